@@ -11,7 +11,12 @@ endif()
 # from target_sources in the folder's own CMakeLists and its sub-areas.
 function(brisenda_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  add_library(${name} STATIC)
+  # An anchor source lets a folder exist before its first class lands.
+  set(anchor ${CMAKE_CURRENT_BINARY_DIR}/${name}_anchor.cpp)
+  if(NOT EXISTS ${anchor})
+    file(WRITE ${anchor} "// anchor of ${name}\n")
+  endif()
+  add_library(${name} STATIC ${anchor})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${BRISENDA_WARNINGS})
   if(ARG_DEPS)
