@@ -92,6 +92,11 @@ QString decodeUTF8(const char* bytes, int length, bool& error)
     return decodeWith(converters().utf8(), bytes, length, error);
 }
 
+QString decodeUTF8Exact(const char* bytes, int length, bool& error)
+{
+    return decodeWith(converters().utf8(), bytes, length, error);
+}
+
 QString decodeUTF8CString(const QByteArray& bytes, bool& error)
 {
     return decodeUTF8(bytes.constData(), bytes.size(), error);

@@ -10,6 +10,8 @@
 // UTF-8 to text. A leading EF BB BF is skipped when more than three bytes are
 // given. No bytes: a null String and error set.
 QString decodeUTF8(const char* bytes, int length, bool& error);
+// UTF-8 to text as it stands: a byte-order mark is kept as U+FEFF.
+QString decodeUTF8Exact(const char* bytes, int length, bool& error);
 QString decodeUTF8CString(const QByteArray& bytes, bool& error);
 QString decodeUTF8CharString(const char* text, bool& error);
 // GBK to text, no byte-order mark handling.
