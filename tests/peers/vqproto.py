@@ -6,9 +6,9 @@ length-delimited fields, every singular field always written, a negative
 int32 as a 5-byte varint), the 16-byte envelope, the XOR scrambler and the M9
 codec. Keys come from the bundle's defaults file, section [ServerCodec].
 
-Command line (hex on stdin/stdout, one line):
-  vqproto.py sample CLASS                  -> hex of the deterministic sample
-  vqproto.py reencode CLASS HEX            -> hex after decoding and encoding again
+Command line (hex in the arguments, one line of hex out per result):
+  vqproto.py sample CLASS...               -> hex of each class's deterministic sample
+  vqproto.py reencode CLASS HEX...         -> hex after decoding and encoding again, per pair
   vqproto.py dump CLASS HEX                -> JSON of the decoded fields
   vqproto.py open-request OP HEX           -> hex of the request body (decoded)
   vqproto.py make-reply OP HEX [--gzip] [--enc plain|xor|m9] [--seed N]
@@ -414,9 +414,13 @@ def main(argv):
     seed = int(opts["seed"]) if "seed" in opts else None
     cmd = args[0]
     if cmd == "sample":
-        out = encode(args[1], sample(args[1]))
-    elif cmd == "reencode":
-        out = encode(args[1], decode(args[1], bytes.fromhex(args[2])))
+        for cls in args[1:]:
+            print(encode(cls, sample(cls)).hex())
+        return 0
+    if cmd == "reencode":
+        for cls, text in zip(args[1::2], args[2::2]):
+            print(encode(cls, decode(cls, bytes.fromhex(text))).hex())
+        return 0
     elif cmd == "dump":
         print(json.dumps(to_json(decode(args[1], bytes.fromhex(args[2])))))
         return 0
