@@ -1,0 +1,97 @@
+#pragma once
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Image.h"
+
+namespace ui {
+
+// A drawing context shaped like the tablet's 2D drawing API, over QPainter on
+// a premultiplied-ARGB QImage. Coordinates are points with y down; the
+// context's scale maps points to pixels. Usable on any thread, one thread at a time.
+class GraphicsContext {
+public:
+    // Draws into target (converted to premultiplied ARGB when it is not);
+    // target must outlive the context.
+    explicit GraphicsContext(QImage& target, double scale = 1.0);
+    // Borrows a painter that is already active (the compositor's).
+    explicit GraphicsContext(QPainter& painter);
+    ~GraphicsContext();
+    GraphicsContext(const GraphicsContext&) = delete;
+    GraphicsContext& operator=(const GraphicsContext&) = delete;
+
+    // A device-RGB bitmap context of size points at scale, cleared to transparent.
+    static std::unique_ptr<GraphicsContext> createBitmapContext(Size size, double scale = 1.0);
+    // For bitmap contexts: the pixels drawn so far as an image at the context's scale.
+    RefPtr<Image> makeImage() const;
+    const QImage* bitmap() const { return m_ownedImage.get(); }
+
+    QPainter& painter() { return *m_painter; }
+
+    void saveGState();
+    void restoreGState();
+
+    void translateCTM(double tx, double ty);
+    void scaleCTM(double sx, double sy);
+    void rotateCTM(double radians);
+    void concatCTM(const AffineTransform& t);
+    AffineTransform ctm() const;
+
+    void clipToRect(const Rect& r);
+    void clipToPath();
+    Rect clipBoundingBox() const;
+
+    void setFillColor(const Color& c);
+    void setStrokeColor(const Color& c);
+    void setLineWidth(double w);
+    void setAlpha(double a);
+    void setShouldAntialias(bool on);
+    // Fills with the image repeated from the origin (a pattern colour).
+    void setFillPattern(const RefPtr<Image>& image);
+    // Blend modes the system uses: normal (source over) and copy.
+    void setCopyBlend(bool copy);
+
+    void fillRect(const Rect& r);
+    void strokeRect(const Rect& r);
+    void clearRect(const Rect& r);
+    void fillEllipseInRect(const Rect& r);
+    void strokeEllipseInRect(const Rect& r);
+
+    void beginPath();
+    void moveToPoint(double x, double y);
+    void addLineToPoint(double x, double y);
+    void addRect(const Rect& r);
+    void addEllipseInRect(const Rect& r);
+    void addRoundedRect(const Rect& r, double radius);
+    void closePath();
+    void fillPath();
+    void strokePath();
+
+    // Draws the image into r; a stretchable image keeps its caps unscaled.
+    void drawImage(const Rect& r, const Image& image);
+    void drawImage(const Rect& r, const QImage& image);
+    // A linear gradient of colours at locations (0..1), from start to end, over the clip.
+    void drawLinearGradient(const std::vector<Color>& colors, const std::vector<double>& locations,
+                            Point start, Point end);
+    // Text in r with Qt alignment and wrap flags.
+    void drawText(const QString& text, const Rect& r, const QFont& font, const Color& color, int flags);
+
+private:
+    void drawNinePatch(const Rect& r, const Image& image);
+
+    std::unique_ptr<QImage> m_ownedImage;
+    std::unique_ptr<QPainter> m_ownedPainter;
+    QPainter* m_painter = nullptr;
+    double m_scale = 1.0;
+    QPainterPath m_path;
+    QBrush m_fill { Qt::black };
+    QPen m_stroke { Qt::black, 1.0 };
+};
+
+} // namespace ui

@@ -1,0 +1,59 @@
+#pragma once
+#include <QString>
+
+#include "platform/ui/Responder.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/View.h"
+
+namespace ui {
+
+// Owns one view, loaded on first use, with its life cycle, the rotation
+// question and modal presentation. Main thread only.
+class ViewController : public Responder {
+public:
+    ViewController();
+    ~ViewController() override;
+
+    // Loads the view when needed (loadView, then viewDidLoad).
+    View* view();
+    bool isViewLoaded() const { return bool(m_view); }
+    void setView(RefPtr<View> view);
+
+    // Default: a plain view with the screen's application frame.
+    virtual void loadView();
+    virtual void viewDidLoad() { }
+    virtual void viewDidUnload() { }
+    virtual void viewWillAppear(bool animated) { }
+    virtual void viewDidAppear(bool animated) { }
+    virtual void viewWillDisappear(bool animated) { }
+    virtual void viewDidDisappear(bool animated) { }
+
+    // Default: portrait only.
+    virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation);
+    virtual void willRotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) { }
+    virtual void didRotateFromInterfaceOrientation(InterfaceOrientation from) { }
+    InterfaceOrientation interfaceOrientation() const;
+
+    // Default: a loaded view outside any window is released (viewDidUnload follows).
+    virtual void didReceiveMemoryWarning();
+
+    // Modal presentation: the controller's view covers this controller's view
+    // (added to its window at the application frame) until dismissed.
+    void presentModalViewController(RefPtr<ViewController> controller, bool animated);
+    void dismissModalViewControllerAnimated(bool animated);
+    ViewController* modalViewController() const { return m_modal.get(); }
+    ViewController* parentViewController() const { return m_parent; }
+
+    QString title() const { return m_title; }
+    void setTitle(const QString& title) { m_title = title; }
+
+    Responder* nextResponder() const override;
+
+private:
+    RefPtr<View> m_view;
+    RefPtr<ViewController> m_modal;
+    ViewController* m_parent = nullptr;
+    QString m_title;
+};
+
+} // namespace ui
