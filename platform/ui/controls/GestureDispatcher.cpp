@@ -132,6 +132,19 @@ bool GestureDispatcher::isDelayed(const Touch* touch) const
 void GestureDispatcher::deliverToViews(Event& event, const Deliver& deliver)
 {
     TouchList began, moved, ended, cancelled, nowCancelled;
+    // Touches held for a recogniser that has since failed reach their views
+    // first, even when another recogniser takes them over right after.
+    TouchList released;
+    for (Touch* touch : event.allTouches()) {
+        TouchRecord& record = m_records[touch];
+        if (record.beganHeld && !record.cancelled && !isDelayed(touch)) {
+            record.beganHeld = false;
+            record.deliveredBegan = true;
+            released.push_back(touch);
+        }
+    }
+    if (!released.empty())
+        deliver(released, TouchPhase::Began);
     for (Touch* touch : event.allTouches()) {
         TouchRecord& record = m_records[touch];
         if (record.cancelled || record.finished)
