@@ -287,7 +287,7 @@ bool RunLoop::serveOnce()
 double RunLoop::nextFireTime() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    double next = forever;
+    double next = infinite;
     for (auto& [id, t] : m_timers) {
         if (!t.firing && t.fireTime < next)
             next = t.fireTime;
@@ -300,14 +300,14 @@ void RunLoop::waitForWork(uint64_t seenWakes, double realDeadline)
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_wakeCount != seenWakes || !m_calls.empty())
         return;
-    double nextTimer = forever;
+    double nextTimer = infinite;
     for (auto& [id, t] : m_timers) {
         if (!t.firing && t.fireTime < nextTimer)
             nextTimer = t.fireTime;
     }
     double waitSeconds = realDeadline - realSeconds();
     // Under the test clock a timer becomes due only through advance(), which wakes us.
-    if (nextTimer != forever && !Clock::isTestClock())
+    if (nextTimer != infinite && !Clock::isTestClock())
         waitSeconds = std::min(waitSeconds, nextTimer - Clock::monotonic());
     if (waitSeconds <= 0)
         return;
@@ -318,7 +318,7 @@ void RunLoop::waitForWork(uint64_t seenWakes, double realDeadline)
 
 bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
 {
-    double deadline = timeoutSeconds == forever ? forever : realSeconds() + timeoutSeconds;
+    double deadline = timeoutSeconds == infinite ? infinite : realSeconds() + timeoutSeconds;
     while (true) {
         uint64_t seen = wakeCount();
         if (done())

@@ -28,7 +28,7 @@ class RunLoop {
 public:
     using Function = std::function<void()>;
     using TimerId = uint64_t;
-    static constexpr double forever = std::numeric_limits<double>::infinity();
+    static constexpr double infinite = std::numeric_limits<double>::infinity();
 
     // The loop of the calling thread, created on first use. On the process's
     // main thread this is main().
@@ -72,13 +72,13 @@ public:
     // `timeoutSeconds` of real time have passed. `done` is checked after each
     // call or timer and on every wakeUp(); whoever makes it true from another
     // thread calls wakeUp(). Returns the last value of `done`.
-    bool runUntil(const std::function<bool()>& done, double timeoutSeconds = forever);
+    bool runUntil(const std::function<bool()>& done, double timeoutSeconds = infinite);
     // Runs the calls queued right now and the due timers, without waiting.
     // Returns whether anything ran.
     bool serveOnce();
     // Fires the due timers only (for waits that must not run posted calls).
     bool fireDueTimers();
-    // Monotonic fire time of the next timer, or `forever`.
+    // Monotonic fire time of the next timer, or `infinite`.
     double nextFireTime() const;
 
     // Called on every wakeUp(), post and timer change, so that a thread waiting

@@ -85,7 +85,7 @@ TEST_F(RunLoopTest, OneShotAndRepeatingTimersFollowTheTestClock)
     Clock::advance(5);
     drain();
     EXPECT_EQ(fired.size(), 4u);
-    EXPECT_EQ(loop().nextFireTime(), RunLoop::forever);
+    EXPECT_EQ(loop().nextFireTime(), RunLoop::infinite);
 }
 
 TEST_F(RunLoopTest, DelayedCallsAreCancelledByTargetAndSelector)
