@@ -114,17 +114,20 @@ TEST_F(RunLoopTest, DelayedCallsAreCancelledByTargetAndSelector)
 TEST_F(RunLoopTest, NestedWaitKeepsServingCallsAndTimers)
 {
     std::vector<std::string> order;
-    bool answered = false;
+    bool answered = false, timerFired = false;
     loop().post([&] {
         order.push_back("outer start");
-        loop().addOneShot(0.2, [&] { order.push_back("timer"); });
+        loop().addOneShot(0.2, [&] {
+            order.push_back("timer");
+            timerFired = true;
+        });
         loop().post([&] { order.push_back("inner call"); });
         std::thread answerer([&] {
             // Time moves and the answer arrives from another thread.
             Clock::advance(0.2);
             RunLoop::main().post([&] { answered = true; });
         });
-        EXPECT_TRUE(loop().runUntil([&] { return answered; }, 30));
+        EXPECT_TRUE(loop().runUntil([&] { return answered && timerFired; }, 30));
         answerer.join();
         order.push_back("outer end");
     });
