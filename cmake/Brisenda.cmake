@@ -2,6 +2,12 @@
 
 set(BRISENDA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# A fuzz build instruments all code for coverage, so the fuzzers can steer.
+if(BRISENDA_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address)
+endif()
+
 if(BRISENDA_ASAN)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -44,4 +50,34 @@ function(brisenda_test_binary name)
   target_link_libraries(${name} PRIVATE ${ARGN} testsupport GTest::gtest GTest::gmock Threads::Threads)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# brisenda_fuzz_target(NAME SOURCES src... LIBS lib...): a fuzz target whose
+# sources define LLVMFuzzerTestOneInput. Seeds live in tests/fixtures/fuzz/NAME/.
+# - With BRISENDA_FUZZ (clang): the libFuzzer executable fuzz_NAME in
+#   <build>/fuzz/, built with -fsanitize=fuzzer,address; scripts/test --fuzz
+#   runs it over a copy of the seeds.
+# - Otherwise: fuzz_replay_NAME, the same input function behind a small main
+#   that feeds it every seed file, registered as the CTest test
+#   fuzz_replay_NAME so the target keeps compiling and its seeds keep passing.
+# Example: brisenda_fuzz_target(Envelope SOURCES EnvelopeFuzz.cpp LIBS services)
+function(brisenda_fuzz_target name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  set(seeds ${CMAKE_SOURCE_DIR}/tests/fixtures/fuzz/${name})
+  if(BRISENDA_FUZZ)
+    set(target fuzz_${name})
+    add_executable(${target} ${ARG_SOURCES})
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer,address)
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer,address)
+  else()
+    set(target fuzz_replay_${name})
+    add_executable(${target} ${ARG_SOURCES} ${CMAKE_SOURCE_DIR}/fuzz/FuzzReplayMain.cpp)
+    add_test(NAME ${target} COMMAND ${target} ${seeds})
+    set_tests_properties(${target} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  endif()
+  # No moc: its folder beside the executables would look like a fuzzer.
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz AUTOMOC OFF)
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${target} PRIVATE ${BRISENDA_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS})
 endfunction()
