@@ -1,0 +1,244 @@
+// RunLoop.h first: Qt's "forever" macro must not see it.
+#include "platform/core/RunLoop.h"
+
+#include "platform/ui/Presenter.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/TouchFeed.h"
+#include "platform/ui/Window.h"
+
+namespace ui {
+
+struct Presenter::Sdl {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    std::unique_ptr<TouchFeed> feed;
+    Window* feedWindow = nullptr;
+    uint64_t shownChange = 0;
+    bool mouseDown = false;
+    bool secondFinger = false;
+    platform::RunLoop::TimerId frameTimer = 0;
+};
+
+Presenter::Presenter(Options options)
+    : m_options(std::move(options))
+{
+}
+
+Presenter::~Presenter()
+{
+    if (m_sdl) {
+        if (m_sdl->texture) SDL_DestroyTexture(m_sdl->texture);
+        if (m_sdl->renderer) SDL_DestroyRenderer(m_sdl->renderer);
+        if (m_sdl->window) SDL_DestroyWindow(m_sdl->window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+bool Presenter::displayAvailable()
+{
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+        return false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+bool Presenter::writeSnapshot(const QString& path)
+{
+    auto& loop = platform::RunLoop::main();
+    // Let start-up work that was posted finish first (bounded: a repeating
+    // timer that is always due must not hold the snapshot forever).
+    for (int i = 0; i < 1000 && loop.serveOnce(); ++i) { }
+    Window* window = Window::keyWindow();
+    if (!window)
+        return false;
+    return Compositor::compose(*window).save(path, "PNG");
+}
+
+int Presenter::run()
+{
+    if (!m_options.snapshotPath.isEmpty())
+        return writeSnapshot(m_options.snapshotPath) ? 0 : 1;
+    if (!m_options.headless && displayAvailable())
+        return runWindowed();
+    return runHeadless();
+}
+
+void Presenter::stop() { platform::RunLoop::main().stop(); }
+
+int Presenter::runHeadless()
+{
+    platform::RunLoop::main().run();
+    Application::shared().terminate();
+    return 0;
+}
+
+namespace {
+
+Key keyFor(SDL_Keycode code, bool& known)
+{
+    known = true;
+    switch (code) {
+    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    default: known = false; return Key::Escape;
+    }
+}
+
+} // namespace
+
+int Presenter::runWindowed()
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return runHeadless();
+    m_sdl = std::make_unique<Sdl>();
+    const Screen& screen = Screen::mainScreen();
+    const int w = int(screen.bounds().width()), h = int(screen.bounds().height());
+    m_sdl->window = SDL_CreateWindow("Brisenda", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                     SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!m_sdl->window)
+        return runHeadless();
+    m_sdl->renderer = SDL_CreateRenderer(m_sdl->window, -1, 0);
+    SDL_StartTextInput();
+
+    auto toWindowPoint = [this, w, h](int x, int y) {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(m_sdl->window, &ww, &wh);
+        InterfaceOrientation o = Application::shared().statusBarOrientation();
+        double sx = double(x) / ww, sy = double(y) / wh;
+        // The picture is turned for landscape; map the mouse back to portrait window points.
+        switch (o) {
+        case InterfaceOrientation::LandscapeLeft: return Point((1 - sy) * w, sx * h);
+        case InterfaceOrientation::LandscapeRight: return Point(sy * w, (1 - sx) * h);
+        case InterfaceOrientation::PortraitUpsideDown: return Point((1 - sx) * w, (1 - sy) * h);
+        default: return Point(sx * w, sy * h);
+        }
+    };
+    auto feed = [this]() -> TouchFeed* {
+        Window* key = Window::keyWindow();
+        if (!key)
+            return nullptr;
+        if (m_sdl->feedWindow != key) {
+            m_sdl->feed = std::make_unique<TouchFeed>(*key);
+            m_sdl->feedWindow = key;
+        }
+        return m_sdl->feed.get();
+    };
+    auto mirrored = [w, h](Point p) { return Point(w - p.x(), h - p.y()); };
+
+    auto frame = [=, this] {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            Application& app = Application::shared();
+            switch (e.type) {
+            case SDL_QUIT:
+                stop();
+                return;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.button == SDL_BUTTON_LEFT && feed()) {
+                    Point p = toWindowPoint(e.button.x, e.button.y);
+                    m_sdl->mouseDown = true;
+                    m_sdl->secondFinger = SDL_GetModState() & KMOD_CTRL;
+                    if (m_sdl->secondFinger)
+                        feed()->downMany({ { 0, p }, { 1, mirrored(p) } });
+                    else
+                        feed()->down(0, p);
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (m_sdl->mouseDown && feed()) {
+                    Point p = toWindowPoint(e.motion.x, e.motion.y);
+                    if (m_sdl->secondFinger)
+                        feed()->moveMany({ { 0, p }, { 1, mirrored(p) } });
+                    else
+                        feed()->move(0, p);
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.button == SDL_BUTTON_LEFT && m_sdl->mouseDown && feed()) {
+                    m_sdl->mouseDown = false;
+                    feed()->upMany({ 0, 1 });
+                }
+                break;
+            case SDL_TEXTINPUT:
+                if (Window* key = Window::keyWindow())
+                    key->sendText(QString::fromUtf8(e.text.text));
+                break;
+            case SDL_KEYDOWN: {
+                bool known = false;
+                Key k = keyFor(e.key.keysym.sym, known);
+                if (known && Window::keyWindow())
+                    Window::keyWindow()->sendKey(k);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
+                    app.enterBackground();
+                else if (e.window.event == SDL_WINDOWEVENT_RESTORED)
+                    app.enterForeground();
+                else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && Window::keyWindow()) {
+                    bool landscape = e.window.data1 > e.window.data2;
+                    Window::keyWindow()->rotateTo(landscape ? InterfaceOrientation::LandscapeLeft
+                                                            : InterfaceOrientation::Portrait);
+                }
+                m_sdl->shownChange = 0;
+                break;
+            default:
+                break;
+            }
+        }
+        Window* key = Window::keyWindow();
+        if (!key || (Layer::changeCount() == m_sdl->shownChange && !Layer::animationsRunning()))
+            return;
+        m_sdl->shownChange = Layer::changeCount();
+        QImage image = Compositor::compose(*key);
+        if (!m_sdl->texture)
+            m_sdl->texture = SDL_CreateTexture(m_sdl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                               image.width(), image.height());
+        SDL_UpdateTexture(m_sdl->texture, nullptr, image.constBits(), int(image.bytesPerLine()));
+        SDL_RenderClear(m_sdl->renderer);
+        double angle = 0;
+        switch (Application::shared().statusBarOrientation()) {
+        case InterfaceOrientation::LandscapeLeft: angle = 90; break;
+        case InterfaceOrientation::LandscapeRight: angle = -90; break;
+        case InterfaceOrientation::PortraitUpsideDown: angle = 180; break;
+        default: break;
+        }
+        int ww = 1, wh = 1;
+        SDL_GetRendererOutputSize(m_sdl->renderer, &ww, &wh);
+        SDL_Rect dst;
+        if (angle == 90 || angle == -90) {
+            // Rotated about its centre, the portrait picture fills the landscape output.
+            dst = SDL_Rect { (ww - wh) / 2, (wh - ww) / 2, wh, ww };
+        } else {
+            dst = SDL_Rect { 0, 0, ww, wh };
+        }
+        SDL_RenderCopyEx(m_sdl->renderer, m_sdl->texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+        SDL_RenderPresent(m_sdl->renderer);
+    };
+    auto& loop = platform::RunLoop::main();
+    m_sdl->frameTimer = loop.addTimer(0, 1.0 / 60.0, frame);
+    loop.run();
+    loop.cancelTimer(m_sdl->frameTimer);
+    SDL_StopTextInput();
+    Application::shared().terminate();
+    return 0;
+}
+
+} // namespace ui

@@ -1,0 +1,44 @@
+#pragma once
+#include <QString>
+#include <memory>
+
+namespace ui {
+
+class TouchFeed;
+
+// Shows the key window: in an SDL2 window when a display is there (mouse →
+// one finger, Ctrl held → a second finger mirrored about the window centre,
+// keys and text → the first responder, minimise → background, restore →
+// foreground, a landscape-shaped window → landscape), headless otherwise.
+// Runs the main run loop until the window is closed or stop() is called.
+class Presenter {
+public:
+    struct Options {
+        bool headless = false;    // never open a window
+        QString snapshotPath;     // headless: write the composed window as PNG and return
+    };
+
+    explicit Presenter(Options options);
+    ~Presenter();
+
+    // True when SDL can open a video display here.
+    static bool displayAvailable();
+
+    // Returns the process exit code.
+    int run();
+    void stop();
+
+    // Serves the main run loop until nothing is left to run now, then writes
+    // the key window as PNG. False when there is no window or the write failed.
+    static bool writeSnapshot(const QString& path);
+
+private:
+    int runWindowed();
+    int runHeadless();
+
+    Options m_options;
+    struct Sdl;
+    std::unique_ptr<Sdl> m_sdl;
+};
+
+} // namespace ui

@@ -1,0 +1,71 @@
+#include "platform/ui/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace ui {
+
+UserDefaults& UserDefaults::standard()
+{
+    static UserDefaults defaults;
+    return defaults;
+}
+
+void UserDefaults::setFile(const QString& path)
+{
+    m_path = path;
+    m_values.clear();
+    m_dirty = false;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QJsonDocument doc = QJsonDocument::fromJson(f.readAll());
+    if (doc.isObject())
+        m_values = doc.object().toVariantMap();
+}
+
+void UserDefaults::setObject(const QVariant& value, const QString& key)
+{
+    if (!value.isValid()) {
+        removeObjectForKey(key);
+        return;
+    }
+    m_values.insert(key, value);
+    m_dirty = true;
+}
+
+void UserDefaults::removeObjectForKey(const QString& key)
+{
+    if (m_values.remove(key))
+        m_dirty = true;
+}
+
+bool UserDefaults::synchronize()
+{
+    if (!m_dirty)
+        return true;
+    if (m_path.isEmpty())
+        return false;
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QSaveFile f(m_path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QJsonDocument(QJsonObject::fromVariantMap(m_values)).toJson());
+    if (!f.commit())
+        return false;
+    m_dirty = false;
+    return true;
+}
+
+void UserDefaults::reset()
+{
+    m_path.clear();
+    m_values.clear();
+    m_dirty = false;
+}
+
+} // namespace ui

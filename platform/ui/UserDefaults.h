@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace ui {
+
+// The user-defaults store: switches only the user interface needs, kept in
+// one file (JSON) that synchronize() writes whole through a temporary file.
+// Main thread only.
+class UserDefaults {
+public:
+    static UserDefaults& standard();
+
+    // Chooses the file and loads it (a missing or broken file reads as empty).
+    void setFile(const QString& path);
+    QString file() const { return m_path; }
+
+    QVariant objectForKey(const QString& key) const { return m_values.value(key); }
+    bool contains(const QString& key) const { return m_values.contains(key); }
+    // Absent keys read as false, 0 and an empty string.
+    bool boolForKey(const QString& key) const { return m_values.value(key).toBool(); }
+    long long integerForKey(const QString& key) const { return m_values.value(key).toLongLong(); }
+    double doubleForKey(const QString& key) const { return m_values.value(key).toDouble(); }
+    QString stringForKey(const QString& key) const { return m_values.value(key).toString(); }
+
+    void setObject(const QVariant& value, const QString& key);
+    void setBool(bool value, const QString& key) { setObject(value, key); }
+    void setInteger(long long value, const QString& key) { setObject(value, key); }
+    void setDouble(double value, const QString& key) { setObject(value, key); }
+    void removeObjectForKey(const QString& key);
+
+    // Writes the file when something changed; false when the write failed
+    // (the old file stays).
+    bool synchronize();
+    // Forgets every value and the file (tests).
+    void reset();
+
+private:
+    QString m_path;
+    QVariantMap m_values;
+    bool m_dirty = false;
+};
+
+} // namespace ui
