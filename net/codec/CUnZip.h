@@ -18,6 +18,8 @@ public:
     void append(const void* data, int length) override;
     int read(void* buffer, int offset, int count) override;
     int readByte() override;
+    // The final block has been decoded and read out.
+    bool isComplete() const { return m_finished; }
 
 private:
     CUnZip() = default;
