@@ -1,11 +1,20 @@
 #include "services/mobile/ScreenMetrics.h"
 
+#include "platform/ui/Screen.h"
+
 namespace {
 std::function<ScreenFrame()>& frameSource()
 {
     static std::function<ScreenFrame()> source;
     return source;
 }
+}
+
+ScreenFrame ScreenMetrics::mainScreenFrame()
+{
+    const ui::Screen& screen = ui::Screen::mainScreen();
+    const ui::Rect frame = screen.applicationFrame();
+    return { frame.width(), frame.height(), screen.scale() };
 }
 
 void ScreenMetrics::setFrameSource(std::function<ScreenFrame()> source)
@@ -15,7 +24,7 @@ void ScreenMetrics::setFrameSource(std::function<ScreenFrame()> source)
 
 ScreenMetrics& ScreenMetrics::instance()
 {
-    static ScreenMetrics metrics(frameSource() ? frameSource()() : ScreenFrame {});
+    static ScreenMetrics metrics(frameSource() ? frameSource()() : mainScreenFrame());
     return metrics;
 }
 

@@ -14,11 +14,11 @@ class ScreenMetrics {
 public:
     struct Size { int width; int height; };
 
-    // Created on first use from the frame source (a 768x1024 portrait tablet
-    // until the shell sets one).
+    // Created on first use from the main screen's application frame.
     static ScreenMetrics& instance();
-    // Where instance() takes the frame from; set before its first use.
+    // Replaces the main screen as the source of instance(); before its first use.
     static void setFrameSource(std::function<ScreenFrame()> source);
+    static ScreenFrame mainScreenFrame();
 
     explicit ScreenMetrics(const ScreenFrame& frame);
 

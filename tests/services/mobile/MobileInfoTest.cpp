@@ -69,3 +69,18 @@ TEST(UrlFormEncode, Table)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScreenMetrics, MainScreenFrameAndScale)
+{
+    const ScreenFrame frame = ScreenMetrics::mainScreenFrame();
+    EXPECT_EQ(frame.width, 768);
+    EXPECT_EQ(frame.height, 1004) << "the application frame leaves out the status bar";
+    const ScreenMetrics doubled(ScreenFrame { 768.5, 1004.7, 2.0 });
+    EXPECT_EQ(doubled.size().width, 1536);
+    EXPECT_EQ(doubled.size().height, 2008);
+    EXPECT_FALSE(doubled.isLandscape());
+}
+
+} // namespace
