@@ -1,0 +1,38 @@
+#pragma once
+#include <QString>
+#include <any>
+#include <map>
+
+#include "platform/core/RefPtr.h"
+
+// A command message: "command" names a topic and a verb ("PageManager.openUrl");
+// every other key is a named argument of any type. Shared by the sender and
+// the bus until delivered.
+class CommandMessage : public platform::RefCounted {
+public:
+    explicit CommandMessage(const QString& command = QString()) : m_command(command) { }
+    static platform::RefPtr<CommandMessage> make(const QString& command) { return platform::makeRef<CommandMessage>(command); }
+
+    // Empty when the message has no "command" key.
+    QString command() const { return m_command; }
+    bool hasCommand() const { return !m_command.isNull(); }
+
+    CommandMessage& set(const QString& key, std::any value) { m_args[key] = std::move(value); return *this; }
+    bool has(const QString& key) const { return m_args.count(key) != 0; }
+    template<typename T>
+    T get(const QString& key, T fallback = T()) const
+    {
+        auto it = m_args.find(key);
+        if (it == m_args.end())
+            return fallback;
+        if (const T* v = std::any_cast<T>(&it->second))
+            return *v;
+        return fallback;
+    }
+
+private:
+    QString m_command;
+    std::map<QString, std::any> m_args;
+};
+
+using MessagePtr = platform::RefPtr<CommandMessage>;
