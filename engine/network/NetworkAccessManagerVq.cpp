@@ -1,0 +1,61 @@
+#include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/network/NetworkReplyVq.h"
+#include "engine/page/WebPageVq.h"
+#include "net/transaction/FrameNetworkingContextVq.h"
+#include "net/transaction/ResourceRequest.h"
+#include <QNetworkRequest>
+
+namespace {
+QString methodFor(QNetworkAccessManager::Operation operation, const QNetworkRequest& request)
+{
+    switch (operation) {
+    case QNetworkAccessManager::HeadOperation: return QStringLiteral("HEAD");
+    case QNetworkAccessManager::GetOperation: return QStringLiteral("GET");
+    case QNetworkAccessManager::PutOperation: return QStringLiteral("PUT");
+    case QNetworkAccessManager::PostOperation: return QStringLiteral("POST");
+    case QNetworkAccessManager::DeleteOperation: return QStringLiteral("DELETE");
+    default: break;
+    }
+    return QString::fromLatin1(request.attribute(QNetworkRequest::CustomVerbAttribute).toByteArray());
+}
+
+int cachePolicyFor(const QNetworkRequest& request)
+{
+    switch (request.attribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork).toInt()) {
+    case QNetworkRequest::AlwaysNetwork: return ResourceRequest::ReloadIgnoringCacheData;
+    case QNetworkRequest::PreferCache: return ResourceRequest::ReturnCacheDataElseLoad;
+    case QNetworkRequest::AlwaysCache: return ResourceRequest::ReturnCacheDataDontLoad;
+    default: return ResourceRequest::UseProtocolCachePolicy;
+    }
+}
+}
+
+NetworkAccessManagerVq::NetworkAccessManagerVq(WebPageVq* page)
+    : QNetworkAccessManager(page)
+    , m_page(page)
+{
+}
+
+ResourceRequest NetworkAccessManagerVq::toResourceRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing)
+{
+    ResourceRequest record(request.url());
+    record.setHttpMethod(methodFor(operation, request));
+    record.setCachePolicy(cachePolicyFor(request));
+    for (const QByteArray& name : request.rawHeaderList())
+        record.setHttpHeaderField(QString::fromLatin1(name), QString::fromLatin1(request.rawHeader(name)));
+    if (outgoing)
+        record.setHttpBody(outgoing->readAll());
+    return record;
+}
+
+QNetworkReply* NetworkAccessManagerVq::createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing)
+{
+    QObject* frame = request.originatingObject();
+    const QString userAgent = m_page ? m_page->userAgentFor(request.url()) : QString();
+    const QString referrer = QString::fromLatin1(request.rawHeader("Referer"));
+    auto context = FrameNetworkingContextVq::create(frame, userAgent, referrer);
+
+    auto* reply = new NetworkReplyVq(operation, request, toResourceRequest(operation, request, outgoing), this);
+    reply->start(context.get());
+    return reply;
+}

@@ -1,0 +1,24 @@
+#pragma once
+#include <QNetworkAccessManager>
+
+class WebPageVq;
+class ResourceRequest;
+
+// The network manager of one engine page: every request the engine makes,
+// scripts' included, enters the system's resource-handle start, and the
+// answer comes back as a NetworkReplyVq.
+class NetworkAccessManagerVq : public QNetworkAccessManager {
+    Q_OBJECT
+public:
+    explicit NetworkAccessManagerVq(WebPageVq* page);
+
+    // The system's request record for an engine request; the body is read
+    // fully from the outgoing device.
+    static ResourceRequest toResourceRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing);
+
+protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing) override;
+
+private:
+    WebPageVq* m_page;
+};

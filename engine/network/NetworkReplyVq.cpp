@@ -1,0 +1,146 @@
+#include "engine/network/NetworkReplyVq.h"
+#include "engine/network/ReplyFailure.h"
+#include <QTimer>
+
+NetworkReplyVq::NetworkReplyVq(QNetworkAccessManager::Operation operation, const QNetworkRequest& request,
+    const ResourceRequest& resourceRequest, QObject* parent)
+    : QNetworkReply(parent)
+    , m_handle(new ResourceHandle(resourceRequest, static_cast<ResourceHandleClient*>(this)))
+{
+    setOperation(operation);
+    setRequest(request);
+    setUrl(request.url());
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+NetworkReplyVq::~NetworkReplyVq()
+{
+    // Destroying the handle releases its transaction: no event after this.
+    m_handle->clearClient();
+}
+
+bool NetworkReplyVq::start(FrameNetworkingContextVq* context)
+{
+    if (m_handle->start(context))
+        return true;
+    QTimer::singleShot(0, this, [this] { didFail(m_handle.get(), ResourceError()); });
+    return false;
+}
+
+void NetworkReplyVq::abort()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    stopHandle();
+    setError(OperationCanceledError, QStringLiteral("Operation canceled"));
+    setFinished(true);
+    QIODevice::close();
+}
+
+void NetworkReplyVq::stopHandle()
+{
+    m_handle->clearClient();
+    m_handle->cancel();
+}
+
+qint64 NetworkReplyVq::bytesAvailable() const
+{
+    return m_buffer.size() + QNetworkReply::bytesAvailable();
+}
+
+qint64 NetworkReplyVq::readData(char* data, qint64 maxSize)
+{
+    if (m_buffer.isEmpty())
+        return m_done ? -1 : 0;
+    const qint64 n = std::min<qint64>(maxSize, m_buffer.size());
+    memcpy(data, m_buffer.constData(), size_t(n));
+    m_buffer.remove(0, int(n));
+    return n;
+}
+
+void NetworkReplyVq::willSendRequest(ResourceHandle*, ResourceRequest& newRequest, const ResourceResponse& redirectResponse)
+{
+    if (m_done)
+        return;
+    // The engine follows redirects itself, so the document address stays
+    // right: end this reply as a 3xx pointing at the new address.
+    const int status = redirectResponse.httpStatusCode() >= 300 && redirectResponse.httpStatusCode() < 400
+        ? redirectResponse.httpStatusCode() : 302;
+    setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+    setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, redirectResponse.httpStatusText().toLatin1());
+    setAttribute(QNetworkRequest::RedirectionTargetAttribute, newRequest.url());
+    setRawHeader("Location", newRequest.url().toEncoded());
+    stopHandle();
+    emit metaDataChanged();
+    finishReply();
+}
+
+void NetworkReplyVq::didReceiveResponse(ResourceHandle*, const ResourceResponse& response)
+{
+    if (m_done)
+        return;
+    m_hadResponse = true;
+    for (const auto& field : response.httpHeaderFields())
+        setRawHeader(field.first.toLatin1(), field.second.toLatin1());
+    if (response.httpStatusCode() > 0) {
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, response.httpStatusCode());
+        setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, response.httpStatusText().toLatin1());
+    }
+    if (!response.mimeType().isEmpty()) {
+        QString contentType = response.mimeType();
+        if (!response.textEncodingName().isEmpty())
+            contentType += QStringLiteral("; charset=") + response.textEncodingName();
+        setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    }
+    m_expected = response.expectedContentLength();
+    if (m_expected > 0)
+        setHeader(QNetworkRequest::ContentLengthHeader, m_expected);
+    if (!response.suggestedFilename().isEmpty())
+        setRawHeader("Content-Disposition", "attachment; filename=\"" + response.suggestedFilename().toUtf8() + '"');
+    emit metaDataChanged();
+}
+
+void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int length, int)
+{
+    if (m_done || length <= 0)
+        return;
+    m_buffer.append(bytes, length);
+    m_received += length;
+    emit readyRead();
+    if (!m_done)
+        emit downloadProgress(m_received, m_expected > 0 ? std::max(m_expected, m_received) : -1);
+}
+
+void NetworkReplyVq::didReceiveDataLength(ResourceHandle*, int)
+{
+    // Progress moves with downloadProgress when the data itself arrives.
+}
+
+void NetworkReplyVq::didFinishLoading(ResourceHandle*, double)
+{
+    if (m_done)
+        return;
+    finishReply();
+}
+
+void NetworkReplyVq::didFail(ResourceHandle*, const ResourceError& error)
+{
+    if (m_done)
+        return;
+    const ReplyFailure failure = replyFailureFor(m_hadResponse, error);
+    if (failure.pageStatus && !attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, failure.pageStatus);
+    setError(failure.error, failure.errorText);
+    emit errorOccurred(failure.error);
+    if (!m_done)
+        finishReply();
+}
+
+void NetworkReplyVq::finishReply()
+{
+    m_done = true;
+    m_handle->clearClient();
+    setFinished(true);
+    emit finished();
+}

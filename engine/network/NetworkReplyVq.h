@@ -1,0 +1,46 @@
+#pragma once
+#include "net/transaction/FrameNetworkingContextVq.h"
+#include "net/transaction/ResourceHandle.h"
+#include "net/transaction/ResourceHandleClient.h"
+#include <QByteArray>
+#include <QNetworkReply>
+#include <memory>
+
+// The engine's view of one load: owns the resource handle (and through it the
+// data load handler and the transaction) and turns the handle's events into
+// reply metadata, buffered bytes and signals. After abort() no signal comes.
+class NetworkReplyVq : public QNetworkReply, private ResourceHandleClient {
+    Q_OBJECT
+public:
+    NetworkReplyVq(QNetworkAccessManager::Operation operation, const QNetworkRequest& request,
+        const ResourceRequest& resourceRequest, QObject* parent);
+    ~NetworkReplyVq() override;
+
+    // Starts the load; false when nothing could serve it (the reply then
+    // fails on a later turn).
+    bool start(FrameNetworkingContextVq* context);
+
+    void abort() override;
+    qint64 bytesAvailable() const override;
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+
+private:
+    void willSendRequest(ResourceHandle*, ResourceRequest& newRequest, const ResourceResponse& redirectResponse) override;
+    void didReceiveResponse(ResourceHandle*, const ResourceResponse& response) override;
+    void didReceiveData(ResourceHandle*, const char* bytes, int length, int receivedLength) override;
+    void didFinishLoading(ResourceHandle*, double finishTime) override;
+    void didReceiveDataLength(ResourceHandle*, int length) override;
+    void didFail(ResourceHandle*, const ResourceError& error) override;
+    void finishReply();
+    void stopHandle();
+
+    std::unique_ptr<ResourceHandle> m_handle;
+    QByteArray m_buffer;
+    qint64 m_received = 0;
+    qint64 m_expected = -1;
+    bool m_hadResponse = false;
+    bool m_done = false;
+};

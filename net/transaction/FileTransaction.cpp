@@ -1,0 +1,255 @@
+#include "net/transaction/FileTransaction.h"
+#include "foundation/files/VqFileUtil.h"
+#include "net/transaction/HttpTransactionSlot.h"
+#include "net/transaction/TransactionQueue.h"
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <new>
+
+using FileErrorTexts::Message;
+
+FileTransaction::FileTransaction(const ResourceRequest& request, ITransactionObserver* observer)
+    : TimerDrivenTransaction(request, observer)
+    , m_notSwf(!request.urlText().endsWith(QLatin1String("swf"), Qt::CaseInsensitive))
+{
+}
+
+FileTransaction::~FileTransaction()
+{
+    cancel();
+}
+
+void FileTransaction::setCacheHit(const QUrl& requestedUrl)
+{
+    m_requestedUrl = requestedUrl;
+    m_fromCache = true;
+}
+
+QString FileTransaction::pathForUrlText(const QString& urlText)
+{
+    QString path = QUrl::fromPercentEncoding(urlText.toUtf8());
+    if (path.startsWith(QLatin1String("file:///")))
+        path.remove(0, 8);
+    else if (path.startsWith(QLatin1String("file://")))
+        path.remove(0, 7);
+    const int hash = path.indexOf(QLatin1Char('#'));
+    if (hash >= 0)
+        path.truncate(hash);
+    const int query = path.indexOf(QLatin1Char('?'));
+    if (query >= 0)
+        path.truncate(query);
+    if (!path.startsWith(QLatin1Char('/')))
+        path.prepend(QLatin1Char('/'));
+    return path;
+}
+
+int FileTransaction::start()
+{
+    if (!m_registered) {
+        m_registered = true;
+        if (!TransactionQueue::instance().add(this))
+            return 0; // the queue starts it when a place frees
+    }
+    armWorkTimer();
+    return 0;
+}
+
+void FileTransaction::cancel()
+{
+    if (m_state == Cancelled)
+        return;
+    stopWorkTimer();
+    m_state = Cancelled;
+    m_file.close();
+    m_buffer.reset();
+    leaveQueue();
+    if (m_httpFallback) {
+        m_httpFallback->release();
+        m_httpFallback = nullptr;
+    }
+}
+
+void FileTransaction::release()
+{
+    TimerDrivenTransaction::release();
+    stopWorkTimer();
+    if (m_httpFallback) {
+        m_httpFallback->release();
+        m_httpFallback = nullptr;
+    }
+}
+
+void FileTransaction::workTimerFired()
+{
+    if (m_state == NotOpened)
+        openAndRespond();
+    else if (m_state == Reading)
+        readPiece();
+}
+
+void FileTransaction::openAndRespond()
+{
+    if (!m_observer) {
+        cancel();
+        return;
+    }
+    m_path = pathForUrlText(m_request.urlText());
+    if (!VqFileUtil::instance().fileExists(m_path)) {
+        if (m_fromCache)
+            startNetworkFallback();
+        else
+            sendErrorPage(Message::NotFound);
+        return;
+    }
+    // A folder opens on this platform but reads fail: it is no file to open.
+    if (QFileInfo(m_path).isDir() || !m_file.open(m_path, IFile::Read)) {
+        if (m_fromCache)
+            startNetworkFallback();
+        else
+            sendErrorPage(Message::OpenFailed);
+        return;
+    }
+
+    ResourceResponse response(m_request.url());
+    if (m_fromCache) {
+        // The cache's stored text encoding joins here once the disk caches exist.
+        response.setUrl(m_requestedUrl);
+        response.setMimeType(QStringLiteral("text/html"));
+        m_fromCache = false;
+    } else {
+        response.setMimeType(QMimeDatabase().mimeTypeForFile(m_path, QMimeDatabase::MatchExtension).name());
+    }
+    response.setHttpStatusCode(200);
+    response.setHttpStatusText(QStringLiteral("OK"));
+    m_respondedOnce = true;
+    m_observer->didReceiveResponse(response);
+    if (!m_observer) {
+        leaveQueue();
+        return;
+    }
+
+    const int64_t size = m_file.size();
+    if (size == 0) {
+        finish();
+        return;
+    }
+    if (size < 0) {
+        sendErrorPage(Message::None);
+        return;
+    }
+    m_size = size;
+    m_state = Reading;
+    readPiece();
+}
+
+void FileTransaction::readPiece()
+{
+    if (!m_observer) {
+        cancel();
+        return;
+    }
+    const int64_t remaining = m_size - m_file.offset();
+    const int64_t piece = std::min(remaining, kPieceSize);
+    if (piece <= 0) {
+        finish();
+        return;
+    }
+    if (!m_buffer) {
+        m_buffer.reset(new (std::nothrow) char[piece]);
+        if (!m_buffer) {
+            sendErrorPage(Message::NoMemory);
+            return;
+        }
+        m_bufferSize = piece;
+    }
+    const int64_t n = m_file.read(m_buffer.get(), std::min(piece, m_bufferSize));
+    if (n < 0) {
+        if (!m_deliveredData) {
+            sendErrorPage(Message::ReadFailed);
+            return;
+        }
+        // Part of the body is already with the observer: report the failure,
+        // so the load ends instead of hanging.
+        cancel();
+        if (m_observer)
+            m_observer->didFail(errorFor(FileErrorTexts::text(Message::ReadFailed)));
+        return;
+    }
+    if (n == 0) {
+        finish();
+        return;
+    }
+    m_deliveredData = true;
+    if (n < remaining)
+        armWorkTimer();
+    m_observer->didReceiveDataLength(int32_t(n));
+    if (m_observer)
+        m_observer->didReceiveData(m_buffer.get(), int32_t(n), int32_t(n));
+    if (n == remaining)
+        finish();
+}
+
+void FileTransaction::finish()
+{
+    // A finished transaction frees its place at once, whatever its owner does.
+    stopWorkTimer();
+    m_file.close();
+    m_buffer.reset();
+    leaveQueue();
+    if (m_observer)
+        m_observer->didFinishLoading();
+}
+
+void FileTransaction::startNetworkFallback()
+{
+    leaveQueue();
+    ResourceRequest request = m_request;
+    request.setUrl(m_requestedUrl);
+    m_fromCache = false;
+    m_httpFallback = createHttpTransaction(request, m_observer);
+    if (m_httpFallback)
+        m_httpFallback->start();
+}
+
+void FileTransaction::sendErrorPage(Message message)
+{
+    leaveQueue();
+    if (!m_observer)
+        return;
+    if (m_respondedOnce) {
+        // The head is out already: a second response would break the event
+        // order, so the load just fails.
+        m_observer->didFail(errorFor(FileErrorTexts::text(message)));
+        return;
+    }
+    if (!m_notSwf) {
+        // Plug-in files fail without a page.
+        m_observer->didFail(ResourceError(QString(), 0, m_request.urlText(), QString()));
+        return;
+    }
+    ResourceResponse response(m_request.url());
+    response.setMimeType(QStringLiteral("text/html"));
+    response.setExpectedContentLength(0);
+    response.setTextEncodingName(QStringLiteral("gb2312"));
+    m_observer->didReceiveResponse(response);
+    if (m_observer) {
+        const QByteArray body = FileErrorTexts::page(message);
+        m_observer->didReceiveData(body.constData(), body.size(), body.size());
+    }
+    if (m_observer)
+        m_observer->didFail(errorFor(FileErrorTexts::text(message)));
+}
+
+void FileTransaction::leaveQueue()
+{
+    if (!m_registered)
+        return;
+    m_registered = false;
+    if (BaseTransaction* next = TransactionQueue::instance().finished(this))
+        next->start();
+}
+
+ResourceError FileTransaction::errorFor(const QString& description) const
+{
+    return ResourceError(m_request.httpHeaderField(QStringLiteral("Host")), 0, m_request.urlText(), description);
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include "foundation/files/VqFile.h"
+#include "net/transaction/FileErrorTexts.h"
+#include "net/transaction/TimerDrivenTransaction.h"
+#include <QByteArray>
+#include <QUrl>
+#include <memory>
+
+// Serves a local file, one piece of at most 256 KiB per run-loop turn. At most
+// eight read at once (TransactionQueue). A disk-cache copy that cannot be read
+// falls back to the network.
+class FileTransaction : public TimerDrivenTransaction {
+public:
+    static constexpr int64_t kPieceSize = 262144;
+
+    FileTransaction(const ResourceRequest& request, ITransactionObserver* observer);
+
+    int start() override;
+    // Once only: closes the file, leaves the queue, releases the fall-back.
+    void cancel() override;
+    void release() override;
+
+    // Set by the factory for a disk-cache hit: the address asked for.
+    void setCacheHit(const QUrl& requestedUrl);
+    // The path the address names (scheme, fragment and query removed).
+    static QString pathForUrlText(const QString& urlText);
+
+protected:
+    ~FileTransaction() override;
+    void workTimerFired() override;
+
+private:
+    enum State { NotOpened = 0, Reading = 2, Cancelled = 3 };
+
+    void openAndRespond();
+    void readPiece();
+    void finish();
+    void startNetworkFallback();
+    void sendErrorPage(FileErrorTexts::Message message);
+    void leaveQueue();
+    ResourceError errorFor(const QString& description) const;
+
+    QString m_path;
+    VqFile m_file;
+    int m_state = NotOpened;
+    std::unique_ptr<char[]> m_buffer;
+    int64_t m_bufferSize = 0;
+    bool m_registered = false;
+    bool m_deliveredData = false;
+    bool m_respondedOnce = false;
+    bool m_notSwf = true;
+    int64_t m_size = -1;
+    BaseTransaction* m_httpFallback = nullptr;
+    QUrl m_requestedUrl;
+    bool m_fromCache = false;
+};

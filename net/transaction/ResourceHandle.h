@@ -1,0 +1,38 @@
+#pragma once
+#include "net/transaction/FrameNetworkingContextVq.h"
+#include "net/transaction/ResourceHandleClient.h"
+#include "net/transaction/ResourceRequest.h"
+#include <memory>
+
+class DataLoadHandler;
+
+// One asynchronous load of the page engine. start() rewrites the request and
+// hands it to a data load handler, which picks and starts the transaction.
+// Destroying the handle destroys the handler, which releases the transaction.
+class ResourceHandle {
+public:
+    ResourceHandle(const ResourceRequest& request, ResourceHandleClient* client);
+    ~ResourceHandle();
+    ResourceHandle(const ResourceHandle&) = delete;
+    ResourceHandle& operator=(const ResourceHandle&) = delete;
+
+    // True when the transaction was started.
+    bool start(FrameNetworkingContextVq* context);
+    void cancel();
+
+    ResourceRequest& firstRequest() { return m_request; }
+    ResourceHandleClient* client() const { return m_client; }
+    // After this no event reaches the old client.
+    void clearClient() { m_client = nullptr; }
+    DataLoadHandler* dataLoadHandler() const { return m_dataLoadHandler.get(); }
+
+private:
+    void takeExtPrefix(QObject* frame);
+    void rewriteCommandUrl();
+    void appendVqParameters();
+
+    ResourceRequest m_request;
+    ResourceHandleClient* m_client;
+    QString m_extPrefix;
+    std::unique_ptr<DataLoadHandler> m_dataLoadHandler;
+};

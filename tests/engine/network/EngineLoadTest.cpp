@@ -1,0 +1,248 @@
+#include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/page/WebPageVq.h"
+#include "foundation/files/AppFolders.h"
+#include "tests/engine/network/StaticHttpServer.h"
+#include "tests/net/transaction/TransactionTestSupport.h"
+#include "tests/support/TempDir.h"
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QWebFrame>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QByteArray pngOf(QColor color)
+{
+    QImage image(20, 20, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+// One engine page on the engine thread, with what its manager answered.
+struct PageRun {
+    std::unique_ptr<WebPageVq> page;
+    QList<QNetworkReply::NetworkError> errors;
+    QStringList contentTypes;
+    QStringList requested;
+    bool finished = false;
+    bool ok = false;
+
+    PageRun()
+        : page(std::make_unique<WebPageVq>())
+    {
+        page->setViewportSize(QSize(100, 100));
+        QObject::connect(page->networkManager(), &QNetworkAccessManager::finished, [this](QNetworkReply* reply) {
+            requested << reply->url().toString();
+            errors << reply->error();
+            contentTypes << reply->header(QNetworkRequest::ContentTypeHeader).toString();
+        });
+        QObject::connect(page.get(), &QWebPage::loadFinished, [this](bool success) {
+            finished = true;
+            ok = success;
+        });
+    }
+    bool load(const QUrl& url)
+    {
+        page->mainFrame()->load(url);
+        return transtest::serveUntil([this] { return finished; });
+    }
+    bool setHtml(const QString& html, const QUrl& base)
+    {
+        page->mainFrame()->setHtml(html, base);
+        return transtest::serveUntil([this] { return finished; });
+    }
+    QImage render() const
+    {
+        QImage image(page->viewportSize(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        page->mainFrame()->render(&painter);
+        return image;
+    }
+    QString text() const { return page->mainFrame()->toPlainText(); }
+};
+
+class EngineLoad : public ::testing::Test {
+protected:
+    void SetUp() override { setDataRoot(QString::fromStdString(m_root.path())); }
+    void TearDown() override { setDataRoot(QString()); }
+    QString pagePath(const char* name) const { return QString::fromStdString(m_pages.file(name)); }
+    testsupport::TempDir m_root;
+    testsupport::TempDir m_pages;
+};
+
+const char* const kImagesPage =
+    "<html><body style='margin:0;background:#fff'>"
+    "<img style='display:block' width=20 height=20 src='%1'>"
+    "<img style='display:block' width=20 height=20 src='%2'>"
+    "</body></html>";
+
+TEST_F(EngineLoad, FilePageShowsDataAndLocalImages)
+{
+    writeFile(productDataDirectory() + "img/blue.png", pngOf(Qt::blue));
+    const QString dataImage = "data:image/png;base64," + QString::fromLatin1(pngOf(Qt::red).toBase64());
+    writeFile(pagePath("page.html"), QString::fromLatin1(kImagesPage).arg(dataImage, "local:img/blue.png").toLatin1());
+    transtest::onEngineThread([&] {
+        PageRun run;
+        ASSERT_TRUE(run.load(QUrl::fromLocalFile(pagePath("page.html"))));
+        EXPECT_TRUE(run.ok);
+        const QImage image = run.render();
+        EXPECT_EQ(QColor(image.pixel(10, 10)), QColor(Qt::red));
+        EXPECT_EQ(QColor(image.pixel(10, 30)), QColor(Qt::blue));
+        // The page and the local image came through our manager; the data image did not.
+        EXPECT_EQ(run.requested.size(), 2);
+    });
+}
+
+TEST_F(EngineLoad, HttpPageCannotLoadLocalOrFileImages)
+{
+    writeFile(productDataDirectory() + "img/blue.png", pngOf(Qt::blue));
+    writeFile(pagePath("green.png"), pngOf(Qt::green));
+    writeFile(pagePath("page.html"), QString::fromLatin1(kImagesPage)
+                                         .arg("local:img/blue.png", QUrl::fromLocalFile(pagePath("green.png")).toString())
+                                         .toLatin1());
+    StaticHttpServer server(m_pages.path());
+    ASSERT_GT(server.port(), 0);
+    transtest::onEngineThread([&] {
+        PageRun run;
+        ASSERT_TRUE(run.load(QUrl(QStringLiteral("http://127.0.0.1:%1/page.html").arg(server.port()))));
+        if (!run.ok)
+            GTEST_SKIP() << "http pages load once the HTTP transaction is in the factory";
+        const QImage image = run.render();
+        EXPECT_NE(QColor(image.pixel(10, 10)), QColor(Qt::blue));
+        EXPECT_NE(QColor(image.pixel(10, 30)), QColor(Qt::green));
+        // The engine refuses them before asking the manager.
+        EXPECT_EQ(run.requested.size(), 1) << run.requested.join(' ').toStdString();
+    });
+}
+
+// Every failure form, against the real engine: the reply's error and what shows.
+TEST_F(EngineLoad, FailureFormsAndWhatTheEngineShows)
+{
+    writeFile(pagePath("fine.html"), "<p>fine</p>");
+    const struct {
+        QString url;
+        QNetworkReply::NetworkError error;
+        bool loadOk;
+        QString text; // the page's text; empty for no page
+    } rows[] = {
+        { QUrl::fromLocalFile(pagePath("fine.html")).toString(), QNetworkReply::NoError, true, "fine" },
+        { "foo:bar", QNetworkReply::ProtocolUnknownError, false, "" },
+        { "local:../escape.html", QNetworkReply::ProtocolUnknownError, false, "" },
+        { QUrl::fromLocalFile(pagePath("gone.swf")).toString(), QNetworkReply::ContentNotFoundError, false, "" },
+        { QUrl::fromLocalFile(pagePath("gone.html")).toString(), QNetworkReply::ContentNotFoundError, true,
+            QString::fromUtf8("加载文件错误\n文件不存在") },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.url.toStdString());
+        transtest::onEngineThread([&] {
+            PageRun run;
+            ASSERT_TRUE(run.load(QUrl(row.url)));
+            ASSERT_EQ(run.errors.size(), 1);
+            EXPECT_EQ(run.errors[0], row.error);
+            EXPECT_EQ(run.ok, row.loadOk);
+            EXPECT_EQ(run.text().trimmed(), row.text);
+        });
+    }
+}
+
+TEST_F(EngineLoad, MissingFilePageIsDeclaredGb2312)
+{
+    transtest::onEngineThread([&] {
+        PageRun run;
+        ASSERT_TRUE(run.load(QUrl::fromLocalFile(pagePath("none.html"))));
+        ASSERT_EQ(run.contentTypes.size(), 1);
+        EXPECT_EQ(run.contentTypes[0], QStringLiteral("text/html; charset=gb2312"));
+    });
+}
+
+// Counts every signal of one reply.
+struct SignalCount {
+    int count = 0;
+    explicit SignalCount(QNetworkReply* reply)
+    {
+        auto bump = [this] { ++count; };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, bump);
+        QObject::connect(reply, &QIODevice::readyRead, bump);
+        QObject::connect(reply, &QNetworkReply::downloadProgress, bump);
+        QObject::connect(reply, &QNetworkReply::finished, bump);
+        QObject::connect(reply, &QNetworkReply::errorOccurred, bump);
+    }
+};
+
+TEST_F(EngineLoad, ReplyCarriesResponseAndAbortSilencesIt)
+{
+    QByteArray big(262145 * 2, 'b');
+    writeFile(pagePath("big.bin"), big);
+    writeFile(pagePath("small.txt"), "small");
+    transtest::onEngineThread([&] {
+        WebPageVq page;
+        QNetworkAccessManager* nam = page.networkManager();
+
+        // Aborted before its timer fired, and aborted after its first piece.
+        QNetworkReply* early = nam->get(QNetworkRequest(QUrl::fromLocalFile(pagePath("big.bin"))));
+        SignalCount earlyCount(early);
+        early->abort();
+        QNetworkReply* mid = nam->get(QNetworkRequest(QUrl::fromLocalFile(pagePath("big.bin"))));
+        int midBefore = -1;
+        SignalCount midCount(mid);
+        QObject::connect(mid, &QIODevice::readyRead, [&] {
+            if (midBefore < 0) {
+                mid->abort();
+                midBefore = midCount.count;
+            }
+        });
+
+        // A load started last ends after both of the others' timers have fired.
+        QNetworkReply* small = nam->get(QNetworkRequest(QUrl::fromLocalFile(pagePath("small.txt"))));
+        bool done = false;
+        QObject::connect(small, &QNetworkReply::finished, [&] { done = true; });
+        ASSERT_TRUE(transtest::serveUntil([&] { return done && midBefore >= 0; }));
+        transtest::serveTurns();
+
+        EXPECT_EQ(small->error(), QNetworkReply::NoError);
+        EXPECT_EQ(small->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        EXPECT_EQ(small->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("text/plain"));
+        EXPECT_EQ(small->readAll(), QByteArray("small"));
+        EXPECT_EQ(earlyCount.count, 0);
+        EXPECT_EQ(midCount.count, midBefore);
+        EXPECT_EQ(early->error(), QNetworkReply::OperationCanceledError);
+        delete early;
+        delete mid;
+        delete small;
+    });
+}
+
+TEST_F(EngineLoad, RequestRecordCarriesMethodHeadersAndBody)
+{
+    QByteArray body("a=1&b=2");
+    QBuffer device(&body);
+    device.open(QIODevice::ReadOnly);
+    QNetworkRequest request(QUrl("http://example.com/form"));
+    request.setRawHeader("Referer", "http://example.com/");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    const ResourceRequest record = NetworkAccessManagerVq::toResourceRequest(QNetworkAccessManager::PostOperation, request, &device);
+    EXPECT_EQ(record.httpMethod(), QStringLiteral("POST"));
+    EXPECT_EQ(record.httpBody(), body);
+    EXPECT_EQ(record.httpHeaderField("referer"), QStringLiteral("http://example.com/"));
+    EXPECT_EQ(record.cachePolicy(), ResourceRequest::ReloadIgnoringCacheData);
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+#include "foundation/files/AppFolders.h"
+#include "net/transaction/FileErrorTexts.h"
+#include "net/transaction/FileTransaction.h"
+#include "net/transaction/TransactionQueue.h"
+#include "tests/net/transaction/TransactionTestSupport.h"
+#include "tests/support/TempDir.h"
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QString writeFile(const testsupport::TempDir& dir, const std::string& name, int size)
+{
+    const QString path = QString::fromStdString(dir.file(name));
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    QByteArray bytes(size, 'x');
+    for (int i = 0; i < size; ++i)
+        bytes[i] = char('a' + i % 26);
+    f.write(bytes);
+    return path;
+}
+
+struct Load {
+    transtest::RecordingObserver observer;
+    BaseTransaction* transaction = nullptr;
+};
+
+// Loads the address on the engine thread and answers what the observer saw.
+void load(const QString& url, Load& out)
+{
+    transtest::onEngineThread([&] {
+        out.transaction = new FileTransaction(ResourceRequest(QUrl(url)), &out.observer);
+        out.transaction->start();
+        EXPECT_TRUE(out.observer.events.isEmpty());
+        EXPECT_TRUE(transtest::serveUntil([&] { return out.observer.ended; }));
+        out.transaction->release();
+    });
+}
+
+TEST(FileTransaction, DeliversFilesInPiecesOfAtMost256KiB)
+{
+    testsupport::TempDir dir;
+    struct Case {
+        int size;
+        QStringList events;
+    } cases[] = {
+        { 0, { "response text/plain  200", "finish" } },
+        { 262144, { "response text/plain  200", "length 262144", "data 262144 262144", "finish" } },
+        { 262145, { "response text/plain  200", "length 262144", "data 262144 262144", "length 1", "data 1 1", "finish" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const QString path = writeFile(dir, "f" + std::to_string(c.size) + ".txt", c.size);
+        Load l;
+        load(QUrl::fromLocalFile(path).toString(), l);
+        EXPECT_EQ(l.observer.events, c.events);
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        EXPECT_EQ(l.observer.data, f.readAll());
+    }
+}
+
+TEST(FileTransaction, PathDropsSchemeQueryAndFragment)
+{
+    const struct {
+        const char* url;
+        const char* path;
+    } cases[] = {
+        { "file:///tmp/a.html?x=1#top", "/tmp/a.html" },
+        { "file:///tmp/a.html#top?x", "/tmp/a.html" },
+        { "file://tmp/a.html", "/tmp/a.html" },
+        { "file:///tmp/a%20b.html", "/tmp/a b.html" },
+        { "c:/dir/a.html", "/c:/dir/a.html" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FileTransaction::pathForUrlText(QString::fromLatin1(c.url)), QString::fromLatin1(c.path)) << c.url;
+}
+
+TEST(FileTransaction, QueryAndFragmentLoadTheFile)
+{
+    testsupport::TempDir dir;
+    const QString path = writeFile(dir, "page.html", 5);
+    Load l;
+    load(QUrl::fromLocalFile(path).toString() + "?q=1#frag", l);
+    EXPECT_EQ(l.observer.events.value(0), QStringLiteral("response text/html  200"));
+    EXPECT_EQ(l.observer.data, QByteArray("abcde"));
+}
+
+TEST(FileTransaction, FailuresGiveTheBuiltInGbkPageOrNothingForSwf)
+{
+    testsupport::TempDir dir;
+    using FileErrorTexts::Message;
+    const struct {
+        QString url;
+        Message message;
+        bool page;
+    } cases[] = {
+        { QUrl::fromLocalFile(QString::fromStdString(dir.file("missing.html"))).toString(), Message::NotFound, true },
+        // A folder is no file to open.
+        { QUrl::fromLocalFile(QString::fromStdString(dir.path())).toString(), Message::OpenFailed, true },
+        { QUrl::fromLocalFile(QString::fromStdString(dir.file("movie.SWF"))).toString(), Message::NotFound, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        Load l;
+        load(c.url, l);
+        if (!c.page) {
+            EXPECT_EQ(l.observer.events, QStringList { "fail " });
+            EXPECT_EQ(l.observer.error.failingUrl(), c.url);
+            continue;
+        }
+        EXPECT_EQ(l.observer.events, (QStringList { "response text/html gb2312 0",
+                                         QStringLiteral("data %1 %1").arg(l.observer.data.size()),
+                                         "fail " + FileErrorTexts::text(c.message) }));
+        EXPECT_EQ(l.observer.response.expectedContentLength(), 0);
+        // The page's bytes, written out by hand: heading, "<br>", message, in GBK.
+        const QByteArray heading("\xbc\xd3\xd4\xd8\xce\xc4\xbc\xfe\xb4\xed\xce\xf3");
+        EXPECT_EQ(l.observer.data, "<html><body>" + heading + "<br>" + FileErrorTexts::gbk(c.message) + "</body></html>");
+    }
+    EXPECT_EQ(FileErrorTexts::text(Message::NotFound), QString::fromUtf8("文件不存在"));
+}
+
+TEST(FileTransaction, ReleaseInsideResponseEndsTheRun)
+{
+    testsupport::TempDir dir;
+    const QString path = writeFile(dir, "big.bin", 262145 * 2);
+    transtest::onEngineThread([&] {
+        transtest::RecordingObserver observer;
+        BaseTransaction* t = new FileTransaction(ResourceRequest(QUrl::fromLocalFile(path)), &observer);
+        observer.onResponse = [&] { t->release(); };
+        t->start();
+        transtest::serveUntil([&] { return !observer.events.isEmpty(); });
+        transtest::serveTurns();
+        EXPECT_EQ(observer.events.size(), 1);
+        EXPECT_EQ(TransactionQueue::instance().running(), 0);
+    });
+}
+
+TEST(FileTransaction, AtMostEightReadAtOnce)
+{
+    testsupport::TempDir dir;
+    std::vector<QString> paths;
+    for (int i = 0; i < 9; ++i)
+        paths.push_back(writeFile(dir, "n" + std::to_string(i) + ".bin", 262145));
+    transtest::onEngineThread([&] {
+        std::vector<std::unique_ptr<transtest::RecordingObserver>> observers;
+        std::vector<BaseTransaction*> ts;
+        QStringList order;
+        int maxRunning = 0;
+        for (int i = 0; i < 9; ++i) {
+            observers.push_back(std::make_unique<transtest::RecordingObserver>());
+            ts.push_back(new FileTransaction(ResourceRequest(QUrl::fromLocalFile(paths[i])), observers.back().get()));
+            observers.back()->onResponse = [&, i] {
+                order << QStringLiteral("response %1").arg(i);
+                maxRunning = std::max(maxRunning, TransactionQueue::instance().running());
+            };
+        }
+        for (auto* t : ts)
+            t->start();
+        EXPECT_EQ(TransactionQueue::instance().running(), 8);
+
+        // Cancelling one of the eight lets the ninth start.
+        ts[0]->cancel();
+        EXPECT_EQ(TransactionQueue::instance().running(), 8);
+        EXPECT_TRUE(transtest::serveUntil([&] {
+            for (int i = 1; i < 9; ++i)
+                if (!observers[i]->ended)
+                    return false;
+            return true;
+        }));
+        EXPECT_TRUE(observers[0]->events.isEmpty());
+        EXPECT_EQ(observers[8]->events.last(), QStringLiteral("finish"));
+        EXPECT_LE(maxRunning, 8);
+        // Finished transactions free their places though nobody released them yet.
+        EXPECT_EQ(TransactionQueue::instance().running(), 0);
+        for (auto* t : ts)
+            t->release();
+        transtest::serveTurns();
+    });
+}
+
+TEST(FileTransaction, NinthWaitsUntilAPlaceFrees)
+{
+    testsupport::TempDir dir;
+    std::vector<QString> paths;
+    for (int i = 0; i < 9; ++i)
+        paths.push_back(writeFile(dir, "w" + std::to_string(i) + ".bin", 262145 * 2));
+    transtest::onEngineThread([&] {
+        std::vector<std::unique_ptr<transtest::RecordingObserver>> observers;
+        std::vector<BaseTransaction*> ts;
+        QStringList log;
+        for (int i = 0; i < 9; ++i) {
+            observers.push_back(std::make_unique<transtest::RecordingObserver>());
+            auto* o = observers.back().get();
+            o->onResponse = [&log, i] { log << QStringLiteral("response %1").arg(i); };
+            ts.push_back(new FileTransaction(ResourceRequest(QUrl::fromLocalFile(paths[i])), o));
+        }
+        for (auto* t : ts)
+            t->start();
+        // Serve until the first of the eight finishes.
+        EXPECT_TRUE(transtest::serveUntil([&] {
+            for (int i = 0; i < 8; ++i)
+                if (observers[i]->ended)
+                    return true;
+            return false;
+        }));
+        EXPECT_FALSE(log.contains(QStringLiteral("response 8")));
+        EXPECT_TRUE(transtest::serveUntil([&] { return observers[8]->ended; }));
+        for (auto* t : ts)
+            t->release();
+        transtest::serveTurns();
+    });
+}
+
+} // namespace

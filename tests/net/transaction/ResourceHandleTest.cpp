@@ -1,0 +1,107 @@
+#include "net/transaction/DataLoadHandler.h"
+#include "net/transaction/FrameNetworkingContextVq.h"
+#include "net/transaction/ResourceHandle.h"
+#include "tests/net/transaction/TransactionTestSupport.h"
+#include "tests/support/TempDir.h"
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A handle client that records what reaches it.
+class RecordingClient : public ResourceHandleClient {
+public:
+    void willSendRequest(ResourceHandle*, ResourceRequest&, const ResourceResponse&) override { events << "redirect"; }
+    void didReceiveResponse(ResourceHandle*, const ResourceResponse&) override { events << "response"; }
+    void didReceiveData(ResourceHandle*, const char*, int length, int) override { events << QStringLiteral("data %1").arg(length); }
+    void didFinishLoading(ResourceHandle*, double time) override
+    {
+        events << QStringLiteral("finish %1").arg(time);
+        ended = true;
+    }
+    void didReceiveDataLength(ResourceHandle*, int length) override { events << QStringLiteral("length %1").arg(length); }
+    void didFail(ResourceHandle*, const ResourceError&) override
+    {
+        events << "fail";
+        ended = true;
+    }
+    QStringList events;
+    bool ended = false;
+};
+
+TEST(ResourceHandle, ForwardsEventsWithFinishTimeZero)
+{
+    testsupport::TempDir dir;
+    QFile f(QString::fromStdString(dir.file("a.txt")));
+    f.open(QIODevice::WriteOnly);
+    f.write("abc");
+    f.close();
+    transtest::onEngineThread([&] {
+        RecordingClient client;
+        QObject frame;
+        auto context = FrameNetworkingContextVq::create(&frame, "UA", "");
+        ResourceHandle handle(ResourceRequest(QUrl::fromLocalFile(f.fileName())), &client);
+        EXPECT_TRUE(handle.start(context.get()));
+        EXPECT_EQ(handle.dataLoadHandler()->frame(), &frame);
+        EXPECT_TRUE(client.events.isEmpty());
+        EXPECT_TRUE(transtest::serveUntil([&] { return client.ended; }));
+        EXPECT_EQ(client.events, (QStringList { "response", "length 3", "data 3", "finish 0" }));
+    });
+}
+
+TEST(ResourceHandle, CancelledHandleWithoutClientHearsNothing)
+{
+    transtest::onEngineThread([&] {
+        RecordingClient client;
+        ResourceHandle handle(ResourceRequest(QUrl("foo:bar")), &client);
+        handle.start(nullptr);
+        handle.cancel();
+        handle.clearClient();
+        // A load started later ends after the first one's timer has fired.
+        RecordingClient later;
+        ResourceHandle after(ResourceRequest(QUrl("foo:after")), &later);
+        after.start(nullptr);
+        EXPECT_TRUE(transtest::serveUntil([&] { return later.ended; }));
+        EXPECT_TRUE(client.events.isEmpty());
+    });
+}
+
+TEST(ResourceHandle, PageCannotSetExtPrefix)
+{
+    transtest::onEngineThread([&] {
+        RecordingClient client;
+        ResourceRequest request(QUrl("foo:bar"));
+        request.setHttpHeaderField("ext-prefix", "ext:app_is_id:");
+        ResourceHandle handle(request, &client);
+        handle.start(nullptr);
+        EXPECT_FALSE(handle.firstRequest().hasHttpHeaderField("Ext-Prefix"));
+        EXPECT_TRUE(transtest::serveUntil([&] { return client.ended; }));
+    });
+}
+
+TEST(ResourceHandle, HeaderValuesWithLineBreaksAreRefused)
+{
+    ResourceRequest request(QUrl("http://example.com/"));
+    EXPECT_FALSE(request.setHttpHeaderField("X-A", "a\r\nSet-Cookie: b"));
+    EXPECT_FALSE(request.setHttpHeaderField("X-A\n", "a"));
+    EXPECT_FALSE(request.hasHttpHeaderField("X-A"));
+    EXPECT_TRUE(request.setHttpHeaderField("X-A", "a"));
+    EXPECT_EQ(request.httpHeaderField("x-a"), QStringLiteral("a"));
+}
+
+TEST(FrameNetworkingContext, FollowsItsFrame)
+{
+    auto frame = std::make_unique<QObject>();
+    auto context = FrameNetworkingContextVq::create(frame.get(), "UA/1", "");
+    EXPECT_EQ(context->refCount(), 1);
+    EXPECT_TRUE(context->isValid());
+    EXPECT_TRUE(context->referrer().isEmpty());
+    EXPECT_EQ(context->userAgent(), QStringLiteral("UA/1"));
+    EXPECT_TRUE(context->blockedError(ResourceRequest(QUrl("http://a/"))).isNull());
+    EXPECT_TRUE(context->blockedError(ResourceRequest(QUrl("file:///b"))).isNull());
+    frame.reset();
+    EXPECT_FALSE(context->isValid());
+    EXPECT_EQ(context->frame(), nullptr);
+}
+
+} // namespace
