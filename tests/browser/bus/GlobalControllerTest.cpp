@@ -121,7 +121,7 @@ TEST_F(BusTest, SendFromAnotherThreadWaitsForTheMainThread)
         returned = true;
         platform::RunLoop::main().wakeUp();
     });
-    platform::RunLoop::main().runUntil([&] { return returned; }, 10.0);
+    platform::RunLoop::main().runUntil([&] { return returned.load(); }, 10.0);
     worker.join();
     EXPECT_TRUE(returned);
     EXPECT_EQ(log.size(), 10u);
