@@ -1,7 +1,7 @@
 #include "net/transaction/HttpTransactionSlot.h"
-#include "net/transaction/ErrorTransaction.h"
+#include "net/http/HttpTransaction.h"
 
 BaseTransaction* createHttpTransaction(const ResourceRequest& request, ITransactionObserver* observer)
 {
-    return new ErrorTransaction(request, observer);
+    return new VqNet::HttpTransaction(request, observer);
 }

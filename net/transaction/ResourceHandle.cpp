@@ -1,6 +1,7 @@
 #include "net/transaction/ResourceHandle.h"
 #include "net/transaction/DataLoadHandler.h"
 #include "net/transaction/ExtPrefixTable.h"
+#include "foundation/settings/CSettingManager.h"
 
 ResourceHandle::ResourceHandle(const ResourceRequest& request, ResourceHandleClient* client)
     : m_request(request)
@@ -39,8 +40,40 @@ void ResourceHandle::takeExtPrefix(QObject* frame)
 
 void ResourceHandle::rewriteCommandUrl()
 {
-    // "ext:" and "http://command" addresses are unwrapped through the
-    // settings' command tables; without the settings the address stays.
+    // The command tables are written on the main thread: read them only
+    // through the published snapshot.
+    const CSettingManager* settings = CSettingManager::existingInstance();
+    const std::shared_ptr<const SettingsSnapshot> snapshot = settings ? settings->snapshot() : nullptr;
+
+    // The address parser encodes "|", which these addresses use as a separator.
+    QString u = m_request.urlText().replace(QLatin1String("%7C"), QLatin1String("|"), Qt::CaseInsensitive);
+    if (snapshot && u.startsWith(QLatin1String("ext:"), Qt::CaseInsensitive)) {
+        u = parseCommandUrl(u, snapshot->commands);
+        m_request.setUrl(QUrl(u));
+    }
+    if (u.startsWith(QLatin1String("http://command"))) {
+        const int at = u.indexOf(QLatin1String("command="));
+        if (at < 0)
+            return;
+        QString name = u.mid(at + 8);
+        QString query;
+        const int question = name.indexOf(QLatin1Char('?'));
+        if (question >= 0) {
+            query = name.mid(question);
+            name.truncate(question);
+        }
+        if (snapshot)
+            u = snapshot->commands.url(name) + query;
+        if (u.isEmpty() && snapshot)
+            u = snapshot->bundleConfig.value(QStringLiteral("Deployment")).value(QStringLiteral("PortalUrl"));
+        m_request.setUrl(QUrl(u));
+    } else if (u.startsWith(QLatin1String("ext:app_is_id"))) {
+        // The address up to the last "|"; its form post of the app ids joins
+        // with the app-center model.
+        const int start = u.startsWith(QLatin1String("ext:app_is_id:")) ? 14 : 13;
+        const int bar = u.lastIndexOf(QLatin1Char('|'));
+        m_request.setUrl(QUrl(bar >= start ? u.mid(start, bar - start) : u.mid(start)));
+    }
 }
 
 void ResourceHandle::appendVqParameters()

@@ -88,6 +88,11 @@ TEST(FileTransaction, QueryAndFragmentLoadTheFile)
     load(QUrl::fromLocalFile(path).toString() + "?q=1#frag", l);
     EXPECT_EQ(l.observer.events.value(0), QStringLiteral("response text/html  200"));
     EXPECT_EQ(l.observer.data, QByteArray("abcde"));
+
+    // Two slashes: the rest is taken as a path from the root.
+    Load twoSlashes;
+    load("file:/" + QUrl::fromLocalFile(path).path(), twoSlashes);
+    EXPECT_EQ(twoSlashes.observer.data, QByteArray("abcde"));
 }
 
 TEST(FileTransaction, FailuresGiveTheBuiltInGbkPageOrNothingForSwf)

@@ -1,3 +1,5 @@
+#include "foundation/files/AppFolders.h"
+#include "foundation/settings/CSettingManager.h"
 #include "net/transaction/DataLoadHandler.h"
 #include "net/transaction/FrameNetworkingContextVq.h"
 #include "net/transaction/ResourceHandle.h"
@@ -102,6 +104,41 @@ TEST(FrameNetworkingContext, FollowsItsFrame)
     frame.reset();
     EXPECT_FALSE(context->isValid());
     EXPECT_EQ(context->frame(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ResourceHandle, CommandAndExtAddressesAreRewrittenFromTheSettings)
+{
+    testsupport::TempDir root;
+    setDataRoot(QString::fromStdString(root.path()));
+    CSettingManager* settings = CSettingManager::instance();
+    ASSERT_NE(settings, nullptr);
+    settings->addCommandUrl("Mail", "http://mail.example.com/inbox", "", "");
+    const struct {
+        const char* url;
+        const char* loaded;
+    } cases[] = {
+        { "http://command/?command=MAIL", "http://mail.example.com/inbox" },
+        { "http://command/?command=mail?x=1", "http://mail.example.com/inbox?x=1" },
+        { "http://command/?command=unknown?y=2", "?y=2" },
+        { "http://command/plain", "http://command/plain" },
+        { "ext:a:www.example.com/", "http://www.example.com/" },
+        { "ext:app_is_id:http://app.example.com/x|", "http://app.example.com/x" },
+    };
+    for (const auto& c : cases) {
+        transtest::onEngineThread([&] {
+            RecordingClient client;
+            ResourceHandle handle(ResourceRequest(QUrl(QString::fromLatin1(c.url))), &client);
+            handle.start(nullptr);
+            EXPECT_EQ(handle.firstRequest().urlText(), QString::fromLatin1(c.loaded)) << c.url;
+            EXPECT_TRUE(transtest::serveUntil([&] { return client.ended; }));
+        });
+    }
+    CSettingManager::destroyInstance();
+    setDataRoot(QString());
 }
 
 } // namespace
