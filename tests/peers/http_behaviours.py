@@ -277,7 +277,7 @@ def main(argv):
         context.load_cert_chain(argv[1], argv[2])
         server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT %d" % server.server_address[1], flush=True)
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
     try:
         sys.stdin.read()  # the test closes our stdin (or ends) to stop us
     except KeyboardInterrupt:

@@ -1,6 +1,7 @@
 #include "tests/net/http/LoopbackPeer.h"
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,7 +13,7 @@ namespace httptest {
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& argv, int stdinFd, int stdoutFd)
+pid_t spawn(const std::vector<std::string>& argv, int stdinFd, int stdoutFd, int stderrFd = -1)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -20,6 +21,8 @@ pid_t spawn(const std::vector<std::string>& argv, int stdinFd, int stdoutFd)
         posix_spawn_file_actions_adddup2(&actions, stdinFd, 0);
     if (stdoutFd >= 0)
         posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
+    if (stderrFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
     std::vector<char*> args;
     for (const auto& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -36,9 +39,11 @@ pid_t spawn(const std::vector<std::string>& argv, int stdinFd, int stdoutFd)
 LoopbackPeer::LoopbackPeer(const std::vector<std::string>& extraArgs)
 {
     int in[2], out[2];
-    if (pipe(in) != 0 || pipe(out) != 0)
+    // Close-on-exec, or the peer would hold its own stdin open and never see EOF.
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
         return;
-    std::vector<std::string> argv { "python3", std::string(BRISENDA_SOURCE_DIR) + "/tests/peers/http_behaviours.py" };
+    // The system interpreter: a shim in PATH may cost seconds per start.
+    std::vector<std::string> argv { access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3", std::string(BRISENDA_SOURCE_DIR) + "/tests/peers/http_behaviours.py" };
     argv.insert(argv.end(), extraArgs.begin(), extraArgs.end());
     m_tls = !extraArgs.empty() && extraArgs[0] == "--tls";
     m_pid = spawn(argv, in[0], out[1]);
@@ -76,7 +81,10 @@ std::string LoopbackPeer::url(const std::string& path) const
 
 int runProgram(const std::vector<std::string>& argv)
 {
-    const pid_t pid = spawn(argv, -1, -1);
+    // Quiet: the tools' chatter is not the test's output.
+    const int null = open("/dev/null", O_RDWR);
+    const pid_t pid = spawn(argv, null, null, null);
+    close(null);
     if (pid <= 0)
         return -1;
     int status = 0;
