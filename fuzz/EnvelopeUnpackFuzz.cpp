@@ -2,7 +2,7 @@
 // received data. Nothing may crash, and a message that opens writes back.
 #include "fuzz/FuzzSupport.h"
 #include "services/envelope/MessagePacker.h"
-#include "services/envelope/ProtocolKeys.h"
+#include "net/codec/ProtocolKeys.h"
 #include "services/proto/ResourceMessages.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "services/envelope/M9Codec.h"
+#include "net/codec/M9Codec.h"
 
 #include "platform/core/Clock.h"
 

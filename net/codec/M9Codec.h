@@ -1,5 +1,5 @@
 #pragma once
-#include "services/envelope/ProtocolKeys.h"
+#include "net/codec/ProtocolKeys.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "services/envelope/ProtocolKeys.h"
+#include "net/codec/ProtocolKeys.h"
 
 #include "foundation/config/IniFile.h"
 #include "foundation/device/DeviceHelpers.h"

@@ -1,6 +1,6 @@
-#include "services/envelope/XorScrambler.h"
+#include "net/codec/XorScrambler.h"
 
-#include "services/envelope/M9Codec.h"
+#include "net/codec/M9Codec.h"
 
 bool XorScrambler::encode(const void* data, int length, QByteArray& out)
 {

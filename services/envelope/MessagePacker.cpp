@@ -1,8 +1,8 @@
 #include "services/envelope/MessagePacker.h"
 
 #include "net/codec/CUnZip.h"
-#include "services/envelope/M9Codec.h"
-#include "services/envelope/XorScrambler.h"
+#include "net/codec/M9Codec.h"
+#include "net/codec/XorScrambler.h"
 #include "services/mobile/MobileInfo.h"
 #include "services/proto/ResourceMessages.h"
 

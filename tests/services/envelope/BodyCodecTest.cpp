@@ -1,6 +1,6 @@
 #include "foundation/config/IniFile.h"
-#include "services/envelope/M9Codec.h"
-#include "services/envelope/XorScrambler.h"
+#include "net/codec/M9Codec.h"
+#include "net/codec/XorScrambler.h"
 #include "tests/services/envelope/KeysFixture.h"
 #include "tests/services/proto/VqProtoPeer.h"
 

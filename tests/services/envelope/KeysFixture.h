@@ -1,6 +1,6 @@
 #pragma once
 #include "platform/core/Clock.h"
-#include "services/envelope/ProtocolKeys.h"
+#include "net/codec/ProtocolKeys.h"
 
 #include <gtest/gtest.h>
 
