@@ -1,0 +1,24 @@
+#include "foundation/settings/SettingsEngineCommands.h"
+
+#include "foundation/settings/CSettingManager.h"
+#include "foundation/thread/EngineCommandTable.h"
+
+namespace {
+
+constexpr uint32_t kSaveSettingsCommand = 40;
+
+int runSaveSettings(EngineCommand&)
+{
+    if (CSettingManager* manager = CSettingManager::existingInstance())
+        manager->save();
+    return 1;
+}
+
+const EngineCommandEntry saveSettingsEntry {"saveSettings", false, false, PayloadRule::Value, runSaveSettings, nullptr};
+
+} // namespace
+
+void registerSettingsEngineCommands()
+{
+    EngineCommandTable::registerType(kSaveSettingsCommand, &saveSettingsEntry);
+}
