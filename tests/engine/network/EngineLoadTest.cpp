@@ -123,13 +123,27 @@ TEST_F(EngineLoad, HttpPageCannotLoadLocalOrFileImages)
     transtest::onEngineThread([&] {
         PageRun run;
         ASSERT_TRUE(run.load(QUrl(QStringLiteral("http://127.0.0.1:%1/page.html").arg(server.port()))));
-        if (!run.ok)
-            GTEST_SKIP() << "http pages load once the HTTP transaction is in the factory";
+        ASSERT_TRUE(run.ok);
         const QImage image = run.render();
         EXPECT_NE(QColor(image.pixel(10, 10)), QColor(Qt::blue));
         EXPECT_NE(QColor(image.pixel(10, 30)), QColor(Qt::green));
         // The engine refuses them before asking the manager.
         EXPECT_EQ(run.requested.size(), 1) << run.requested.join(' ').toStdString();
+    });
+}
+
+TEST_F(EngineLoad, RedirectKeepsTheDocumentAddressRight)
+{
+    writeFile(pagePath("sub/index.html"), "<p>landed</p>");
+    StaticHttpServer server(m_pages.path()); // answers "/sub" with a 301 to "/sub/"
+    ASSERT_GT(server.port(), 0);
+    transtest::onEngineThread([&] {
+        PageRun run;
+        ASSERT_TRUE(run.load(QUrl(QStringLiteral("http://127.0.0.1:%1/sub").arg(server.port()))));
+        EXPECT_TRUE(run.ok);
+        EXPECT_EQ(run.text().trimmed(), QStringLiteral("landed"));
+        EXPECT_EQ(run.page->mainFrame()->url().path(), QStringLiteral("/sub/"));
+        EXPECT_EQ(run.requested.size(), 2);
     });
 }
 
@@ -226,6 +240,29 @@ TEST_F(EngineLoad, ReplyCarriesResponseAndAbortSilencesIt)
         EXPECT_EQ(early->error(), QNetworkReply::OperationCanceledError);
         delete early;
         delete mid;
+        delete small;
+    });
+}
+
+TEST_F(EngineLoad, DeletingTheReplyInsideItsSignalsEndsTheLoadSafely)
+{
+    writeFile(pagePath("big.bin"), QByteArray(262145 * 2, 'b'));
+    writeFile(pagePath("small.txt"), "small");
+    transtest::onEngineThread([&] {
+        WebPageVq page;
+        QNetworkAccessManager* nam = page.networkManager();
+        // Gone inside the response, and inside the first piece.
+        QNetworkReply* atResponse = nam->get(QNetworkRequest(QUrl::fromLocalFile(pagePath("big.bin"))));
+        QObject::connect(atResponse, &QNetworkReply::metaDataChanged, [atResponse] { delete atResponse; });
+        QNetworkReply* atData = nam->get(QNetworkRequest(QUrl::fromLocalFile(pagePath("big.bin"))));
+        QObject::connect(atData, &QIODevice::readyRead, [atData] { delete atData; });
+
+        QNetworkReply* small = nam->get(QNetworkRequest(QUrl::fromLocalFile(pagePath("small.txt"))));
+        bool done = false;
+        QObject::connect(small, &QNetworkReply::finished, [&] { done = true; });
+        ASSERT_TRUE(transtest::serveUntil([&] { return done; }));
+        transtest::serveTurns();
+        EXPECT_EQ(small->readAll(), QByteArray("small"));
         delete small;
     });
 }

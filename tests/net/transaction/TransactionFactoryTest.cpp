@@ -1,4 +1,5 @@
 #include "foundation/files/AppFolders.h"
+#include "net/http/HttpTransaction.h"
 #include "net/transaction/DataTransaction.h"
 #include "net/transaction/ErrorTransaction.h"
 #include "net/transaction/FileTransaction.h"
@@ -20,18 +21,19 @@ Kind kindOf(BaseTransaction* t)
         return Kind::File;
     if (dynamic_cast<DataTransaction*>(t))
         return Kind::Data;
+    if (dynamic_cast<VqNet::HttpTransaction*>(t))
+        return Kind::Http;
     return Kind::Error;
 }
 
 TEST(TransactionFactory, PicksByScheme)
 {
-    // Until the HTTP transaction lands, http and https take the error slot.
     const struct {
         const char* url;
         Kind kind;
     } cases[] = {
-        { "HTTP://example.com/", Kind::Error },
-        { "Https://example.com/", Kind::Error },
+        { "HTTP://example.com/", Kind::Http },
+        { "Https://example.com/", Kind::Http },
         { "httpsx://example.com/", Kind::Error },
         { "htt:x", Kind::Error },
         { "c:/dir/page.html", Kind::File },
@@ -56,21 +58,20 @@ TEST(TransactionFactory, PicksByScheme)
     });
 }
 
-TEST(TransactionFactory, EveryCachePolicyOfHttpTakesTheNetworkSlotWithoutDiskCaches)
+TEST(TransactionFactory, EveryCachePolicyOfHttpGoesToTheNetworkWithoutDiskCaches)
 {
+    // Policy 1 always; 0, 2 and 3 because no disk cache holds a copy yet.
     transtest::onEngineThread([&] {
         for (int policy = 0; policy <= 3; ++policy) {
             transtest::RecordingObserver observer;
             ResourceRequest request(QUrl(QStringLiteral("http://example.com/")));
             request.setCachePolicy(policy);
             BaseTransaction* t = createTransaction(request, &observer);
-            EXPECT_EQ(kindOf(t), Kind::Error) << policy;
+            EXPECT_EQ(kindOf(t), Kind::Http) << policy;
             EXPECT_EQ(t->request().url(), request.url());
-            t->start();
-            EXPECT_TRUE(transtest::serveUntil([&] { return observer.ended; }));
-            EXPECT_EQ(observer.events, QStringList { "fail null" });
             t->release();
         }
+        transtest::serveTurns();
     });
 }
 
