@@ -1,0 +1,72 @@
+#include "foundation/thread/ReentryThread.h"
+
+#include "platform/core/RunLoop.h"
+#include "platform/core/ThreadUtil.h"
+
+ReentryThread::ReentryThread(std::string name)
+    : m_reentry([this](std::function<void()> call) { performOnThread(std::move(call)); }, this)
+    , m_name(std::move(name))
+{
+}
+
+ReentryThread::~ReentryThread()
+{
+    if (m_thread.joinable())
+        stop();
+}
+
+void ReentryThread::start()
+{
+    if (m_thread.joinable())
+        return;
+    m_thread = std::thread([this] { body(); });
+    while (!m_executing.load())
+        std::this_thread::yield();
+}
+
+void ReentryThread::body()
+{
+    platform::setCurrentThreadName(m_name.c_str());
+    m_tid = platform::currentThreadTid();
+    ReentryThreadHelper::setCurrentThreadHelper(&m_reentry);
+    main();
+    m_executing = false;
+}
+
+void ReentryThread::main()
+{
+    m_loop = platform::RunLoop::currentShared();
+    m_reentry.attachRunLoop(m_loop.get());
+    markExecuting();
+    m_loop->run();
+    m_reentry.attachRunLoop(nullptr);
+}
+
+void ReentryThread::markExecuting()
+{
+    m_executing = true;
+}
+
+void ReentryThread::stop()
+{
+    if (!m_thread.joinable())
+        return;
+    if (m_loop)
+        m_loop->stop();
+    m_thread.join();
+}
+
+bool ReentryThread::isCurrentThread() const
+{
+    return m_tid.load() == platform::currentThreadTid();
+}
+
+void ReentryThread::processSyncCmd(const ReentryThreadCmdPtr&)
+{
+}
+
+void ReentryThread::performOnThread(std::function<void()> call)
+{
+    if (m_loop)
+        m_loop->post(std::move(call));
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include "foundation/thread/ReentryThreadHelper.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace platform {
+class RunLoop;
+}
+
+// A thread that owns a ReentryThreadHelper, so it can both wait re-entrantly
+// and serve synchronous commands. The default body runs a platform::RunLoop
+// until stop(); subclasses with another event loop override main() and
+// performOnThread().
+class ReentryThread : public IReentryDelegate {
+public:
+    explicit ReentryThread(std::string name);
+    // Stops and joins a thread that is still running.
+    ~ReentryThread() override;
+
+    // Starts the thread and returns once its loop accepts posts.
+    virtual void start();
+    // Ends the loop and joins the thread. Not from the thread itself.
+    virtual void stop();
+    bool isExecuting() const { return m_executing.load(); }
+    bool isCurrentThread() const;
+
+    ReentryThreadHelper* getReentryHelper() { return &m_reentry; }
+    // Does nothing here; subclasses run their commands.
+    void processSyncCmd(const ReentryThreadCmdPtr& command) override;
+
+    // Runs a call on this thread without waiting.
+    virtual void performOnThread(std::function<void()> call);
+    // The thread's run loop (null before start and for subclasses with their own loop).
+    platform::RunLoop* runLoop() const { return m_loop.get(); }
+
+protected:
+    // The thread body; the default runs the run loop until stop().
+    virtual void main();
+    // Called by main() overrides once the loop accepts posts.
+    void markExecuting();
+    const std::string& name() const { return m_name; }
+
+    ReentryThreadHelper m_reentry;
+
+private:
+    void body();
+
+    std::string m_name;
+    std::thread m_thread;
+    std::atomic<bool> m_executing { false };
+    std::atomic<pid_t> m_tid { 0 };
+    std::shared_ptr<platform::RunLoop> m_loop;
+};

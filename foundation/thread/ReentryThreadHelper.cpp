@@ -1,0 +1,195 @@
+#include "foundation/thread/ReentryThreadHelper.h"
+
+#include "foundation/thread/ShellThread.h"
+#include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/ThreadUtil.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+thread_local ReentryThreadHelper* t_helper = nullptr;
+}
+
+ReentryThreadCmd::ReentryThreadCmd()
+    : m_sender(ReentryThreadHelper::currentThreadReentryHelper())
+{
+}
+
+void ReentryThreadCmd::finished()
+{
+    if (m_sender)
+        m_sender->fininshProcessCmd(shared_from_this());
+}
+
+ReentryThreadHelper::ReentryThreadHelper(Performer performOnThread, IReentryDelegate* delegate)
+    : m_perform(std::move(performOnThread))
+    , m_delegate(delegate)
+{
+}
+
+ReentryThreadHelper::~ReentryThreadHelper()
+{
+    if (m_loop && m_loopListener)
+        m_loop->removeWakeListener(m_loopListener);
+}
+
+ReentryThreadHelper* ReentryThreadHelper::currentThreadReentryHelper()
+{
+    if (platform::isMainThread())
+        return ShellThread::instance().reentryHelper();
+    return t_helper;
+}
+
+void ReentryThreadHelper::setCurrentThreadHelper(ReentryThreadHelper* helper)
+{
+    t_helper = helper;
+}
+
+void ReentryThreadHelper::attachRunLoop(platform::RunLoop* loop)
+{
+    if (m_loop == loop)
+        return;
+    if (m_loop && m_loopListener)
+        m_loop->removeWakeListener(m_loopListener);
+    m_loop = loop;
+    m_loopListener = loop ? loop->addWakeListener([this] { wakeWaiter(); }) : 0;
+}
+
+void ReentryThreadHelper::wakeWaiter()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_signalled = true; // kept until the next wait consumes it
+    }
+    m_cond.notify_all();
+}
+
+void ReentryThreadHelper::postReentryCommand(const ReentryThreadCmdPtr& command)
+{
+    int state;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cmdToProcess.push_back(command);
+        state = m_state;
+        m_signalled = true;
+    }
+    m_perform([this] { post_handleCurCommandWithReceiver(); });
+    if (state == 1)
+        m_cond.notify_all();
+}
+
+void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver)
+{
+    receiver->postReentryCommand(command);
+    while (true) {
+        bool hasQueued;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_state = 1;
+            auto answered = [&] {
+                return std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command) != m_cmdProcessed.end();
+            };
+            if (!answered()) {
+                auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                if (m_loop) {
+                    // Wake for the next timer of the thread's loop too.
+                    double next = m_loop->nextFireTime() - platform::Clock::monotonic();
+                    if (next < 1.0 && !platform::Clock::isTestClock())
+                        deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(next, 0.0)));
+                }
+                m_cond.wait_until(lock, deadline, [&] { return m_signalled || answered(); });
+                m_signalled = false;
+            }
+            auto it = std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command);
+            if (it != m_cmdProcessed.end()) {
+                m_cmdProcessed.erase(it);
+                m_state = 0;
+                return;
+            }
+            hasQueued = !m_cmdToProcess.empty();
+        }
+        receiver->notifyIfNeed();
+        if (hasQueued)
+            handleCurCommandWithReceiver(receiver);
+        if (m_loop)
+            m_loop->serveOnce();
+    }
+}
+
+void ReentryThreadHelper::handleCurCommandWithReceiver(ReentryThreadHelper* receiver)
+{
+    while (true) {
+        ReentryThreadCmdPtr command;
+        int saved;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = std::find_if(m_cmdToProcess.begin(), m_cmdToProcess.end(), [&](const ReentryThreadCmdPtr& c) {
+                return !receiver || c->sender() == receiver;
+            });
+            if (it == m_cmdToProcess.end())
+                return;
+            command = *it;
+            m_cmdToProcess.erase(it);
+            saved = m_state;
+            m_state = 0;
+        }
+        if (m_delegate)
+            m_delegate->processSyncCmd(command);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_state = saved;
+        }
+        if (!command->asyncResponse())
+            command->finished();
+    }
+}
+
+void ReentryThreadHelper::post_handleCurCommandWithReceiver()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_notifyCount = 0;
+    }
+    handleCurCommandWithReceiver(nullptr);
+}
+
+void ReentryThreadHelper::notifyIfNeed()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_cmdToProcess.empty() || m_notifyCount >= 3)
+            return;
+        ++m_notifyCount;
+    }
+    m_perform([this] { post_handleCurCommandWithReceiver(); });
+}
+
+void ReentryThreadHelper::fininshProcessCmd(const ReentryThreadCmdPtr& command)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_cmdProcessed.push_back(command);
+        m_signalled = true;
+    }
+    m_cond.notify_all();
+}
+
+int ReentryThreadHelper::notifyCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_notifyCount;
+}
+
+size_t ReentryThreadHelper::queuedCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cmdToProcess.size();
+}
+
+int ReentryThreadHelper::state() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state;
+}

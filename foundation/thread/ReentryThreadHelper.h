@@ -1,0 +1,74 @@
+#pragma once
+#include "foundation/thread/ReentryThreadCmd.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace platform {
+class RunLoop;
+}
+
+// The inbox of synchronous commands of one thread. A thread that waits for an
+// answer (reentryHandleCommand) keeps running the commands that the thread it
+// waits for sends back, so two threads can call each other synchronously
+// without deadlock. Each pass of the wait lasts at most one second.
+//
+// On a thread with a platform::RunLoop the wait also serves that loop's posted
+// calls and due timers (the thread's one inbox stays live while it waits).
+class ReentryThreadHelper {
+public:
+    // Runs a call on the helper's thread without waiting (its loop's post).
+    using Performer = std::function<void(std::function<void()>)>;
+
+    ReentryThreadHelper(Performer performOnThread, IReentryDelegate* delegate);
+    ~ReentryThreadHelper();
+    ReentryThreadHelper(const ReentryThreadHelper&) = delete;
+    ReentryThreadHelper& operator=(const ReentryThreadHelper&) = delete;
+
+    // The calling thread's helper: the main thread's (owned by the shell-thread
+    // bridge), the helper of a ReentryThread, or null on any other thread.
+    static ReentryThreadHelper* currentThreadReentryHelper();
+    // Binds the calling thread to a helper (ReentryThread bodies do this).
+    static void setCurrentThreadHelper(ReentryThreadHelper* helper);
+
+    // Serves the loop's calls and timers during waits; call on the helper's thread.
+    void attachRunLoop(platform::RunLoop* loop);
+
+    // Sent to the caller's own helper: posts the command to `receiver` and
+    // waits until it is finished, serving this thread's queue meanwhile.
+    void reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver);
+
+    // Queues a command on this helper and wakes its thread.
+    void postReentryCommand(const ReentryThreadCmdPtr& command);
+    // Runs queued commands sent by `receiver` (any sender when null).
+    void handleCurCommandWithReceiver(ReentryThreadHelper* receiver);
+    // The loop entry performed on this helper's thread.
+    void post_handleCurCommandWithReceiver();
+    // Re-sends the wake-up while commands wait, at most three times until the
+    // thread next runs post_handleCurCommandWithReceiver.
+    void notifyIfNeed();
+    // Records a command as finished and wakes the waiting thread.
+    void fininshProcessCmd(const ReentryThreadCmdPtr& command);
+
+    // For tests.
+    int notifyCount() const;
+    size_t queuedCount() const;
+    int state() const;
+
+private:
+    void wakeWaiter();
+
+    Performer m_perform;
+    IReentryDelegate* m_delegate;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_cond;
+    std::deque<ReentryThreadCmdPtr> m_cmdToProcess;
+    std::deque<ReentryThreadCmdPtr> m_cmdProcessed;
+    int m_state = 0;
+    int m_notifyCount = 0;
+    bool m_signalled = false;
+    platform::RunLoop* m_loop = nullptr;
+    int m_loopListener = 0;
+};

@@ -1,0 +1,162 @@
+#include "foundation/thread/ShellThread.h"
+
+#include "foundation/thread/CoreThreadContext.h"
+#include "foundation/thread/IThreadCmdHandler.h"
+#include "platform/core/RunLoop.h"
+#include "platform/core/ThreadUtil.h"
+
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+struct PayloadFreeTable {
+    std::mutex mutex;
+    std::map<int32_t, void (*)(void*)> entries;
+};
+
+PayloadFreeTable& payloadFrees()
+{
+    static PayloadFreeTable* table = new PayloadFreeTable;
+    return *table;
+}
+
+} // namespace
+
+ShellThreadHelper::ShellThreadHelper()
+    : m_reentryHelper([](std::function<void()> call) { platform::RunLoop::main().post(std::move(call)); }, this)
+{
+    m_reentryHelper.attachRunLoop(&platform::RunLoop::main());
+}
+
+void ShellThreadHelper::sendMainThreadCommand(ShellCommand* record)
+{
+    auto command = std::make_shared<MainCommand>(record);
+    if (platform::isMainThread()) {
+        processCommand(command);
+        return;
+    }
+    platform::RunLoop::main().post([this, command] { processCommand(command); });
+}
+
+bool ShellThreadHelper::sendSyncMainThreadCommand(ShellCommand* record)
+{
+    auto command = std::make_shared<MainCommand>(record);
+    if (platform::isMainThread()) {
+        command->setHandled(ShellThread::instance().dispatchMainThreadCommand(record, true));
+        return command->handled();
+    }
+    if (ReentryThreadHelper* helper = ReentryThreadHelper::currentThreadReentryHelper()) {
+        helper->reentryHandleCommand(command, &m_reentryHelper);
+        return command->handled();
+    }
+    CoreThreadContext& context = CoreThreadContext::instance();
+    if (!context.tryLock()) {
+        std::fprintf(stderr, "    !!!!!!!!!!!! shell sync lock failed, command %d cancelled !!!!!!!!!!!!\n", int(record->type));
+        return false;
+    }
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool done = false;
+    platform::RunLoop::main().post([&] {
+        command->setHandled(ShellThread::instance().dispatchMainThreadCommand(record, true));
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        cond.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        cond.wait(lock, [&] { return done; });
+    }
+    context.unlock();
+    return command->handled();
+}
+
+void ShellThreadHelper::processCommand(const std::shared_ptr<MainCommand>& command)
+{
+    ShellThread::instance().dispatchMainThreadCommand(command->mainThreadCmd(), false);
+}
+
+void ShellThreadHelper::processSyncCmd(const ReentryThreadCmdPtr& command)
+{
+    auto* mainCommand = dynamic_cast<MainCommand*>(command.get());
+    if (!mainCommand)
+        return;
+    mainCommand->setHandled(ShellThread::instance().dispatchMainThreadCommand(mainCommand->mainThreadCmd(), true));
+}
+
+ShellThread& ShellThread::instance()
+{
+    static ShellThread* bridge = new ShellThread; // lives to process exit
+    return *bridge;
+}
+
+void ShellThread::registerHandler(IThreadCmdHandler* handler)
+{
+    if (!handler)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_liveHandlers.insert(handler);
+}
+
+void ShellThread::unregisterHandler(IThreadCmdHandler* handler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_liveHandlers.erase(handler);
+}
+
+bool ShellThread::isRegistered(IThreadCmdHandler* handler) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return handler && m_liveHandlers.count(handler);
+}
+
+void ShellThread::post(ShellCommand* record)
+{
+    m_helper.sendMainThreadCommand(record);
+}
+
+bool ShellThread::sendSync(ShellCommand* record)
+{
+    return m_helper.sendSyncMainThreadCommand(record);
+}
+
+bool ShellThread::dispatchMainThreadCommand(ShellCommand* record, bool synchronous)
+{
+    IThreadCmdHandler* handler = record->handler;
+    if (handler && isRegistered(handler)) {
+        if (handler->handle(record))
+            delete record;
+        return true;
+    }
+    if (synchronous)
+        return false; // the waiting sender still owns record and payload
+    freeCommandPayload(record);
+    delete record;
+    return false;
+}
+
+bool ShellThread::freeCommandPayload(ShellCommand* record)
+{
+    if (!record->payload)
+        return true;
+    void (*freePayload)(void*) = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(payloadFrees().mutex);
+        auto it = payloadFrees().entries.find(record->type);
+        if (it != payloadFrees().entries.end())
+            freePayload = it->second;
+    }
+    if (freePayload) {
+        freePayload(record->payload);
+        record->payload = nullptr;
+    }
+    return true;
+}
+
+void ShellThread::registerPayloadFree(int32_t type, void (*freePayload)(void*))
+{
+    std::lock_guard<std::mutex> lock(payloadFrees().mutex);
+    payloadFrees().entries[type] = freePayload;
+}

@@ -1,0 +1,240 @@
+#include "foundation/thread/WebCoreWorkerThread.h"
+
+#include "foundation/thread/CoreThreadContext.h"
+#include "foundation/thread/EngineCommandQueue.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// One posted call; events posted to one object arrive in the order posted.
+class CallEvent : public QEvent {
+public:
+    explicit CallEvent(std::function<void()> call)
+        : QEvent(type())
+        , m_call(std::move(call))
+    {
+    }
+    static QEvent::Type type()
+    {
+        static const QEvent::Type t = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return t;
+    }
+    void run() { m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
+
+class EngineInbox : public QObject {
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() == CallEvent::type())
+            static_cast<CallEvent*>(event)->run();
+    }
+};
+
+void logLockFailure(uint32_t type)
+{
+    std::fprintf(stderr, "    !!!!!!!!!!!! core sync lock failed, command %d cancelled !!!!!!!!!!!!\n", int(type));
+}
+
+} // namespace
+
+WebCoreWorkerThread* WebCoreWorkerThread::globalWebCoreThread()
+{
+    static WebCoreWorkerThread* thread = [] {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        auto* t = new WebCoreWorkerThread; // runs to process exit
+        t->start();
+        return t;
+    }();
+    return thread;
+}
+
+WebCoreWorkerThread::WebCoreWorkerThread()
+    : ReentryThread("WebCoreWorker")
+{
+}
+
+void WebCoreWorkerThread::start()
+{
+    if (!m_stopped.load())
+        return;
+    ReentryThread::start(); // returns once the inbox takes posts
+    performAndWait([this] { initWebCore(); });
+    EngineCommandQueue::instance().start(this);
+}
+
+void WebCoreWorkerThread::main()
+{
+    static int argc = 1;
+    static char arg0[] = "brisenda";
+    static char* argv[] = { arg0, nullptr };
+    // Never destroyed: the engine's objects refer to it until process exit.
+    new QApplication(argc, argv);
+    {
+        std::lock_guard<std::mutex> lock(m_inboxMutex);
+        m_inbox = new EngineInbox;
+        for (auto& call : m_early)
+            QCoreApplication::postEvent(m_inbox, new CallEvent(std::move(call)));
+        m_early.clear();
+    }
+    m_stopped = false;
+    markExecuting();
+    while (!m_stopped.load())
+        QCoreApplication::exec();
+    std::fprintf(stderr, "~~~~thread exit\n");
+}
+
+void WebCoreWorkerThread::initWebCore()
+{
+    CoreThreadContext& context = CoreThreadContext::instance();
+    auto [width, height] = context.screenSize();
+    createOnePixelContext(context, width, height);
+    EngineCommandQueue::instance();
+}
+
+void WebCoreWorkerThread::stop()
+{
+    if (m_stopped.load())
+        return;
+    performAndWait([this] { stopInternal(); });
+    ReentryThread::stop();
+}
+
+void WebCoreWorkerThread::stopInternal()
+{
+    m_stopped = true;
+    QCoreApplication::quit();
+}
+
+void WebCoreWorkerThread::performOnThread(std::function<void()> call)
+{
+    deliver(std::move(call));
+}
+
+void WebCoreWorkerThread::deliver(std::function<void()> call)
+{
+    std::lock_guard<std::mutex> lock(m_inboxMutex);
+    if (!m_inbox) {
+        m_early.push_back(std::move(call));
+        return;
+    }
+    QCoreApplication::postEvent(m_inbox, new CallEvent(std::move(call)));
+}
+
+void WebCoreWorkerThread::performAndWait(const std::function<void()>& call)
+{
+    if (isCurrentThread()) {
+        call();
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable cond;
+    bool done = false;
+    deliver([&] {
+        call();
+        std::lock_guard<std::mutex> lock(mutex);
+        done = true;
+        cond.notify_all();
+    });
+    std::unique_lock<std::mutex> lock(mutex);
+    cond.wait(lock, [&] { return done; });
+}
+
+void WebCoreWorkerThread::performSync(std::function<void()> call)
+{
+    if (isCurrentThread()) {
+        call();
+        return;
+    }
+    if (ReentryThreadHelper* helper = ReentryThreadHelper::currentThreadReentryHelper()) {
+        helper->reentryHandleCommand(std::make_shared<FunctionCmd>(std::move(call)), &m_reentry);
+        return;
+    }
+    performAndWait(call);
+}
+
+void WebCoreWorkerThread::sendCommand(EngineCommand* record)
+{
+    auto command = Command::commandWithThreadCmd(record);
+    if (isCurrentThread()) {
+        processCommand(command);
+        return;
+    }
+    if (EngineCommandQueue::isPageCommandType(record->type))
+        CoreThreadContext::instance().setFlags(CoreThreadContext::PageCommandPendingFlag);
+    deliver([this, command] { processCommand(command); });
+}
+
+bool WebCoreWorkerThread::sendSyncCommand(EngineCommand* record)
+{
+    auto command = Command::commandWithThreadCmd(record);
+    if (isCurrentThread()) {
+        processCommand(command);
+        return true;
+    }
+    CoreThreadContext& context = CoreThreadContext::instance();
+    if (ReentryThreadHelper* helper = ReentryThreadHelper::currentThreadReentryHelper()) {
+        context.setFlags(CoreThreadContext::SyncCommandFlag);
+        helper->reentryHandleCommand(command, &m_reentry);
+        context.clearFlags(CoreThreadContext::SyncCommandFlag);
+        return true;
+    }
+    if (!context.tryLock()) {
+        logLockFailure(record->type);
+        return false;
+    }
+    context.setFlags(CoreThreadContext::SyncCommandFlag);
+    performAndWait([this, &command] { processCommand(command); });
+    context.unlock();
+    context.clearFlags(CoreThreadContext::SyncCommandFlag);
+    return true;
+}
+
+void WebCoreWorkerThread::sendSyncCriticalCommand(EngineCommand* record)
+{
+    auto command = Command::commandWithThreadCmd(record);
+    if (isCurrentThread()) {
+        processCommand(command);
+        return;
+    }
+    CoreThreadContext& context = CoreThreadContext::instance();
+    if (ReentryThreadHelper* helper = ReentryThreadHelper::currentThreadReentryHelper()) {
+        context.setFlags(CoreThreadContext::SyncCommandFlag);
+        helper->reentryHandleCommand(command, &m_reentry);
+        context.clearFlags(CoreThreadContext::SyncCommandFlag);
+        return;
+    }
+    context.lock();
+    performAndWait([this, &command] { processCommand(command); });
+    context.unlock();
+}
+
+void WebCoreWorkerThread::processCommand(const std::shared_ptr<Command>& command)
+{
+    EngineCommand* record = command->threadCmd();
+    if (EngineCommandQueue::isPageCommandType(record->type))
+        CoreThreadContext::instance().clearFlags(CoreThreadContext::PageCommandPendingFlag);
+    EngineCommandQueue::instance().dispatch(record);
+}
+
+void WebCoreWorkerThread::processSyncCmd(const ReentryThreadCmdPtr& command)
+{
+    if (!command)
+        return;
+    if (auto* engineCommand = dynamic_cast<Command*>(command.get())) {
+        EngineCommandQueue::instance().dispatch(engineCommand->threadCmd());
+        return;
+    }
+    if (auto* call = dynamic_cast<FunctionCmd*>(command.get()))
+        call->run();
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include "foundation/thread/Command.h"
+#include "foundation/thread/ReentryThread.h"
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+class QObject;
+
+// The engine thread. It creates the process's one QApplication (with
+// QT_QPA_PLATFORM=offscreen unless set) and runs Qt's event loop; its inbox is
+// a QObject on that thread, and every call posted to it runs in FIFO order.
+// Engine commands go through EngineCommandQueue, not directly to this class.
+class WebCoreWorkerThread : public ReentryThread {
+public:
+    // The engine thread, created and started (handshake included) on first call.
+    static WebCoreWorkerThread* globalWebCoreThread();
+
+    WebCoreWorkerThread();
+
+    // Starts the thread, runs initWebCore on it and sends command 0
+    // synchronously. Does nothing when the thread already runs.
+    void start() override;
+    // Ends Qt's loop on the engine thread and waits for it. Not used by the
+    // product; the thread runs to process exit.
+    void stop() override;
+    bool isStopped() const { return m_stopped.load(); }
+    ReentryThreadHelper* reentryHelper() { return getReentryHelper(); }
+
+    // The three sends; see EngineCommandQueue for who owns what.
+    void sendCommand(EngineCommand* record);
+    bool sendSyncCommand(EngineCommand* record);
+    void sendSyncCriticalCommand(EngineCommand* record);
+
+    // Engine-thread entries.
+    void processCommand(const std::shared_ptr<Command>& command);
+    void processSyncCmd(const ReentryThreadCmdPtr& command) override;
+
+    // Perform-on-thread primitives. performOnThread posts without waiting.
+    void performOnThread(std::function<void()> call) override;
+    // Blocks until the call has run, without serving anything meanwhile; for
+    // threads without a re-entry helper. Inline on the engine thread.
+    void performAndWait(const std::function<void()>& call);
+    // Runs the call on the engine thread and waits re-entrantly when the
+    // calling thread has a helper (geometry and paint calls of the shell).
+    void performSync(std::function<void()> call);
+
+protected:
+    void main() override;
+
+private:
+    void initWebCore();
+    void stopInternal();
+    void deliver(std::function<void()> call);
+
+    std::atomic<bool> m_stopped { true };
+    std::mutex m_inboxMutex;
+    QObject* m_inbox = nullptr;
+    std::vector<std::function<void()>> m_early; // posts made before the inbox exists
+};

@@ -1,0 +1,177 @@
+#include "tests/foundation/thread/ThreadTestSupport.h"
+
+#include "foundation/thread/IThreadCmdHandler.h"
+#include "foundation/thread/ReentryThread.h"
+#include "foundation/thread/ShellThread.h"
+#include "platform/core/ThreadUtil.h"
+
+#include <random>
+#include <thread>
+
+using namespace threadtest;
+
+namespace {
+
+// Runs the function carried as payload; the main thread's end of the tests.
+class CallHandler : public IThreadCmdHandler {
+public:
+    bool handle(ShellCommand* command) override
+    {
+        auto* call = static_cast<std::function<void()>*>(command->payload);
+        (*call)();
+        delete call;
+        return true;
+    }
+};
+
+void freeCall(void* payload) { delete static_cast<std::function<void()>*>(payload); }
+
+ShellCommand* shellCall(IThreadCmdHandler* handler, std::function<void()> call)
+{
+    auto* record = new ShellCommand;
+    record->type = 200;
+    record->handler = handler;
+    record->payload = new std::function<void()>(std::move(call));
+    return record;
+}
+
+// Engine type 2 runs the function in its payload on the engine thread.
+int runCall(EngineCommand& c)
+{
+    (*static_cast<std::function<void()>*>(c.payload))();
+    return 1;
+}
+const EngineCommandEntry callEntry { "test call", false, true, PayloadRule::Freed, runCall, freeCall };
+
+EngineCommand* engineCall(std::function<void()> call)
+{
+    return makeCommand(2, new std::function<void()>(std::move(call)));
+}
+
+class CrossThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine();
+        m_previous = EngineCommandTable::registerType(2, &callEntry);
+        ShellThread::registerPayloadFree(200, freeCall);
+        ShellThread::instance().registerHandler(&handler);
+    }
+    void TearDown() override
+    {
+        ShellThread::instance().unregisterHandler(&handler);
+        EngineCommandTable::registerType(2, m_previous);
+    }
+    CallHandler handler;
+    const EngineCommandEntry* m_previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(CrossThreadTest, NestedSyncCallsMainEngineMainEngineComplete)
+{
+    std::vector<std::string> trail;
+    EngineCommandQueue& queue = EngineCommandQueue::instance();
+    EXPECT_TRUE(queue.sendSync(engineCall([&] {
+        trail.push_back("engine 1");
+        EXPECT_TRUE(ShellThread::instance().sendSync(shellCall(&handler, [&] {
+            trail.push_back("main");
+            EXPECT_TRUE(platform::isMainThread());
+            EXPECT_TRUE(queue.sendSync(engineCall([&] { trail.push_back("engine 2"); })));
+        })));
+        trail.push_back("engine 1 end");
+    })));
+    EXPECT_EQ(trail, (std::vector<std::string> { "engine 1", "main", "engine 2", "engine 1 end" }));
+}
+
+TEST_F(CrossThreadTest, AsyncShellResponseKeepsTheEngineWaitingUntilFinished)
+{
+    // A handler that answers later, as a modal box does.
+    struct LaterHandler : IThreadCmdHandler {
+        MainCommand* parked = nullptr;
+        bool handle(ShellCommand* command) override
+        {
+            command->wrapper->setAsyncResponse(true);
+            parked = command->wrapper;
+            return true;
+        }
+    } later;
+    ShellThread::instance().registerHandler(&later);
+    auto* record = new ShellCommand;
+    record->type = 201;
+    record->handler = &later;
+    std::atomic<bool> returned { false };
+    engine()->performOnThread([&] {
+        ShellThread::instance().sendSync(record);
+        returned = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return later.parked != nullptr; }));
+    std::shared_ptr<ReentryThreadCmd> keep = later.parked->shared_from_this();
+    // The engine keeps serving main's commands while it waits.
+    bool served = false;
+    EXPECT_TRUE(EngineCommandQueue::instance().sendSync(engineCall([&] { served = true; })));
+    EXPECT_TRUE(served);
+    EXPECT_FALSE(returned);
+    keep->finished();
+    EXPECT_TRUE(pumpUntil([&] { return returned.load(); }));
+    ShellThread::instance().unregisterHandler(&later);
+}
+
+// Four threads (main, engine and two re-entry threads) exchange 10,000 mixed
+// posts and synchronous sends in both directions.
+TEST_F(CrossThreadTest, StressOfMixedSendsEndsWithoutDeadlockOrLeak)
+{
+    constexpr int perWorker = 5000;
+    std::atomic<int> engineRuns { 0 }, mainRuns { 0 }, workersDone { 0 };
+    std::atomic<int> expectedEngine { 0 }, expectedMain { 0 };
+    EngineCommandQueue& queue = EngineCommandQueue::instance();
+    CallHandler* h = &handler;
+
+    auto work = [&](unsigned seed) {
+        std::mt19937 random(seed);
+        for (int i = 0; i < perWorker; ++i) {
+            switch (random() % 5) {
+            case 0:
+                ++expectedEngine;
+                queue.post(engineCall([&] { ++engineRuns; }));
+                break;
+            case 1:
+                ++expectedEngine;
+                queue.sendSync(engineCall([&] { ++engineRuns; }));
+                break;
+            case 2: // engine calls back to main synchronously
+                expectedEngine += 1;
+                expectedMain += 1;
+                queue.sendSync(engineCall([&, h] {
+                    ++engineRuns;
+                    ShellThread::instance().sendSync(shellCall(h, [&] { ++mainRuns; }));
+                }));
+                break;
+            case 3: // main calls into the engine synchronously while serving
+                expectedEngine += 1;
+                expectedMain += 1;
+                ShellThread::instance().post(shellCall(h, [&] {
+                    ++mainRuns;
+                    queue.sendSync(engineCall([&] { ++engineRuns; }));
+                }));
+                break;
+            default:
+                ++expectedMain;
+                ShellThread::instance().sendSync(shellCall(h, [&] { ++mainRuns; }));
+                break;
+            }
+        }
+        ++workersDone;
+    };
+
+    ReentryThread a("stress-a"), b("stress-b");
+    a.start();
+    b.start();
+    a.performOnThread([&] { work(1); });
+    b.performOnThread([&] { work(2); });
+    EXPECT_TRUE(pumpUntil([&] {
+        return workersDone == 2 && engineRuns == expectedEngine && mainRuns == expectedMain;
+    }, 120));
+    EXPECT_EQ(engineRuns, expectedEngine);
+    EXPECT_EQ(mainRuns, expectedMain);
+}

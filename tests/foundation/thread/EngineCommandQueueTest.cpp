@@ -1,0 +1,246 @@
+#include "tests/foundation/thread/ThreadTestSupport.h"
+
+#include "foundation/thread/CoreThreadContext.h"
+#include "foundation/thread/MainThreadPort.h"
+#include "platform/core/ThreadUtil.h"
+
+#include <future>
+#include <thread>
+
+using namespace threadtest;
+
+namespace {
+
+class EngineCommandQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override { engine(); }
+    EngineCommandQueue& queue() { return EngineCommandQueue::instance(); }
+    CoreThreadContext& context() { return CoreThreadContext::instance(); }
+};
+
+CWebView* fakeWindow(uintptr_t n) { return reinterpret_cast<CWebView*>(n); }
+
+} // namespace
+
+TEST_F(EngineCommandQueueTest, HandshakeMadeTheEngineThreadTheEnginesMainThread)
+{
+    EXPECT_FALSE(engine()->isStopped());
+    EXPECT_FALSE(isMainThread());
+    bool onEngine = false;
+    engine()->performSync([&] { onEngine = isMainThread() && engine()->isCurrentThread(); });
+    EXPECT_TRUE(onEngine);
+    ASSERT_NE(context().onePixelContext(), nullptr);
+    EXPECT_EQ(context().onePixelContext()->context()->size(), QSize(1, 1));
+    // A second start does nothing.
+    engine()->start();
+    EXPECT_EQ(EngineCommandQueue::engineThread(), engine());
+}
+
+TEST_F(EngineCommandQueueTest, AllThreeSendsMadeOnTheEngineThreadRunInline)
+{
+    int ran = 0;
+    ScopedEntry entry(2, false, PayloadRule::Value, [&](EngineCommand&) { ++ran; return 1; });
+    bool inlinePost = false, inlineSync = false, inlineCritical = false, syncAnswer = false;
+    engine()->performSync([&] {
+        queue().post(makeCommand(2));
+        inlinePost = ran == 1;
+        syncAnswer = queue().sendSync(makeCommand(2));
+        inlineSync = ran == 2;
+        auto* critical = makeCommand(2);
+        critical->sync = 1;
+        queue().sendSyncCritical(critical);
+        inlineCritical = ran == 3;
+    });
+    EXPECT_TRUE(inlinePost);
+    EXPECT_TRUE(inlineSync);
+    EXPECT_TRUE(syncAnswer);
+    EXPECT_TRUE(inlineCritical);
+}
+
+TEST_F(EngineCommandQueueTest, SyncSendRunsOnTheEngineThreadAndTheReplyOutlivesTheRecord)
+{
+    pid_t ranOn = 0;
+    ScopedEntry entry(13, false, PayloadRule::Sender, [&](EngineCommand& c) {
+        ranOn = platform::currentThreadTid();
+        static_cast<CountedPayload*>(c.payload)->reply = 42;
+        EXPECT_EQ(c.sync, 1);
+        return 1;
+    });
+    auto* payload = new CountedPayload;
+    EXPECT_TRUE(queue().sendSync(makeCommand(13, payload)));
+    EXPECT_NE(ranOn, platform::currentThreadTid());
+    EXPECT_EQ(payload->reply, 42);
+    delete payload;
+    EXPECT_EQ(CountedPayload::live(), 0);
+}
+
+TEST_F(EngineCommandQueueTest, PostingAPageCommandSetsFlagFourUntilItRuns)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    ScopedEntry blocker(2, false, PayloadRule::Value, [&](EngineCommand&) { released.wait(); return 1; });
+    uint32_t flagsWhen11Ran = ~0u;
+    ScopedEntry load(11, false, PayloadRule::Freed, [&](EngineCommand&) { flagsWhen11Ran = context().flags(); return 1; });
+    ScopedEntry none(12, false, PayloadRule::Value, [&](EngineCommand&) { return 1; });
+
+    context().clearFlags(~0u);
+    queue().post(makeCommand(2)); // holds the engine thread
+    queue().post(makeCommand(12));
+    EXPECT_EQ(context().flags(), 0u);
+    queue().post(makeCommand(11, new CountedPayload));
+    EXPECT_EQ(context().flags(), uint32_t(CoreThreadContext::PageCommandPendingFlag));
+    release.set_value();
+    queue().sendSync(makeCommand(12));
+    EXPECT_EQ(flagsWhen11Ran & CoreThreadContext::PageCommandPendingFlag, 0u);
+    EXPECT_EQ(context().flags(), 0u);
+    EXPECT_EQ(CountedPayload::live(), 0);
+}
+
+TEST_F(EngineCommandQueueTest, PageCommandTypesAreFiveSixSevenAndEleven)
+{
+    for (uint32_t type = 0; type <= EngineCommand::unsetType; ++type) {
+        bool expected = type == 5 || type == 6 || type == 7 || type == 11;
+        EXPECT_EQ(EngineCommandQueue::isPageCommandType(type), expected) << type;
+    }
+}
+
+TEST_F(EngineCommandQueueTest, SyncFlagIsSetOnlyWhileTheSenderWaits)
+{
+    uint32_t during = 0;
+    ScopedEntry entry(2, false, PayloadRule::Value, [&](EngineCommand&) { during = context().flags(); return 1; });
+    context().clearFlags(~0u);
+    queue().sendSync(makeCommand(2));
+    EXPECT_TRUE(during & CoreThreadContext::SyncCommandFlag);
+    EXPECT_EQ(context().flags(), 0u);
+}
+
+TEST_F(EngineCommandQueueTest, HelperlessSyncSendFailsWhileAnotherHelperlessSenderWaits)
+{
+    std::promise<void> release, entered;
+    std::shared_future<void> released = release.get_future().share();
+    int ran = 0;
+    ScopedEntry blocker(2, false, PayloadRule::Value, [&](EngineCommand&) {
+        entered.set_value();
+        released.wait();
+        return 1;
+    });
+    ScopedEntry counted(14, false, PayloadRule::Value, [&](EngineCommand&) { ++ran; return 1; });
+
+    // Plain threads have no re-entry helper: they go through the core lock.
+    std::thread first([&] { EXPECT_TRUE(queue().sendSync(makeCommand(2))); });
+    entered.get_future().wait();
+
+    bool answer = true;
+    testing::internal::CaptureStderr();
+    std::thread second([&] { answer = queue().sendSync(makeCommand(14)); });
+    second.join();
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(answer);
+    EXPECT_NE(log.find("    !!!!!!!!!!!! core sync lock failed, command 14 cancelled !!!!!!!!!!!!\n"), std::string::npos) << log;
+
+    // The critical form waits for the lock instead and runs.
+    std::atomic<bool> criticalDone { false };
+    std::thread third([&] {
+        auto* record = makeCommand(14);
+        record->sync = 1;
+        queue().sendSyncCritical(record);
+        criticalDone = true;
+    });
+    EXPECT_FALSE(criticalDone);
+    release.set_value();
+    first.join();
+    third.join();
+    EXPECT_TRUE(criticalDone);
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(EngineCommandQueueTest, DispatcherFollowsTheTableAndFreesWhatItOwns)
+{
+    int ran = 0;
+    auto count = [&](EngineCommand&) { ++ran; return 1; };
+    ScopedEntry freed(22, true, PayloadRule::Freed, count);
+    ScopedEntry kept(25, true, PayloadRule::Sender, count);
+    ScopedEntry unlessSync(18, true, PayloadRule::FreedUnlessSync, count);
+    ScopedEntry deleted(69, false, PayloadRule::RecordDeleted, count);
+    static CWebView* liveWindow = fakeWindow(0x1000);
+    EngineCommandTable::setLiveWindowCheck([](CWebView* w) { return w == liveWindow; });
+
+    struct Case {
+        const char* name;
+        uint32_t type;
+        CWebView* window;
+        uint8_t sync;
+        int result;
+        int runs;
+        bool payloadFreed;
+    } cases[] = {
+        { "freed after running", 22, liveWindow, 0, 1, 1, true },
+        { "sender keeps its payload", 25, liveWindow, 1, 1, 1, false },
+        { "paint request freed when async", 18, liveWindow, 0, 1, 1, true },
+        { "paint request kept when sync", 18, liveWindow, 1, 1, 1, false },
+        { "record deleted without a window", 69, nullptr, 0, 1, 1, true },
+        { "window type without a window is dropped but freed", 22, nullptr, 0, 1, 0, true },
+        { "dead window: nothing runs, owned payload freed", 22, fakeWindow(0x2000), 0, 0, 0, true },
+        { "dead window: sender payload kept", 25, fakeWindow(0x2000), 1, 0, 0, false },
+        { "unset type leaves the payload", EngineCommand::unsetType, nullptr, 0, 1, 0, false },
+        { "type without an entry leaves the payload", 30, nullptr, 0, 1, 0, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ran = 0;
+        auto* payload = new CountedPayload;
+        EngineCommand record;
+        record.type = c.type;
+        record.window = c.window;
+        record.sync = c.sync;
+        record.payload = payload;
+        int result = -1;
+        engine()->performSync([&] { result = queue().dispatch(&record); });
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(ran, c.runs);
+        EXPECT_EQ(CountedPayload::live(), c.payloadFreed ? 0 : 1);
+        if (!c.payloadFreed)
+            delete payload;
+    }
+    EngineCommandTable::setLiveWindowCheck(nullptr);
+    EXPECT_EQ(CountedPayload::live(), 0);
+}
+
+TEST_F(EngineCommandQueueTest, RegisteringReplacesAndReturnsThePreviousEntry)
+{
+    static const EngineCommandEntry a { "a", false, false, PayloadRule::Value, [](EngineCommand&) { return 1; }, nullptr };
+    const EngineCommandEntry* before = EngineCommandTable::entry(31);
+    EXPECT_EQ(EngineCommandTable::registerType(31, &a), before);
+    EXPECT_EQ(EngineCommandTable::entry(31), &a);
+    EXPECT_EQ(EngineCommandTable::registerType(31, before), &a);
+    EXPECT_EQ(EngineCommandTable::registerType(EngineCommand::unsetType, &a), nullptr);
+    EXPECT_EQ(EngineCommandTable::entry(EngineCommand::unsetType), nullptr);
+}
+
+TEST_F(EngineCommandQueueTest, CallOnMainThreadRunsOnTheEngineThreadInOrder)
+{
+    std::vector<int> order;
+    std::atomic<bool> allOnEngine { true };
+    std::atomic<int> count { 0 };
+    for (int i = 0; i < 20; ++i) {
+        callOnMainThread([&, i] {
+            allOnEngine = allOnEngine && engine()->isCurrentThread();
+            order.push_back(i);
+            ++count;
+        });
+    }
+    engine()->performSync([] {});
+    // A call made on the engine thread itself runs later, never inline.
+    bool ranInline = true;
+    engine()->performSync([&] {
+        bool ran = false;
+        callOnMainThread([&] { ran = true; ++count; });
+        ranInline = ran;
+    });
+    engine()->performSync([] {});
+    EXPECT_TRUE(pumpUntil([&] { return count == 21; }));
+    EXPECT_FALSE(ranInline);
+    EXPECT_TRUE(allOnEngine);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(order[i], i);
+}

@@ -1,0 +1,149 @@
+#include "tests/foundation/thread/ThreadTestSupport.h"
+
+#include "foundation/thread/CoreThreadContext.h"
+#include "foundation/thread/IThreadCmdHandler.h"
+#include "foundation/thread/ShellThread.h"
+#include "platform/core/ThreadUtil.h"
+
+#include <future>
+#include <thread>
+
+using namespace threadtest;
+
+namespace {
+
+class RecordingHandler : public IThreadCmdHandler {
+public:
+    bool handle(ShellCommand* command) override
+    {
+        onMain = onMain && platform::isMainThread();
+        types.push_back(command->type);
+        if (auto* p = static_cast<CountedPayload*>(command->payload))
+            p->reply = 7;
+        if (!keep)
+            return true;
+        kept.push_back(command);
+        return false;
+    }
+    std::vector<int> types;
+    std::vector<ShellCommand*> kept;
+    bool keep = false;
+    bool onMain = true;
+};
+
+ShellCommand* makeShellCommand(int type, IThreadCmdHandler* handler, void* payload = nullptr)
+{
+    auto* record = new ShellCommand;
+    record->type = type;
+    record->handler = handler;
+    record->payload = payload;
+    return record;
+}
+
+class ShellThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bridge().registerHandler(&handler);
+        ShellThread::registerPayloadFree(1, &deletePayload<CountedPayload>);
+    }
+    void TearDown() override { bridge().unregisterHandler(&handler); }
+    ShellThread& bridge() { return ShellThread::instance(); }
+    RecordingHandler handler;
+};
+
+} // namespace
+
+TEST_F(ShellThreadTest, PostsFromAnotherThreadArriveOnTheMainThreadInOrder)
+{
+    std::thread poster([&] {
+        for (int i = 0; i < 50; ++i)
+            bridge().post(makeShellCommand(100 + i, &handler));
+    });
+    poster.join();
+    EXPECT_TRUE(pumpUntil([&] { return handler.types.size() == 50; }));
+    EXPECT_TRUE(handler.onMain);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(handler.types[i], 100 + i);
+}
+
+TEST_F(ShellThreadTest, OnTheMainThreadPostAndSendSyncRunBeforeReturning)
+{
+    bridge().post(makeShellCommand(3, &handler));
+    EXPECT_EQ(handler.types.size(), 1u);
+    EXPECT_TRUE(bridge().sendSync(makeShellCommand(4, &handler)));
+    EXPECT_EQ(handler.types.size(), 2u);
+}
+
+TEST_F(ShellThreadTest, UndeliverablePostsAreFreedByTypeAndSyncSendsHandedBack)
+{
+    RecordingHandler gone;
+    // Type 1 has a free rule: the payload goes. Type 7 has none: nothing is freed.
+    bridge().post(makeShellCommand(1, &gone, new CountedPayload));
+    EXPECT_EQ(CountedPayload::live(), 0);
+    auto* unruled = new CountedPayload;
+    bridge().post(makeShellCommand(7, nullptr, unruled));
+    EXPECT_EQ(CountedPayload::live(), 1);
+    delete unruled;
+
+    // A synchronous post to a handler that is gone answers "not handled" and
+    // leaves record and payload with the sender, from the engine thread too.
+    auto* payload = new CountedPayload;
+    ShellCommand* record = makeShellCommand(1, &gone, payload);
+    bool answer = true;
+    engine()->performOnThread([&] { answer = bridge().sendSync(record); });
+    engine()->performSync([] {});
+    EXPECT_TRUE(pumpUntil([&] { return !answer; }));
+    EXPECT_EQ(record->payload, payload);
+    EXPECT_EQ(CountedPayload::live(), 1);
+    delete payload;
+    delete record;
+    EXPECT_TRUE(gone.types.empty());
+}
+
+TEST_F(ShellThreadTest, HandlerThatKeepsTheRecordOwnsIt)
+{
+    handler.keep = true;
+    bridge().post(makeShellCommand(12, &handler));
+    ASSERT_EQ(handler.kept.size(), 1u);
+    EXPECT_NE(handler.kept[0]->wrapper, nullptr);
+    delete handler.kept[0];
+}
+
+TEST_F(ShellThreadTest, EngineSyncSendWaitsForTheMainThreadWhichServesIt)
+{
+    auto* payload = new CountedPayload;
+    std::atomic<bool> answer { false }, returned { false };
+    engine()->performOnThread([&] {
+        answer = bridge().sendSync(makeShellCommand(5, &handler, payload));
+        returned = true;
+    });
+    EXPECT_TRUE(pumpUntil([&] { return returned.load(); }));
+    EXPECT_TRUE(answer);
+    EXPECT_EQ(payload->reply, 7);
+    delete payload;
+}
+
+TEST_F(ShellThreadTest, HelperlessSyncPostFailsWhileTheCoreLockIsHeld)
+{
+    CoreThreadContext& context = CoreThreadContext::instance();
+    std::promise<void> locked, release;
+    std::thread holder([&] {
+        context.lock();
+        locked.set_value();
+        release.get_future().wait();
+        context.unlock();
+    });
+    locked.get_future().wait();
+    bool answer = true;
+    testing::internal::CaptureStderr();
+    ShellCommand* record = makeShellCommand(9, &handler);
+    std::thread([&] { answer = bridge().sendSync(record); }).join();
+    delete record; // a cancelled send leaves the record with its sender
+    std::string log = testing::internal::GetCapturedStderr();
+    release.set_value();
+    holder.join();
+    EXPECT_FALSE(answer);
+    EXPECT_NE(log.find("    !!!!!!!!!!!! shell sync lock failed, command 9 cancelled !!!!!!!!!!!!\n"), std::string::npos) << log;
+    EXPECT_TRUE(handler.types.empty());
+}
