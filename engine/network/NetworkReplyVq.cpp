@@ -1,5 +1,6 @@
 #include "engine/network/NetworkReplyVq.h"
 #include "engine/network/ReplyFailure.h"
+#include <QPointer>
 #include <QTimer>
 
 NetworkReplyVq::NetworkReplyVq(QNetworkAccessManager::Operation operation, const QNetworkRequest& request,
@@ -72,8 +73,10 @@ void NetworkReplyVq::willSendRequest(ResourceHandle*, ResourceRequest& newReques
     setAttribute(QNetworkRequest::RedirectionTargetAttribute, newRequest.url());
     setRawHeader("Location", newRequest.url().toEncoded());
     stopHandle();
+    QPointer<NetworkReplyVq> alive(this);
     emit metaDataChanged();
-    finishReply();
+    if (alive)
+        finishReply();
 }
 
 void NetworkReplyVq::didReceiveResponse(ResourceHandle*, const ResourceResponse& response)
@@ -107,8 +110,10 @@ void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int leng
         return;
     m_buffer.append(bytes, length);
     m_received += length;
+    // A receiver may delete the reply inside any signal.
+    QPointer<NetworkReplyVq> alive(this);
     emit readyRead();
-    if (!m_done)
+    if (alive && !m_done)
         emit downloadProgress(m_received, m_expected > 0 ? std::max(m_expected, m_received) : -1);
 }
 
@@ -132,8 +137,9 @@ void NetworkReplyVq::didFail(ResourceHandle*, const ResourceError& error)
     if (failure.pageStatus && !attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, failure.pageStatus);
     setError(failure.error, failure.errorText);
+    QPointer<NetworkReplyVq> alive(this);
     emit errorOccurred(failure.error);
-    if (!m_done)
+    if (alive && !m_done)
         finishReply();
 }
 
