@@ -1,0 +1,69 @@
+#include "net/http/HttpEngineCommands.h"
+#include "foundation/settings/CSettingManager.h"
+#include "foundation/thread/EngineCommandTable.h"
+#include "net/http/HttpHooks.h"
+#include "net/http/HttpTransaction.h"
+#include "net/http/NetworkTransWrapper.h"
+#include <QHash>
+
+namespace {
+
+// Shell-road transactions by id; engine thread only. Ids are counters, so the
+// main thread never holds an engine-side pointer.
+QHash<int32_t, VqNet::HttpTransaction*>& liveTransactions()
+{
+    static QHash<int32_t, VqNet::HttpTransaction*> table;
+    return table;
+}
+
+int runStart(EngineCommand& command)
+{
+    auto* payload = static_cast<HttpStartPayload*>(command.payload);
+    if (!payload->request || !payload->listener) {
+        payload->result = -1;
+        return 1;
+    }
+    VqNet::CHttpRequest& request = *payload->request;
+    if (payload->addDefaults) {
+        if (CSettingManager* settings = CSettingManager::existingInstance())
+            request.setHeader(QStringLiteral("User-Agent"), settings->userAgent());
+        if (VqNet::cookieStoreExists()) {
+            const QString cookie = VqNet::cookieHeaderForUrl(QUrl(request.url));
+            if (!cookie.isEmpty())
+                request.setHeader(QStringLiteral("Cookie"), cookie);
+        }
+    }
+    auto* transaction = new VqNet::HttpTransaction(request, payload->listener);
+    // The wrapper knows its id before the first event can exist.
+    payload->listener->bind(transaction->id(), QUrl(request.url));
+    liveTransactions().insert(transaction->id(), transaction);
+    transaction->start();
+    payload->result = transaction->id();
+    return 1;
+}
+
+int runCancel(EngineCommand& command)
+{
+    const int32_t id = *static_cast<int32_t*>(command.payload);
+    if (VqNet::HttpTransaction* transaction = liveTransactions().take(id))
+        delete transaction;
+    return 1;
+}
+
+void keepPayload(void*) { }
+
+const EngineCommandEntry startEntry { "shell HTTP start", false, true, PayloadRule::Sender, runStart, keepPayload };
+const EngineCommandEntry cancelEntry { "shell HTTP cancel", false, true, PayloadRule::Sender, runCancel, keepPayload };
+
+} // namespace
+
+void registerHttpEngineCommands()
+{
+    EngineCommandTable::registerType(httpStartCommand, &startEntry);
+    EngineCommandTable::registerType(httpCancelCommand, &cancelEntry);
+}
+
+int liveShellTransactions()
+{
+    return liveTransactions().size();
+}

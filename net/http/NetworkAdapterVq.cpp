@@ -1,0 +1,145 @@
+#include "net/http/NetworkAdapterVq.h"
+#include "foundation/thread/EngineCommandQueue.h"
+#include "foundation/thread/ShellCommand.h"
+#include "foundation/thread/ShellThread.h"
+#include "net/http/HttpEngineCommands.h"
+#include "net/http/NetworkTransWrapper.h"
+#include "platform/core/RunLoop.h"
+
+namespace {
+void freeHttpEvent(void* payload)
+{
+    delete static_cast<HttpEvent*>(payload);
+}
+} // namespace
+
+NetworkAdapterVq& NetworkAdapterVq::instance()
+{
+    static NetworkAdapterVq* adapter = new NetworkAdapterVq; // lives to process exit
+    return *adapter;
+}
+
+NetworkAdapterVq::NetworkAdapterVq()
+{
+    ShellThread::instance().registerHandler(this);
+}
+
+void NetworkAdapterVq::registerCommands()
+{
+    registerHttpEngineCommands();
+    for (int32_t type = HttpEvent::Response; type <= HttpEvent::Error; ++type)
+        ShellThread::registerPayloadFree(type, freeHttpEvent);
+}
+
+int32_t NetworkAdapterVq::startTransaction(VqNet::CHttpRequest* request, VqNet::IHttpTransListener* listener, int32_t reserved, bool addDefaults)
+{
+    if (!request)
+        return -1;
+    auto* wrapper = new NetworkTransWrapper(this, listener);
+    HttpStartPayload payload;
+    payload.request = request;
+    payload.listener = wrapper;
+    payload.reserved = reserved;
+    payload.addDefaults = addDefaults ? 1 : 0;
+    auto* command = new EngineCommand;
+    command->type = httpStartCommand;
+    command->payload = &payload;
+    m_starting.insert(wrapper);
+    const bool sent = EngineCommandQueue::instance().sendSync(command);
+    m_starting.remove(wrapper);
+    const int32_t id = sent ? payload.result : -1;
+    if (id == -1) {
+        delete wrapper;
+        return -1;
+    }
+    m_transactions.insert(id, wrapper);
+    if (!m_held.isEmpty() && !m_drainPosted) {
+        m_drainPosted = true;
+        platform::RunLoop::main().post([this] { drainHeld(); });
+    }
+    return id;
+}
+
+void NetworkAdapterVq::cancelTransaction(int32_t id)
+{
+    NetworkTransWrapper* wrapper = m_transactions.take(id);
+    if (!wrapper)
+        return;
+    auto* cell = new int32_t(id);
+    auto* command = new EngineCommand;
+    command->type = httpCancelCommand;
+    command->payload = cell;
+    // Once this returns the transaction is deleted (or the engine thread is
+    // gone), so nothing calls the wrapper any more.
+    EngineCommandQueue::instance().sendSync(command);
+    delete cell;
+    delete wrapper;
+}
+
+bool NetworkAdapterVq::isListenerActive(VqNet::IHttpTransListener* listener) const
+{
+    for (const NetworkTransWrapper* wrapper : m_transactions) {
+        if (wrapper->listener() == listener)
+            return true;
+    }
+    return false;
+}
+
+bool NetworkAdapterVq::isCurrent(const HttpEvent& event) const
+{
+    const auto it = m_transactions.constFind(event.id);
+    return it != m_transactions.constEnd() && it.value() == event.wrapper;
+}
+
+bool NetworkAdapterVq::handle(ShellCommand* command)
+{
+    if (command->type < HttpEvent::Response || command->type > HttpEvent::Error)
+        return true;
+    auto* event = static_cast<HttpEvent*>(command->payload);
+    command->payload = nullptr;
+    if (!event)
+        return true;
+    // Hold events of a start still in progress, and everything behind them.
+    if (m_starting.contains(event->wrapper) || !m_held.isEmpty()) {
+        m_held.append(event);
+        return true;
+    }
+    deliver(*event);
+    delete event;
+    return true;
+}
+
+void NetworkAdapterVq::drainHeld()
+{
+    m_drainPosted = false;
+    while (!m_held.isEmpty()) {
+        if (m_starting.contains(m_held.first()->wrapper))
+            return; // a start inside a delivery: its own drain follows
+        HttpEvent* event = m_held.takeFirst();
+        deliver(*event);
+        delete event;
+    }
+}
+
+void NetworkAdapterVq::deliver(const HttpEvent& event)
+{
+    if (!event.listener || !isCurrent(event))
+        return;
+    switch (event.type) {
+    case HttpEvent::Response:
+        event.listener->onResponse(0, event.response.get());
+        break;
+    case HttpEvent::Progress:
+        event.listener->onProgress(event.id, event.length);
+        break;
+    case HttpEvent::Data:
+        event.listener->onData(0, event.bytes.constData(), event.length);
+        break;
+    case HttpEvent::Finished:
+        event.listener->onFinished(0);
+        break;
+    case HttpEvent::Error:
+        event.listener->onError(0, event.code, event.bytes.constData());
+        break;
+    }
+}

@@ -1,0 +1,93 @@
+#include "net/http/NetworkTransWrapper.h"
+#include "foundation/thread/ShellCommand.h"
+#include "foundation/thread/ShellThread.h"
+#include "net/http/HttpHooks.h"
+#include "net/http/NetworkAdapterVq.h"
+#include <new>
+
+NetworkTransWrapper::NetworkTransWrapper(NetworkAdapterVq* adapter, VqNet::IHttpTransListener* listener)
+    : m_adapter(adapter)
+    , m_listener(listener)
+{
+}
+
+void NetworkTransWrapper::bind(int32_t id, const QUrl& requestUrl)
+{
+    m_id = id;
+    m_requestUrl = requestUrl;
+}
+
+HttpEvent* NetworkTransWrapper::makeEvent(HttpEvent::Type type) const
+{
+    return new (std::nothrow) HttpEvent { type, m_listener, m_id, this, nullptr, {}, 0, 0 };
+}
+
+void NetworkTransWrapper::post(HttpEvent* event)
+{
+    if (!event)
+        return; // out of memory: the event is dropped
+    auto* record = new ShellCommand;
+    record->type = event->type;
+    record->handler = m_adapter;
+    record->payload = event;
+    ShellThread::instance().post(record);
+}
+
+void NetworkTransWrapper::onProgress(int32_t transaction, int32_t length)
+{
+    if (!m_listener || transaction == 0 || length == 0)
+        return;
+    HttpEvent* event = makeEvent(HttpEvent::Progress);
+    if (event)
+        event->length = length;
+    post(event);
+}
+
+void NetworkTransWrapper::onResponse(int32_t, const VqNet::CHttpResponse* response)
+{
+    if (!m_listener)
+        return;
+    if (response && VqNet::cookieStoreExists()) {
+        for (const auto& field : response->headers()) {
+            if (field.first.compare(QLatin1String("Set-Cookie"), Qt::CaseInsensitive) == 0
+                || field.first.compare(QLatin1String("Set-Cookie2"), Qt::CaseInsensitive) == 0) {
+                for (const QString& value : field.second)
+                    VqNet::setCookieFromHeader(value, m_requestUrl);
+            }
+        }
+    }
+    HttpEvent* event = makeEvent(HttpEvent::Response);
+    if (event && response)
+        event->response = std::make_unique<VqNet::CHttpResponse>(*response);
+    post(event);
+}
+
+void NetworkTransWrapper::onData(int32_t, const char* bytes, int32_t length)
+{
+    if (!m_listener)
+        return;
+    HttpEvent* event = makeEvent(HttpEvent::Data);
+    if (event) {
+        event->bytes = QByteArray(bytes, length > 0 ? length : 0);
+        event->length = length;
+    }
+    post(event);
+}
+
+void NetworkTransWrapper::onFinished(int32_t)
+{
+    if (m_listener)
+        post(makeEvent(HttpEvent::Finished));
+}
+
+void NetworkTransWrapper::onError(int32_t, int32_t code, const char* text)
+{
+    if (!m_listener)
+        return;
+    HttpEvent* event = makeEvent(HttpEvent::Error);
+    if (event) {
+        event->bytes = QByteArray(text ? text : ""); // keeps its terminating 0
+        event->code = code;
+    }
+    post(event);
+}

@@ -1,0 +1,33 @@
+#pragma once
+#include "net/http/HttpEvent.h"
+#include "net/http/IHttpTransListener.h"
+#include <QUrl>
+
+class NetworkAdapterVq;
+
+// The listener an engine-side shell transaction actually calls: on the engine
+// thread it copies each event into a shell command for the adapter. Made and
+// deleted on the main thread; deleted only once its transaction is gone.
+class NetworkTransWrapper : public VqNet::IHttpTransListener {
+public:
+    NetworkTransWrapper(NetworkAdapterVq* adapter, VqNet::IHttpTransListener* listener);
+
+    VqNet::IHttpTransListener* listener() const { return m_listener; }
+    // Engine thread, before the transaction starts.
+    void bind(int32_t id, const QUrl& requestUrl);
+
+    void onProgress(int32_t transaction, int32_t length) override;
+    void onResponse(int32_t transaction, const VqNet::CHttpResponse* response) override;
+    void onData(int32_t transaction, const char* bytes, int32_t length) override;
+    void onFinished(int32_t transaction) override;
+    void onError(int32_t transaction, int32_t code, const char* text) override;
+
+private:
+    HttpEvent* makeEvent(HttpEvent::Type type) const;
+    void post(HttpEvent* event);
+
+    NetworkAdapterVq* const m_adapter;
+    VqNet::IHttpTransListener* const m_listener; // null: silent
+    int32_t m_id = -1;
+    QUrl m_requestUrl;
+};

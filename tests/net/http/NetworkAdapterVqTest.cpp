@@ -1,0 +1,134 @@
+#include "net/http/HttpEngineCommands.h"
+#include "net/http/NetworkAdapterVq.h"
+#include "platform/core/RunLoop.h"
+#include "tests/net/http/HttpTestSupport.h"
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace httptest;
+
+namespace {
+
+// Serves the main thread's loop until done() holds or a guard passes.
+bool pumpUntil(const std::function<bool()>& done, double seconds = 20)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (platform::RunLoop::main().runUntil(done, 0.005))
+            return true;
+    }
+    return done();
+}
+
+int liveOnEngine()
+{
+    int n = 0;
+    transtest::onEngineThread([&] { n = liveShellTransactions(); });
+    return n;
+}
+
+class NetworkAdapterVqTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WebCoreWorkerThread::globalWebCoreThread();
+        NetworkAdapterVq::registerCommands();
+        ASSERT_TRUE(peer.running());
+    }
+    NetworkAdapterVq& adapter = NetworkAdapterVq::instance();
+    LoopbackPeer peer;
+};
+
+} // namespace
+
+TEST_F(NetworkAdapterVqTest, NullRequestGivesMinusOneAndNoTransaction)
+{
+    RecordingListener listener;
+    const int before = liveOnEngine();
+    EXPECT_EQ(adapter.startTransaction(nullptr, &listener, 1, true), -1);
+    EXPECT_EQ(adapter.startTransaction(nullptr, nullptr, 1, false), -1);
+    EXPECT_EQ(liveOnEngine(), before);
+    EXPECT_FALSE(adapter.isListenerActive(&listener));
+}
+
+TEST_F(NetworkAdapterVqTest, MainThreadListenerGetsResponseProgressDataFinishedInOrder)
+{
+    RecordingListener listener;
+    VqNet::CHttpRequest request(QString::fromStdString(peer.url("/slow?pieces=3&delay=0.01")));
+    const int32_t id = adapter.startTransaction(&request, &listener, 1, false);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(adapter.isListenerActive(&listener));
+    ASSERT_TRUE(pumpUntil([&] { return listener.ended; }));
+    adapter.cancelTransaction(id);
+    EXPECT_FALSE(adapter.isListenerActive(&listener));
+
+    EXPECT_EQ(listener.events.first(), QStringLiteral("response 200"));
+    EXPECT_EQ(listener.events.last(), QStringLiteral("finished"));
+    EXPECT_EQ(listener.data, QByteArray("piece 0\npiece 1\npiece 2\n"));
+    // Every piece: progress with the id, then its data; the rest get 0.
+    for (int i = 1; i + 1 < listener.events.size(); i += 2) {
+        EXPECT_TRUE(listener.events[i].startsWith(QLatin1String("progress "))) << qPrintable(listener.events.join('|'));
+        EXPECT_EQ(listener.transactions[i], id);
+        EXPECT_TRUE(listener.events[i + 1].startsWith(QLatin1String("data ")));
+        EXPECT_EQ(listener.transactions[i + 1], 0);
+    }
+    EXPECT_EQ(listener.transactions.first(), 0);
+    EXPECT_EQ(listener.transactions.last(), 0);
+}
+
+TEST_F(NetworkAdapterVqTest, NothingArrivesAfterCancelEvenWhenAlreadyQueued)
+{
+    RecordingListener listener;
+    VqNet::CHttpRequest request(QString::fromStdString(peer.url("/chunked")));
+    const int32_t id = adapter.startTransaction(&request, &listener, 1, false);
+    ASSERT_GT(id, 0);
+    // Without serving the main loop, wait until the whole exchange sits in
+    // its inbox (response, pieces, finish), then cancel before delivery.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (platform::RunLoop::main().pendingCalls() < 4 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(platform::RunLoop::main().pendingCalls(), 4u);
+    adapter.cancelTransaction(id);
+    EXPECT_EQ(liveOnEngine(), 0);
+
+    // The same listener starts again: the old exchange's events stay away.
+    RecordingListener* same = &listener;
+    VqNet::CHttpRequest again(QString::fromStdString(peer.url("/status?code=204")));
+    const int32_t second = adapter.startTransaction(&again, same, 1, false);
+    ASSERT_GT(second, id);
+    ASSERT_TRUE(pumpUntil([&] { return listener.ended; }));
+    adapter.cancelTransaction(second);
+    EXPECT_EQ(listener.events, (QStringList { "response 204", "finished" }));
+}
+
+TEST_F(NetworkAdapterVqTest, CancelInsideAnEventStopsTheRest)
+{
+    struct CancellingListener : RecordingListener {
+        NetworkAdapterVq* adapter = nullptr;
+        int32_t id = -1;
+        void onResponse(int32_t t, const VqNet::CHttpResponse* r) override
+        {
+            RecordingListener::onResponse(t, r);
+            adapter->cancelTransaction(id);
+        }
+    } listener;
+    listener.adapter = &adapter;
+    VqNet::CHttpRequest request(QString::fromStdString(peer.url("/slow?pieces=5&delay=0.01")));
+    listener.id = adapter.startTransaction(&request, &listener, 1, false);
+    ASSERT_GT(listener.id, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !listener.events.isEmpty(); }));
+    // Whatever the engine still sends for it is dropped.
+    pumpUntil([] { return false; }, 0.2);
+    EXPECT_EQ(listener.events, QStringList { "response 200" });
+}
+
+TEST_F(NetworkAdapterVqTest, FailureReachesTheListenerWithCodeAndText)
+{
+    RecordingListener listener;
+    VqNet::CHttpRequest request(QString::fromStdString(peer.url("/redirect?left=9")));
+    const int32_t id = adapter.startTransaction(&request, &listener, 1, false);
+    ASSERT_TRUE(pumpUntil([&] { return listener.ended; }));
+    adapter.cancelTransaction(id);
+    EXPECT_EQ(listener.events, QStringList { "error -1 Redirect Too Many" });
+}
