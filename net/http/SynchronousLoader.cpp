@@ -1,0 +1,104 @@
+#include "net/http/SynchronousLoader.h"
+#include "net/http/UrlConnection.h"
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace VqNet {
+
+namespace {
+
+class SynchronousClient : public IUrlConnectionClient {
+public:
+    SynchronousClient(const UrlRequest& first, QEventLoop& loop)
+        : m_first(first)
+        , m_loop(loop)
+    {
+    }
+    SynchronousLoadResult result;
+    bool hadResponse = false;
+
+    bool willSendRequest(UrlConnection* connection, UrlRequest& proposed, const UrlResponse&) override
+    {
+        const QUrl& a = m_first.url;
+        const QUrl& b = proposed.url;
+        if (a.scheme().compare(b.scheme(), Qt::CaseInsensitive) != 0 || a.host().compare(b.host(), Qt::CaseInsensitive) != 0
+            || a.port(-1) != b.port(-1)) {
+            connection->cancel();
+            didFail(connection, UrlErrorBadServerResponse, QStringLiteral("bad server response"));
+            return false;
+        }
+        return true;
+    }
+    void didReceiveResponse(UrlConnection*, const UrlResponse& response) override
+    {
+        result.response = response;
+        hadResponse = true;
+    }
+    void didReceiveData(UrlConnection*, const QByteArray& data, int64_t) override { result.data += data; }
+    void didFinishLoading(UrlConnection*) override { m_loop.quit(); }
+    void didFail(UrlConnection*, int code, const QString& reason) override
+    {
+        result.errorCode = code;
+        result.errorDomain = QString::fromLatin1(urlErrorDomain);
+        result.errorText = reason;
+        m_loop.quit();
+    }
+
+private:
+    UrlRequest m_first;
+    QEventLoop& m_loop;
+};
+
+SynchronousLoadResult runOnThisThread(const UrlRequest& request)
+{
+    QNetworkAccessManager manager;
+    QEventLoop loop;
+    SynchronousClient client(request, loop);
+    UrlConnection connection(request, &client, &manager);
+    connection.start();
+    loop.exec();
+    connection.cancel();
+    SynchronousLoadResult result = client.result;
+    if (result.errorCode != 0 || !client.hadResponse) {
+        UrlResponse failed;
+        failed.url = request.url;
+        failed.expectedContentLength = 0;
+        if (result.errorCode == 0) {
+            result.errorCode = UrlErrorUnknown;
+            result.errorDomain = QString::fromLatin1(urlErrorDomain);
+        }
+        failed.statusCode = result.errorCode == UrlErrorUserCancelledAuthentication ? 401 : result.errorCode;
+        result.response = failed;
+    }
+    return result;
+}
+
+} // namespace
+
+SynchronousLoadResult loadSynchronously(const UrlRequest& request)
+{
+    SynchronousLoadResult result;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread worker([&] {
+        SynchronousLoadResult r = runOnThisThread(request);
+        std::lock_guard<std::mutex> lock(mutex);
+        result = std::move(r);
+        finished = true;
+        done.notify_one();
+    });
+    {
+        // The worker cannot wait for this thread, so a plain wait cannot
+        // deadlock; the connection's time-out ends a silent transfer.
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [&] { return finished; });
+    }
+    worker.join();
+    return result;
+}
+
+} // namespace VqNet
