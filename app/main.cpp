@@ -1,9 +1,50 @@
+// RunLoop.h first: Qt's "forever" macro must not see it.
+#include "platform/core/RunLoop.h"
+
+#include "app/BrisendaAppDelegate.h"
+#include "app/LaunchOptions.h"
+#include "app/LaunchServices.h"
+#include "foundation/files/AppFolders.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Presenter.h"
+#include "platform/ui/Screen.h"
+
+#include <QStringList>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    std::fprintf(stderr, "brisenda: start-up is not wired yet\n");
-    return 0;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    LaunchOptions options;
+    QString error;
+    if (!LaunchOptions::parse(arguments, options, error)) {
+        std::fprintf(stderr, "brisenda: %s\n%s\n", qPrintable(error), LaunchOptions::usage());
+        return 2;
+    }
+    // Before any thread starts: every folder name is made from the root.
+    setDataRoot(options.dataDir);
+    ui::Screen::mainScreen().setScale(options.scale);
+
+    int code = 1;
+    {
+        LaunchServices services;
+        BrisendaAppDelegate delegate(services);
+        ui::Application& application = ui::Application::shared();
+        application.setDelegate(&delegate);
+        QStringList launchArguments;
+        if (!options.url.isEmpty())
+            launchArguments << options.url;
+        if (application.launch(launchArguments)) {
+            ui::Presenter::Options presenterOptions;
+            presenterOptions.headless = !options.snapshotPath.isEmpty();
+            presenterOptions.snapshotPath = options.snapshotPath;
+            code = ui::Presenter(presenterOptions).run();
+            if (code != 0 && !options.snapshotPath.isEmpty())
+                std::fprintf(stderr, "brisenda: could not write %s\n", qPrintable(options.snapshotPath));
+        }
+        application.setDelegate(nullptr);
+    }
+    return code;
 }
