@@ -199,18 +199,31 @@ void GestureDispatcher::resetWhenDone(Event& event)
     });
     if (!allUp)
         return;
+    std::vector<std::shared_ptr<GestureRecognizer>> involved;
     std::set<GestureRecognizer*> seen;
-    for (Touch* touch : all) {
-        for (const auto& r : touch->gestureRecognizers()) {
-            if (!r || !seen.insert(r.get()).second)
-                continue;
-            // A recogniser that has not decided when the fingers lift has failed.
-            if (r->state() == GestureState::Possible && !r->hasPendingState())
-                r->setState(GestureState::Failed);
-            r->resetTracking();
+    for (Touch* touch : all)
+        for (const auto& r : touch->gestureRecognizers())
+            if (r && seen.insert(r.get()).second)
+                involved.push_back(r);
+    // A recogniser that has not decided when the fingers lift has failed.
+    for (const auto& r : involved)
+        if (r->state() == GestureState::Possible && !r->hasPendingState())
+            r->setState(GestureState::Failed);
+    // Those failures free the recognisers that waited for them (a tap that
+    // waited for a double tap is reported now, before everything resets).
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const auto& r : involved) {
+            if (r->hasPendingState()) {
+                r->resolvePendingState();
+                changed |= !r->hasPendingState();
+            }
         }
-        m_records.erase(touch);
     }
+    for (const auto& r : involved)
+        r->resetTracking();
+    for (Touch* touch : all)
+        m_records.erase(touch);
 }
 
 } // namespace ui

@@ -129,6 +129,7 @@ void ScrollView::applyOffset(Point offset)
         return;
     b.moveTopLeft(offset);
     setBounds(b);
+    didChangeContentOffset();
     if (m_delegate)
         m_delegate->scrollViewDidScroll(*this);
 }

@@ -105,6 +105,10 @@ public:
     PanGestureRecognizer* panGestureRecognizer() const { return m_pan.get(); }
     PinchGestureRecognizer* pinchGestureRecognizer() const { return m_pinch.get(); }
 
+protected:
+    // After every change of the content offset, before the delegate hears it.
+    virtual void didChangeContentOffset() { }
+
 private:
     Rect offsetLimits() const; // allowed offsets as a rectangle (may be empty)
     Point clampedOffset(Point offset) const;
