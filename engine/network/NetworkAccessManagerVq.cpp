@@ -1,5 +1,6 @@
 #include "engine/network/NetworkAccessManagerVq.h"
 #include "engine/network/NetworkReplyVq.h"
+#include "engine/network/SynchronousReplyVq.h"
 #include "engine/page/WebPageVq.h"
 #include "net/transaction/FrameNetworkingContextVq.h"
 #include "net/transaction/ResourceRequest.h"
@@ -50,6 +51,9 @@ ResourceRequest NetworkAccessManagerVq::toResourceRequest(Operation operation, c
 
 QNetworkReply* NetworkAccessManagerVq::createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing)
 {
+    if (request.attribute(QNetworkRequest::SynchronousRequestAttribute).toBool())
+        return new SynchronousReplyVq(operation, request, toResourceRequest(operation, request, outgoing), this);
+
     QObject* frame = request.originatingObject();
     const QString userAgent = m_page ? m_page->userAgentFor(request.url()) : QString();
     const QString referrer = QString::fromLatin1(request.rawHeader("Referer"));

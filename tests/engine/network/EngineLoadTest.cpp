@@ -1,8 +1,8 @@
 #include "engine/network/NetworkAccessManagerVq.h"
 #include "engine/page/WebPageVq.h"
 #include "foundation/files/AppFolders.h"
-#include "tests/engine/network/StaticHttpServer.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
+#include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 #include <QBuffer>
 #include <QDir>
@@ -118,11 +118,11 @@ TEST_F(EngineLoad, HttpPageCannotLoadLocalOrFileImages)
     writeFile(pagePath("page.html"), QString::fromLatin1(kImagesPage)
                                          .arg("local:img/blue.png", QUrl::fromLocalFile(pagePath("green.png")).toString())
                                          .toLatin1());
-    StaticHttpServer server(m_pages.path());
-    ASSERT_GT(server.port(), 0);
+    testsupport::HttpPeer server;
+    ASSERT_TRUE(server.start(m_pages.file("log.json"), m_pages.path())) << server.error();
     transtest::onEngineThread([&] {
         PageRun run;
-        ASSERT_TRUE(run.load(QUrl(QStringLiteral("http://127.0.0.1:%1/page.html").arg(server.port()))));
+        ASSERT_TRUE(run.load(QUrl(QString::fromStdString(server.url("/page.html")))));
         ASSERT_TRUE(run.ok);
         const QImage image = run.render();
         EXPECT_NE(QColor(image.pixel(10, 10)), QColor(Qt::blue));
@@ -134,16 +134,31 @@ TEST_F(EngineLoad, HttpPageCannotLoadLocalOrFileImages)
 
 TEST_F(EngineLoad, RedirectKeepsTheDocumentAddressRight)
 {
-    writeFile(pagePath("sub/index.html"), "<p>landed</p>");
-    StaticHttpServer server(m_pages.path()); // answers "/sub" with a 301 to "/sub/"
-    ASSERT_GT(server.port(), 0);
+    writeFile(pagePath("sub/landing.html"), "<p>landed</p>");
+    testsupport::HttpPeer server;
+    ASSERT_TRUE(server.start(m_pages.file("log.json"), m_pages.path(), { "--with", "http_behaviours" })) << server.error();
     transtest::onEngineThread([&] {
         PageRun run;
-        ASSERT_TRUE(run.load(QUrl(QStringLiteral("http://127.0.0.1:%1/sub").arg(server.port()))));
+        ASSERT_TRUE(run.load(QUrl(QString::fromStdString(server.url("/to?url=%2Fsub%2Flanding.html&code=302")))));
         EXPECT_TRUE(run.ok);
         EXPECT_EQ(run.text().trimmed(), QStringLiteral("landed"));
-        EXPECT_EQ(run.page->mainFrame()->url().path(), QStringLiteral("/sub/"));
+        EXPECT_EQ(run.page->mainFrame()->url().path(), QStringLiteral("/sub/landing.html"));
         EXPECT_EQ(run.requested.size(), 2);
+    });
+}
+
+TEST_F(EngineLoad, SynchronousScriptRequestIsAnsweredBeforeTheScriptGoesOn)
+{
+    writeFile(pagePath("data.txt"), "payload");
+    writeFile(pagePath("xhr.html"),
+        "<script>var x = new XMLHttpRequest(); x.open('GET', '/data.txt', false); x.send();"
+        "document.write('<p>' + x.status + ' ' + x.responseText + '</p>');</script>");
+    testsupport::HttpPeer server;
+    ASSERT_TRUE(server.start(m_pages.file("log.json"), m_pages.path())) << server.error();
+    transtest::onEngineThread([&] {
+        PageRun run;
+        ASSERT_TRUE(run.load(QUrl(QString::fromStdString(server.url("/xhr.html")))));
+        EXPECT_EQ(run.text().trimmed(), QStringLiteral("200 payload"));
     });
 }
 
