@@ -1,0 +1,147 @@
+#include "net/cookie/CookieRW.h"
+#include "tests/net/cookie/CookieTestSupport.h"
+#include "foundation/files/VqFileUtil.h"
+#include <QDir>
+
+namespace {
+using namespace cookietest;
+using CookieStoreTest = CookieFixture;
+
+TEST_F(CookieStoreTest, SecureAndHttpOnlyReachTheRightReaders)
+{
+    engine([] {
+        ASSERT_TRUE(set("https://www.example.com/", "plain=1"));
+        ASSERT_TRUE(set("https://www.example.com/", "sec=2; secure"));
+        ASSERT_TRUE(set("https://www.example.com/", "ho=3; HttpOnly"));
+        EXPECT_EQ(header("http://www.example.com/"), QStringLiteral("plain=1; ho=3"));
+        EXPECT_EQ(header("https://www.example.com/"), QStringLiteral("plain=1; sec=2; ho=3"));
+        EXPECT_EQ(header("HTTPS://www.example.com/", true), QStringLiteral("plain=1; sec=2"));
+        EXPECT_EQ(header("http://www.example.com/", true), QStringLiteral("plain=1"));
+    });
+}
+
+TEST_F(CookieStoreTest, FullHostFirstThenShorterDomains)
+{
+    engine([] {
+        ASSERT_TRUE(set("http://www.example.com/", "wide=1; domain=example.com"));
+        ASSERT_TRUE(set("http://www.example.com/", "narrow=2"));
+        EXPECT_EQ(header("http://www.example.com/"), QStringLiteral("narrow=2; wide=1"));
+        EXPECT_EQ(header("http://example.com/"), QStringLiteral("wide=1"));
+        EXPECT_EQ(header("http://other.com/"), QString());
+
+        QString annotated;
+        CookieStore::instance().cookieHeaderForUrl(QUrl("http://www.example.com/"), annotated, false, true);
+        EXPECT_EQ(annotated, QStringLiteral("narrow=2; wide=1;domain=.example.com"));
+        ASSERT_TRUE(set("http://www.example.com/", "deep=3; domain=example.com; path=/p"));
+        annotated.clear();
+        CookieStore::instance().cookieHeaderForUrl(QUrl("http://www.example.com/p/q"), annotated, false, true);
+        EXPECT_EQ(annotated, QStringLiteral("narrow=2; wide=1;domain=.example.com; deep=3;domain=.example.com;path=/p"));
+    });
+}
+
+TEST_F(CookieStoreTest, ReplacingAndDeleting)
+{
+    engine([] {
+        ASSERT_TRUE(set("http://www.example.com/", "n=1; path=/a"));
+        ASSERT_TRUE(set("http://www.example.com/", "n=2; path=/b"));
+        ASSERT_TRUE(set("http://www.example.com/", "m=0"));
+        ASSERT_TRUE(set("http://www.example.com/", "n=3; path=/a"));
+        EXPECT_EQ(header("http://www.example.com/a"), QStringLiteral("m=0; n=3"));
+        EXPECT_EQ(header("http://www.example.com/b"), QStringLiteral("n=2; m=0"));
+
+        CookieStore::instance().flushIfDirty();
+        EXPECT_FALSE(CookieStore::instance().isDirty());
+        // A past date deletes its namesake, stores nothing, and still counts.
+        EXPECT_TRUE(set("http://www.example.com/", "n=x; path=/a; expires=Thu, 01 Jan 1970 00:00:01 GMT"));
+        EXPECT_TRUE(CookieStore::instance().isDirty());
+        EXPECT_EQ(header("http://www.example.com/a"), QStringLiteral("m=0"));
+    });
+}
+
+TEST_F(CookieStoreTest, RefusedValuesChangeNothing)
+{
+    engine([] {
+        EXPECT_FALSE(set("http://www.example.com/", ""));
+        EXPECT_FALSE(set("", "a=b"));
+        EXPECT_FALSE(set("http://www.example.com/", "a=b; max-age=soon"));
+        EXPECT_FALSE(set("http://www.example.com/", "a=b; domain=ample.com"));
+        EXPECT_FALSE(CookieStore::instance().isDirty());
+        QString text = QStringLiteral("keep");
+        EXPECT_FALSE(CookieStore::instance().cookieHeaderForUrl(QUrl(), text, false, false));
+        EXPECT_TRUE(CookieStore::instance().cookieHeaderForUrl(QUrl("http://www.example.com/"), text, false, false));
+        EXPECT_EQ(text, QStringLiteral("keep"));
+    });
+}
+
+TEST_F(CookieStoreTest, UpperCaseDomainsAreFound)
+{
+    engine([] {
+        ASSERT_TRUE(set("http://www.example.com/", "a=1; domain=EXAMPLE.com"));
+        EXPECT_EQ(header("http://www.example.com/"), QStringLiteral("a=1"));
+        EXPECT_EQ(header("http://WWW.Example.COM/"), QStringLiteral("a=1"));
+    });
+}
+
+TEST_F(CookieStoreTest, HostsWithoutDotStoreButNeverReceive)
+{
+    engine([] {
+        EXPECT_TRUE(set("http://localhost/", "a=1"));
+        ASSERT_NE(CookieCache::instance().domain(QStringLiteral(".localhost")), nullptr);
+        QString text;
+        EXPECT_FALSE(CookieStore::instance().cookieHeaderForUrl(QUrl("http://localhost/"), text, false, false));
+        EXPECT_TRUE(set("http://127.0.0.1/", "b=2"));
+        EXPECT_EQ(header("http://127.0.0.1/"), QStringLiteral("b=2"));
+    });
+}
+
+TEST_F(CookieStoreTest, EvictionWritesUnsavedDomainsAndReadsThemAgain)
+{
+    engine([] {
+        CookieCache::instance().setLimit(15360);
+        const QString big(1000, QLatin1Char('v'));
+        // Twelve domains of about 1 KiB each: the budget holds fifteen.
+        for (int i = 0; i < 12; ++i)
+            ASSERT_TRUE(set(QStringLiteral("http://www.site%1.com/").arg(i), QStringLiteral("k=") + big + QStringLiteral("; max-age=86400")));
+        EXPECT_EQ(CookieCache::instance().order().size(), 12);
+        // Five more cookies of one new domain push the oldest others out.
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(set(QStringLiteral("http://www.new.com/"), QStringLiteral("k%1=").arg(i) + big + QStringLiteral("; max-age=86400")));
+        EXPECT_LE(CookieCache::instance().total(), CookieCache::instance().limit());
+        EXPECT_EQ(CookieCache::instance().domain(QStringLiteral(".www.site0.com")), nullptr);
+        EXPECT_NE(CookieCache::instance().domain(QStringLiteral(".www.new.com")), nullptr);
+        EXPECT_TRUE(QFile::exists(cookieFile(QStringLiteral(".www.site0.com"))));
+        // The evicted domain comes back from its file.
+        EXPECT_EQ(header("http://www.site0.com/"), QStringLiteral("k=") + big);
+    });
+}
+
+TEST_F(CookieStoreTest, EvictionKeepsTheNewCookiesOwnDomainEvenOverBudget)
+{
+    engine([] {
+        CookieCache::instance().setLimit(3000);
+        const QString big(1000, QLatin1Char('v'));
+        for (int i = 0; i < 5; ++i)
+            ASSERT_TRUE(set(QStringLiteral("http://www.one.com/"), QStringLiteral("k%1=").arg(i) + big));
+        EXPECT_EQ(CookieCache::instance().domain(QStringLiteral(".www.one.com"))->cookies.size(), 5u);
+        EXPECT_GT(CookieCache::instance().total(), CookieCache::instance().limit());
+    });
+}
+
+TEST_F(CookieStoreTest, ClearAllEmptiesMemoryAndFolder)
+{
+    engine([] {
+        ASSERT_TRUE(set("http://www.example.com/", "a=1; max-age=86400"));
+        CookieStore::instance().rw().saveAll();
+        ASSERT_TRUE(QFile::exists(cookieFile(QStringLiteral(".www.example.com"))));
+        // A folder left aside by an interrupted clear does not block the next one.
+        createDirectory(cookieDirectory().chopped(1) + QStringLiteral(".tmp"));
+        CookieStore::instance().clearAll();
+        EXPECT_EQ(header("http://www.example.com/"), QString());
+        EXPECT_TRUE(QDir(cookieDirectory()).exists());
+        EXPECT_TRUE(QDir(cookieDirectory()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+        EXPECT_FALSE(QDir(cookieDirectory().chopped(1) + QStringLiteral(".tmp")).exists());
+        EXPECT_TRUE(CookieStore::instance().isDirty());
+    });
+}
+
+} // namespace

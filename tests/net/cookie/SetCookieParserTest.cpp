@@ -1,0 +1,159 @@
+#include "net/cookie/SetCookieParser.h"
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int64_t kNow = 1700000000;
+// 2021-06-09 10:18:14 UTC
+constexpr int64_t kJune2021 = 1623233894;
+
+struct Parsed {
+    bool ok;
+    CookieRecord r;
+};
+
+Parsed parse(const char* url, const char* value)
+{
+    Parsed p;
+    p.ok = parseSetCookie(p.r, QUrl(QString::fromLatin1(url)), QString::fromLatin1(value), kNow);
+    return p;
+}
+
+TEST(SetCookieParser, NamesValuesAndAttributes)
+{
+    const struct {
+        const char* value;
+        const char* name;
+        const char* val;
+        const char* domain;
+        const char* path;
+        bool secure, httpOnly;
+    } cases[] = {
+        { "a", "a", "", ".www.example.com", "/", false, false },
+        { "a=b", "a", "b", ".www.example.com", "/", false, false },
+        { "  a = b ; path=/x", "a", " b ", ".www.example.com", "/x", false, false },
+        { "a=b; HttpOnly", "a", "b", ".www.example.com", "/", false, true },
+        { "a=b; httponly=1", "a", "b", ".www.example.com", "/", false, false },
+        { "a=b; secure=1", "a", "b", ".www.example.com", "/", true, false },
+        { "a=b; Secure; Path=/p; Path=/q", "a", "b", ".www.example.com", "/q", true, false },
+        { "a=b; Path =/x", "a", "b", ".www.example.com", "/", false, false },
+        { "a=b; domain=example.com", "a", "b", ".example.com", "/", false, false },
+        { "a=b; domain=EXAMPLE.com", "a", "b", ".EXAMPLE.com", "/", false, false },
+        { "a=x=y", "a", "x=y", ".www.example.com", "/", false, false },
+        { "a;b=c", "a;b", "c", ".www.example.com", "/", false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Parsed p = parse("http://www.example.com/dir/page", c.value);
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(p.r.name, QString::fromLatin1(c.name));
+        EXPECT_EQ(p.r.value, QString::fromLatin1(c.val));
+        EXPECT_EQ(p.r.domain, QString::fromLatin1(c.domain));
+        EXPECT_EQ(p.r.path, QString::fromLatin1(c.path));
+        EXPECT_EQ(p.r.secure, c.secure);
+        EXPECT_EQ(p.r.httpOnly, c.httpOnly);
+        EXPECT_EQ(p.r.expiry, 0);
+    }
+}
+
+TEST(SetCookieParser, OtherAttributesAreKeptForTheSizeOnly)
+{
+    const Parsed p = parse("http://h.example.com/", "a=b; version=1; port=80; comment=x; discard=yes");
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.r.version, 1);
+    EXPECT_EQ(p.r.port, QStringLiteral("80"));
+    EXPECT_TRUE(p.r.discard);
+    // Without "=" only secure and httponly are understood.
+    EXPECT_FALSE(parse("http://h.example.com/", "a=b; discard").r.discard);
+}
+
+TEST(SetCookieParser, Expiries)
+{
+    const struct {
+        const char* value;
+        bool ok;
+        int64_t expiry;
+    } cases[] = {
+        { "a=b; Max-Age=3600", true, kNow + 3600 },
+        { "a=b; max-age=0", true, 0 },
+        { "a=b; expires=0", true, 0 },
+        { "a=b; max-age=-1", false, 0 },
+        { "a=b; max-age=soon", false, 0 },
+        { "a=b; expires=3600", true, kNow + 3600 },
+        { "a=b; max-age=Wed, 09 Jun 2021 10:18:14 GMT", true, kJune2021 },
+        { "a=b; expires=Wed, 09 Jun 2021 10:18:14 GMT", true, kJune2021 },
+        { "a=b; expires=Wednesday, 09-Jun-21 10:18:14 GMT", true, kJune2021 },
+        { "a=b; expires=Wed, 9-Jun-2021 10:18:14 gmt", true, kJune2021 },
+        { "a=b; expires=Wed, 09 Jun 2021 10:18:14 +0000", false, 0 },
+        { "a=b; expires=Wed, 09 Jun 2021 10:18:14 UTC", false, 0 },
+        { "a=b; expires=Wed Jun  9 10:18:14 2021", false, 0 },
+        { "a=b; expires=Thu, 01 Jan 1970 00:00:00 GMT", true, 0 },
+        { "a=b; expires=Thu, 01 Jan 1970 00:00:01 GMT", true, 1 },
+        // 31 February 2024 runs on into 2 March 2024.
+        { "a=b; expires=Sat, 31-Feb-2024 00:00:00 GMT", true, 1709337600 },
+        // 1969 counts as 1970.
+        { "a=b; expires=Thu, 01-Jan-69 00:00:00 GMT", true, 0 },
+        { "a=b; expires=Fri, 01-Jan-00 00:00:00 GMT", true, 946684800 },
+        { "a=b; expires=Wed, 09 Jun 2021 24:00:00 GMT", false, 0 },
+        { "a=b; expires=Wed, 09 Foo 2021 10:18:14 GMT", false, 0 },
+        { "a=b; expires=Xyz, 09 Jun 2021 10:18:14 GMT", false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Parsed p = parse("http://www.example.com/", c.value);
+        EXPECT_EQ(p.ok, c.ok);
+        if (c.ok)
+            EXPECT_EQ(p.r.expiry, c.expiry);
+    }
+}
+
+TEST(SetCookieParser, AsctimeOrderWithUtcMarker)
+{
+    // The asctime arrangement is taken when the last token is not "GMT".
+    int64_t seconds = 0;
+    EXPECT_TRUE(parseCookieDate(QStringLiteral("Wed, Jun 09 10:18:14 2021"), seconds));
+    EXPECT_EQ(seconds, kJune2021);
+}
+
+TEST(SetCookieParser, DefaultPaths)
+{
+    const struct {
+        const char* url;
+        const char* path;
+    } cases[] = {
+        { "http://h.example.com/a/b/c", "/" },
+        { "http://h.example.com", "/" },
+        { "ext:lp/x", "lp/" },
+    };
+    for (const auto& c : cases) {
+        const Parsed p = parse(c.url, "a=b");
+        EXPECT_EQ(p.r.path, QString::fromLatin1(c.path)) << c.url;
+    }
+}
+
+TEST(SetCookieParser, DomainCheck)
+{
+    const struct {
+        const char* url;
+        const char* value;
+        bool accepted;
+    } cases[] = {
+        { "http://www.example.com/", "a=b", true },
+        { "http://www.example.com/", "a=b; domain=example.com", true },
+        { "http://www.example.com/", "a=b; domain=EXAMPLE.com", true },
+        { "http://www.example.com/", "a=b; domain=.www.example.com", true },
+        { "http://www.example.com/", "a=b; domain=ample.com", false },
+        { "http://www.example.com/", "a=b; domain=.other.com", false },
+        { "http://www.example.com/", "a=b; domain=sub.www.example.com", false },
+        { "http://localhost/", "a=b", true },
+        { "ext:x", "a=b; path=/", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const Parsed p = parse(c.url, c.value);
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(validateCookieDomain(p.r, QUrl(QString::fromLatin1(c.url))), c.accepted) << p.r.domain.toStdString();
+    }
+}
+
+} // namespace
