@@ -10,11 +10,6 @@ TransactionQueue& TransactionQueue::instance()
     return s_queue.get();
 }
 
-bool TransactionQueue::exists()
-{
-    return s_queue.exists();
-}
-
 bool TransactionQueue::add(BaseTransaction* t)
 {
     m_registered.insert(t);

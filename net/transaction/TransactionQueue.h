@@ -7,7 +7,6 @@ class BaseTransaction;
 class TransactionQueue {
 public:
     static TransactionQueue& instance();
-    static bool exists();
 
     // Registers t; true when it may run now, else it waits.
     bool add(BaseTransaction* t);
