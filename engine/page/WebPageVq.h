@@ -4,7 +4,7 @@
 class NetworkAccessManagerVq;
 
 // One engine page of the system: its loads go through the system's network
-// stack. The engine's clients join here as their issues land.
+// stack. The engine's clients join here as they are built.
 class WebPageVq : public QWebPage {
     Q_OBJECT
 public:

@@ -44,7 +44,7 @@ BaseTransaction* createTransaction(const ResourceRequest& request, ITransactionO
         return new FileTransaction(request, observer);
     if (isScheme(scheme, "data"))
         return new DataTransaction(request, observer);
-    // "ext" gets its own transaction with the ext issue; until then it fails
+    // "ext" gets its own transaction once the ext transaction exists; until then it fails
     // like any unknown scheme.
     if (isScheme(scheme, "local")) {
         const QUrl file = localAddressToFileUrl(request.urlText());
