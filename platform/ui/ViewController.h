@@ -47,6 +47,10 @@ public:
     QString title() const { return m_title; }
     void setTitle(const QString& title) { m_title = title; }
 
+    // The size a popover gives this controller's view; empty: the popover's own.
+    Size contentSizeForViewInPopover() const { return m_popoverSize; }
+    void setContentSizeForViewInPopover(Size size) { m_popoverSize = size; }
+
     Responder* nextResponder() const override;
 
 private:
@@ -54,6 +58,7 @@ private:
     RefPtr<ViewController> m_modal;
     ViewController* m_parent = nullptr;
     QString m_title;
+    Size m_popoverSize;
 };
 
 } // namespace ui
