@@ -54,6 +54,13 @@ WebCoreWorkerThread* WebCoreWorkerThread::globalWebCoreThread()
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         auto* t = new WebCoreWorkerThread; // runs to process exit
         t->start();
+        // Ends Qt's loop before the process's static objects go away, so that
+        // nothing tears Qt down under a running engine thread.
+        std::atexit([] {
+            WebCoreWorkerThread* engine = EngineCommandQueue::engineThread();
+            if (engine && !engine->isCurrentThread())
+                engine->stop();
+        });
         return t;
     }();
     return thread;
@@ -104,7 +111,7 @@ void WebCoreWorkerThread::initWebCore()
 
 void WebCoreWorkerThread::stop()
 {
-    if (m_stopped.load())
+    if (m_stopped.load() || isCurrentThread())
         return;
     performAndWait([this] { stopInternal(); });
     ReentryThread::stop();

@@ -24,7 +24,8 @@ public:
     // synchronously. Does nothing when the thread already runs.
     void start() override;
     // Ends Qt's loop on the engine thread and waits for it. Not used by the
-    // product; the thread runs to process exit.
+    // product (the thread runs until exit, where it is stopped); not from
+    // the engine thread itself.
     void stop() override;
     bool isStopped() const { return m_stopped.load(); }
     ReentryThreadHelper* reentryHelper() { return getReentryHelper(); }

@@ -79,7 +79,7 @@ TEST_F(EngineCommandQueueTest, PostingAPageCommandSetsFlagFourUntilItRuns)
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     ScopedEntry blocker(2, false, PayloadRule::Value, [&](EngineCommand&) { released.wait(); return 1; });
-    uint32_t flagsWhen11Ran = ~0u;
+    std::atomic<uint32_t> flagsWhen11Ran { ~0u };
     ScopedEntry load(11, false, PayloadRule::Freed, [&](EngineCommand&) { flagsWhen11Ran = context().flags(); return 1; });
     ScopedEntry none(12, false, PayloadRule::Value, [&](EngineCommand&) { return 1; });
 
@@ -90,6 +90,7 @@ TEST_F(EngineCommandQueueTest, PostingAPageCommandSetsFlagFourUntilItRuns)
     queue().post(makeCommand(11, new CountedPayload));
     EXPECT_EQ(context().flags(), uint32_t(CoreThreadContext::PageCommandPendingFlag));
     release.set_value();
+    EXPECT_TRUE(pumpUntil([&] { return flagsWhen11Ran != ~0u; }));
     queue().sendSync(makeCommand(12));
     EXPECT_EQ(flagsWhen11Ran & CoreThreadContext::PageCommandPendingFlag, 0u);
     EXPECT_EQ(context().flags(), 0u);

@@ -130,9 +130,12 @@ TEST_F(TimerTest, TimersFireOnTheThreadThatCreatedThem)
         engineFires = fires;
         return fires == 1;
     }));
-    std::promise<int> workerFires;
-    worker.performOnThread([&] { workerFires.set_value(onWorker.fires); });
-    EXPECT_EQ(workerFires.get_future().get(), 1);
+    // A posted question may be served before the due timer: ask until it fired.
+    EXPECT_TRUE(pumpUntil([&] {
+        std::promise<int> fires;
+        worker.performOnThread([&] { fires.set_value(onWorker.fires); });
+        return fires.get_future().get() == 1;
+    }));
     EXPECT_EQ(onWorker.thread, workerId);
     pid_t engineTid = 0;
     engine()->performSync([&] {
