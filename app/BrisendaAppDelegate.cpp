@@ -1,0 +1,116 @@
+#include "app/BrisendaAppDelegate.h"
+
+#include "app/ILaunchServices.h"
+#include "browser/bus/GlobalController.h"
+#include "browser/startup/BrisendaViewController.h"
+#include "browser/startup/RootViewController.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/languages/LanguageImpl.h"
+#include "foundation/settings/CSettingManager.h"
+#include "foundation/startup/WebCoreShell.h"
+#include "foundation/themes/ThemeImpl.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/ImageCache.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/UserDefaults.h"
+#include "platform/ui/WindowAdditions.h"
+
+using platform::makeRef;
+
+BrisendaAppDelegate::BrisendaAppDelegate(ILaunchServices& services)
+    : m_services(services)
+{
+}
+
+BrisendaAppDelegate::~BrisendaAppDelegate()
+{
+    if (!m_launched)
+        return;
+    if (rootViewController() == m_viewController.get())
+        setRootViewController(nullptr);
+    if (webCoreShellStarted())
+        shutdownWebCoreShell(m_services);
+    destroyThemeService();
+    destroyLanguageService();
+    ui::ImageCache::clearCaches();
+}
+
+QString BrisendaAppDelegate::userDefaultsPath()
+{
+    return dataRoot() + QStringLiteral("Library/Preferences/UserDefaults.json");
+}
+
+bool BrisendaAppDelegate::didFinishLaunching(const QStringList&)
+{
+    m_launched = true;
+    // The platform's store of user-interface switches, before anything reads one.
+    ui::UserDefaults::standard().setFile(userDefaultsPath());
+
+    ui::ImageCache::install();
+    ui::Image::setNameResolver(
+        [](const QString& name) { return bundlePath() + QLatin1Char('/') + ThemeImpl::image(name); });
+    m_services.stepDone(StartupStep::ImageLoading);
+    createLanguageService();
+    m_services.stepDone(StartupStep::LanguageService);
+    createThemeService();
+    m_services.stepDone(StartupStep::ThemeService);
+
+    startWebCoreShell(m_services);
+    selectThemeFromSettings();
+    m_services.stepDone(StartupStep::ThemeFromSettings);
+
+    m_services.applyFirstLaunchDefaults();
+    m_services.stepDone(StartupStep::FirstLaunchDefaults);
+
+    m_window = makeRef<ui::WindowAdditions>(ui::Screen::mainScreen().bounds());
+    m_services.stepDone(StartupStep::Window);
+    m_viewController = makeRef<BrisendaViewController>();
+    setRootViewController(m_viewController.get());
+    m_services.stepDone(StartupStep::RootViewController);
+    ui::View* rootView = m_viewController->view(); // builds the command bus
+    m_services.stepDone(StartupStep::GlobalController);
+    m_services.setBubbleTipsParent(rootView);
+    m_window->setRootViewController(m_viewController);
+    m_window->makeKeyAndVisible();
+    m_services.stepDone(StartupStep::KeyAndVisible);
+    return true;
+}
+
+void BrisendaAppDelegate::selectThemeFromSettings()
+{
+    ThemeImpl* themes = ThemeImpl::instance();
+    CSettingManager* settings = CSettingManager::existingInstance();
+    if (!themes || !settings)
+        return;
+    const QString name = settings->values().ui.CurrentTheme;
+    // A name that is no installed theme keeps the first one.
+    if (!name.isEmpty())
+        themes->selectThemeNamed(name.toUtf8());
+}
+
+void BrisendaAppDelegate::sendToRezudAndStats(const QString& command)
+{
+    GlobalController* bus = GlobalController::instance();
+    if (!bus)
+        return;
+    bus->sendMessage(CommandMessage::make(command), QStringLiteral("Rezud"));
+    bus->sendMessage(CommandMessage::make(command), QStringLiteral("Stats"));
+}
+
+void BrisendaAppDelegate::didEnterBackground()
+{
+    sendToRezudAndStats(QStringLiteral("Rezud.enterBack"));
+    m_services.webViewsDidEnterBackground();
+}
+
+void BrisendaAppDelegate::willEnterForeground()
+{
+    sendToRezudAndStats(QStringLiteral("Rezud.enterFore"));
+    m_services.webViewsWillEnterForeground();
+}
+
+void BrisendaAppDelegate::didReceiveMemoryWarning()
+{
+    m_services.webViewsDidReceiveMemoryWarning();
+    ui::ImageCache::clearCaches();
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// The command line: brisenda [--data DIR] [--snapshot FILE] [--scale 1|2] [URL]
+struct LaunchOptions {
+    QString dataDir;      // empty: the default data root
+    QString snapshotPath; // set: headless, write the window as PNG and exit
+    double scale = 1.0;
+    QString url;          // kept for the page manager; nothing loads it yet
+
+    // False with a message for an unknown option, a missing value, a scale
+    // other than 1 or 2, or a second URL.
+    static bool parse(const QStringList& arguments, LaunchOptions& options, QString& error);
+    static const char* usage();
+};

@@ -1,0 +1,28 @@
+#pragma once
+#include "app/ILaunchServices.h"
+#include <cstdint>
+
+// The launch services of the product. Steps whose parts are not in the build
+// yet (wrapper pool, statistics, first-launch defaults, bubble tips, favicon
+// store, tile caches) do nothing here; the parts that bring them fill them in.
+class LaunchServices : public ILaunchServices {
+public:
+    ScreenPixels screen() override;
+    // Installs the protocol keys from the bundle, then creates mobile
+    // information over the settings manager's client identity.
+    void createMobileInformation() override;
+    void createWebViewWrapperPool() override { }
+    void startStatisticsService() override { }
+    void destroyFaviconStore() override { }
+    void releaseTileCaches() override { }
+
+    void applyFirstLaunchDefaults() override { }
+    void setBubbleTipsParent(ui::View*) override { }
+    // The core context's background flag, and the engine's memory purge
+    // (command 112) on entering the background and on memory warnings.
+    void webViewsDidEnterBackground() override;
+    void webViewsWillEnterForeground() override;
+    void webViewsDidReceiveMemoryWarning() override;
+
+    static constexpr uint32_t memoryPurgeCommand = 112;
+};

@@ -1,0 +1,39 @@
+#include "browser/startup/BrisendaViewController.h"
+
+#include "browser/bus/GlobalController.h"
+#include "browser/startup/VqRootView.h"
+#include "platform/ui/Screen.h"
+
+using platform::makeRef;
+
+BrisendaViewController::BrisendaViewController() = default;
+
+BrisendaViewController::~BrisendaViewController()
+{
+    if (GlobalController::instance() == m_globalController.get())
+        GlobalController::destroyInstance();
+}
+
+void BrisendaViewController::loadView()
+{
+    if (!m_rootView) {
+        m_rootView = makeRef<VqRootView>(ui::Screen::mainScreen().applicationFrame());
+        m_globalController = GlobalController::initWithRootView(m_rootView.get());
+    }
+    setView(m_rootView);
+}
+
+bool BrisendaViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation)
+{
+    GlobalController* bus = GlobalController::instance();
+    if (!bus || bus->canRotate())
+        return true;
+    return int(orientation) == bus->availableOrientation();
+}
+
+void BrisendaViewController::didReceiveMemoryWarning()
+{
+    ui::ViewController::didReceiveMemoryWarning();
+    if (GlobalController* bus = GlobalController::instance())
+        bus->handleMessage(CommandMessage::make(QStringLiteral("Global.reduceMemory")));
+}

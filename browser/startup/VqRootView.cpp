@@ -1,0 +1,10 @@
+#include "browser/startup/VqRootView.h"
+
+#include "browser/bus/GlobalController.h"
+
+void VqRootView::layoutSubviews()
+{
+    ui::View::layoutSubviews();
+    if (GlobalController* bus = GlobalController::instance())
+        bus->sendMessage(CommandMessage::make(QStringLiteral("Rezud.sizeChanged")), QStringLiteral("Rezud"));
+}
