@@ -1,25 +1,34 @@
 #include "net/http/HttpHooks.h"
+#include "net/cookie/CookieStore.h"
+#include "net/params/VqPageBusinessManager.h"
 #include <atomic>
 
 namespace VqNet {
 
 bool cookieStoreExists()
 {
-    return false;
+    // Cookies are always enabled: the first question creates the store.
+    return CookieStore::initialize();
 }
 
-QString cookieHeaderForUrl(const QUrl&)
+QString cookieHeaderForUrl(const QUrl& url)
 {
-    return QString();
+    QString text;
+    CookieStore::instance().cookieHeaderForUrl(url, text, false, false);
+    return text;
 }
 
-void setCookieFromHeader(const QString&, const QUrl&)
+void setCookieFromHeader(const QString& header, const QUrl& url)
 {
+    CookieStore::instance().setCookieFromHeader(url, header);
 }
 
-QString clientParamHeaderFor(const QUrl&)
+QString clientParamHeaderFor(const QUrl& url)
 {
-    return QString();
+    VqPageBusinessManager& params = VqPageBusinessManager::instance();
+    if (!params.wantsClientParamHeader(url.toString(QUrl::FullyEncoded)))
+        return QString();
+    return params.vqcparaValue(false);
 }
 
 namespace {

@@ -5,8 +5,7 @@
 namespace VqNet {
 
 // Where the HTTP road meets the cookie store and the client parameter
-// strings. Until those exist there are no cookies and no parameter header;
-// then these call them directly.
+// strings; these call them directly.
 
 // Whether a cookie store exists to read from and write to.
 bool cookieStoreExists();

@@ -2,6 +2,8 @@
 #include "net/transaction/DataLoadHandler.h"
 #include "net/transaction/ExtPrefixTable.h"
 #include "foundation/settings/CSettingManager.h"
+#include "net/cookie/CookieStore.h"
+#include "net/params/VqPageBusinessManager.h"
 
 ResourceHandle::ResourceHandle(const ResourceRequest& request, ResourceHandleClient* client)
     : m_request(request)
@@ -78,6 +80,43 @@ void ResourceHandle::rewriteCommandUrl()
 
 void ResourceHandle::appendVqParameters()
 {
-    // The client parameter string and its cookie need the page business
-    // manager and the cookie store; without them the request stays.
+    const QString host = m_request.url().host();
+    if (host.isEmpty())
+        return;
+    VqPageBusinessManager& params = VqPageBusinessManager::instance();
+    const QString value = params.vqcparaValue(true);
+
+    if (m_request.urlText().contains(QLatin1String("vq_param_str="))) {
+        const QString expanded = params.expandVqParamStr(m_request.urlText());
+        if (!expanded.isEmpty())
+            m_request.setUrl(QUrl(expanded));
+    }
+    const QString u = m_request.urlText();
+    const int flash = u.indexOf(QLatin1String("vq_support_flash="));
+    if (flash >= 0 && !u.contains(QLatin1String("dn=")) && u.indexOf(QLatin1Char('?')) >= 0
+        && u.indexOf(QLatin1Char('?')) < flash && u.lastIndexOf(QLatin1Char('/')) < flash) {
+        const QString extended = params.expandSupportFlash(u);
+        if (!extended.isEmpty())
+            m_request.setUrl(QUrl(extended));
+    }
+
+    // The parameter cookie: once per run for the hosts of the own-hosts
+    // table (again after the table gains one), else by the domain rule.
+    CookieStore& cookies = CookieStore::instance();
+    const QString cookie = QStringLiteral("vqcpara=") + value;
+    CSettingManager* settings = CSettingManager::existingInstance();
+    const std::shared_ptr<const SettingsSnapshot> snapshot = settings ? settings->snapshot() : nullptr;
+    const QString lowerHost = host.toLower();
+    if (snapshot && snapshot->identity.ownHosts.value(lowerHost) == QLatin1String("vqcpara")) {
+        if (!settings->ownHostsReady()) {
+            const auto& table = snapshot->identity.ownHosts;
+            for (auto it = table.cbegin(); it != table.cend(); ++it) {
+                if (it.value() == QLatin1String("vqcpara"))
+                    cookies.setCookieFromHeader(QUrl(QStringLiteral("http://") + it.key() + QLatin1Char('/')), cookie);
+            }
+            settings->setOwnHostsReady(true);
+        }
+    } else if (params.takesParamCookieBySuffix(lowerHost)) {
+        cookies.setCookieFromHeader(m_request.url(), cookie);
+    }
 }
