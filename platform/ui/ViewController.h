@@ -1,11 +1,15 @@
 #pragma once
 #include <QString>
+#include <memory>
 
 #include "platform/ui/Responder.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/View.h"
 
 namespace ui {
+
+class NavigationController;
+class NavigationItem;
 
 // Owns one view, loaded on first use, with its life cycle, the rotation
 // question and modal presentation. Main thread only.
@@ -51,6 +55,13 @@ public:
     Size contentSizeForViewInPopover() const { return m_popoverSize; }
     void setContentSizeForViewInPopover(Size size) { m_popoverSize = size; }
 
+    // Set by the navigation controller whose stack holds this controller.
+    NavigationController* navigationController() const { return m_navigationController; }
+    void setNavigationController(NavigationController* controller) { m_navigationController = controller; }
+    // Where the navigation classes keep this controller's bar contents
+    // (navigationItemOf() makes them on first use).
+    std::shared_ptr<NavigationItem>& navigationItemSlot() { return m_navigationItem; }
+
     Responder* nextResponder() const override;
 
 private:
@@ -59,6 +70,8 @@ private:
     ViewController* m_parent = nullptr;
     QString m_title;
     Size m_popoverSize;
+    NavigationController* m_navigationController = nullptr;
+    std::shared_ptr<NavigationItem> m_navigationItem;
 };
 
 } // namespace ui
