@@ -1,0 +1,147 @@
+#include "net/cache/DiskCacheManager.h"
+#include "net/cache/PageDiskCache.h"
+#include "net/cache/SubResDiskCache.h"
+#include "tests/net/cache/CacheTestSupport.h"
+
+using namespace cachetest;
+
+namespace {
+constexpr uint64_t MiB = 1024 * 1024;
+
+DiskCacheManager::FileSystemQuery figures(uint64_t total, uint64_t free, int kind = 0, bool ok = true)
+{
+    return [=](FileSystemInfo& info) {
+        if (!ok)
+            return false;
+        info.kind = kind;
+        info.totalBytes = total;
+        info.freeBytes = free;
+        return true;
+    };
+}
+
+CachedPageLoad page(const QString& url, const char* cacheControl)
+{
+    CachedPageLoad load;
+    load.url = url;
+    load.data = QByteArray(100, 'p');
+    load.encoding = QStringLiteral("GBK");
+    load.mimeType = QStringLiteral("text/html");
+    ResourceResponse response{QUrl(url)};
+    response.setHttpHeaderField(QStringLiteral("Cache-Control"), QString::fromLatin1(cacheControl));
+    load.response = response;
+    return load;
+}
+
+CachedResourceLoad resource(const QString& url, const char* cacheControl)
+{
+    CachedResourceLoad load;
+    load.url = url;
+    load.type = CachedResourceType::StyleSheet;
+    load.data = QByteArray("body{}");
+    load.encoding = QStringLiteral("ISO-8859-1");
+    ResourceResponse response{QUrl(url)};
+    response.setHttpHeaderField(QStringLiteral("Cache-Control"), QString::fromLatin1(cacheControl));
+    load.response = response;
+    return load;
+}
+
+using DiskCacheManagerTest = CacheTest;
+} // namespace
+
+TEST_F(DiskCacheManagerTest, CapacityFromTheFileSystemFigures)
+{
+    const struct {
+        uint64_t total;
+        uint64_t free;
+        int kind;
+        bool ok;
+        uint32_t capacity;
+    } cases[] = {
+        {1024 * MiB, 500 * MiB, 0, true, 62914560},
+        {16384 * MiB, 20 * MiB, 0, true, uint32_t(int64_t(float(20 * MiB) * 0.8f))},
+        {16384 * MiB, 0, 0, true, 0},
+        {256 * MiB, 200 * MiB, 0, true, 30 * MiB},
+        {300 * MiB, 200 * MiB, 0, true, 40 * MiB},
+        {512 * MiB, 200 * MiB, 0, true, 60 * MiB},
+        {30 * MiB, 20 * MiB, 1, true, 5 * MiB},
+        {50 * MiB, 20 * MiB, 1, true, 8 * MiB},
+        {80 * MiB, 20 * MiB, 1, true, 10 * MiB},
+        {81 * MiB, 40 * MiB, 1, true, 15 * MiB},
+        {81 * MiB, 40 * MiB, 5, true, 0},
+        {1024 * MiB, 500 * MiB, 0, false, 0},
+    };
+    for (const auto& c : cases) {
+        DiskCacheManager manager(figures(c.total, c.free, c.kind, c.ok));
+        EXPECT_EQ(manager.computeCapacity(), c.capacity) << c.total << " " << c.free << " " << c.kind;
+    }
+    // 16 GiB with 20 MiB free: within a few bytes of 16 MiB.
+    EXPECT_NEAR(double(cases[1].capacity), 16.0 * MiB, 16);
+
+    DiskCacheManager manager(figures(1024 * MiB, 500 * MiB));
+    manager.prune(true);
+    EXPECT_EQ(manager.capacity(), 62914560u);
+    EXPECT_EQ(manager.subResourceCache().capacity(), 50331648u);
+    EXPECT_EQ(manager.pageCache().capacity(), 12582912u);
+}
+
+TEST_F(DiskCacheManagerTest, NoFreeSpaceRefusesEveryStore)
+{
+    DiskCacheManager manager(figures(1024 * MiB, 0));
+    manager.setMode(2);
+    manager.prune(true);
+    EXPECT_FALSE(manager.storePage(page(QStringLiteral("http://www.shop.com/"), "max-age=60")));
+    EXPECT_EQ(manager.storeResource(resource(QStringLiteral("http://www.shop.com/a.css"), "max-age=60")), 1);
+}
+
+TEST_F(DiskCacheManagerTest, LookupsBySchemeFreshnessAndMode)
+{
+    DiskCacheManager manager(figures(1024 * MiB, 500 * MiB));
+    manager.setMode(2);
+    manager.loadIndexes();
+    manager.prune(true);
+    const QString fresh = QStringLiteral("http://www.shop.com/fresh");
+    const QString stale = QStringLiteral("http://www.shop.com/stale");
+    const QString css = QStringLiteral("http://img.shop.com/a.css");
+    ASSERT_TRUE(manager.storePage(page(fresh, "max-age=600")));
+    ASSERT_TRUE(manager.storePage(page(stale, "max-age=0")));
+    ASSERT_EQ(manager.storeResource(resource(css, "max-age=600")), 2);
+    advance(1);
+
+    const QString freshFile = QStringLiteral("file://") + PageDiskCache::pagePath(fresh);
+    EXPECT_EQ(manager.pageFileUrl(fresh), freshFile);
+    EXPECT_EQ(manager.pageFileUrl(css), QStringLiteral("file://") + SubResDiskCache::bodyPath(css));
+    EXPECT_TRUE(manager.pageFileUrl(stale).isNull());
+    EXPECT_EQ(manager.subResourceFileUrl(stale), QStringLiteral("file://") + PageDiskCache::pagePath(stale));
+    EXPECT_TRUE(manager.pageFileUrl(QStringLiteral("HTTP://www.shop.com/fresh")).isNull());
+    EXPECT_TRUE(manager.pageFileUrl(QStringLiteral("http://www.shop.com/none")).isNull());
+    EXPECT_TRUE(manager.subResourceFileUrl(QString()).isNull());
+
+    EXPECT_EQ(manager.encodingForUrl(fresh), QStringLiteral("GBK"));
+    EXPECT_EQ(manager.encodingForUrl(css), QStringLiteral("ISO-8859-1"));
+    EXPECT_TRUE(manager.encodingForUrl(QStringLiteral("http://www.shop.com/none")).isNull());
+    EXPECT_EQ(manager.mimeTypeForUrl(css), QStringLiteral("text/css"));
+    EXPECT_EQ(manager.loadResource(css), QByteArray("body{}"));
+    EXPECT_TRUE(manager.hasFreshEntry(fresh));
+    EXPECT_FALSE(manager.hasFreshEntry(stale));
+
+    // https is never served from here, though the proxy's question is answered.
+    const QString secure = QStringLiteral("https://www.shop.com/s.css");
+    ASSERT_EQ(manager.storeResource(resource(secure, "max-age=600")), 2);
+    EXPECT_TRUE(manager.pageFileUrl(secure).isNull());
+    EXPECT_TRUE(manager.subResourceFileUrl(secure).isNull());
+    EXPECT_TRUE(manager.hasFreshEntry(secure));
+
+    // Off: nothing answers, and nothing is lost.
+    manager.setMode(0);
+    EXPECT_TRUE(manager.pageFileUrl(fresh).isNull());
+    EXPECT_FALSE(manager.hasFreshEntry(fresh));
+    EXPECT_FALSE(manager.storePage(page(QStringLiteral("http://www.shop.com/off"), "max-age=60")));
+    EXPECT_EQ(manager.storeResource(resource(QStringLiteral("http://www.shop.com/off.css"), "max-age=60")), 0);
+    manager.setMode(2);
+    EXPECT_EQ(manager.pageFileUrl(fresh), freshFile);
+
+    manager.clear();
+    EXPECT_TRUE(manager.subResourceFileUrl(fresh).isNull());
+    EXPECT_TRUE(manager.subResourceFileUrl(css).isNull());
+}
