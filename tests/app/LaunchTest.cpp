@@ -19,6 +19,7 @@
 #include "foundation/files/VqFileUtil.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "foundation/settings/CSettingManager.h"
+#include "foundation/startup/WebCoreShell.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/ShellThread.h"
@@ -185,6 +186,19 @@ TEST(Launch, RunsEveryStepInOrder)
     }));
 }
 
+TEST(Launch, EngineStartRunsOncePerProcess)
+{
+    ASSERT_TRUE(app().launched);
+    size_t steps;
+    {
+        std::lock_guard<std::mutex> lock(g_traceMutex);
+        steps = g_trace.size();
+    }
+    EXPECT_EQ(startWebCoreShell(app().services), 0);
+    std::lock_guard<std::mutex> lock(g_traceMutex);
+    EXPECT_EQ(g_trace.size(), steps);
+}
+
 TEST(Launch, EngineStartKeepsItsOrderConstraints)
 {
     ASSERT_TRUE(app().launched);
@@ -215,6 +229,7 @@ TEST(Launch, EngineSideIsSetUp)
     // Mobile information wrote the screen into the settings manager's identity.
     EXPECT_EQ(CSettingManager::instance()->identity().screenWidth, 768);
     EXPECT_EQ(CSettingManager::instance()->identity().screenHeight, 1004);
+    EXPECT_EQ(CSettingManager::instance()->identity().ua, MobileInfo::instance()->modelText());
 }
 
 TEST(Launch, WindowShowsTheRootViewControllerAndItsBus)
