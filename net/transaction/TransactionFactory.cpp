@@ -1,4 +1,7 @@
 #include "net/transaction/TransactionFactory.h"
+#include "net/cache/DiskCacheManager.h"
+#include "net/ext/ExtTransaction.h"
+#include "net/ext/ExtTransactionQueue.h"
 #include "net/transaction/DataTransaction.h"
 #include "net/transaction/ErrorTransaction.h"
 #include "net/transaction/FileTransaction.h"
@@ -12,11 +15,20 @@ bool isScheme(const QString& scheme, const char* word)
 }
 
 // The disk caches' copy of an address, by policy; empty without a hit. The
-// disk cache manager answers here once it exists.
+// default policy wants a fresh copy first and then takes any; the others
+// take any copy.
 QUrl diskCacheHit(const ResourceRequest& request)
 {
-    Q_UNUSED(request);
-    return QUrl();
+    DiskCacheManager* manager = DiskCacheManager::existingInstance();
+    if (!manager)
+        return QUrl();
+    const QString url = request.urlText();
+    QString file;
+    if (request.cachePolicy() == ResourceRequest::UseProtocolCachePolicy)
+        file = manager->pageFileUrl(url);
+    if (file.isEmpty())
+        file = manager->subResourceFileUrl(url);
+    return file.isEmpty() ? QUrl() : QUrl(file);
 }
 
 BaseTransaction* createNetworkTransaction(const ResourceRequest& request, ITransactionObserver* observer)
@@ -37,6 +49,9 @@ BaseTransaction* createNetworkTransaction(const ResourceRequest& request, ITrans
 
 BaseTransaction* createTransaction(const ResourceRequest& request, ITransactionObserver* observer)
 {
+    // The content of a redirect answer of the shell, for its location.
+    if (BaseTransaction* saved = ExtTransactionQueue::instance().takeRedirectContent(request, observer))
+        return saved;
     const QString scheme = request.scheme();
     if (isScheme(scheme, "http") || isScheme(scheme, "https"))
         return createNetworkTransaction(request, observer);
@@ -44,8 +59,8 @@ BaseTransaction* createTransaction(const ResourceRequest& request, ITransactionO
         return new FileTransaction(request, observer);
     if (isScheme(scheme, "data"))
         return new DataTransaction(request, observer);
-    // "ext" gets its own transaction once the ext transaction exists; until then it fails
-    // like any unknown scheme.
+    if (isScheme(scheme, "ext"))
+        return new ExtTransaction(request, observer);
     if (isScheme(scheme, "local")) {
         const QUrl file = localAddressToFileUrl(request.urlText());
         if (file.isEmpty())

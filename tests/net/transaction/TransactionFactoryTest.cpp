@@ -1,4 +1,5 @@
 #include "foundation/files/AppFolders.h"
+#include "net/ext/ExtTransaction.h"
 #include "net/http/HttpTransaction.h"
 #include "net/transaction/DataTransaction.h"
 #include "net/transaction/ErrorTransaction.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-enum class Kind { Http, File, Data, Error };
+enum class Kind { Http, File, Data, Ext, Error };
 
 Kind kindOf(BaseTransaction* t)
 {
@@ -23,6 +24,8 @@ Kind kindOf(BaseTransaction* t)
         return Kind::Data;
     if (dynamic_cast<VqNet::HttpTransaction*>(t))
         return Kind::Http;
+    if (dynamic_cast<ExtTransaction*>(t))
+        return Kind::Ext;
     return Kind::Error;
 }
 
@@ -39,7 +42,7 @@ TEST(TransactionFactory, PicksByScheme)
         { "c:/dir/page.html", Kind::File },
         { "", Kind::Error },
         { "local:pages/a.html", Kind::File },
-        { "ext:lp:lp_navi", Kind::Error },
+        { "ext:lp:lp_navi", Kind::Ext },
         { "data:,x", Kind::Data },
         { "FILE:///tmp/x", Kind::File },
         { "foo:bar", Kind::Error },

@@ -1,0 +1,239 @@
+#include "net/ext/ExtTransaction.h"
+#include "foundation/settings/CSettingManager.h"
+#include "net/cookie/CookieStore.h"
+#include "net/ext/ExtTransactionQueue.h"
+#include "net/ext/IExtRequestHost.h"
+#include "net/transaction/DataLoadHandler.h"
+#include "net/transaction/ResourceHandle.h"
+#include "net/transaction/ResourceResponse.h"
+#include <QStringList>
+#include <QUrl>
+
+namespace {
+bool beginsWith(const QString& text, const char* word)
+{
+    return text.startsWith(QLatin1String(word), Qt::CaseInsensitive);
+}
+
+// Pages the system serves itself; a frame showing one of them may hand over
+// privileged commands.
+bool isInternalAddress(const QString& address)
+{
+    return beginsWith(address, "ext:") || beginsWith(address, "local:");
+}
+}
+
+ExtTransaction::ExtTransaction(const ResourceRequest& request, ITransactionObserver* observer)
+    : BaseTransaction(request, observer)
+    , m_deleteTimer(this, &ExtTransaction::onDeleteTimer)
+    , m_workTimer(this, &ExtTransaction::onWorkTimer)
+{
+    ExtTransactionQueue::instance().add(this);
+}
+
+ExtTransaction* ExtTransaction::forSavedContent(const ResourceRequest& request, ITransactionObserver* observer, const QByteArray& data)
+{
+    auto* t = new ExtTransaction(request, observer);
+    t->m_savedData = data;
+    t->m_state = RedirectSent;
+    return t;
+}
+
+ExtTransaction::~ExtTransaction()
+{
+    m_workTimer.stop();
+    ExtTransactionQueue::instance().remove(this);
+}
+
+int ExtTransaction::start()
+{
+    if (m_state == Created)
+        m_state = Started;
+    if (!m_workTimer.isActive())
+        m_workTimer.startOneShot(0);
+    return 0;
+}
+
+void ExtTransaction::cancel()
+{
+    m_workTimer.stop();
+    ExtTransactionQueue::instance().remove(this);
+    m_state = Done;
+}
+
+void ExtTransaction::release()
+{
+    m_observer = nullptr;
+    m_deleteTimer.startOneShot(0);
+}
+
+void ExtTransaction::onDeleteTimer(Timer<ExtTransaction>*)
+{
+    delete this;
+}
+
+void ExtTransaction::onWorkTimer(Timer<ExtTransaction>*)
+{
+    switch (m_state) {
+    case Started:
+        serve();
+        break;
+    case RedirectSent:
+        deliverHtml(m_savedData);
+        break;
+    case Waiting:
+        // No answer within the time-out.
+        fail();
+        break;
+    default:
+        break;
+    }
+}
+
+void ExtTransaction::serve()
+{
+    const QString address = m_request.urlText();
+    ExtTransactionQueue& queue = ExtTransactionQueue::instance();
+    auto* handler = dynamic_cast<DataLoadHandler*>(m_observer);
+    QObject* frame = handler ? handler->frame() : nullptr;
+    IExtRequestHost* host = queue.host();
+    const QString frameAddress = host && frame ? host->frameAddress(frame) : QString();
+
+    if (beginsWith(address, "ext:vq_dw:"))
+        handOverDownload(address, frame, frameAddress);
+    if (CSettingManager* settings = CSettingManager::existingInstance())
+        m_kind = settings->extCommandKind(address);
+    if (!frame) {
+        // Nothing to ask and nobody to hand over to: fail rather than hang.
+        fail();
+        return;
+    }
+    const QByteArray content = queue.localPages() ? queue.localPages()->page(frameAddress, address, false) : QByteArray();
+    if (content.isNull()) {
+        if (!host || !host->requestExtContent(frame, m_kind, frameAddress, address, id())) {
+            fail();
+            return;
+        }
+        // Wait for the shell's answer or the time-out.
+        m_state = Waiting;
+        m_workTimer.startOneShot(kAnswerTimeout);
+        return;
+    }
+    deliver(content, beginsWith(address, "ext:localimg:"));
+}
+
+void ExtTransaction::handOverDownload(const QString& address, QObject* frame, const QString& frameAddress)
+{
+    m_kind = 2;
+    // A remote page may not plant cookies: only the shell's own loads (no
+    // frame) and internal pages hand over a download cookie.
+    if (frame && !isInternalAddress(frameAddress))
+        return;
+    const QStringList parts = address.mid(10).replace(QLatin1String("%7C"), QLatin1String("|"), Qt::CaseInsensitive).split(QLatin1Char('|'));
+    if (parts.size() < 3)
+        return;
+    const QUrl url(parts.at(0));
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return;
+    const QString cookie = QUrl::fromPercentEncoding(parts.at(2).toUtf8());
+    if (!cookie.isEmpty())
+        CookieStore::instance().setCookieFromHeader(url, cookie);
+}
+
+void ExtTransaction::deliverHtml(const QByteArray& data)
+{
+    deliver(data, false);
+}
+
+void ExtTransaction::deliverImage(const QByteArray& data)
+{
+    deliver(data, true);
+}
+
+void ExtTransaction::deliver(const QByteArray& data, bool image)
+{
+    m_workTimer.stop();
+    if (m_state > RedirectSent)
+        return;
+    if (data.isNull()) {
+        fail();
+        return;
+    }
+    ResourceResponse response(m_request.url());
+    response.setHttpStatusCode(200);
+    response.setHttpStatusText(QStringLiteral("OK"));
+    response.setExpectedContentLength(data.size());
+    if (image) {
+        response.setMimeType(QStringLiteral("image/png"));
+    } else {
+        response.setMimeType(QStringLiteral("text/html"));
+        response.setTextEncodingName(QStringLiteral("UTF-8"));
+    }
+    deliverContent(response, data);
+}
+
+void ExtTransaction::deliverContent(const ResourceResponse& response, const QByteArray& data)
+{
+    m_state = Delivering;
+    if (m_observer)
+        m_observer->didReceiveResponse(response);
+    if (m_observer)
+        m_observer->didReceiveData(data.constData(), data.size(), data.size());
+    m_state = Done;
+    if (m_observer)
+        m_observer->didFinishLoading();
+}
+
+void ExtTransaction::redirect(const QByteArray& data, const QString& location)
+{
+    m_workTimer.stop();
+    if (m_state > RedirectSent)
+        return;
+    m_savedData = data;
+    ResourceRequest newRequest = m_request;
+    newRequest.setUrl(QUrl(location));
+    ResourceResponse response(m_request.url());
+    response.setMimeType(QStringLiteral("text/html"));
+    response.setExpectedContentLength(0);
+    response.setTextEncodingName(QStringLiteral("UTF-8"));
+    response.setHttpStatusCode(302);
+    response.setHttpStatusText(QStringLiteral("OK"));
+    response.setHttpHeaderField(QStringLiteral("Location"), location);
+    response.setHttpHeaderField(QStringLiteral("Connection"), QStringLiteral("Close"));
+    m_state = RedirectSent;
+    if (m_observer) {
+        // Where the engine follows the redirect with a load of its own, that
+        // load takes the content.
+        ExtTransactionQueue::instance().rememberRedirectContent(newRequest.urlText(), data);
+        m_observer->willSendRequest(newRequest, response);
+    }
+    if (!m_observer || m_state != RedirectSent) {
+        // The observer followed the redirect with a load of its own.
+        if (m_state == RedirectSent)
+            m_state = Done;
+        return;
+    }
+    if (auto* handler = dynamic_cast<DataLoadHandler*>(m_observer))
+        handler->handle()->firstRequest() = newRequest;
+    // This transaction serves the content itself after all.
+    ExtTransactionQueue::instance().takeRedirectContent(newRequest, nullptr);
+    m_workTimer.startOneShot(0);
+}
+
+void ExtTransaction::fail()
+{
+    m_workTimer.stop();
+    m_state = Failed;
+    ResourceResponse response(m_request.url());
+    response.setMimeType(QStringLiteral("text/html"));
+    response.setExpectedContentLength(0);
+    response.setTextEncodingName(QStringLiteral("gb2312"));
+    response.setHttpStatusCode(404);
+    if (m_observer)
+        m_observer->didReceiveResponse(response);
+    if (m_observer)
+        m_observer->didReceiveData("", 0, 0);
+    if (m_observer)
+        m_observer->didFail(ResourceError());
+}
