@@ -144,7 +144,10 @@ bool TextField::canBecomeFirstResponder() const { return isEnabled(); }
 
 bool TextField::canResignFirstResponder() const
 {
-    return !m_delegate || m_delegate->textFieldShouldEndEditing(const_cast<TextField&>(*this));
+    const bool allowed = !m_delegate || m_delegate->textFieldShouldEndEditing(const_cast<TextField&>(*this));
+    // Leaving the window ends editing whatever the delegate answers, so no
+    // typing goes into a field nobody sees.
+    return allowed || m_leavingWindow;
 }
 
 bool TextField::becomeFirstResponder()
@@ -247,6 +250,17 @@ bool TextField::performEditAction(const QString& action)
         return false;
     RefPtr<TextField> keep(this);
     return m_editor.perform(action, m_traits.secureTextEntry);
+}
+
+void TextField::willMoveToWindow(Window* newWindow)
+{
+    Control::willMoveToWindow(newWindow);
+    if (newWindow || !isFirstResponder())
+        return;
+    RefPtr<TextField> keep(this);
+    m_leavingWindow = true;
+    resignFirstResponder();
+    m_leavingWindow = false;
 }
 
 void TextField::touchesEnded(const TouchList& touches, Event& event)

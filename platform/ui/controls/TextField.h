@@ -108,6 +108,7 @@ public:
     bool hasText() const override { return !text().isEmpty(); }
 
     void touchesEnded(const TouchList& touches, Event& event) override;
+    void willMoveToWindow(Window* newWindow) override;
     void layoutSubviews() override;
     void drawRect(GraphicsContext& context, const Rect& rect) override;
 
@@ -139,6 +140,7 @@ private:
     TextFieldViewMode m_rightViewMode = TextFieldViewMode::Never;
     TextInputTraits m_traits;
     bool m_editing = false;
+    bool m_leavingWindow = false;
 };
 
 } // namespace ui

@@ -73,7 +73,10 @@ void TextView::layoutSubviews()
 
 bool TextView::canResignFirstResponder() const
 {
-    return !m_delegate || m_delegate->textViewShouldEndEditing(const_cast<TextView&>(*this));
+    const bool allowed = !m_delegate || m_delegate->textViewShouldEndEditing(const_cast<TextView&>(*this));
+    // Leaving the window ends editing whatever the delegate answers, so no
+    // typing goes into a field nobody sees.
+    return allowed || m_leavingWindow;
 }
 
 bool TextView::becomeFirstResponder()
@@ -147,6 +150,17 @@ bool TextView::performEditAction(const QString& action)
         return false;
     RefPtr<TextView> keep(this);
     return m_editor.perform(action, false);
+}
+
+void TextView::willMoveToWindow(Window* newWindow)
+{
+    ScrollView::willMoveToWindow(newWindow);
+    if (newWindow || !isFirstResponder())
+        return;
+    RefPtr<TextView> keep(this);
+    m_leavingWindow = true;
+    resignFirstResponder();
+    m_leavingWindow = false;
 }
 
 void TextView::touchesEnded(const TouchList& touches, Event& event)

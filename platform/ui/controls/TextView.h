@@ -62,6 +62,7 @@ public:
     bool hasText() const override { return !text().isEmpty(); }
 
     void touchesEnded(const TouchList& touches, Event& event) override;
+    void willMoveToWindow(Window* newWindow) override;
     void layoutSubviews() override;
     void drawRect(GraphicsContext& context, const Rect& rect) override;
 
@@ -81,6 +82,7 @@ private:
     bool m_editable = true;
     TextInputTraits m_traits;
     bool m_editing = false;
+    bool m_leavingWindow = false;
 };
 
 } // namespace ui

@@ -201,6 +201,47 @@ TEST_F(TextFieldTest, ClearButtonAndSideViewsFollowTheirModes)
     EXPECT_EQ(recorder.calls.back(), "editingChanged");
 }
 
+TEST_F(TextFieldTest, LeavingTheWindowEndsEditingEvenWhenTheDelegateRefuses)
+{
+    ASSERT_TRUE(field->becomeFirstResponder());
+    recorder.allowEnd = false;
+    field->removeFromSuperview();
+    EXPECT_FALSE(field->isFirstResponder());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+    EXPECT_EQ(recorder.calls.back(), "UIKeyboardWillHideNotification");
+    driver->typeText("lost?");
+    EXPECT_EQ(field->text(), "");
+}
+
+struct NotesRecorder : TextViewDelegate {
+    Calls calls;
+    bool textViewShouldChangeTextInRange(TextView&, TextRange r, const QString& s) override
+    {
+        calls.push_back(rangeText(r, s));
+        return s != "!";
+    }
+    void textViewDidChange(TextView&) override { calls.push_back("didChange"); }
+};
+
+TEST_F(TextFieldTest, TextViewAsksBeforeEveryChangeAndGrowsItsContent)
+{
+    auto notes = makeRef<TextView>(Rect(100, 300, 200, 60));
+    NotesRecorder notesRecorder;
+    notes->setDelegate(&notesRecorder);
+    window->addSubview(notes);
+    ASSERT_TRUE(notes->becomeFirstResponder());
+    const double empty = notes->contentSize().height();
+    driver->typeText("a");
+    driver->typeText("!");
+    driver->pressKey(Key::Return);
+    driver->pressKey(Key::Return);
+    driver->pressKey(Key::Backspace);
+    EXPECT_EQ(notesRecorder.calls, (Calls { "change{0,0}\"a\"", "didChange", "change{1,0}\"!\"", "change{1,0}\"\n\"",
+                                            "didChange", "change{2,0}\"\n\"", "didChange", "change{2,1}\"\"", "didChange" }));
+    EXPECT_EQ(notes->text(), "a\n");
+    EXPECT_GT(notes->contentSize().height(), empty);
+}
+
 // A field that withholds the replace prompt, as the page overlay fields do.
 class NoReplaceField : public TextField {
 public:
