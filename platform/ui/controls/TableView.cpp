@@ -272,7 +272,7 @@ unsigned TableView::stateMaskFor(IndexPath path) const
     return mask;
 }
 
-void TableView::configureCell(TableViewCell& cell, IndexPath path)
+void TableView::configureCell(TableViewCell& cell, IndexPath path, bool animated)
 {
     const bool editable = canEdit(path);
     cell.setEditingStyle(editable ? editingStyleFor(path) : TableViewCellEditingStyle::None);
@@ -282,7 +282,7 @@ void TableView::configureCell(TableViewCell& cell, IndexPath path)
         cell.setShouldIndentWhileEditing(m_delegate->shouldIndentWhileEditingRowAtIndexPath(*this, path));
         cell.setDeleteConfirmationTitle(m_delegate->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, path));
     }
-    cell.setEditing(m_editing && editable, false);
+    cell.setEditing(m_editing && editable, animated);
     const unsigned mask = stateMaskFor(path);
     if (cell.stateMask() != mask)
         cell.transitionToState(mask);
@@ -429,7 +429,7 @@ void TableView::deselectRowAtIndexPath(IndexPath path, bool animated)
         cell->setSelected(false, animated);
 }
 
-void TableView::setEditing(bool editing, bool)
+void TableView::setEditing(bool editing, bool animated)
 {
     RefPtr<TableView> keep(this);
     endDeleteConfirmation();
@@ -438,7 +438,7 @@ void TableView::setEditing(bool editing, bool)
     m_editing = editing;
     auto cells = m_visible;
     for (auto& [path, cell] : cells)
-        configureCell(*cell, path);
+        configureCell(*cell, path, animated);
 }
 
 bool TableView::checkCounts(const std::vector<int>& expected)

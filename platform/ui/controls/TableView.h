@@ -113,7 +113,7 @@ private:
     void placeHeadersAndFooters();
     RefPtr<View> makeSupplementaryView(int section, bool header);
     void layoutVisibleCells();
-    void configureCell(TableViewCell& cell, IndexPath path);
+    void configureCell(TableViewCell& cell, IndexPath path, bool animated = false);
     unsigned stateMaskFor(IndexPath path) const;
     TableViewCellEditingStyle editingStyleFor(IndexPath path);
     bool canEdit(IndexPath path);
