@@ -4,7 +4,9 @@
 
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
+#include "net/cache/CacheEngineCommands.h"
 #include "net/codec/ProtocolKeys.h"
+#include "net/http/NetworkAdapterVq.h"
 #include "services/mobile/ScreenMetrics.h"
 
 #include <cstdio>
@@ -22,6 +24,12 @@ IWebCoreShellSteps::ScreenPixels LaunchServices::screen()
 {
     const ScreenMetrics& metrics = ScreenMetrics::instance();
     return { metrics.size().width, metrics.size().height, metrics.scale() };
+}
+
+void LaunchServices::registerEngineCommands()
+{
+    registerCacheEngineCommands();
+    NetworkAdapterVq::registerCommands();
 }
 
 void LaunchServices::createMobileInformation()

@@ -8,6 +8,9 @@
 class LaunchServices : public ILaunchServices {
 public:
     ScreenPixels screen() override;
+    // The engine commands of foundation and net; each folder that brings
+    // commands of its own adds its registration here.
+    void registerEngineCommands() override;
     // Installs the protocol keys from the bundle, then creates mobile
     // information over the settings manager's client identity.
     void createMobileInformation() override;

@@ -2,9 +2,10 @@
 #include "foundation/startup/StartupStep.h"
 
 // What the engine start needs from the folders above foundation: the screen
-// as the services measure it, and the steps whose classes live higher up
-// (mobile information, the web view wrapper pool, the statistics service,
-// the favicon store and the tile caches at shutdown).
+// as the services measure it, the engine commands of every folder, and the
+// steps whose classes live higher up (mobile information, the web view
+// wrapper pool, the statistics service, the favicon store and the tile
+// caches at shutdown).
 class IWebCoreShellSteps {
 public:
     struct ScreenPixels {
@@ -15,6 +16,8 @@ public:
 
     virtual ~IWebCoreShellSteps() = default;
     virtual ScreenPixels screen() = 0;
+    // Fills the engine command table; runs before the engine thread starts.
+    virtual void registerEngineCommands() = 0;
     virtual void createMobileInformation() = 0;
     virtual void createWebViewWrapperPool() = 0;
     virtual void startStatisticsService() = 0;

@@ -11,6 +11,7 @@ const char* startupStepName(StartupStep step)
     case StartupStep::ScreenStored: return "ScreenStored";
     case StartupStep::ShellThreadCreated: return "ShellThreadCreated";
     case StartupStep::SettingsCreated: return "SettingsCreated";
+    case StartupStep::EngineCommands: return "EngineCommands";
     case StartupStep::EngineThreadStarted: return "EngineThreadStarted";
     case StartupStep::ShellThreadStored: return "ShellThreadStored";
     case StartupStep::MobileInformation: return "MobileInformation";

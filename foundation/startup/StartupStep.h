@@ -12,6 +12,7 @@ enum class StartupStep {
     ScreenStored,          // screen size and scale are in the core context
     ShellThreadCreated,
     SettingsCreated,
+    EngineCommands,        // every folder's engine commands are in the dispatcher's table
     EngineThreadStarted,   // globalWebCoreThread returned
     ShellThreadStored,     // the core context knows the bridge
     MobileInformation,

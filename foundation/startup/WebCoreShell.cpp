@@ -63,6 +63,8 @@ int startWebCoreShell(IWebCoreShellSteps& steps)
     steps.stepDone(StartupStep::ShellThreadCreated);
     CSettingManager::instance();
     steps.stepDone(StartupStep::SettingsCreated);
+    steps.registerEngineCommands();
+    steps.stepDone(StartupStep::EngineCommands);
 
     WebCoreWorkerThread::globalWebCoreThread();
     steps.stepDone(StartupStep::EngineThreadStarted);

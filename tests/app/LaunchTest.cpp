@@ -22,6 +22,7 @@
 #include "foundation/startup/WebCoreShell.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
+#include "foundation/thread/EngineCommandTable.h"
 #include "foundation/thread/ShellThread.h"
 #include "foundation/themes/ThemeImpl.h"
 #include "net/codec/ProtocolKeys.h"
@@ -178,7 +179,7 @@ TEST(Launch, RunsEveryStepInOrder)
     std::lock_guard<std::mutex> lock(g_traceMutex);
     EXPECT_EQ(g_trace, (Strings {
         "ImageLoading", "LanguageService", "ThemeService",
-        "CurrentFolder", "BundleData", "ScreenStored", "ShellThreadCreated", "SettingsCreated",
+        "CurrentFolder", "BundleData", "ScreenStored", "ShellThreadCreated", "SettingsCreated", "EngineCommands",
         "Command0", "EngineThreadStarted", "ShellThreadStored",
         "MobileInformation", "Parameters", "WrapperPool", "Statistics",
         "ThemeFromSettings", "FirstLaunchDefaults",
@@ -213,6 +214,9 @@ TEST(Launch, EngineStartKeepsItsOrderConstraints)
     EXPECT_EQ(context.onePixelContext()->height(), 1004);
     EXPECT_EQ(context.scale(), 1.0f);
     EXPECT_EQ(context.shellThread(), &ShellThread::instance());
+    // Cache clearing and the shell's HTTP are in the table.
+    for (uint32_t type : { 27u, 29u, 60u, 61u })
+        EXPECT_TRUE(EngineCommandTable::entry(type)) << type;
     // The settings manager existed before any controller of the window.
     EXPECT_TRUE(g_rezudCreation.settingsExisted);
     EXPECT_TRUE(g_rezudCreation.rootViewControllerStored);
