@@ -1,5 +1,7 @@
 #include "engine/network/NetworkReplyVq.h"
 #include "engine/network/ReplyFailure.h"
+#include "net/cache/DiskCacheFeed.h"
+#include <QWebFrame>
 #include <QPointer>
 #include <QTimer>
 
@@ -7,7 +9,12 @@ NetworkReplyVq::NetworkReplyVq(QNetworkAccessManager::Operation operation, const
     const ResourceRequest& resourceRequest, QObject* parent)
     : QNetworkReply(parent)
     , m_handle(new ResourceHandle(resourceRequest, static_cast<ResourceHandleClient*>(this)))
+    , m_cacheRequest(resourceRequest)
 {
+    // The engine asks for a document with an HTML Accept field; only the
+    // main frame's document goes to the page cache.
+    auto* frame = qobject_cast<QWebFrame*>(request.originatingObject());
+    m_mainFrameDocument = frame && !frame->parentFrame() && request.rawHeader("Accept").startsWith("text/html");
     setOperation(operation);
     setRequest(request);
     setUrl(request.url());
@@ -84,6 +91,8 @@ void NetworkReplyVq::didReceiveResponse(ResourceHandle*, const ResourceResponse&
     if (m_done)
         return;
     m_hadResponse = true;
+    m_cacheResponse = response;
+    m_keepCacheCopy = diskCacheWantsLoad(m_cacheRequest);
     for (const auto& field : response.httpHeaderFields())
         setRawHeader(field.first.toLatin1(), field.second.toLatin1());
     if (response.httpStatusCode() > 0) {
@@ -109,6 +118,8 @@ void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int leng
     if (m_done || length <= 0)
         return;
     m_buffer.append(bytes, length);
+    if (m_keepCacheCopy)
+        m_cacheCopy.append(bytes, length);
     m_received += length;
     // A receiver may delete the reply inside any signal.
     QPointer<NetworkReplyVq> alive(this);
@@ -126,6 +137,9 @@ void NetworkReplyVq::didFinishLoading(ResourceHandle*, double)
 {
     if (m_done)
         return;
+    if (m_keepCacheCopy)
+        storeFinishedLoad(m_cacheRequest, m_cacheResponse, m_cacheCopy, m_mainFrameDocument);
+    m_cacheCopy.clear();
     finishReply();
 }
 

@@ -2,6 +2,8 @@
 #include "net/transaction/FrameNetworkingContextVq.h"
 #include "net/transaction/ResourceHandle.h"
 #include "net/transaction/ResourceHandleClient.h"
+#include "net/transaction/ResourceRequest.h"
+#include "net/transaction/ResourceResponse.h"
 #include <QByteArray>
 #include <QNetworkReply>
 #include <memory>
@@ -39,6 +41,12 @@ private:
 
     std::unique_ptr<ResourceHandle> m_handle;
     QByteArray m_buffer;
+    // What the disk caches get when the load finishes.
+    ResourceRequest m_cacheRequest;
+    ResourceResponse m_cacheResponse;
+    QByteArray m_cacheCopy;
+    bool m_keepCacheCopy = false;
+    bool m_mainFrameDocument = false;
     qint64 m_received = 0;
     qint64 m_expected = -1;
     bool m_hadResponse = false;

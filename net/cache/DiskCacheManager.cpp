@@ -154,7 +154,8 @@ QString DiskCacheManager::fileUrl(const QString& url, bool fresh)
         return QString();
     if (fresh ? m_pageCache->isFreshUrl(url) : m_pageCache->contains(url))
         return QStringLiteral("file://") + PageDiskCache::pagePath(url);
-    if (fresh ? m_subResourceCache->isFresh(url) : m_subResourceCache->contains(url))
+    // A stale copy stays: the presence lookup that follows may still serve it.
+    if (fresh ? m_subResourceCache->isFresh(url, true) : m_subResourceCache->contains(url))
         return QStringLiteral("file://") + SubResDiskCache::bodyPath(url);
     return QString();
 }

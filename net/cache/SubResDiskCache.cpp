@@ -128,13 +128,15 @@ bool SubResDiskCache::contains(const QString& url)
     return !url.isEmpty() && findEntry(url);
 }
 
-bool SubResDiskCache::isFresh(const QString& url)
+bool SubResDiskCache::isFresh(const QString& url, bool keepStale)
 {
     const SubResEntry* entry = findEntry(url);
     if (!entry)
         return false;
     if (entry->noCache == 0 && entry->expiry > platform::Clock::now())
         return true;
+    if (keepStale)
+        return false;
     SubResSite* site = siteOf(url);
     m_writer->removeFile(bodyPath(url));
     removeEntry(*site, url);

@@ -30,8 +30,8 @@ public:
     int store(const CachedResourceLoad& resource);
     const SubResEntry* findEntry(const QString& url);
     bool contains(const QString& url);
-    // A stale entry found here is removed with its body.
-    bool isFresh(const QString& url);
+    // A stale entry found here is removed with its body unless keepStale.
+    bool isFresh(const QString& url, bool keepStale = false);
     QString encodingFor(const QString& url);
     // From the entry's resource type; images and fonts by their bytes.
     QString mimeTypeFor(const QString& url);

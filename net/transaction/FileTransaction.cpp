@@ -1,5 +1,6 @@
 #include "net/transaction/FileTransaction.h"
 #include "foundation/files/VqFileUtil.h"
+#include "net/cache/DiskCacheManager.h"
 #include "net/transaction/HttpTransactionSlot.h"
 #include "net/transaction/TransactionQueue.h"
 #include <QFileInfo>
@@ -112,9 +113,14 @@ void FileTransaction::openAndRespond()
 
     ResourceResponse response(m_request.url());
     if (m_fromCache) {
-        // The cache's stored text encoding joins here once the disk caches exist.
+        // A hit keeps the address, MIME type and encoding it was stored with.
         response.setUrl(m_requestedUrl);
-        response.setMimeType(QStringLiteral("text/html"));
+        const QString requested = QString::fromLatin1(m_requestedUrl.toEncoded());
+        DiskCacheManager* cache = DiskCacheManager::existingInstance();
+        const QString mimeType = cache ? cache->mimeTypeForUrl(requested) : QString();
+        response.setMimeType(mimeType.isEmpty() ? QStringLiteral("text/html") : mimeType);
+        if (cache)
+            response.setTextEncodingName(cache->encodingForUrl(requested));
         m_fromCache = false;
     } else {
         response.setMimeType(QMimeDatabase().mimeTypeForFile(m_path, QMimeDatabase::MatchExtension).name());

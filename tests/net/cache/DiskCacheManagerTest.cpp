@@ -125,6 +125,13 @@ TEST_F(DiskCacheManagerTest, LookupsBySchemeFreshnessAndMode)
     EXPECT_TRUE(manager.hasFreshEntry(fresh));
     EXPECT_FALSE(manager.hasFreshEntry(stale));
 
+    // A stale sub-resource survives the fresh lookup, so the presence lookup
+    // after it still serves the copy.
+    const QString oldCss = QStringLiteral("http://img.shop.com/old.css");
+    ASSERT_EQ(manager.storeResource(resource(oldCss, "max-age=0")), 2);
+    EXPECT_TRUE(manager.pageFileUrl(oldCss).isNull());
+    EXPECT_EQ(manager.subResourceFileUrl(oldCss), QStringLiteral("file://") + SubResDiskCache::bodyPath(oldCss));
+
     // https is never served from here, though the proxy's question is answered.
     const QString secure = QStringLiteral("https://www.shop.com/s.css");
     ASSERT_EQ(manager.storeResource(resource(secure, "max-age=600")), 2);

@@ -1,0 +1,77 @@
+#include "net/cache/DiskCacheFeed.h"
+
+#include "net/cache/DiskCacheManager.h"
+#include "net/transaction/ResourceRequest.h"
+#include "net/transaction/ResourceResponse.h"
+
+#include <optional>
+
+namespace {
+
+std::optional<CachedResourceType> resourceTypeFor(const QString& mimeType)
+{
+    const QString type = mimeType.toLower();
+    if (type.startsWith(QLatin1String("image/")))
+        return CachedResourceType::Image;
+    if (type == QLatin1String("text/css"))
+        return CachedResourceType::StyleSheet;
+    if (type.contains(QLatin1String("javascript")) || type.contains(QLatin1String("ecmascript")))
+        return CachedResourceType::Script;
+    if (type.startsWith(QLatin1String("font/")) || type.contains(QLatin1String("font-")) || type.contains(QLatin1String("woff")))
+        return CachedResourceType::Font;
+    if (type.contains(QLatin1String("xsl")))
+        return CachedResourceType::XslStyleSheet;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool diskCacheWantsLoad(const ResourceRequest& request)
+{
+    DiskCacheManager* manager = DiskCacheManager::existingInstance();
+    if (!manager || !manager->isEnabled() || request.httpMethod() != QLatin1String("GET"))
+        return false;
+    const QString scheme = request.scheme();
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0
+        || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+void storeFinishedLoad(const ResourceRequest& request, const ResourceResponse& response, const QByteArray& body,
+    bool mainFrameDocument)
+{
+    if (!diskCacheWantsLoad(request) || body.isEmpty() || response.httpStatusCode() != 200)
+        return;
+    DiskCacheManager& manager = DiskCacheManager::instance();
+    const QString url = request.urlText();
+    if (mainFrameDocument) {
+        CachedPageLoad page;
+        page.url = url;
+        page.data = body;
+        page.encoding = response.textEncodingName();
+        page.mimeType = response.mimeType();
+        // No mobile-page detection exists yet, so pages go unmarked.
+        page.response = response;
+        manager.storePage(page);
+        return;
+    }
+    const std::optional<CachedResourceType> type = resourceTypeFor(response.mimeType());
+    if (!type)
+        return;
+    CachedResourceLoad resource;
+    resource.url = url;
+    resource.type = *type;
+    resource.data = body;
+    if (*type != CachedResourceType::Image)
+        resource.encoding = response.textEncodingName();
+    resource.response = response;
+    manager.storeResource(resource);
+}
+
+void applyDiskCacheMode(int mode)
+{
+    DiskCacheManager& manager = DiskCacheManager::instance();
+    manager.setMode(mode);
+    if (manager.isEnabled())
+        manager.loadIndexes();
+    manager.prune(true);
+}

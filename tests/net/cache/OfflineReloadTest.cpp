@@ -1,0 +1,108 @@
+#include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/page/WebPageVq.h"
+#include "foundation/files/AppFolders.h"
+#include "net/cache/DiskCacheFeed.h"
+#include "net/cache/DiskCacheManager.h"
+#include "tests/net/transaction/TransactionTestSupport.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <QImage>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QWebFrame>
+#include <QWebSettings>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// One page load on the engine thread, with the replies its manager gave.
+struct PageLoad {
+    WebPageVq page;
+    QStringList urls;
+    QStringList contentTypes;
+    QList<QNetworkReply::NetworkError> errors;
+    bool finished = false;
+    bool ok = false;
+
+    PageLoad()
+    {
+        page.setViewportSize(QSize(120, 80));
+        QObject::connect(page.networkManager(), &QNetworkAccessManager::finished, [this](QNetworkReply* reply) {
+            urls << reply->url().toString();
+            contentTypes << reply->header(QNetworkRequest::ContentTypeHeader).toString();
+            errors << reply->error();
+        });
+        QObject::connect(&page, &QWebPage::loadFinished, [this](bool success) {
+            finished = true;
+            ok = success;
+        });
+    }
+    bool load(const QUrl& url)
+    {
+        page.mainFrame()->load(url);
+        return transtest::serveUntil([this] { return finished; });
+    }
+    QString typeOf(const QString& suffix) const
+    {
+        for (int i = 0; i < urls.size(); ++i) {
+            if (urls[i].endsWith(suffix))
+                return contentTypes[i];
+        }
+        return QStringLiteral("(not requested)");
+    }
+    QImage render()
+    {
+        QImage image(page.viewportSize(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        page.mainFrame()->render(&painter);
+        return image;
+    }
+};
+
+} // namespace
+
+TEST(OfflineReload, PageWithStyleSheetAndImageIsServedFromDiskOnceThePeerIsGone)
+{
+    testsupport::TempDir root, logs;
+    setDataRoot(QString::fromStdString(root.path()));
+    testsupport::HttpPeer peer;
+    ASSERT_TRUE(peer.start(logs.file("requests.log"), testsupport::fixturePath("cache/offline"))) << peer.error();
+    const QUrl address(QString::fromStdString(peer.url("/page.html")));
+
+    QImage online;
+    QString onlineText;
+    transtest::onEngineThread([&] {
+        applyDiskCacheMode(2);
+        PageLoad first;
+        ASSERT_TRUE(first.load(address));
+        ASSERT_TRUE(first.ok);
+        online = first.render();
+        onlineText = first.page.mainFrame()->toPlainText();
+        DiskCacheRW& writer = DiskCacheManager::instance().writer();
+        ASSERT_TRUE(transtest::serveUntil([&] { return writer.queuedWrites() == 0; }));
+    });
+    ASSERT_EQ(online.pixelColor(5, 5), QColor(Qt::red)) << "the image";
+    ASSERT_EQ(online.pixelColor(60, 5), QColor(Qt::green)) << "the style sheet";
+    ASSERT_TRUE(onlineText.contains(QStringLiteral("Grüße aus dem Cache")));
+    peer.stop();
+
+    transtest::onEngineThread([&] {
+        // Nothing left in the engine's memory: every byte must come from disk.
+        QWebSettings::clearMemoryCaches();
+        PageLoad second;
+        ASSERT_TRUE(second.load(address));
+        EXPECT_TRUE(second.ok);
+        EXPECT_EQ(second.page.mainFrame()->url(), address);
+        EXPECT_EQ(second.page.mainFrame()->toPlainText(), onlineText) << "decoded with the stored charset";
+        EXPECT_EQ(second.typeOf(QStringLiteral("/page.html")), QStringLiteral("text/html; charset=utf-8"));
+        EXPECT_EQ(second.typeOf(QStringLiteral("/style.css")), QStringLiteral("text/css"));
+        EXPECT_EQ(second.typeOf(QStringLiteral("/image.png")), QStringLiteral("image/png"));
+        for (QNetworkReply::NetworkError error : second.errors)
+            EXPECT_EQ(error, QNetworkReply::NoError);
+        EXPECT_EQ(second.render(), online);
+    });
+    setDataRoot(QString());
+}
