@@ -126,14 +126,16 @@ void GlobalController::runOnMain(std::function<void()> call)
         return;
     }
     auto done = std::make_shared<std::atomic<bool>>(false);
-    auto& here = platform::RunLoop::current();
-    main.post([call = std::move(call), done, &here] {
+    // Held by the posted call: the waiting thread may end, and its loop with
+    // it, between seeing `done` and the wake-up.
+    std::shared_ptr<platform::RunLoop> here = platform::RunLoop::currentShared();
+    main.post([call = std::move(call), done, here] {
         call();
         done->store(true);
-        here.wakeUp();
+        here->wakeUp();
     });
     // Re-entrant: the waiting thread keeps serving its own inbox.
-    while (!here.runUntil([done] { return done->load(); }, 1.0)) { }
+    while (!here->runUntil([done] { return done->load(); }, 1.0)) { }
 }
 
 void GlobalController::sendMessage(const MessagePtr& message)

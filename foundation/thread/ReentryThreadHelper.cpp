@@ -54,10 +54,15 @@ void ReentryThreadHelper::attachRunLoop(platform::RunLoop* loop)
     if (m_loop && m_loopListener)
         m_loop->removeWakeListener(m_loopListener);
     m_loop = loop;
-    m_loopListener = loop ? loop->addWakeListener([this] { wakeWaiter(); }) : 0;
+    m_loopListener = loop ? loop->addWakeListener([this] { wake(); }) : 0;
 }
 
-void ReentryThreadHelper::wakeWaiter()
+void ReentryThreadHelper::setInboxServer(std::function<void()> serve)
+{
+    m_inboxServer = std::move(serve);
+}
+
+void ReentryThreadHelper::wake()
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -75,9 +80,40 @@ void ReentryThreadHelper::postReentryCommand(const ReentryThreadCmdPtr& command)
         state = m_state;
         m_signalled = true;
     }
-    m_perform([this] { post_handleCurCommandWithReceiver(); });
+    m_perform([this, command] { runQueuedCommand(command); });
     if (state == 1)
         m_cond.notify_all();
+}
+
+void ReentryThreadHelper::runQueuedCommand(const ReentryThreadCmdPtr& command)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_notifyCount = 0;
+        auto it = std::find(m_cmdToProcess.begin(), m_cmdToProcess.end(), command);
+        if (it == m_cmdToProcess.end())
+            return; // already served by a wait on this thread
+        m_cmdToProcess.erase(it);
+    }
+    process(command);
+}
+
+void ReentryThreadHelper::process(const ReentryThreadCmdPtr& command)
+{
+    int saved;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        saved = m_state;
+        m_state = 0;
+    }
+    if (m_delegate)
+        m_delegate->processSyncCmd(command);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_state = saved;
+    }
+    if (!command->asyncResponse())
+        command->finished();
 }
 
 void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver)
@@ -111,10 +147,14 @@ void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& comman
             hasQueued = !m_cmdToProcess.empty();
         }
         receiver->notifyIfNeed();
-        if (hasQueued)
-            handleCurCommandWithReceiver(receiver);
-        if (m_loop)
+        // Commands sent back to this thread run from its inbox, in the order
+        // they were sent together with its other calls.
+        if (m_inboxServer)
+            m_inboxServer();
+        else if (m_loop)
             m_loop->serveOnce();
+        else if (hasQueued)
+            handleCurCommandWithReceiver(receiver);
     }
 }
 
@@ -122,7 +162,6 @@ void ReentryThreadHelper::handleCurCommandWithReceiver(ReentryThreadHelper* rece
 {
     while (true) {
         ReentryThreadCmdPtr command;
-        int saved;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             auto it = std::find_if(m_cmdToProcess.begin(), m_cmdToProcess.end(), [&](const ReentryThreadCmdPtr& c) {
@@ -132,27 +171,15 @@ void ReentryThreadHelper::handleCurCommandWithReceiver(ReentryThreadHelper* rece
                 return;
             command = *it;
             m_cmdToProcess.erase(it);
-            saved = m_state;
-            m_state = 0;
         }
-        if (m_delegate)
-            m_delegate->processSyncCmd(command);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_state = saved;
-        }
-        if (!command->asyncResponse())
-            command->finished();
+        process(command);
     }
 }
 
 void ReentryThreadHelper::post_handleCurCommandWithReceiver()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_notifyCount = 0;
-    }
-    handleCurCommandWithReceiver(nullptr);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_notifyCount = 0;
 }
 
 void ReentryThreadHelper::notifyIfNeed()

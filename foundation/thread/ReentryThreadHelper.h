@@ -35,16 +35,23 @@ public:
 
     // Serves the loop's calls and timers during waits; call on the helper's thread.
     void attachRunLoop(platform::RunLoop* loop);
+    // For a thread whose inbox is not a platform::RunLoop (the engine thread's
+    // Qt loop): drains that inbox, in order, during waits.
+    void setInboxServer(std::function<void()> serve);
+    // Wakes a wait of this helper's thread so it serves its inbox now.
+    void wake();
 
     // Sent to the caller's own helper: posts the command to `receiver` and
     // waits until it is finished, serving this thread's queue meanwhile.
     void reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver);
 
-    // Queues a command on this helper and wakes its thread.
+    // Queues a command on this helper and posts its run to the helper's thread
+    // inbox, so it runs in the order of everything else sent to that thread.
     void postReentryCommand(const ReentryThreadCmdPtr& command);
     // Runs queued commands sent by `receiver` (any sender when null).
     void handleCurCommandWithReceiver(ReentryThreadHelper* receiver);
-    // The loop entry performed on this helper's thread.
+    // The wake-up performed on this helper's thread: resets the notify count.
+    // Commands run from their own inbox entries, never ahead of them.
     void post_handleCurCommandWithReceiver();
     // Re-sends the wake-up while commands wait, at most three times until the
     // thread next runs post_handleCurCommandWithReceiver.
@@ -58,7 +65,8 @@ public:
     int state() const;
 
 private:
-    void wakeWaiter();
+    void runQueuedCommand(const ReentryThreadCmdPtr& command);
+    void process(const ReentryThreadCmdPtr& command);
 
     Performer m_perform;
     IReentryDelegate* m_delegate;
@@ -70,5 +78,6 @@ private:
     int m_notifyCount = 0;
     bool m_signalled = false;
     platform::RunLoop* m_loop = nullptr;
+    std::function<void()> m_inboxServer;
     int m_loopListener = 0;
 };

@@ -90,6 +90,8 @@ void WebCoreWorkerThread::main()
     {
         std::lock_guard<std::mutex> lock(m_inboxMutex);
         m_inbox = new EngineInbox;
+        // An engine-side wait drains the same inbox, so commands keep the order sent.
+        m_reentry.setInboxServer([inbox = m_inbox] { QCoreApplication::sendPostedEvents(inbox, CallEvent::type()); });
         for (auto& call : m_early)
             QCoreApplication::postEvent(m_inbox, new CallEvent(std::move(call)));
         m_early.clear();
@@ -136,6 +138,7 @@ void WebCoreWorkerThread::deliver(std::function<void()> call)
         return;
     }
     QCoreApplication::postEvent(m_inbox, new CallEvent(std::move(call)));
+    m_reentry.wake();
 }
 
 void WebCoreWorkerThread::performAndWait(const std::function<void()>& call)

@@ -90,7 +90,6 @@ TEST_F(EngineCommandQueueTest, PostingAPageCommandSetsFlagFourUntilItRuns)
     queue().post(makeCommand(11, new CountedPayload));
     EXPECT_EQ(context().flags(), uint32_t(CoreThreadContext::PageCommandPendingFlag));
     release.set_value();
-    EXPECT_TRUE(pumpUntil([&] { return flagsWhen11Ran != ~0u; }));
     queue().sendSync(makeCommand(12));
     EXPECT_EQ(flagsWhen11Ran & CoreThreadContext::PageCommandPendingFlag, 0u);
     EXPECT_EQ(context().flags(), 0u);
