@@ -235,6 +235,36 @@ TEST_F(TableViewTest, ADeleteTheDataSourceDidNotMakeReloadsInsteadOfLosingRows)
     EXPECT_EQ(table->numberOfSections(), 2);
 }
 
+// A grouped settings form: a custom header view, footer titles, tall rows.
+class Form : public TableViewDataSource, public TableViewDelegate {
+public:
+    RefPtr<View> header = makeRef<View>(Rect(0, 0, 100, 60));
+    int numberOfSectionsInTableView(TableView&) override { return 2; }
+    int numberOfRowsInSection(TableView&, int s) override { return s == 0 ? 2 : 1; }
+    RefPtr<TableViewCell> cellForRowAtIndexPath(TableView&, IndexPath) override { return makeRef<TableViewCell>(); }
+    QString titleForFooterInSection(TableView&, int s) override { return s == 1 ? "About" : QString(); }
+    View* viewForHeaderInSection(TableView&, int s) override { return s == 0 ? header.get() : nullptr; }
+    double heightForRowAtIndexPath(TableView&, IndexPath p) override { return p.section == 0 ? 60 : 44; }
+};
+
+TEST(TableViewGroupedTest, HeadersFootersAndRowHeightsComeFromTheDelegate)
+{
+    controls_test::ensureGuiApp();
+    Form form;
+    auto table = makeRef<TableView>(Rect(0, 0, 320, 480), TableViewStyle::Grouped);
+    table->setDataSource(&form);
+    table->setDelegate(&form);
+    table->reloadData();
+    EXPECT_EQ(table->headerViewForSection(0), form.header.get());
+    EXPECT_EQ(table->rectForHeaderInSection(0).height(), 60);   // the view's own height
+    EXPECT_EQ(table->rectForRowAtIndexPath({ 0, 1 }), Rect(10, 120, 300, 60));
+    EXPECT_EQ(table->rectForHeaderInSection(1).height(), 10);  // grouped gap
+    EXPECT_EQ(table->rectForFooterInSection(1).height(), 30);  // titled footer
+    ASSERT_NE(table->footerViewForSection(1), nullptr);
+    EXPECT_EQ(static_cast<Label*>(table->footerViewForSection(1))->text(), "About");
+    EXPECT_EQ(table->contentSize().height(), 60 + 120 + 10 + 10 + 44 + 30);
+}
+
 TEST(TableViewCellTest, ValueOneAndIndentationPlaceTheLabels)
 {
     controls_test::ensureGuiApp();
