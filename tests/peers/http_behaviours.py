@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""HTTP behaviours of the loopback peer, written from the HTTP/1.1 description.
+"""HTTP behaviours of the loopback peer (httpd.py), written from the HTTP/1.1
+description. Python 3 standard library only.
 
-Python 3 standard library only. `handle(handler)` serves the paths below for a
-BaseHTTPRequestHandler (protocol HTTP/1.1) and answers False for any other
-path; `main()` runs them alone on 127.0.0.1.
+`handle(handler)` serves the paths below for httpd.py's request handler
+(protocol HTTP/1.1; `handler.read_body()` gives the request body, read once)
+and answers False for any other path. httpd.py asks it before anything else.
 
   /echo                    JSON {method, path, headers: [[name, value]...], body}
                            (body as Latin-1 text); any method
@@ -25,41 +26,37 @@ path; `main()` runs them alone on 127.0.0.1.
   /auth                    401 with a Basic challenge, unless the request
                            carries "user:secret"
   /status?code=C           that status with a short body
-  /page/three-images       HTML with three images /img/1.png .. /img/3.png
-  /img/N.png               a 1x1 PNG
-  /log                     the request lines served so far, one a line
-  /log/clear               forgets them
-
-Command line: http_behaviours.py [--tls CERT KEY]
-Prints "PORT <n>" on stdout when listening; stops on SIGTERM or stdin EOF.
+  /page/three-images       HTML with three 20x20 images /img/1.png .. /img/3.png
+                           one below the other from the top left corner
+  /img/N.png               a 1x1 PNG: 1 red, 2 green, 3 blue, others grey
 """
 
+import base64
 import gzip
-import http.server
 import json
-import os
 import socket
 import ssl
 import struct
-import sys
 import threading
 import time
 import urllib.parse
 import zlib
 
+# Set when the peer stops, so slow and stalled replies end.
 STOP = threading.Event()
-LOG = []
-LOG_LOCK = threading.Lock()
 
 TEXT = b"The quick brown fox jumps over the lazy dog.\n" * 40
 
 
-def png_1x1():
+COLOURS = {"1": b"\xff\x00\x00", "2": b"\x00\xff\x00", "3": b"\x00\x00\xff"}
+
+
+def png_1x1(rgb):
     def chunk(kind, data):
         body = kind + data
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
     header = struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)  # 1x1, 8-bit RGB
-    pixels = zlib.compress(b"\x00\xff\x00\x00")
+    pixels = zlib.compress(b"\x00" + rgb)  # filter byte, then the pixel
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", pixels) + chunk(b"IEND", b"")
 
 
@@ -72,21 +69,6 @@ def send_body(h, status, body, ctype="text/plain", extra=()):
     h.end_headers()
     if h.command != "HEAD":
         h.wfile.write(body)
-
-
-def read_body(h):
-    if h.headers.get("Transfer-Encoding", "").lower() == "chunked":
-        data = b""
-        while True:
-            size = int(h.rfile.readline().split(b";")[0].strip() or b"0", 16)
-            if size == 0:
-                while h.rfile.readline() not in (b"\r\n", b"\n", b""):
-                    pass
-                return data
-            data += h.rfile.read(size)
-            h.rfile.readline()
-    length = int(h.headers.get("Content-Length", "0") or "0")
-    return h.rfile.read(length) if length > 0 else b""
 
 
 def echo(h, body):
@@ -191,7 +173,6 @@ def drop(h):
 
 
 def auth(h):
-    import base64
     given = h.headers.get("Authorization", "")
     if given == "Basic " + base64.b64encode(b"user:secret").decode():
         send_body(h, 200, b"welcome\n")
@@ -199,8 +180,10 @@ def auth(h):
         send_body(h, 401, b"who are you?\n", extra=[("WWW-Authenticate", 'Basic realm="peer"')])
 
 
-PAGE = (b"<html><head><title>three images</title></head><body>"
-        b"<img src='/img/1.png'><img src='/img/2.png'><img src='/img/3.png'>"
+PAGE = (b"<html><head><title>three images</title></head><body style='margin:0'>"
+        b"<img style='display:block' width=20 height=20 src='/img/1.png'>"
+        b"<img style='display:block' width=20 height=20 src='/img/2.png'>"
+        b"<img style='display:block' width=20 height=20 src='/img/3.png'>"
         b"</body></html>")
 
 
@@ -209,10 +192,7 @@ def handle(h):
     url = urllib.parse.urlsplit(h.path)
     query = urllib.parse.parse_qs(url.query)
     path = url.path
-    body = read_body(h) if h.command not in ("GET", "HEAD") or "Content-Length" in h.headers else b""
-    with LOG_LOCK:
-        if path not in ("/log", "/log/clear"):
-            LOG.append("%s %s" % (h.command, h.path))
+    body = h.read_body()
     if path == "/echo":
         echo(h, body)
     elif path.endswith("/redirect") or path == "/redirect":
@@ -242,49 +222,8 @@ def handle(h):
     elif path == "/page/three-images":
         send_body(h, 200, PAGE, "text/html; charset=utf-8")
     elif path.startswith("/img/") and path.endswith(".png"):
-        send_body(h, 200, png_1x1(), "image/png")
-    elif path == "/log":
-        with LOG_LOCK:
-            text = "".join(line + "\n" for line in LOG)
-        send_body(h, 200, text.encode())
-    elif path == "/log/clear":
-        with LOG_LOCK:
-            LOG.clear()
-        send_body(h, 200, b"")
+        send_body(h, 200, png_1x1(COLOURS.get(path[5:-4], b"\x80\x80\x80")), "image/png")
     else:
         return False
     return True
 
-
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def dispatch(self):
-        if not handle(self):
-            send_body(self, 404, b"not found\n")
-
-    do_GET = do_POST = do_PUT = do_HEAD = do_DELETE = do_OPTIONS = dispatch
-
-
-def main(argv):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-    server.daemon_threads = True
-    if len(argv) >= 3 and argv[0] == "--tls":
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(argv[1], argv[2])
-        server.socket = context.wrap_socket(server.socket, server_side=True)
-    print("PORT %d" % server.server_address[1], flush=True)
-    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
-    try:
-        sys.stdin.read()  # the test closes our stdin (or ends) to stop us
-    except KeyboardInterrupt:
-        pass
-    STOP.set()
-    server.shutdown()
-
-
-if __name__ == "__main__":
-    main(sys.argv[1:])

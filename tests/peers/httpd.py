@@ -6,14 +6,21 @@ port, and logs every request as one JSON line:
   {"method": ..., "path": ..., "headers": [[name, value], ...], "body": ...}
 (the body as Latin-1 text, so every byte survives).
 
+The HTTP behaviours of http_behaviours.py (echo, redirect chains, cookies,
+chunked, close-delimited, gzip, slow, stalled and dropped replies, 401, status
+answers, a page with three images) are always served, ahead of any module
+given with --with and of the file server.
+
 Command line:
   httpd.py [--root DIR] [--log FILE] [--port N] [--with MODULE ...]
+           [--tls CERT KEY]
     --root   folder to serve (default: tests/fixtures)
     --log    file the JSON lines are appended to (default: none)
     --port   port to bind (default 0: a free one)
     --with   a module beside this file (or on sys.path) with handle(handler)
              -> bool; modules are asked in order before the file server, so
              later work adds behaviours without changing this file.
+    --tls    serve HTTPS with this certificate chain and key (PEM files)
 Prints "PORT <n>" on stdout once listening; stops on SIGTERM, SIGINT or when
 stdin reaches end of file (so a dying parent does not leave it behind).
 """
@@ -25,12 +32,16 @@ import json
 import os
 import posixpath
 import signal
+import ssl
 import sys
 import threading
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_ROOT = os.path.normpath(os.path.join(HERE, "..", "fixtures"))
+sys.path.insert(0, HERE)
+
+import http_behaviours  # noqa: E402  (beside this file)
 
 TYPES = {
     ".html": "text/html; charset=utf-8",
@@ -150,11 +161,16 @@ def main():
     parser.add_argument("--log")
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--with", dest="modules", action="append", default=[])
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
     args = parser.parse_args()
 
-    sys.path.insert(0, HERE)
-    behaviours = [importlib.import_module(name) for name in args.modules]
+    behaviours = [http_behaviours]
+    behaviours += [importlib.import_module(name) for name in args.modules if name != "http_behaviours"]
     server = Server(("127.0.0.1", args.port), os.path.abspath(args.root), args.log, behaviours)
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
 
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
@@ -169,9 +185,11 @@ def main():
         stop.set()
 
     threading.Thread(target=watch_stdin, daemon=True).start()
-    threading.Thread(target=server.serve_forever, daemon=True).start()
+    # A short poll interval: tests start and stop many peers.
+    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
     print("PORT %d" % server.server_address[1], flush=True)
     stop.wait()
+    http_behaviours.STOP.set()
     server.shutdown()
     server.server_close()
     sys.stdout.flush()

@@ -27,7 +27,10 @@ bool PeerProcess::start(const std::string& script, const std::vector<std::string
         return false;
     }
     std::string path = std::string(BRISENDA_SOURCE_DIR) + "/tests/peers/" + script;
-    std::vector<std::string> argv { "python3", "-u", path };
+    // The system interpreter when there is one: a version shim in PATH costs
+    // a fraction of a second per start, and tests start many peers.
+    const char* python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    std::vector<std::string> argv { python, "-u", path };
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> cargv;
     for (auto& a : argv)
@@ -42,7 +45,7 @@ bool PeerProcess::start(const std::string& script, const std::vector<std::string
     if (pid == 0) {
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(in[0], STDIN_FILENO);
-        ::execvp("python3", cargv.data());
+        ::execvp(python, cargv.data());
         ::_exit(127);
     }
     ::close(out[1]);
@@ -91,12 +94,17 @@ void PeerProcess::stop()
 
 std::string PeerProcess::url(const std::string& path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return m_scheme + "://127.0.0.1:" + std::to_string(m_port) + path;
 }
 
 bool HttpPeer::start(const std::string& logPath, const std::string& root, const std::vector<std::string>& extra)
 {
     m_logPath = logPath;
+    m_scheme = "http";
+    for (const std::string& arg : extra) {
+        if (arg == "--tls")
+            m_scheme = "https";
+    }
     std::vector<std::string> args { "--log", logPath };
     if (!root.empty()) {
         args.push_back("--root");

@@ -23,7 +23,7 @@ public:
 
     bool running() const { return m_pid > 0; }
     int port() const { return m_port; }
-    // "http://127.0.0.1:<port><path>"
+    // "http://127.0.0.1:<port><path>" ("https://" for a TLS peer)
     std::string url(const std::string& path = "/") const;
     const std::string& error() const { return m_error; }
 
@@ -32,13 +32,16 @@ private:
     int m_stdin = -1;
     int m_port = 0;
     std::string m_error;
+
+protected:
+    std::string m_scheme = "http";
 };
 
 // The base HTTP peer (httpd.py) with a request log in `logPath`.
 class HttpPeer : public PeerProcess {
 public:
-    // Serves `root` (default tests/fixtures); extra arguments go to httpd.py
-    // (for example {"--with", "http_behaviours"}).
+    // Serves `root` (default tests/fixtures) and the HTTP behaviours; extra
+    // arguments go to httpd.py (for example {"--tls", cert, key}).
     bool start(const std::string& logPath, const std::string& root = {}, const std::vector<std::string>& extra = {});
     // The JSON lines logged so far, one request each.
     std::vector<std::string> requests() const;

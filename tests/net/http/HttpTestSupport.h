@@ -1,8 +1,9 @@
 #pragma once
 #include "net/http/CHttpResponse.h"
 #include "net/http/IHttpTransListener.h"
-#include "tests/net/http/LoopbackPeer.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TempDir.h"
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -10,7 +11,18 @@
 
 namespace httptest {
 
-inline QUrl peerUrl(const LoopbackPeer& peer, const std::string& path)
+// The shared HTTP peer, started at once, with its request log in a folder of
+// its own; extra arguments go to the peer (for example {"--tls", cert, key}).
+class Peer : public testsupport::HttpPeer {
+public:
+    explicit Peer(const std::vector<std::string>& extra = {}) { start(m_folder.file("requests.jsonl"), {}, extra); }
+    ~Peer() { stop(); }
+
+private:
+    testsupport::TempDir m_folder;
+};
+
+inline QUrl peerUrl(const testsupport::PeerProcess& peer, const std::string& path)
 {
     return QUrl(QString::fromStdString(peer.url(path)));
 }

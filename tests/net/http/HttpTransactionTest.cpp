@@ -2,6 +2,7 @@
 #include "net/http/RedirectChains.h"
 #include "net/http/UrlConnection.h"
 #include "tests/net/http/HttpTestSupport.h"
+#include "tests/net/http/TestCertificates.h"
 #include "tests/support/TempDir.h"
 #include <QFile>
 #include <QSslCertificate>
@@ -39,7 +40,7 @@ struct EngineLoad {
     Echo echo() const { return Echo::parse(observer.data); }
 };
 
-ResourceRequest requestFor(const LoopbackPeer& peer, const std::string& path, const char* method = "GET",
+ResourceRequest requestFor(const Peer& peer, const std::string& path, const char* method = "GET",
     const QByteArray& body = QByteArray())
 {
     ResourceRequest request(peerUrl(peer, path));
@@ -68,7 +69,7 @@ struct ShellLoad {
 class HttpTransactionTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(peer.running()); }
-    LoopbackPeer peer;
+    Peer peer;
 };
 
 } // namespace
@@ -231,7 +232,7 @@ TEST_F(HttpTransactionTest, FailuresAndStatusAnswers)
     {
         QUrl url;
         {
-            LoopbackPeer gone; // its port is closed once it stops
+            Peer gone; // its port is closed once it stops
             url = peerUrl(gone, "/echo");
         }
         EngineLoad refused(ResourceRequest { url });
@@ -339,7 +340,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(certificates.make(folder.path()));
-        peer = std::make_unique<LoopbackPeer>(std::vector<std::string> { "--tls", certificates.serverCert, certificates.serverKey });
+        peer = std::make_unique<Peer>(std::vector<std::string> { "--tls", certificates.serverCert, certificates.serverKey });
         ASSERT_TRUE(peer->running());
     }
     // Trusts the test CA for this test only, on the engine thread's configuration.
@@ -360,7 +361,7 @@ protected:
     }
     testsupport::TempDir folder;
     TestCertificates certificates;
-    std::unique_ptr<LoopbackPeer> peer;
+    std::unique_ptr<Peer> peer;
     QSslConfiguration saved;
 };
 

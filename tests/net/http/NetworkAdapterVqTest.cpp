@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(peer.running());
     }
     NetworkAdapterVq& adapter = NetworkAdapterVq::instance();
-    LoopbackPeer peer;
+    Peer peer;
 };
 
 } // namespace

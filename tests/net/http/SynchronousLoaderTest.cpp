@@ -20,7 +20,7 @@ VqNet::SynchronousLoadResult loadOnEngine(const QUrl& url)
 
 TEST(SynchronousLoader, ResultsAgainstThePeer)
 {
-    LoopbackPeer peer;
+    Peer peer;
     ASSERT_TRUE(peer.running());
     {
         const auto r = loadOnEngine(peerUrl(peer, "/redirect?left=2&mode=rel"));
@@ -44,7 +44,7 @@ TEST(SynchronousLoader, ResultsAgainstThePeer)
 
 TEST(SynchronousLoader, StalledServerTimesOutAndTheEngineThreadGoesOn)
 {
-    LoopbackPeer peer;
+    Peer peer;
     ASSERT_TRUE(peer.running());
     const int saved = VqNet::UrlConnection::transferTimeout();
     VqNet::UrlConnection::setTransferTimeout(300);
