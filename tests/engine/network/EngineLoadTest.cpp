@@ -1,83 +1,12 @@
-#include "engine/network/NetworkAccessManagerVq.h"
-#include "engine/page/WebPageVq.h"
 #include "foundation/files/AppFolders.h"
-#include "tests/net/transaction/TransactionTestSupport.h"
+#include "tests/engine/network/PageRun.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
-#include <QBuffer>
-#include <QDir>
-#include <QFile>
-#include <QImage>
-#include <QNetworkReply>
-#include <QPainter>
-#include <QWebFrame>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
-QByteArray pngOf(QColor color)
-{
-    QImage image(20, 20, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-}
-
-// One engine page on the engine thread, with what its manager answered.
-struct PageRun {
-    std::unique_ptr<WebPageVq> page;
-    QList<QNetworkReply::NetworkError> errors;
-    QStringList contentTypes;
-    QStringList requested;
-    bool finished = false;
-    bool ok = false;
-
-    PageRun()
-        : page(std::make_unique<WebPageVq>())
-    {
-        page->setViewportSize(QSize(100, 100));
-        QObject::connect(page->networkManager(), &QNetworkAccessManager::finished, [this](QNetworkReply* reply) {
-            requested << reply->url().toString();
-            errors << reply->error();
-            contentTypes << reply->header(QNetworkRequest::ContentTypeHeader).toString();
-        });
-        QObject::connect(page.get(), &QWebPage::loadFinished, [this](bool success) {
-            finished = true;
-            ok = success;
-        });
-    }
-    bool load(const QUrl& url)
-    {
-        page->mainFrame()->load(url);
-        return transtest::serveUntil([this] { return finished; });
-    }
-    bool setHtml(const QString& html, const QUrl& base)
-    {
-        page->mainFrame()->setHtml(html, base);
-        return transtest::serveUntil([this] { return finished; });
-    }
-    QImage render() const
-    {
-        QImage image(page->viewportSize(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        page->mainFrame()->render(&painter);
-        return image;
-    }
-    QString text() const { return page->mainFrame()->toPlainText(); }
-};
+using namespace enginetest;
 
 class EngineLoad : public ::testing::Test {
 protected:
@@ -136,7 +65,7 @@ TEST_F(EngineLoad, RedirectKeepsTheDocumentAddressRight)
 {
     writeFile(pagePath("sub/landing.html"), "<p>landed</p>");
     testsupport::HttpPeer server;
-    ASSERT_TRUE(server.start(m_pages.file("log.json"), m_pages.path(), { "--with", "http_behaviours" })) << server.error();
+    ASSERT_TRUE(server.start(m_pages.file("log.json"), m_pages.path())) << server.error();
     transtest::onEngineThread([&] {
         PageRun run;
         ASSERT_TRUE(run.load(QUrl(QString::fromStdString(server.url("/to?url=%2Fsub%2Flanding.html&code=302")))));
