@@ -1,6 +1,10 @@
 #include "engine/page/WebPageVq.h"
 #include "engine/network/LocalSchemes.h"
 #include "engine/network/NetworkAccessManagerVq.h"
+#include "net/cache/FaviconFetch.h"
+#include "net/cache/IconManager.h"
+#include <QWebElement>
+#include <QWebFrame>
 
 WebPageVq::WebPageVq(QObject* parent)
     : QWebPage(parent)
@@ -8,6 +12,17 @@ WebPageVq::WebPageVq(QObject* parent)
 {
     registerLocalSchemes();
     setNetworkAccessManager(m_network);
+    // The site icon goes to the favicon store once the page is there (the
+    // engine's own icon database stays off); only when the store exists.
+    connect(this, &QWebPage::loadFinished, this, [this](bool ok) {
+        if (!ok || !IconManager::existingInstance())
+            return;
+        QStringList links;
+        for (const QWebElement& link : mainFrame()->findAllElements(QStringLiteral("link[rel~=icon], link[rel~=Icon]")))
+            links << link.attribute(QStringLiteral("href"));
+        const QString page = QString::fromLatin1(mainFrame()->url().toEncoded());
+        FaviconFetch::start(page, FaviconFetch::iconUrlFor(page, links));
+    });
 }
 
 bool WebPageVq::supportsExtension(Extension extension) const

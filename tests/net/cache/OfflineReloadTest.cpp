@@ -3,6 +3,9 @@
 #include "foundation/files/AppFolders.h"
 #include "net/cache/DiskCacheFeed.h"
 #include "net/cache/DiskCacheManager.h"
+#include "net/cache/FaviconFetch.h"
+#include "net/cache/IconManager.h"
+#include <QFile>
 #include "tests/net/transaction/TransactionTestSupport.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
@@ -105,4 +108,46 @@ TEST(OfflineReload, PageWithStyleSheetAndImageIsServedFromDiskOnceThePeerIsGone)
         EXPECT_EQ(second.render(), online);
     });
     setDataRoot(QString());
+}
+
+TEST(PageIcon, LinkedIconIsFetchedOnceAndKeptForTheHost)
+{
+    testsupport::TempDir root, logs;
+    setDataRoot(QString::fromStdString(root.path()));
+    testsupport::HttpPeer peer;
+    ASSERT_TRUE(peer.start(logs.file("requests.log"), testsupport::fixturePath("cache/offline"))) << peer.error();
+    const QUrl address(QString::fromStdString(peer.url("/iconpage.html")));
+    const QString iconUrl = QString::fromStdString(peer.url("/icon.png"));
+
+    transtest::onEngineThread([&] {
+        IconManager& icons = IconManager::instance();
+        for (int round = 0; round < 2; ++round) {
+            PageLoad load;
+            ASSERT_TRUE(load.load(address));
+            ASSERT_TRUE(transtest::serveUntil([&] { return icons.count() == 1; }));
+            transtest::serveTurns();
+        }
+        QFile stored(icons.iconForUrl(address.toString()));
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        QFile fixture(QString::fromStdString(testsupport::fixturePath("cache/offline/icon.png")));
+        ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+        EXPECT_EQ(stored.readAll(), fixture.readAll());
+        EXPECT_EQ(icons.entryForHost(QStringLiteral("127.0.0.1"))->iconUrl, iconUrl);
+        IconManager::destroyInstance();
+    });
+    int iconRequests = 0;
+    for (const std::string& line : peer.requests())
+        iconRequests += line.find("/icon.png") != std::string::npos;
+    EXPECT_EQ(iconRequests, 1) << "the second load finds the icon current";
+    setDataRoot(QString());
+}
+
+TEST(PageIcon, IconAddressFromTheLinksOrTheSite)
+{
+    const QString page = QStringLiteral("http://www.shop.com/a/b.html");
+    EXPECT_EQ(FaviconFetch::iconUrlFor(page, {}), QStringLiteral("http://www.shop.com/favicon.ico"));
+    EXPECT_EQ(FaviconFetch::iconUrlFor(page, {QStringLiteral("i.png")}), QStringLiteral("http://www.shop.com/a/i.png"));
+    EXPECT_EQ(FaviconFetch::iconUrlFor(page, {QStringLiteral("file:///etc/x"), QStringLiteral("/j.ico")}),
+        QStringLiteral("http://www.shop.com/j.ico"));
+    EXPECT_TRUE(FaviconFetch::iconUrlFor(QStringLiteral("file:///x.html"), {}).isNull());
 }
