@@ -5,6 +5,7 @@
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/GestureDispatcher.h"
 #include "platform/ui/controls/LongPressGestureRecognizer.h"
+#include "platform/ui/controls/PanGestureRecognizer.h"
 #include "platform/ui/controls/SwipeGestureRecognizer.h"
 #include "platform/ui/controls/TapGestureRecognizer.h"
 
@@ -106,6 +107,25 @@ TEST_F(GestureKindsTest, SwipeNeedsItsDirectionSpeedAndAStraightPath)
         if (c.recognised)
             EXPECT_EQ(swipe->startLocationInView(target.get()), Point(400, 400));
     }
+}
+
+TEST_F(GestureKindsTest, APanThatWaitedUntilTheLiftReportsNothing)
+{
+    States swipes, pans;
+    auto swipe = add<SwipeGestureRecognizer>(swipes);
+    swipe->direction = SwipeDirectionLeft;
+    auto pan = add<PanGestureRecognizer>(pans);
+    pan->requireGestureRecognizerToFail(swipe.get());
+    // Past the pan's slop, not yet decided for the swipe when the finger lifts.
+    driver->drag(Point(400, 400), Point(389, 389), 0.1, 4);
+    EXPECT_TRUE(swipes.empty());
+    EXPECT_TRUE(pans.empty()); // no end without a beginning
+    EXPECT_EQ(pan->state(), GestureState::Possible); // reset for the next touches
+
+    driver->drag(Point(400, 400), Point(400, 300), 0.3, 10); // the swipe fails early: the pan runs
+    ASSERT_FALSE(pans.empty());
+    EXPECT_EQ(pans.front(), GestureState::Began);
+    EXPECT_EQ(pans.back(), GestureState::Ended);
 }
 
 } // namespace
