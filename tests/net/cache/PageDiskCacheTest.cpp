@@ -104,6 +104,23 @@ TEST_F(PageDiskCacheTest, CutLastRecordKeepsTheEarlierOnesAndRewritesTheIndex)
     EXPECT_EQ(readBytes(indexPath()).toHex(), whole.toHex());
 }
 
+TEST_F(PageDiskCacheTest, EveryCutOfTheIndexKeepsTheWholeRecordsBeforeIt)
+{
+    const QByteArray first = pageRecord("http://a.shop.com/1", 5, "", neverExpires(), 0, "");
+    const QByteArray second = pageRecord("http://b.shop.com/22", 7, "", neverExpires(), 0, "");
+    const QByteArray whole = first + second;
+    for (int cut = 0; cut <= whole.size(); ++cut) {
+        cache.reset();
+        createDirectory(pageResourceDirectory());
+        writeBytes(PageDiskCache::pagePath(kA), "aaaaa");
+        writeBytes(PageDiskCache::pagePath(kB), "bbbbbbb");
+        writeBytes(indexPath(), whole.left(cut));
+        reopen();
+        const size_t expected = cut < first.size() ? 0 : cut < whole.size() ? 1 : 2;
+        EXPECT_EQ(cache->count(), expected) << "cut at " << cut;
+    }
+}
+
 TEST_F(PageDiskCacheTest, DamagedRecordsEndTheReading)
 {
     const QByteArray good = pageRecord("http://a.shop.com/1", 5, "", neverExpires(), 0, "");
