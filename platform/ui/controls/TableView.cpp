@@ -325,6 +325,9 @@ void TableView::layoutVisibleCells()
             configureCell(*cell, path);
             insertSubview(cell, 0);
             m_visible[path] = cell;
+            // The data source may have changed its labels and image: lay it out now.
+            cell->setNeedsLayout();
+            cell->layoutIfNeeded();
             if (m_delegate)
                 m_delegate->willDisplayCell(*this, *cell, path);
         }

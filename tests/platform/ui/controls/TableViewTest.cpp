@@ -148,6 +148,7 @@ TEST_F(TableViewTest, SectionsLayOutAndCellsAreReusedWhileScrolling)
     table->setContentOffset(Point(0, 22 + 15 * 44 + 22 + 5 * 44)); // row 5 of section 1 at the top
     EXPECT_EQ(table->indexPathsForVisibleRows().front(), (IndexPath { 1, 5 }));
     EXPECT_EQ(cell({ 1, 5 }).textLabel()->text(), "1-5");
+    EXPECT_EQ(cell({ 1, 5 }).textLabel()->frame().width(), 768 - 20); // laid out for its row
     EXPECT_LE(names->made, madeAtStart + 2); // the rest came out of the reuse pool
     EXPECT_TRUE(names->calls.empty()); // scrolling neither selects nor offers deletion
 }
