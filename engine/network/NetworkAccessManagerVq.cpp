@@ -1,4 +1,5 @@
 #include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/network/CookieJarVq.h"
 #include "engine/network/NetworkReplyVq.h"
 #include "engine/network/SynchronousReplyVq.h"
 #include "engine/page/WebPageVq.h"
@@ -35,6 +36,7 @@ NetworkAccessManagerVq::NetworkAccessManagerVq(WebPageVq* page)
     : QNetworkAccessManager(page)
     , m_page(page)
 {
+    CookieJarVq::install(page, this);
 }
 
 ResourceRequest NetworkAccessManagerVq::toResourceRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing)

@@ -16,6 +16,8 @@ and answers False for any other path. httpd.py asks it before anything else.
   /to?url=U&code=C         one redirect to U (any text)
   /cookies                 several Set-Cookie fields, with "expires" dates,
                            one cookie named expires_at
+  /setcookie?c=V[&c=V...]  one Set-Cookie field per c, in order, and a short
+                           HTML page
   /chunked                 a chunked body in several chunks
   /close                   a body ended by closing the connection (no length)
   /gzip                    a gzip-encoded body (Content-Encoding: gzip)
@@ -202,6 +204,9 @@ def handle(h):
         send_body(h, code, b"moved\n", extra=[("Location", query.get("url", [""])[0])])
     elif path == "/cookies":
         cookies(h)
+    elif path == "/setcookie":
+        send_body(h, 200, b"<html><body>set</body></html>", "text/html; charset=utf-8",
+                  extra=[("Set-Cookie", v) for v in query.get("c", [])])
     elif path == "/chunked":
         chunked(h, 4, 0)
     elif path == "/slow":
