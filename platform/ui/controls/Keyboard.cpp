@@ -86,6 +86,17 @@ void Keyboard::hide()
     post(KeyboardDidHideNotification, false);
 }
 
+void Keyboard::interfaceDidRotate(InterfaceOrientation orientation)
+{
+    if (!m_visible || orientation == m_shownFor)
+        return;
+    post(KeyboardWillHideNotification, false);
+    post(KeyboardDidHideNotification, false);
+    m_shownFor = orientation;
+    post(KeyboardWillShowNotification, true);
+    post(KeyboardDidShowNotification, true);
+}
+
 void Keyboard::reset()
 {
     m_visible = false;

@@ -48,6 +48,10 @@ public:
     void beginTransfer() { ++m_transfers; }
     void endTransfer();
 
+    // The interface turned while the keyboard is up: it slides away in the old
+    // orientation and back in the new one, as the tablet reported it.
+    void interfaceDidRotate(InterfaceOrientation orientation);
+
     // Told whenever the keyboard shows or hides (the presenter turns SDL text
     // input on and off).
     void setVisibilityObserver(std::function<void(bool visible)> observer) { m_observer = std::move(observer); }

@@ -131,6 +131,19 @@ TEST_F(TextFieldTest, LandscapeFramesStayInUnrotatedScreenCoordinates)
     }
 }
 
+TEST_F(TextFieldTest, TurningWhileEditingSlidesTheKeyboardOutAndInAgain)
+{
+    ASSERT_TRUE(field->becomeFirstResponder());
+    Keyboard::shared().interfaceDidRotate(InterfaceOrientation::LandscapeLeft);
+    Keyboard::shared().interfaceDidRotate(InterfaceOrientation::LandscapeLeft); // no change: nothing
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1].second, Rect(0, 1024, 768, 264)); // hidden in portrait
+    EXPECT_EQ(frames[2].first, Rect(768, 0, 352, 1024));  // shown in landscape
+    EXPECT_TRUE(Keyboard::shared().isVisible());
+    field->resignFirstResponder();
+    EXPECT_EQ(frames.back().second, Rect(768, 0, 352, 1024));
+}
+
 TEST_F(TextFieldTest, RefusalsKeepTheTextAndTheFocus)
 {
     recorder.allowBegin = false;
