@@ -16,6 +16,8 @@ and answers False for any other path. httpd.py asks it before anything else.
   /to?url=U&code=C         one redirect to U (any text)
   /cookies                 several Set-Cookie fields, with "expires" dates,
                            one cookie named expires_at
+  /cookies/joined          the same kind of cookies joined by commas into one
+                           Set-Cookie field, as a folding proxy would send them
   /setcookie?c=V[&c=V...]  one Set-Cookie field per c, in order, and a short
                            HTML page
   /chunked                 a chunked body in several chunks
@@ -115,6 +117,10 @@ def cookies(h):
     h.wfile.write(b"ok\n")
 
 
+JOINED_COOKIES = ("x=1, expires_at=2, y=3; expires=Thu, 01 Jan 2037 00:00:00 GMT, "
+                  "old=4; expires=Wed, 09 Jun 2021 10:18:14 GMT")
+
+
 def chunked(h, pieces, delay):
     h.send_response(200)
     h.send_header("Content-Type", "text/plain")
@@ -204,6 +210,8 @@ def handle(h):
         send_body(h, code, b"moved\n", extra=[("Location", query.get("url", [""])[0])])
     elif path == "/cookies":
         cookies(h)
+    elif path == "/cookies/joined":
+        send_body(h, 200, b"ok\n", extra=[("Set-Cookie", JOINED_COOKIES)])
     elif path == "/setcookie":
         send_body(h, 200, b"<html><body>set</body></html>", "text/html; charset=utf-8",
                   extra=[("Set-Cookie", v) for v in query.get("c", [])])

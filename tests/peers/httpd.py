@@ -147,6 +147,13 @@ class Server(http.server.ThreadingHTTPServer):
         self._log_lock = threading.Lock()
         self._log = open(log_path, "a", encoding="utf-8") if log_path else None
 
+    def handle_error(self, request, client_address):
+        # Clients that hang up early (cancelled and timed-out loads) are
+        # normal here; anything else is still reported.
+        if isinstance(sys.exc_info()[1], ConnectionError):
+            return
+        super().handle_error(request, client_address)
+
     def log_request_entry(self, entry):
         if not self._log:
             return

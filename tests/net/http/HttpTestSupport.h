@@ -1,5 +1,6 @@
 #pragma once
 #include "net/http/CHttpResponse.h"
+#include "net/http/HttpTransaction.h"
 #include "net/http/IHttpTransListener.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
 #include "tests/support/PeerProcess.h"
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
+#include <gtest/gtest.h>
 
 namespace httptest {
 
@@ -109,5 +111,54 @@ inline QStringList withoutPieces(const QStringList& events)
     }
     return out;
 }
+
+// One engine-road load, run to its end on the engine thread.
+struct EngineLoad {
+    transtest::RecordingObserver observer;
+    int started = 0;
+    int redirects = 0;
+
+    explicit EngineLoad(const ResourceRequest& request)
+    {
+        transtest::onEngineThread([&] {
+            auto* t = new VqNet::HttpTransaction(request, &observer);
+            started = t->start();
+            if (started == 0) {
+                EXPECT_TRUE(observer.events.isEmpty()); // nothing from inside start
+                EXPECT_TRUE(transtest::serveUntil([&] { return observer.ended; }));
+                redirects = t->redirectCount();
+            }
+            t->release();
+            transtest::serveTurns();
+        });
+    }
+    Echo echo() const { return Echo::parse(observer.data); }
+};
+
+inline ResourceRequest requestFor(const testsupport::PeerProcess& peer, const std::string& path, const char* method = "GET",
+    const QByteArray& body = QByteArray())
+{
+    ResourceRequest request(peerUrl(peer, path));
+    request.setHttpMethod(QString::fromLatin1(method));
+    request.setHttpBody(body);
+    return request;
+}
+
+// One shell-road exchange, run to its end on the engine thread.
+struct ShellLoad {
+    RecordingListener listener;
+    int32_t id = 0;
+
+    explicit ShellLoad(const VqNet::CHttpRequest& request)
+    {
+        transtest::onEngineThread([&] {
+            auto* t = new VqNet::HttpTransaction(request, &listener);
+            id = t->id();
+            EXPECT_EQ(t->start(), 0);
+            EXPECT_TRUE(transtest::serveUntil([&] { return listener.ended; }));
+            delete t;
+        });
+    }
+};
 
 } // namespace httptest

@@ -16,56 +16,6 @@ using VqNet::HttpTransaction;
 
 namespace {
 
-// One engine-road load, run to its end on the engine thread.
-struct EngineLoad {
-    transtest::RecordingObserver observer;
-    int started = 0;
-    int redirects = 0;
-    QString sentAccept, sentLength;
-
-    explicit EngineLoad(const ResourceRequest& request)
-    {
-        transtest::onEngineThread([&] {
-            auto* t = new HttpTransaction(request, &observer);
-            started = t->start();
-            if (started == 0) {
-                EXPECT_TRUE(observer.events.isEmpty()); // nothing from inside start
-                EXPECT_TRUE(transtest::serveUntil([&] { return observer.ended; }));
-                redirects = t->redirectCount();
-            }
-            t->release();
-            transtest::serveTurns();
-        });
-    }
-    Echo echo() const { return Echo::parse(observer.data); }
-};
-
-ResourceRequest requestFor(const Peer& peer, const std::string& path, const char* method = "GET",
-    const QByteArray& body = QByteArray())
-{
-    ResourceRequest request(peerUrl(peer, path));
-    request.setHttpMethod(QString::fromLatin1(method));
-    request.setHttpBody(body);
-    return request;
-}
-
-// One shell-road exchange, run to its end on the engine thread.
-struct ShellLoad {
-    RecordingListener listener;
-    int32_t id = 0;
-
-    explicit ShellLoad(const VqNet::CHttpRequest& request)
-    {
-        transtest::onEngineThread([&] {
-            auto* t = new HttpTransaction(request, &listener);
-            id = t->id();
-            EXPECT_EQ(t->start(), 0);
-            EXPECT_TRUE(transtest::serveUntil([&] { return listener.ended; }));
-            delete t;
-        });
-    }
-};
-
 class HttpTransactionTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(peer.running()); }

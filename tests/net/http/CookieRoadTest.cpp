@@ -1,0 +1,109 @@
+#include "foundation/settings/CSettingManager.h"
+#include "net/http/NetworkAdapterVq.h"
+#include "platform/core/RunLoop.h"
+#include "tests/net/cookie/CookieTestSupport.h"
+#include "tests/net/http/HttpTestSupport.h"
+#include <gtest/gtest.h>
+
+// Cookies over both HTTP roads against the peer: what a response sets is in
+// the cookie store and goes out again with the next request.
+using namespace httptest;
+
+namespace {
+
+// The cookies of a Cookie field, in a stable order.
+QStringList cookiesOf(const QStringList& fields)
+{
+    QStringList cookies;
+    for (const QString& field : fields)
+        cookies << field.split(QStringLiteral("; "), Qt::SkipEmptyParts);
+    cookies.sort();
+    return cookies;
+}
+
+QStringList storedFor(const QUrl& url)
+{
+    QString text;
+    transtest::onEngineThread([&] { CookieStore::instance().cookieHeaderForUrl(url, text, false, false); });
+    return cookiesOf({ text });
+}
+
+class CookieRoad : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(peer.running());
+        setDataRoot(QString::fromStdString(m_root.path()));
+        transtest::onEngineThread([] { cookietest::forgetEverything(); });
+    }
+    void TearDown() override
+    {
+        transtest::onEngineThread([] { cookietest::forgetEverything(); });
+        setDataRoot(QString());
+    }
+    testsupport::TempDir m_root;
+    Peer peer;
+};
+
+} // namespace
+
+TEST_F(CookieRoad, EngineRoadStoresEveryCookieAndSendsThemBack)
+{
+    const struct {
+        const char* path;
+        QStringList cookies; // the expired one is gone
+    } rows[] = {
+        { "/cookies", { "a=1", "c=3", "expires_at=soon" } },
+        // One field: split at the commas between cookies, never inside a date,
+        // and a cookie named like the attribute stays a cookie.
+        { "/cookies/joined", { "expires_at=2", "x=1", "y=3" } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        transtest::onEngineThread([] { CookieStore::instance().clearAll(); });
+        EngineLoad setting(requestFor(peer, row.path));
+        ASSERT_EQ(setting.observer.events.last(), QStringLiteral("finish"));
+        EngineLoad next(requestFor(peer, "/echo"));
+        EXPECT_EQ(cookiesOf(next.echo().header(QStringLiteral("Cookie"))), row.cookies);
+    }
+}
+
+TEST_F(CookieRoad, ShellRoadStoresCookiesBeforeTheResponseAndSendsThemWithTheDefaults)
+{
+    CSettingManager* settings = CSettingManager::instance();
+    NetworkAdapterVq::registerCommands();
+    NetworkAdapterVq& adapter = NetworkAdapterVq::instance();
+    const QUrl url = peerUrl(peer, "/cookies");
+
+    struct StoreProbe : RecordingListener {
+        QUrl url;
+        QStringList storedAtResponse;
+        void onResponse(int32_t t, const VqNet::CHttpResponse* r) override
+        {
+            storedAtResponse = storedFor(url);
+            RecordingListener::onResponse(t, r);
+        }
+    } probe;
+    probe.url = url;
+    VqNet::CHttpRequest setting(url.toString());
+    const int32_t id = adapter.startTransaction(&setting, &probe, 1, false);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return probe.ended; }, 20));
+    adapter.cancelTransaction(id);
+    EXPECT_EQ(probe.storedAtResponse, (QStringList { "a=1", "c=3", "expires_at=soon" }));
+
+    // With the defaults the caller's own record gets the fields too.
+    RecordingListener listener;
+    VqNet::CHttpRequest request(QString::fromStdString(peer.url("/echo")));
+    const int32_t second = adapter.startTransaction(&request, &listener, 1, true);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(request.header(QStringLiteral("User-Agent")), settings->userAgent());
+    EXPECT_FALSE(settings->userAgent().isEmpty());
+    EXPECT_EQ(cookiesOf({ request.header(QStringLiteral("cookie")) }), probe.storedAtResponse);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return listener.ended; }, 20));
+    adapter.cancelTransaction(second);
+    const Echo echo = Echo::parse(listener.data);
+    EXPECT_EQ(echo.header(QStringLiteral("User-Agent")), QStringList { settings->userAgent() });
+    EXPECT_EQ(cookiesOf(echo.header(QStringLiteral("Cookie"))), probe.storedAtResponse);
+    CSettingManager::destroyInstance();
+}
