@@ -30,6 +30,9 @@ bool isFileUrl(const QString& url)
 
 IconManager& IconManager::instance()
 {
+    // Both threads may ask first; only one creates it.
+    static std::mutex creation;
+    std::lock_guard<std::mutex> lock(creation);
     IconManager* manager = g_instance.load();
     if (!manager) {
         manager = new IconManager;
