@@ -6,6 +6,25 @@
 
 namespace ui {
 
+namespace {
+// A pan that only ever starts on a row's reorder control, so scrolling that
+// waits for it is not held back anywhere else.
+class ReorderGestureRecognizer : public PanGestureRecognizer {
+public:
+    ReorderGestureRecognizer(Action action, std::function<bool(const Touch&)> accepts)
+        : PanGestureRecognizer(std::move(action)), m_accepts(std::move(accepts)) { }
+    void touchesBegan(const TouchList& touches, Event& event) override
+    {
+        PanGestureRecognizer::touchesBegan(touches, event);
+        if (touches.empty() || !m_accepts(*touches.front()))
+            setState(GestureState::Failed);
+    }
+
+private:
+    std::function<bool(const Touch&)> m_accepts;
+};
+} // namespace
+
 double TableViewDelegate::heightForRowAtIndexPath(TableView& table, IndexPath) { return table.rowHeight(); }
 double TableViewDelegate::heightForHeaderInSection(TableView& table, int section) { return table.defaultHeaderHeight(section); }
 double TableViewDelegate::heightForFooterInSection(TableView& table, int section) { return table.defaultFooterHeight(section); }
@@ -23,6 +42,13 @@ TableView::TableView(const Rect& frame, TableViewStyle style)
     addGestureRecognizer(m_swipe);
     // Scrolling waits until a row swipe has been ruled out.
     panGestureRecognizer()->requireGestureRecognizerToFail(m_swipe.get());
+    m_reorder = std::make_shared<ReorderGestureRecognizer>(
+        [this](GestureRecognizer& g) { handleReorder(static_cast<PanGestureRecognizer&>(g)); },
+        [this](const Touch& t) { return startsOnReorderControl(t); });
+    m_reorder->maximumNumberOfTouches = 1;
+    m_reorder->setEnabled(false);
+    addGestureRecognizer(m_reorder);
+    panGestureRecognizer()->requireGestureRecognizerToFail(m_reorder.get());
 }
 
 TableView::~TableView() = default;
@@ -439,6 +465,7 @@ void TableView::setEditing(bool editing, bool animated)
     if (m_editing == editing)
         return;
     m_editing = editing;
+    m_reorder->setEnabled(editing);
     auto cells = m_visible;
     for (auto& [path, cell] : cells)
         configureCell(*cell, path, animated);
@@ -515,6 +542,119 @@ void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, Tabl
     }
     animateCellsToTheirRows(animated);
     layoutVisibleCells();
+}
+
+bool TableView::remapMovedRow(IndexPath from, IndexPath to)
+{
+    const int sections = numberOfSections();
+    if (from.section < 0 || from.section >= sections || from.row < 0 || from.row >= numberOfRowsInSection(from.section)
+        || to.section < 0 || to.section >= sections || to.row < 0
+        || to.row >= numberOfRowsInSection(to.section) + (to.section != from.section)) {
+        qWarning("TableView: cannot move row %d of section %d to row %d of section %d; reloading", from.row,
+                 from.section, to.row, to.section);
+        reloadData();
+        return false;
+    }
+    std::vector<int> expected;
+    for (int s = 0; s < sections; ++s)
+        expected.push_back(numberOfRowsInSection(s));
+    --expected[size_t(from.section)];
+    ++expected[size_t(to.section)];
+    if (!checkCounts(expected))
+        return false;
+    // Old paths in their new order.
+    std::vector<std::vector<IndexPath>> order(static_cast<size_t>(sections));
+    for (int s = 0; s < sections; ++s)
+        for (int r = 0; r < numberOfRowsInSection(s); ++r)
+            order[size_t(s)].push_back({ s, r });
+    auto& source = order[size_t(from.section)];
+    source.erase(source.begin() + from.row);
+    auto& target = order[size_t(to.section)];
+    target.insert(target.begin() + to.row, from);
+    std::map<IndexPath, IndexPath> moved;
+    for (int s = 0; s < sections; ++s)
+        for (int r = 0; r < int(order[size_t(s)].size()); ++r)
+            moved[order[size_t(s)][size_t(r)]] = { s, r };
+    std::map<IndexPath, RefPtr<TableViewCell>> remapped;
+    for (auto& [path, cell] : m_visible)
+        remapped[moved[path]] = cell;
+    m_visible = std::move(remapped);
+    if (m_selected)
+        m_selected = moved[*m_selected];
+    computeGeometry();
+    placeHeadersAndFooters();
+    return true;
+}
+
+void TableView::moveRowAtIndexPath(IndexPath from, IndexPath to)
+{
+    RefPtr<TableView> keep(this);
+    if (from == to || !remapMovedRow(from, to))
+        return;
+    animateCellsToTheirRows(View::areAnimationsEnabled());
+    layoutVisibleCells();
+}
+
+bool TableView::startsOnReorderControl(const Touch& touch) const
+{
+    if (!m_editing)
+        return false;
+    const Point p = touch.locationInView(this);
+    const auto path = indexPathForRowAtPoint(p);
+    TableViewCell* cell = path ? cellForRowAtIndexPath(*path) : nullptr;
+    return cell && cell->reorderControlRect().contains(cell->convertPointFromView(p, this));
+}
+
+void TableView::handleReorder(PanGestureRecognizer& pan)
+{
+    RefPtr<TableView> keep(this);
+    switch (pan.state()) {
+    case GestureState::Began: {
+        m_moving = indexPathForRowAtPoint(pan.locationInView(this));
+        TableViewCell* cell = m_moving ? cellForRowAtIndexPath(*m_moving) : nullptr;
+        if (!cell) {
+            m_moving.reset();
+            return;
+        }
+        bringSubviewToFront(cell);
+        m_moveStartCenter = cell->center();
+        break;
+    }
+    case GestureState::Changed:
+        if (m_moving)
+            if (TableViewCell* cell = cellForRowAtIndexPath(*m_moving))
+                cell->setCenter(m_moveStartCenter + Point(0, pan.translationInView(this).y()));
+        break;
+    case GestureState::Ended:
+    case GestureState::Cancelled: {
+        if (!m_moving)
+            return;
+        const IndexPath from = *m_moving;
+        m_moving.reset();
+        TableViewCell* cell = cellForRowAtIndexPath(from);
+        std::optional<IndexPath> proposed;
+        if (cell && pan.state() == GestureState::Ended) {
+            // Rows stay in their section; past its ends the first or last row.
+            const int rows = numberOfRowsInSection(from.section);
+            const double y = cell->center().y();
+            const Section& section = m_sections[size_t(from.section)];
+            auto it = std::upper_bound(section.rowTops.begin(), section.rowTops.end(), y);
+            proposed = IndexPath { from.section, std::clamp(int(it - section.rowTops.begin()) - 1, 0, rows - 1) };
+        }
+        if (proposed && m_delegate)
+            proposed = m_delegate->targetIndexPathForMove(*this, from, *proposed);
+        if (proposed && *proposed != from && m_dataSource) {
+            m_dataSource->moveRowAtIndexPath(*this, from, *proposed);
+            if (!remapMovedRow(from, *proposed))
+                return;
+        }
+        animateCellsToTheirRows(View::areAnimationsEnabled());
+        layoutVisibleCells();
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void TableView::handleSwipe(SwipeGestureRecognizer& swipe)

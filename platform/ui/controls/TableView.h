@@ -85,6 +85,8 @@ public:
     // The data source has already removed the rows. Counts that do not match
     // are reported and the table reloads instead.
     void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation animation);
+    // The data source has already moved the row; its cell follows.
+    void moveRowAtIndexPath(IndexPath from, IndexPath to);
 
     void layoutSubviews() override;
     void touchesBegan(const TouchList& touches, Event& event) override;
@@ -93,6 +95,8 @@ public:
     void touchesCancelled(const TouchList& touches, Event& event) override;
 
     SwipeGestureRecognizer* swipeToDeleteGestureRecognizer() const { return m_swipe.get(); }
+    // Drags a row by its reorder control while editing.
+    PanGestureRecognizer* reorderGestureRecognizer() const { return m_reorder.get(); }
 
 protected:
     void didChangeContentOffset() override;
@@ -123,6 +127,9 @@ private:
     bool checkCounts(const std::vector<int>& expected);
 
     void handleSwipe(SwipeGestureRecognizer& swipe);
+    bool startsOnReorderControl(const Touch& touch) const;
+    void handleReorder(PanGestureRecognizer& pan);
+    bool remapMovedRow(IndexPath from, IndexPath to);
     void beginDeleteConfirmation(IndexPath path);
     void endDeleteConfirmation();
     void commitEdit(TableViewCellEditingStyle style, IndexPath path);
@@ -150,6 +157,9 @@ private:
     std::optional<IndexPath> m_touchRow;
 
     std::shared_ptr<SwipeGestureRecognizer> m_swipe;
+    std::shared_ptr<PanGestureRecognizer> m_reorder;
+    std::optional<IndexPath> m_moving;
+    Point m_moveStartCenter;
 };
 
 } // namespace ui

@@ -54,6 +54,15 @@ public:
     }
     QString titleForHeaderInSection(TableView&, int s) override { return s == 0 ? "Folders" : "Bookmarks"; }
     bool canEditRowAtIndexPath(TableView&, IndexPath p) override { return !(p.section == 0 && p.row == 0); }
+    bool canMoveRowAtIndexPath(TableView&, IndexPath) override { return movable; }
+    void moveRowAtIndexPath(TableView&, IndexPath from, IndexPath to) override
+    {
+        calls.push_back(at("move", from) + "->" + at("", to));
+        QString name = rows[size_t(from.section)][size_t(from.row)];
+        rows[size_t(from.section)].erase(rows[size_t(from.section)].begin() + from.row);
+        rows[size_t(to.section)].insert(rows[size_t(to.section)].begin() + to.row, name);
+    }
+    bool movable = false;
     bool commitsEditing() const override { return true; }
     void commitEditingStyle(TableView& table, TableViewCellEditingStyle, IndexPath p) override
     {
@@ -207,6 +216,25 @@ TEST_F(TableViewTest, EditingModeWalksTheCellStateMasks)
     names->setEditing(false, true);
     EXPECT_EQ(cell({ 0, 1 }).masks.back(), 0u);
     EXPECT_FALSE(cell({ 0, 1 }).isEditing());
+}
+
+TEST_F(TableViewTest, DraggingTheReorderControlMovesTheRowWhileOtherDragsScroll)
+{
+    names->movable = true;
+    names->setEditing(true, false);
+    RecordingCell& dragged = cell({ 0, 1 });
+    const Point grip = dragged.convertPointToView(dragged.reorderControlRect().center(), nullptr);
+    driver->drag(grip, grip + Point(0, 88), 0.5, 20);
+    EXPECT_EQ(names->calls, (Calls { "move(0,1)->(0,3)" }));
+    EXPECT_EQ(names->rows[0][3], "0-1");
+    EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 3 }), &dragged);
+    EXPECT_EQ(cell({ 0, 1 }).textLabel()->text(), "0-2");
+    EXPECT_EQ(table->contentOffset(), Point(0, 0)); // the drag did not scroll
+    driver->wait(1);
+    EXPECT_EQ(dragged.frame(), table->rectForRowAtIndexPath({ 0, 3 }));
+
+    driver->drag(centerOf({ 0, 6 }), centerOf({ 0, 6 }) - Point(0, 200), 0.5, 20);
+    EXPECT_GT(table->contentOffset().y(), 100); // away from the grips the table scrolls
 }
 
 TEST_F(TableViewTest, SelectingMovesTheCheckMark)
