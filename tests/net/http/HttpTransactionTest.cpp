@@ -1,3 +1,4 @@
+#include "net/http/HttpHooks.h"
 #include "net/http/HttpTransaction.h"
 #include "net/http/RedirectChains.h"
 #include "net/http/UrlConnection.h"
@@ -283,6 +284,31 @@ TEST_F(HttpTransactionTest, EngineRoadHandsPageRedirectsToTheEngineWithTheHopCou
     transtest::onEngineThread([] { VqNet::RedirectChains::clear(); });
 }
 
+TEST_F(HttpTransactionTest, AppStoreRedirectIsHandedToTheShellAndNotLoaded)
+{
+    struct Links : VqNet::IAppStoreLinks {
+        bool isAppStoreUrl(const QUrl& url) const override { return url.scheme() == QLatin1String("apps"); }
+        void handleUrl(const QUrl& url) override { handed << url.toString(); }
+        QStringList handed;
+    } links;
+    VqNet::setAppStoreLinks(&links);
+    const std::string toStore = "/to?url=apps%3A%2F%2Fstore%2Fitem%2F7";
+    {
+        // Nothing to go back to: a failure, not a finished load without a response.
+        EngineLoad alone(requestFor(peer, toStore));
+        EXPECT_EQ(alone.observer.events, QStringList { "fail Opened Outside The Browser" });
+    }
+    {
+        ResourceRequest request = requestFor(peer, toStore);
+        request.setHttpHeaderField(QStringLiteral("Referer"), QString::fromStdString(peer.url("/echo?back")));
+        EngineLoad back(request);
+        EXPECT_EQ(back.echo().path, QStringLiteral("/echo?back"));
+        EXPECT_EQ(back.observer.events.last(), QStringLiteral("finish"));
+    }
+    VqNet::setAppStoreLinks(nullptr);
+    EXPECT_EQ(links.handed, (QStringList { "apps://store/item/7", "apps://store/item/7" }));
+}
+
 namespace {
 
 class HttpsTest : public ::testing::Test {
@@ -329,4 +355,28 @@ TEST_F(HttpsTest, LoadsWithTheTestCaAndFailsWithoutIt)
     trustTestCa(false);
     EXPECT_EQ(trusted.observer.data, QByteArray("status 200\n"));
     EXPECT_EQ(trusted.observer.events.last(), QStringLiteral("finish"));
+}
+
+TEST_F(HttpsTest, RedirectToHttpDropsAnHttpsReferrer)
+{
+    Peer plain;
+    ASSERT_TRUE(plain.running());
+    const std::string target = "/to?url=" + QUrl::toPercentEncoding(QString::fromStdString(plain.url("/echo"))).toStdString();
+    const struct {
+        const Peer* from;
+        const char* referrer;
+        QStringList arrives;
+    } rows[] = {
+        { peer.get(), "https://127.0.0.1/page", {} },
+        { &plain, "http://127.0.0.1/page", { "http://127.0.0.1/page" } },
+    };
+    trustTestCa(true);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.referrer);
+        ResourceRequest request = requestFor(*row.from, target);
+        request.setHttpHeaderField(QStringLiteral("Referer"), QString::fromLatin1(row.referrer));
+        EngineLoad load(request);
+        EXPECT_EQ(load.echo().header(QStringLiteral("Referer")), row.arrives);
+    }
+    trustTestCa(false);
 }
