@@ -6,6 +6,8 @@
 #include "foundation/thread/EngineCommandQueue.h"
 #include "net/cache/CacheEngineCommands.h"
 #include "net/codec/ProtocolKeys.h"
+#include "net/cookie/CookieEngineCommands.h"
+#include "net/ext/ExtEngineCommands.h"
 #include "net/http/NetworkAdapterVq.h"
 #include "services/mobile/ScreenMetrics.h"
 
@@ -29,6 +31,8 @@ IWebCoreShellSteps::ScreenPixels LaunchServices::screen()
 void LaunchServices::registerEngineCommands()
 {
     registerCacheEngineCommands();
+    registerCookieEngineCommands();
+    registerExtEngineCommands();
     NetworkAdapterVq::registerCommands();
 }
 

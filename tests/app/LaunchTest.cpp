@@ -215,8 +215,9 @@ TEST(Launch, EngineStartKeepsItsOrderConstraints)
     EXPECT_EQ(context.onePixelContext()->height(), 1004);
     EXPECT_EQ(context.scale(), 1.0f);
     EXPECT_EQ(context.shellThread(), &ShellThread::instance());
-    // Cache clearing and the shell's HTTP are in the table.
-    for (uint32_t type : { 27u, 29u, 60u, 61u })
+    // The net folder's commands are in the table: cookies, caches, offline
+    // resources, the shell's HTTP and ext answers.
+    for (uint32_t type : { 26u, 27u, 28u, 29u, 60u, 61u, 65u })
         EXPECT_TRUE(EngineCommandTable::entry(type)) << type;
     // The settings manager existed before any controller of the window.
     EXPECT_TRUE(g_rezudCreation.settingsExisted);
