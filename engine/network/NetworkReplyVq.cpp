@@ -71,6 +71,12 @@ void NetworkReplyVq::willSendRequest(ResourceHandle*, ResourceRequest& newReques
 {
     if (m_done)
         return;
+    // The engine follows redirects of http and https loads only; any other
+    // load (the shell's redirect answer to an "ext:" address) goes on with
+    // the content its transaction delivers next.
+    const QString scheme = url().scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return;
     // The engine follows redirects itself, so the document address stays
     // right: end this reply as a 3xx pointing at the new address.
     const int status = redirectResponse.httpStatusCode() >= 300 && redirectResponse.httpStatusCode() < 400

@@ -31,14 +31,6 @@ ExtTransaction::ExtTransaction(const ResourceRequest& request, ITransactionObser
     ExtTransactionQueue::instance().add(this);
 }
 
-ExtTransaction* ExtTransaction::forSavedContent(const ResourceRequest& request, ITransactionObserver* observer, const QByteArray& data)
-{
-    auto* t = new ExtTransaction(request, observer);
-    t->m_savedData = data;
-    t->m_state = RedirectSent;
-    return t;
-}
-
 ExtTransaction::~ExtTransaction()
 {
     m_workTimer.stop();
@@ -202,22 +194,13 @@ void ExtTransaction::redirect(const QByteArray& data, const QString& location)
     response.setHttpHeaderField(QStringLiteral("Location"), location);
     response.setHttpHeaderField(QStringLiteral("Connection"), QStringLiteral("Close"));
     m_state = RedirectSent;
-    if (m_observer) {
-        // Where the engine follows the redirect with a load of its own, that
-        // load takes the content.
-        ExtTransactionQueue::instance().rememberRedirectContent(newRequest.urlText(), data);
+    if (m_observer)
         m_observer->willSendRequest(newRequest, response);
-    }
-    if (!m_observer || m_state != RedirectSent) {
-        // The observer followed the redirect with a load of its own.
-        if (m_state == RedirectSent)
-            m_state = Done;
+    // Cancelled or released meanwhile: nobody takes the content.
+    if (!m_observer || m_state != RedirectSent)
         return;
-    }
     if (auto* handler = dynamic_cast<DataLoadHandler*>(m_observer))
         handler->handle()->firstRequest() = newRequest;
-    // This transaction serves the content itself after all.
-    ExtTransactionQueue::instance().takeRedirectContent(newRequest, nullptr);
     m_workTimer.startOneShot(0);
 }
 

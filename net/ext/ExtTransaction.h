@@ -11,8 +11,6 @@ public:
     static constexpr double kAnswerTimeout = 10.0;
 
     ExtTransaction(const ResourceRequest& request, ITransactionObserver* observer);
-    // Serves saved content (of a redirect answer) for the request.
-    static ExtTransaction* forSavedContent(const ResourceRequest& request, ITransactionObserver* observer, const QByteArray& data);
 
     int start() override;
     void cancel() override;

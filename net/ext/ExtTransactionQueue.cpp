@@ -45,30 +45,3 @@ void ExtTransactionQueue::complete(const QByteArray& data, const QString& locati
     else
         t->deliverHtml(data);
 }
-
-void ExtTransactionQueue::rememberRedirectContent(const QString& location, const QByteArray& data)
-{
-    for (int i = 0; i < m_redirectContent.size(); ++i) {
-        if (m_redirectContent[i].first == location) {
-            m_redirectContent.removeAt(i);
-            break;
-        }
-    }
-    m_redirectContent.append({ location, data });
-    while (m_redirectContent.size() > kRedirectContentLimit)
-        m_redirectContent.removeFirst();
-}
-
-BaseTransaction* ExtTransactionQueue::takeRedirectContent(const ResourceRequest& request, ITransactionObserver* observer)
-{
-    if (m_redirectContent.isEmpty())
-        return nullptr;
-    const QString address = request.urlText();
-    for (int i = 0; i < m_redirectContent.size(); ++i) {
-        if (m_redirectContent[i].first != address)
-            continue;
-        const QByteArray data = m_redirectContent.takeAt(i).second;
-        return observer ? ExtTransaction::forSavedContent(request, observer, data) : nullptr;
-    }
-    return nullptr;
-}

@@ -1,7 +1,6 @@
 #include "net/transaction/TransactionFactory.h"
 #include "net/cache/DiskCacheManager.h"
 #include "net/ext/ExtTransaction.h"
-#include "net/ext/ExtTransactionQueue.h"
 #include "net/transaction/DataTransaction.h"
 #include "net/transaction/ErrorTransaction.h"
 #include "net/transaction/FileTransaction.h"
@@ -49,9 +48,6 @@ BaseTransaction* createNetworkTransaction(const ResourceRequest& request, ITrans
 
 BaseTransaction* createTransaction(const ResourceRequest& request, ITransactionObserver* observer)
 {
-    // The content of a redirect answer of the shell, for its location.
-    if (BaseTransaction* saved = ExtTransactionQueue::instance().takeRedirectContent(request, observer))
-        return saved;
     const QString scheme = request.scheme();
     if (isScheme(scheme, "http") || isScheme(scheme, "https"))
         return createNetworkTransaction(request, observer);

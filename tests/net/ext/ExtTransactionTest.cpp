@@ -201,13 +201,12 @@ TEST_F(ExtTransactionTest, ARedirectAnswerServesItsContentOneTurnLater)
     });
 }
 
-TEST_F(ExtTransactionTest, ARedirectFollowedByANewLoadGetsTheSavedContent)
+TEST_F(ExtTransactionTest, ARedirectWhoseLoadStopsThereDeliversNothingMore)
 {
     engine([this] {
         ExtLoad load;
         load.start(QStringLiteral("ext:unknown:moved"));
         ASSERT_TRUE(transtest::serveUntil([&] { return !m_host.handOvers.empty(); }));
-        // As the engine binding does: the redirect ends this load.
         load.client.onRedirect = [&] {
             load.handle->clearClient();
             load.handle->cancel();
@@ -215,10 +214,7 @@ TEST_F(ExtTransactionTest, ARedirectFollowedByANewLoadGetsTheSavedContent)
         ExtTransactionQueue::instance().complete(QByteArray("<p>saved</p>"), QStringLiteral("http://www.example.com/there"), 302, m_host.handOvers.front().id);
         transtest::serveTurns();
         EXPECT_EQ(load.client.events, (QStringList { "redirect http://www.example.com/there 302" }));
-        ExtLoad follow;
-        follow.start(QStringLiteral("http://www.example.com/there"), QStringLiteral("http://www.example.com/"));
-        ASSERT_TRUE(transtest::serveUntil([&] { return follow.client.ended; }));
-        EXPECT_EQ(follow.client.events, (QStringList { "response http://www.example.com/there text/html UTF-8 200", "data 12", "finish" }));
+        EXPECT_EQ(load.transaction()->state(), ExtTransaction::Done);
     });
 }
 
