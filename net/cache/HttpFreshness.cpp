@@ -72,7 +72,7 @@ double parseHttpDate(const QString& text)
             // The day comes first in every form; the year is the other number.
             if (day == 0 && token.size() <= 2)
                 day = number;
-            else
+            else if (year < 0)
                 year = number;
         }
     }
