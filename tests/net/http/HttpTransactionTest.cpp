@@ -1,3 +1,5 @@
+#include "foundation/files/AppFolders.h"
+#include "foundation/settings/CSettingManager.h"
 #include "net/http/HttpHooks.h"
 #include "net/http/HttpTransaction.h"
 #include "net/http/RedirectChains.h"
@@ -307,6 +309,20 @@ TEST_F(HttpTransactionTest, AppStoreRedirectIsHandedToTheShellAndNotLoaded)
     }
     VqNet::setAppStoreLinks(nullptr);
     EXPECT_EQ(links.handed, (QStringList { "apps://store/item/7", "apps://store/item/7" }));
+}
+
+TEST_F(HttpTransactionTest, CommandAddressInALocationIsResolvedFromTheSettings)
+{
+    testsupport::TempDir root;
+    setDataRoot(QString::fromStdString(root.path()));
+    CSettingManager* settings = CSettingManager::instance();
+    settings->addCommandUrl("Mail", QString::fromStdString(peer.url("/echo?inbox")), "", "");
+    EngineLoad load(requestFor(peer, "/to?url=" + QUrl::toPercentEncoding("http://command/?command=MAIL").toStdString()));
+    CSettingManager::destroyInstance();
+    setDataRoot(QString());
+    EXPECT_EQ(load.echo().path, QStringLiteral("/echo?inbox"));
+    EXPECT_EQ(load.observer.events.filter(QStringLiteral("redirect ")),
+        QStringList { QStringLiteral("redirect ") + QString::fromStdString(peer.url("/echo?inbox")) });
 }
 
 namespace {
