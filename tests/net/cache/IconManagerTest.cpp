@@ -146,6 +146,22 @@ TEST_F(IconManagerTest, TheThreeHundredFirstIconEvictsTheFirstInTableOrder)
     EXPECT_TRUE(icons->entryForHost(QStringLiteral("h001.shop.com")));
 }
 
+TEST_F(IconManagerTest, BytesOverTheBudgetEvictDownToNinetyFivePercent)
+{
+    const QByteArray big(1000000, 'i');
+    for (int i = 0; i < 7; ++i) {
+        const QString page = QStringLiteral("http://h%1.shop.com/").arg(i);
+        ASSERT_TRUE(icons->setIcon(page, page + QStringLiteral("i.ico"), big, true));
+    }
+    // The seventh found 6000600 bytes, at least 5 MiB: the first two went
+    // (4000400 is below 95 %), then it was added.
+    EXPECT_EQ(icons->count(), 5u);
+    EXPECT_EQ(icons->totalBytes(), 5u * 1000100u);
+    EXPECT_FALSE(icons->entryForHost(QStringLiteral("h0.shop.com")));
+    EXPECT_FALSE(icons->entryForHost(QStringLiteral("h1.shop.com")));
+    EXPECT_TRUE(icons->entryForHost(QStringLiteral("h2.shop.com")));
+}
+
 TEST_F(IconManagerTest, FileBytesAndReadingBack)
 {
     ASSERT_TRUE(store("http://www.shop.com/", "http://www.shop.com/favicon.ico"));
