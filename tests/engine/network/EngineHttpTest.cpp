@@ -257,6 +257,7 @@ TEST_F(EngineHttp, PageFollowsEightRedirectsAndTheNinthFails)
             PageRun run;
             ASSERT_TRUE(run.load(url(start)));
             EXPECT_EQ(run.requested.size(), row.requests);
+            EXPECT_EQ(run.ok, row.ok);
             EXPECT_EQ(run.errors.last() == QNetworkReply::NoError, row.ok);
             if (row.ok)
                 EXPECT_TRUE(run.page->mainFrame()->url().toString().endsWith(QStringLiteral("hops=8")));
