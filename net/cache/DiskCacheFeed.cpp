@@ -26,9 +26,8 @@ std::optional<CachedResourceType> resourceTypeFor(const QString& mimeType)
 
 } // namespace
 
-bool diskCacheWantsLoad(const ResourceRequest& request)
+static bool wantsLoad(const DiskCacheManager* manager, const ResourceRequest& request)
 {
-    DiskCacheManager* manager = DiskCacheManager::existingInstance();
     if (!manager || !manager->isEnabled() || request.httpMethod() != QLatin1String("GET"))
         return false;
     const QString scheme = request.scheme();
@@ -36,12 +35,23 @@ bool diskCacheWantsLoad(const ResourceRequest& request)
         || scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
+bool diskCacheWantsLoad(const ResourceRequest& request)
+{
+    return wantsLoad(DiskCacheManager::existingInstance(), request);
+}
+
 void storeFinishedLoad(const ResourceRequest& request, const ResourceResponse& response, const QByteArray& body,
     bool mainFrameDocument)
 {
-    if (!diskCacheWantsLoad(request) || body.isEmpty() || response.httpStatusCode() != 200)
+    if (DiskCacheManager* manager = DiskCacheManager::existingInstance())
+        storeFinishedLoad(*manager, request, response, body, mainFrameDocument);
+}
+
+void storeFinishedLoad(DiskCacheManager& manager, const ResourceRequest& request, const ResourceResponse& response,
+    const QByteArray& body, bool mainFrameDocument)
+{
+    if (!wantsLoad(&manager, request) || body.isEmpty() || response.httpStatusCode() != 200)
         return;
-    DiskCacheManager& manager = DiskCacheManager::instance();
     const QString url = request.urlText();
     if (mainFrameDocument) {
         CachedPageLoad page;

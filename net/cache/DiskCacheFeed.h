@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 
+class DiskCacheManager;
 class ResourceRequest;
 class ResourceResponse;
 
@@ -15,6 +16,8 @@ bool diskCacheWantsLoad(const ResourceRequest& request);
 // sheets, scripts, images and fonts to the sub-resource cache.
 void storeFinishedLoad(const ResourceRequest& request, const ResourceResponse& response, const QByteArray& body,
     bool mainFrameDocument);
+void storeFinishedLoad(DiskCacheManager& manager, const ResourceRequest& request, const ResourceResponse& response,
+    const QByteArray& body, bool mainFrameDocument);
 // Applies the DiskCacheMode setting as an engine window does when it applies
 // its settings and sets up its page: mode, indexes once, capacity.
 void applyDiskCacheMode(int mode);
