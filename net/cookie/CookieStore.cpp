@@ -61,8 +61,11 @@ void CookieStore::loadDomain(const QString& key)
     std::vector<std::unique_ptr<CookieEntry>> read;
     if (!m_rw->readDomain(path, read))
         return;
-    for (auto& entry : read)
-        cache.add(std::move(entry), true);
+    for (auto& entry : read) {
+        // A file speaks only for its own domain.
+        if (entry->record().domain.toLower() == key)
+            cache.add(std::move(entry), true);
+    }
 }
 
 bool CookieStore::cookieHeaderForUrl(const QUrl& url, QString& text, bool documentMode, bool withDomainPath)

@@ -108,6 +108,17 @@ TEST_F(CookieFilesTest, CookiesThatExpiredMeanwhileAreDroppedAtRead)
     });
 }
 
+TEST_F(CookieFilesTest, AFileSpeaksOnlyForItsOwnDomain)
+{
+    engine([this] {
+        writeBytes(cookieFile(QStringLiteral(".www.example.com")), kHeader
+            + cookieRecord("own", "1", ".www.example.com", "/", false, false, kNow + 5000)
+            + cookieRecord("planted", "2", ".bank.example.org", "/", false, false, kNow + 5000));
+        EXPECT_EQ(header("http://www.example.com/"), QStringLiteral("own=1"));
+        EXPECT_EQ(CookieCache::instance().domain(QStringLiteral(".bank.example.org")), nullptr);
+    });
+}
+
 TEST_F(CookieFilesTest, ARestartKeepsOnlyPersistentCookies)
 {
     engine([] {
