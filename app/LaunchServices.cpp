@@ -2,6 +2,7 @@
 
 #include "app/SettingsMobileEnvironment.h"
 
+#include "foundation/settings/SettingsEngineCommands.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "net/cache/CacheEngineCommands.h"
@@ -30,6 +31,7 @@ IWebCoreShellSteps::ScreenPixels LaunchServices::screen()
 
 void LaunchServices::registerEngineCommands()
 {
+    registerSettingsEngineCommands();
     registerCacheEngineCommands();
     registerCookieEngineCommands();
     registerExtEngineCommands();

@@ -215,9 +215,9 @@ TEST(Launch, EngineStartKeepsItsOrderConstraints)
     EXPECT_EQ(context.onePixelContext()->height(), 1004);
     EXPECT_EQ(context.scale(), 1.0f);
     EXPECT_EQ(context.shellThread(), &ShellThread::instance());
-    // The net folder's commands are in the table: cookies, caches, offline
-    // resources, the shell's HTTP and ext answers.
-    for (uint32_t type : { 26u, 27u, 28u, 29u, 60u, 61u, 65u })
+    // Every registered folder's commands are in the table: cookies, caches,
+    // offline resources, the settings save, the shell's HTTP and ext answers.
+    for (uint32_t type : { 26u, 27u, 28u, 29u, 40u, 60u, 61u, 65u })
         EXPECT_TRUE(EngineCommandTable::entry(type)) << type;
     // The settings manager existed before any controller of the window.
     EXPECT_TRUE(g_rezudCreation.settingsExisted);
