@@ -54,23 +54,9 @@ void ActionSheet::setTitle(const QString& title)
 
 int ActionSheet::addButtonWithTitle(const QString& title)
 {
-    const int index = numberOfButtons();
-    auto button = makeDialogButton(title, [this, index] { clicked(index); });
-    addSubview(button);
-    m_buttons.push_back(button);
+    const int index = m_buttons.add(*this, title, [this](int clickedIndex) { clicked(clickedIndex); });
     setNeedsLayout();
     return index;
-}
-
-QString ActionSheet::buttonTitleAtIndex(int index) const
-{
-    Button* button = buttonAtIndex(index);
-    return button ? button->titleForState(ControlStateNormal) : QString();
-}
-
-Button* ActionSheet::buttonAtIndex(int index) const
-{
-    return index >= 0 && index < numberOfButtons() ? m_buttons[size_t(index)].get() : nullptr;
 }
 
 void ActionSheet::setCancelButtonIndex(int index)
@@ -109,7 +95,7 @@ void ActionSheet::layoutSubviews()
         y += h + Padding;
     }
     for (int i = 0; i < numberOfButtons(); ++i) {
-        Button* button = m_buttons[size_t(i)].get();
+        Button* button = m_buttons.at(i);
         // A popover is cancelled by touching outside it: no cancel button there.
         const bool shown = !(m_inPopover && i == m_cancelIndex);
         button->setHidden(!shown);

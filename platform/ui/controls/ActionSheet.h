@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui/controls/DialogButton.h"
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -43,9 +44,9 @@ public:
     void setTitle(const QString& title);
 
     int addButtonWithTitle(const QString& title);
-    int numberOfButtons() const { return int(m_buttons.size()); }
-    QString buttonTitleAtIndex(int index) const;
-    Button* buttonAtIndex(int index) const;
+    int numberOfButtons() const { return m_buttons.count(); }
+    QString buttonTitleAtIndex(int index) const { return m_buttons.titleAt(index); }
+    Button* buttonAtIndex(int index) const { return m_buttons.at(index); }
     int cancelButtonIndex() const { return m_cancelIndex; }
     void setCancelButtonIndex(int index);
     int destructiveButtonIndex() const { return m_destructiveIndex; }
@@ -76,7 +77,7 @@ private:
 
     ActionSheetDelegate* m_delegate = nullptr;
     RefPtr<Label> m_titleLabel;
-    std::vector<RefPtr<Button>> m_buttons;
+    DialogButtonList m_buttons;
     int m_cancelIndex = -1;
     int m_destructiveIndex = -1;
     bool m_visible = false;

@@ -57,23 +57,9 @@ void AlertView::setMessage(const QString& message)
 
 int AlertView::addButtonWithTitle(const QString& title)
 {
-    const int index = numberOfButtons();
-    auto button = makeDialogButton(title, [this, index] { clicked(index); });
-    addSubview(button);
-    m_buttons.push_back(button);
+    const int index = m_buttons.add(*this, title, [this](int clickedIndex) { clicked(clickedIndex); });
     setNeedsLayout();
     return index;
-}
-
-QString AlertView::buttonTitleAtIndex(int index) const
-{
-    Button* button = buttonAtIndex(index);
-    return button ? button->titleForState(ControlStateNormal) : QString();
-}
-
-Button* AlertView::buttonAtIndex(int index) const
-{
-    return index >= 0 && index < numberOfButtons() ? m_buttons[size_t(index)].get() : nullptr;
 }
 
 void AlertView::layoutSubviews()
@@ -97,12 +83,12 @@ void AlertView::layoutSubviews()
     // Two buttons side by side, else one under another.
     if (numberOfButtons() == 2) {
         const double w = (inner - Gap) / 2;
-        m_buttons[0]->setFrame(Rect(Padding, y, w, ButtonHeight));
-        m_buttons[1]->setFrame(Rect(Padding + w + Gap, y, w, ButtonHeight));
+        m_buttons.at(0)->setFrame(Rect(Padding, y, w, ButtonHeight));
+        m_buttons.at(1)->setFrame(Rect(Padding + w + Gap, y, w, ButtonHeight));
         y += ButtonHeight + Gap;
     } else {
-        for (const auto& button : m_buttons) {
-            button->setFrame(Rect(Padding, y, inner, ButtonHeight));
+        for (int i = 0; i < numberOfButtons(); ++i) {
+            m_buttons.at(i)->setFrame(Rect(Padding, y, inner, ButtonHeight));
             y += ButtonHeight + Gap;
         }
     }

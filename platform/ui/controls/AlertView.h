@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/ui/controls/DialogButton.h"
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -44,9 +45,9 @@ public:
     Label* messageLabel() const { return m_messageLabel.get(); }
 
     int addButtonWithTitle(const QString& title);
-    int numberOfButtons() const { return int(m_buttons.size()); }
-    QString buttonTitleAtIndex(int index) const;
-    Button* buttonAtIndex(int index) const;
+    int numberOfButtons() const { return m_buttons.count(); }
+    QString buttonTitleAtIndex(int index) const { return m_buttons.titleAt(index); }
+    Button* buttonAtIndex(int index) const { return m_buttons.at(index); }
     int cancelButtonIndex() const { return m_cancelIndex; }
     void setCancelButtonIndex(int index) { m_cancelIndex = index; }
     int firstOtherButtonIndex() const { return m_cancelIndex == 0 && numberOfButtons() > 1 ? 1 : (m_cancelIndex == 0 ? -1 : 0); }
@@ -64,7 +65,7 @@ private:
 
     AlertViewDelegate* m_delegate;
     RefPtr<Label> m_titleLabel, m_messageLabel;
-    std::vector<RefPtr<Button>> m_buttons;
+    DialogButtonList m_buttons;
     int m_cancelIndex = -1;
     bool m_visible = false;
     RefPtr<TouchCatcherView> m_overlay;
