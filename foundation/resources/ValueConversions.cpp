@@ -1,4 +1,5 @@
 #include "foundation/resources/ValueConversions.h"
+#include "foundation/text/HexDigit.h"
 
 #include <cstdint>
 #include <limits>
@@ -10,18 +11,6 @@ bool fitsInt(int64_t value)
     return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
 }
 
-int hexDigit(QChar c)
-{
-    const ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 // The whole text, white space around it aside, as a base-16 number.
 int strictHex(const QString& text)
 {
@@ -30,7 +19,7 @@ int strictHex(const QString& text)
         return 0;
     int64_t value = 0;
     for (QChar c : digits) {
-        const int d = hexDigit(c);
+        const int d = hexDigitValue(c);
         if (d < 0)
             return 0;
         value = value * 16 + d;

@@ -1,4 +1,5 @@
 #include "foundation/text/TextConversion.h"
+#include "foundation/text/HexDigit.h"
 
 #include "foundation/text/CharsetNames.h"
 
@@ -205,18 +206,6 @@ bool isValidUTF8(const char* bytes, int length)
 
 namespace {
 
-int hexValue(QChar c)
-{
-    ushort u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
-}
-
 void appendNarrow(QByteArray& out, const QString& text, int from, int to)
 {
     for (int i = from; i < to; ++i)
@@ -243,7 +232,7 @@ QByteArray percentDecodeToBytes(const QString& text)
         QByteArray run;
         int end = percent;
         while (end + 3 <= size && text.at(end) == QLatin1Char('%')) {
-            int high = hexValue(text.at(end + 1)), low = hexValue(text.at(end + 2));
+            int high = hexDigitValue(text.at(end + 1)), low = hexDigitValue(text.at(end + 2));
             if (high < 0 || low < 0)
                 break;
             run.append(char(high * 16 + low));
