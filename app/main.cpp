@@ -5,6 +5,8 @@
 #include "app/LaunchOptions.h"
 #include "app/LaunchServices.h"
 #include "foundation/files/AppFolders.h"
+#include "foundation/thread/EngineCommandQueue.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/Screen.h"
@@ -46,5 +48,9 @@ int main(int argc, char** argv)
         }
         application.setDelegate(nullptr);
     }
+    // The engine thread ends here, before static teardown: libraries it loaded
+    // late would otherwise be torn down under it.
+    if (WebCoreWorkerThread* engine = EngineCommandQueue::engineThread())
+        engine->stop();
     return code;
 }
