@@ -253,6 +253,8 @@ TEST_F(TextFieldTest, TextViewAsksBeforeEveryChangeAndGrowsItsContent)
                                             "didChange", "change{2,0}\"\n\"", "didChange", "change{2,1}\"\"", "didChange" }));
     EXPECT_EQ(notes->text(), "a\n");
     EXPECT_GT(notes->contentSize().height(), empty);
+    // The view outlives this test's delegate inside the window.
+    notes->setDelegate(nullptr);
 }
 
 // A field that withholds the replace prompt, as the page overlay fields do.
