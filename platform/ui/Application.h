@@ -29,6 +29,9 @@ inline const char* const ApplicationDidEnterBackgroundNotification = "UIApplicat
 inline const char* const ApplicationWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
 inline const char* const ApplicationDidReceiveMemoryWarningNotification = "UIApplicationDidReceiveMemoryWarningNotification";
 inline const char* const ApplicationWillTerminateNotification = "UIApplicationWillTerminateNotification";
+// Posted by the window once the interface has turned (Window::rotateTo).
+inline const char* const ApplicationDidChangeStatusBarOrientationNotification =
+    "UIApplicationDidChangeStatusBarOrientationNotification";
 
 // The one application object: its delegate, windows, status-bar orientation
 // and the life-cycle events (sent by the presenter, the memory check and tests).

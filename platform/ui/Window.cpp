@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/NotificationCenter.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/controls/GestureRecognizer.h"
 
@@ -101,6 +102,8 @@ bool Window::rotateTo(InterfaceOrientation orientation)
     layoutRootView(orientation);
     if (root)
         root->didRotateFromInterfaceOrientation(old);
+    // The controls that follow the interface (the keyboard) listen for this.
+    NotificationCenter::defaultCenter().post(ApplicationDidChangeStatusBarOrientationNotification);
     return true;
 }
 

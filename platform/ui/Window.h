@@ -47,7 +47,8 @@ public:
     void sendKey(Key key);
 
     // Simulated rotation: asks the root view controller, then turns and
-    // resizes its view. Returns whether the orientation changed.
+    // resizes its view and posts ApplicationDidChangeStatusBarOrientation-
+    // Notification. Returns whether the orientation changed.
     bool rotateTo(InterfaceOrientation orientation);
 
     static void setTouchDispatch(TouchDispatch* dispatch);

@@ -5,6 +5,13 @@
 
 namespace ui {
 
+Keyboard::Keyboard()
+{
+    // Subscribed for the life of the process: the keyboard is never destroyed before exit.
+    NotificationCenter::defaultCenter().addObserver(ApplicationDidChangeStatusBarOrientationNotification,
+        [this](const Notification&) { interfaceDidRotate(Application::shared().statusBarOrientation()); }, this);
+}
+
 Keyboard& Keyboard::shared()
 {
     static Keyboard keyboard;

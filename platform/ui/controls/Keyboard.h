@@ -49,7 +49,8 @@ public:
     void endTransfer();
 
     // The interface turned while the keyboard is up: it slides away in the old
-    // orientation and back in the new one, as the tablet reported it.
+    // orientation and back in the new one, as the tablet reported it. Called
+    // for every turn of the window (the application's orientation notice).
     void interfaceDidRotate(InterfaceOrientation orientation);
 
     // Told whenever the keyboard shows or hides (the presenter turns SDL text
@@ -60,7 +61,7 @@ public:
     void reset();
 
 private:
-    Keyboard() = default;
+    Keyboard();
     void post(const char* name, bool showing) const;
     void hide();
 

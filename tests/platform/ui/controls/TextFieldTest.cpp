@@ -144,6 +144,21 @@ TEST_F(TextFieldTest, TurningWhileEditingSlidesTheKeyboardOutAndInAgain)
     EXPECT_EQ(frames.back().second, Rect(768, 0, 352, 1024));
 }
 
+TEST_F(TextFieldTest, TurningTheWindowTurnsTheKeyboard)
+{
+    ASSERT_TRUE(field->becomeFirstResponder());
+    ASSERT_TRUE(window->rotateTo(InterfaceOrientation::LandscapeRight));
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1].second, Rect(0, 1024, 768, 264)); // hidden in portrait
+    EXPECT_EQ(frames[2].second, Rect(0, 0, 352, 1024));   // shown in landscape
+    // Turning while no input is up leaves the keyboard alone.
+    field->resignFirstResponder();
+    frames.clear();
+    ASSERT_TRUE(window->rotateTo(InterfaceOrientation::Portrait));
+    EXPECT_TRUE(frames.empty());
+    EXPECT_FALSE(Keyboard::shared().isVisible());
+}
+
 TEST_F(TextFieldTest, RefusalsKeepTheTextAndTheFocus)
 {
     recorder.allowBegin = false;
