@@ -5,6 +5,7 @@
 #include "net/transaction/ResourceHandle.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
 #include "tests/support/TempDir.h"
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -137,6 +138,30 @@ TEST(ResourceHandle, CommandAndExtAddressesAreRewrittenFromTheSettings)
             EXPECT_TRUE(transtest::serveUntil([&] { return client.ended; }));
         });
     }
+    CSettingManager::destroyInstance();
+    setDataRoot(QString());
+}
+
+TEST(ResourceHandle, UnconfiguredCommandGoesToTheBundlesPortal)
+{
+    testsupport::TempDir root;
+    setDataRoot(QString::fromStdString(root.path()));
+    ASSERT_TRUE(QDir().mkpath(settingDirectory()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda/setting/defsetting.ini"),
+        settingDirectory() + QStringLiteral("defsetting.ini")));
+    ASSERT_NE(CSettingManager::instance(), nullptr);
+    transtest::onEngineThread([&] {
+        RecordingClient client;
+        ResourceHandle handle(ResourceRequest(QUrl(QStringLiteral("http://command/?command=unknown"))), &client);
+        handle.start(nullptr);
+        const QUrl portal(handle.firstRequest().urlText());
+        EXPECT_EQ(portal.scheme(), QStringLiteral("http"));
+        EXPECT_TRUE(portal.host().endsWith(QStringLiteral(".brisenda.net"))) << portal.toString().toStdString();
+        // Only the address is under test: nothing is fetched.
+        handle.cancel();
+        handle.clearClient();
+        transtest::serveTurns();
+    });
     CSettingManager::destroyInstance();
     setDataRoot(QString());
 }
