@@ -14,6 +14,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/UserDefaults.h"
 #include "platform/ui/WindowAdditions.h"
+#include "platform/ui/controls/GestureDispatcher.h"
+#include "platform/ui/controls/PhotoLibrary.h"
 
 using platform::makeRef;
 
@@ -45,6 +47,9 @@ bool BrisendaAppDelegate::didFinishLaunching(const QStringList&)
     m_launched = true;
     // The platform's store of user-interface switches, before anything reads one.
     ui::UserDefaults::standard().setFile(userDefaultsPath());
+    // Without the dispatcher the gesture recognisers never see a touch.
+    ui::GestureDispatcher::install();
+    ui::PhotoLibrary::shared().setFolder(picturesDirectory());
 
     ui::ImageCache::install();
     ui::Image::setNameResolver(

@@ -1,11 +1,16 @@
 #include "app/LaunchServices.h"
 
+#include "app/EngineCacheSettings.h"
+#include "app/ScreenMetricsOrientation.h"
 #include "app/SettingsMobileEnvironment.h"
 
+#include "foundation/settings/CSettingManager.h"
 #include "foundation/settings/SettingsEngineCommands.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
 #include "net/cache/CacheEngineCommands.h"
+#include "net/cache/IconManager.h"
 #include "net/codec/ProtocolKeys.h"
 #include "net/cookie/CookieEngineCommands.h"
 #include "net/ext/ExtEngineCommands.h"
@@ -21,7 +26,18 @@ void postMemoryPurge()
     record->type = LaunchServices::memoryPurgeCommand;
     EngineCommandQueue::instance().post(record);
 }
+
+// Part of command 0: the engine-side stores whose timers and files belong to
+// the engine thread.
+void startEngineStores()
+{
+    IconManager::instance();
+    EngineCacheSettings::applyAtEngineStart();
+}
 } // namespace
+
+LaunchServices::LaunchServices() = default;
+LaunchServices::~LaunchServices() = default;
 
 IWebCoreShellSteps::ScreenPixels LaunchServices::screen()
 {
@@ -36,6 +52,8 @@ void LaunchServices::registerEngineCommands()
     registerCookieEngineCommands();
     registerExtEngineCommands();
     NetworkAdapterVq::registerCommands();
+    EngineCommandQueue::addStartStep(startEngineStores);
+    m_cacheSettings = std::make_unique<EngineCacheSettings>();
 }
 
 void LaunchServices::createMobileInformation()
@@ -44,10 +62,19 @@ void LaunchServices::createMobileInformation()
     // Without keys every request to the servers fails; the browser still runs.
     if (!ProtocolKeys::loadFromBundle(&error))
         std::fprintf(stderr, "start-up: protocol keys not loaded: %s\n", qPrintable(error));
-    // Mobile information keeps its environment to the end of the process.
+    // Both are kept to the end of the process, like mobile information.
+    static ScreenMetricsOrientation* orientation = new ScreenMetricsOrientation;
+    CSettingManager::instance()->setScreenOrientation(orientation);
     static SettingsMobileEnvironment* environment = new SettingsMobileEnvironment;
     MobileInfo::setEnvironment(environment);
     MobileInfo::instance();
+}
+
+void LaunchServices::destroyFaviconStore()
+{
+    // Without the engine thread command 0 never ran, so there is no store of its own.
+    if (WebCoreWorkerThread* engine = EngineCommandQueue::engineThread())
+        engine->performSync([] { IconManager::destroyInstance(); });
 }
 
 void LaunchServices::webViewsDidEnterBackground()

@@ -1,22 +1,32 @@
 #pragma once
 #include "app/ILaunchServices.h"
 #include <cstdint>
+#include <memory>
+
+class EngineCacheSettings;
 
 // The launch services of the product. Steps whose parts are not in the build
-// yet (wrapper pool, statistics, first-launch defaults, bubble tips, favicon
-// store, tile caches) do nothing here; the parts that bring them fill them in.
+// yet (wrapper pool, statistics, first-launch defaults, bubble tips, tile
+// caches) do nothing here; the parts that bring them fill them in.
 class LaunchServices : public ILaunchServices {
 public:
+    LaunchServices();
+    ~LaunchServices() override;
+
     ScreenPixels screen() override;
-    // The engine commands of foundation and net; each folder that brings
-    // commands of its own adds its registration here.
+    // The engine commands of foundation and net (each folder that brings
+    // commands of its own adds its registration here), the stores command 0
+    // makes on the engine thread (favicons, disk caches), and the listener
+    // that keeps the disk caches on their setting.
     void registerEngineCommands() override;
-    // Installs the protocol keys from the bundle, then creates mobile
-    // information over the settings manager's client identity.
+    // Installs the protocol keys from the bundle, gives the settings manager
+    // the screen metrics' orientation, then creates mobile information over
+    // the manager's client identity.
     void createMobileInformation() override;
     void createWebViewWrapperPool() override { }
     void startStatisticsService() override { }
-    void destroyFaviconStore() override { }
+    // On the engine thread, where the store's save timer lives.
+    void destroyFaviconStore() override;
     void releaseTileCaches() override { }
 
     void applyFirstLaunchDefaults() override { }
@@ -28,4 +38,7 @@ public:
     void webViewsDidReceiveMemoryWarning() override;
 
     static constexpr uint32_t memoryPurgeCommand = 112;
+
+private:
+    std::unique_ptr<EngineCacheSettings> m_cacheSettings;
 };

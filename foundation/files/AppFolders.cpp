@@ -79,6 +79,7 @@ QString subResourceDirectory() { return under(cachesRoot(), "SubRes/"); }
 QString pageResourceDirectory() { return under(cachesRoot(), "PageRes/"); }
 QString pageMetaDataDirectory() { return under(cachesRoot(), "MetaData/"); }
 QString cookieDirectory() { return under(cachesRoot(), "Cookie/"); }
+QString picturesDirectory() { return under(dataRoot(), "Pictures/"); }
 
 // Under the caches root rather than the file-system root: a cache the system
 // may rebuild, in a folder it can always write.

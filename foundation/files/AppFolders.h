@@ -34,6 +34,7 @@ QString pageResourceDirectory();      // caches root + "PageRes/"
 QString pageMetaDataDirectory();      // caches root + "MetaData/"
 QString cookieDirectory();            // caches root + "Cookie/"
 QString flashDirectory();             // caches root + "flash/"
+QString picturesDirectory();          // data root + "Pictures/": the photo album
 // The root of the storage volume's information, else dataRootPath.
 QString storageRootPath();
 // The local error pages' folder, named by the user-data service, which

@@ -25,14 +25,22 @@
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "foundation/thread/ShellThread.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
 #include "foundation/themes/ThemeImpl.h"
+#include "net/cache/DiskCacheManager.h"
+#include "net/cache/IconManager.h"
 #include "net/codec/ProtocolKeys.h"
+#include "platform/core/Clock.h"
 #include "platform/core/ThreadUtil.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
+#include "platform/ui/InputDriver.h"
 #include "platform/ui/Window.h"
+#include "platform/ui/controls/PhotoLibrary.h"
+#include "platform/ui/controls/TapGestureRecognizer.h"
 #include "services/mobile/MobileInfo.h"
+#include "services/mobile/ScreenMetrics.h"
 #include "tests/support/TempDir.h"
 
 using platform::RefPtr;
@@ -49,11 +57,18 @@ void note(const std::string& entry)
     g_trace.push_back(entry);
 }
 
-// What command 0 saw on the engine thread.
+// What command 0 saw on the engine thread: first, and after the steps of the
+// launch services.
 struct CommandZero {
     bool onEngineThread = false;
     std::pair<int, int> screen;
     bool bridgeStored = true;
+    bool iconStoreBefore = true;
+    bool lastOnEngineThread = false;
+    bool iconStoreAfter = false;
+    int cacheMode = -1;
+    bool cacheIndexesLoaded = false;
+    uint32_t cacheCapacity = 0;
 } g_commandZero;
 
 void commandZeroStep()
@@ -61,7 +76,27 @@ void commandZeroStep()
     g_commandZero.onEngineThread = !platform::isMainThread();
     g_commandZero.screen = CoreThreadContext::instance().screenSize();
     g_commandZero.bridgeStored = CoreThreadContext::instance().shellThread() != nullptr;
+    g_commandZero.iconStoreBefore = IconManager::existingInstance() != nullptr;
     note("Command0");
+}
+
+void lastCommandZeroStep()
+{
+    g_commandZero.lastOnEngineThread = !platform::isMainThread();
+    g_commandZero.iconStoreAfter = IconManager::existingInstance() != nullptr;
+    if (DiskCacheManager* caches = DiskCacheManager::existingInstance()) {
+        g_commandZero.cacheMode = caches->mode();
+        g_commandZero.cacheIndexesLoaded = caches->indexesLoaded();
+        g_commandZero.cacheCapacity = caches->capacity();
+    }
+}
+
+// Runs a call on the engine thread and waits for it.
+void onEngine(const std::function<void()>& call)
+{
+    WebCoreWorkerThread* engine = EngineCommandQueue::engineThread();
+    ASSERT_TRUE(engine);
+    engine->performSync(call);
 }
 
 // Command messages and web view calls, main thread only.
@@ -84,6 +119,11 @@ private:
 class TracingServices : public LaunchServices {
 public:
     void stepDone(StartupStep step) override { note(startupStepName(step)); }
+    void registerEngineCommands() override
+    {
+        LaunchServices::registerEngineCommands();
+        EngineCommandQueue::addStartStep(lastCommandZeroStep);
+    }
     void webViewsDidEnterBackground() override
     {
         g_messages.push_back("WebViews:didEnterBackground");
@@ -154,6 +194,7 @@ public:
         }
         EngineCommandQueue::addStartStep(commandZeroStep);
 
+        platform::Clock::useTestClock();
         delegate = std::make_unique<BrisendaAppDelegate>(services);
         ui::Application::shared().setDelegate(delegate.get());
         launched = ui::Application::shared().launch({});
@@ -311,6 +352,99 @@ TEST(Launch, MemoryWarningClearsTheImageCacheAndReachesEveryController)
     // The cache comes back on the next load.
     ASSERT_TRUE(ui::Image::imageNamed("probe.png"));
     EXPECT_TRUE(ui::ImageCache::instance());
+}
+
+TEST(Launch, CommandZeroMakesTheFaviconStoreAndSetsUpTheDiskCaches)
+{
+    ASSERT_TRUE(app().launched);
+    EXPECT_FALSE(g_commandZero.iconStoreBefore);
+    EXPECT_TRUE(g_commandZero.lastOnEngineThread);
+    EXPECT_TRUE(g_commandZero.iconStoreAfter);
+    // The mode of the settings, the indexes, and a capacity from the free
+    // space: without one every store is refused.
+    EXPECT_EQ(g_commandZero.cacheMode, CSettingManager::instance()->values().advance.DiskCacheMode);
+    EXPECT_TRUE(g_commandZero.cacheIndexesLoaded);
+    EXPECT_GT(g_commandZero.cacheCapacity, 0u);
+}
+
+TEST(Launch, DiskCacheModeFollowsTheAdvanceSettings)
+{
+    ASSERT_TRUE(app().launched);
+    constexpr int diskCacheModeId = 47;
+    const struct {
+        const char* mode;
+        bool enabled;
+    } cases[] = { { "0", false }, { "2", true }, { "1", true } };
+    for (const auto& c : cases) {
+        CSettingManager* settings = CSettingManager::instance();
+        ASSERT_TRUE(settings->setValue(diskCacheModeId, c.mode));
+        settings->notifyListeners();
+        // The engine inbox is FIFO: the posted change has run before this.
+        int mode = -1;
+        bool enabled = !c.enabled;
+        onEngine([&] {
+            mode = DiskCacheManager::instance().mode();
+            enabled = DiskCacheManager::instance().isEnabled();
+        });
+        EXPECT_EQ(mode, QString(c.mode).toInt()) << c.mode;
+        EXPECT_EQ(enabled, c.enabled) << c.mode;
+    }
+}
+
+TEST(Launch, LandscapeIsTheScreenMetricsFlag)
+{
+    ASSERT_TRUE(app().launched);
+    constexpr int landscapeId = 24, fullScreenId = 25;
+    CSettingManager* settings = CSettingManager::instance();
+    // The default settings go full screen in landscape only.
+    for (bool landscape : { true, false }) {
+        settings->setValue(landscapeId, landscape ? "1" : "0");
+        EXPECT_EQ(ScreenMetrics::instance().isLandscape(), landscape);
+        ScreenMetrics::instance().setLandscape(!landscape);
+        QString fullScreen;
+        ASSERT_TRUE(settings->value(fullScreenId, fullScreen));
+        EXPECT_EQ(fullScreen, landscape ? "false" : "true") << landscape;
+    }
+    ScreenMetrics::instance().setLandscape(false);
+}
+
+TEST(Launch, GestureRecognizersGetTheWindowsTouches)
+{
+    ASSERT_TRUE(app().launched);
+    ui::View* root = app().delegate->viewController()->view();
+    int taps = 0;
+    auto tap = std::make_shared<ui::TapGestureRecognizer>([&taps](ui::GestureRecognizer&) { ++taps; });
+    root->addGestureRecognizer(tap);
+    ui::InputDriver(*app().delegate->window()).tap(ui::Point(384, 512));
+    EXPECT_EQ(taps, 1);
+    root->removeGestureRecognizer(tap.get());
+}
+
+TEST(Launch, PhotoAlbumIsThePicturesFolderOfTheDataRoot)
+{
+    ASSERT_TRUE(app().launched);
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    QString error;
+    const QString path = ui::PhotoLibrary::shared().saveImage(image, &error);
+    ASSERT_FALSE(path.isEmpty()) << error.toStdString();
+    EXPECT_EQ(QFileInfo(path).absolutePath() + "/", QString::fromStdString(app().data.path()) + "Pictures/");
+    EXPECT_EQ(ui::PhotoLibrary::shared().picturePaths(), QStringList { path });
+    QFile::remove(path);
+}
+
+TEST(Launch, FaviconStoreIsSavedAndDestroyedOnTheEngineThread)
+{
+    ASSERT_TRUE(app().launched);
+    const QString page = "http://www.shop.com/", icon = "http://www.shop.com/favicon.ico";
+    onEngine([&] { ASSERT_TRUE(IconManager::instance().setIcon(page, icon, "icon bytes", true)); });
+    app().services.destroyFaviconStore();
+    EXPECT_FALSE(IconManager::existingInstance());
+    // The unsaved icon reached the disk, and a new store finds it again.
+    QString found;
+    onEngine([&] { found = IconManager::instance().iconForUrl(page); });
+    EXPECT_EQ(found, IconManager::iconPath(icon));
+    EXPECT_TRUE(QFileInfo::exists(found));
 }
 
 } // namespace

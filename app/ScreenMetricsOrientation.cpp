@@ -1,0 +1,13 @@
+#include "app/ScreenMetricsOrientation.h"
+
+#include "services/mobile/ScreenMetrics.h"
+
+bool ScreenMetricsOrientation::isLandscape() const
+{
+    return ScreenMetrics::instance().isLandscape();
+}
+
+void ScreenMetricsOrientation::setLandscape(bool landscape)
+{
+    ScreenMetrics::instance().setLandscape(landscape);
+}
