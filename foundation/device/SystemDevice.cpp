@@ -111,8 +111,12 @@ QString SystemDevice::bundlePath() const
 
 void SystemDevice::setBundlePath(const QString& path)
 {
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
     std::lock_guard lock(m_mutex);
-    m_bundlePath = path;
+    // An empty path goes back to the folder of the running binary.
+    m_bundlePath = p.isEmpty() ? executableFolder() : p;
 }
 
 QSizeF SystemDevice::screenSize() const

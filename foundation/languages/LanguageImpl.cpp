@@ -2,18 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <unistd.h>
 
 #include "foundation/config/XMLParse.h"
+#include "foundation/device/SystemDevice.h"
 
 namespace {
 LanguageImpl* s_service = nullptr;
-
-QString& bundleOverride()
-{
-    static QString path;
-    return path;
-}
 
 // Keys are at most 127 bytes; longer ones are cut.
 constexpr int maxKeyBytes = 127;
@@ -21,24 +15,12 @@ constexpr int maxKeyBytes = 127;
 
 QString bundlePath()
 {
-    if (!bundleOverride().isEmpty())
-        return bundleOverride();
-    static QString computed = [] {
-        char buf[4096];
-        ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-        if (n <= 0)
-            return QDir::currentPath();
-        return QFileInfo(QString::fromLocal8Bit(buf, int(n))).absolutePath();
-    }();
-    return computed;
+    return SystemDevice::instance().bundlePath();
 }
 
 void setBundlePath(const QString& path)
 {
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
-        p.chop(1);
-    bundleOverride() = p;
+    SystemDevice::instance().setBundlePath(path);
 }
 
 bool existsInBundle(const QString& relative)

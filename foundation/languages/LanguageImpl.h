@@ -57,9 +57,10 @@ private:
 void createLanguageService();
 void destroyLanguageService();
 
-// The bundle folder (the binary's folder, holding "res/"), without a trailing "/".
+// The bundle folder (the binary's folder, holding "res/"), without a trailing
+// "/": the device helpers' one bundle path.
 QString bundlePath();
-// For tests and the --bundle option: another bundle folder.
+// For tests: another bundle folder; an empty path restores the binary's folder.
 void setBundlePath(const QString& path);
 // True when bundle + "/" + relative names an existing file (not a folder).
 bool existsInBundle(const QString& relative);
