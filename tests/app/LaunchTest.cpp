@@ -15,7 +15,6 @@
 #include "browser/bus/GlobalController.h"
 #include "browser/startup/BrisendaViewController.h"
 #include "browser/startup/RootViewController.h"
-#include "foundation/device/SystemDevice.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/VqFileUtil.h"
 #include "foundation/languages/LanguageImpl.h"
@@ -181,7 +180,6 @@ public:
         writePng(bundle + "/res/Themes/Common/Images/common.png", Qt::blue);
         replaceInFile(bundle + "/res/Brisenda/setting/defsetting.ini", "CurrentTheme=classic", "CurrentTheme=Zeta");
         setBundlePath(bundle);
-        SystemDevice::instance().setBundlePath(bundle);
 
         for (const char* name : { "Rezud", "Stats" }) {
             std::string n = name;
