@@ -3,8 +3,10 @@
 #include "platform/core/RunLoop.h"
 #include "tests/net/http/HttpTestSupport.h"
 #include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <gtest/gtest.h>
-#include <thread>
 
 using namespace httptest;
 
@@ -85,10 +87,23 @@ TEST_F(NetworkAdapterVqTest, NothingArrivesAfterCancelEvenWhenAlreadyQueued)
     ASSERT_GT(id, 0);
     // Without serving the main loop, wait until the whole exchange sits in
     // its inbox (response, pieces, finish), then cancel before delivery.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (platform::RunLoop::main().pendingCalls() < 4 && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GE(platform::RunLoop::main().pendingCalls(), 4u);
+    platform::RunLoop& main = platform::RunLoop::main();
+    // Shared with the listener: a post already under way may still call it after removal.
+    struct Signal {
+        std::mutex mutex;
+        std::condition_variable posted;
+    };
+    auto signal = std::make_shared<Signal>();
+    const int listenerId = main.addWakeListener([signal] {
+        std::lock_guard<std::mutex> lock(signal->mutex);
+        signal->posted.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(signal->mutex);
+        signal->posted.wait_for(lock, std::chrono::seconds(20), [&] { return main.pendingCalls() >= 4; });
+    }
+    main.removeWakeListener(listenerId);
+    ASSERT_GE(main.pendingCalls(), 4u);
     adapter.cancelTransaction(id);
     EXPECT_EQ(liveOnEngine(), 0);
 
