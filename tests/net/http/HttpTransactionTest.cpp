@@ -210,15 +210,20 @@ TEST_F(HttpTransactionTest, StalledServerTimesOut)
 TEST_F(HttpTransactionTest, ReleaseSilencesTheObserverAtOnce)
 {
     transtest::RecordingObserver observer;
+    const std::string path = "/slow?pieces=20&delay=0.02&mark=1";
     transtest::onEngineThread([&] {
-        auto* t = new HttpTransaction(requestFor(peer, "/slow?pieces=20&delay=0.02"), &observer);
+        auto* t = new HttpTransaction(requestFor(peer, path), &observer);
         observer.onResponse = [&] { t->release(); };
         t->start();
         transtest::serveUntil([&] { return !observer.events.isEmpty(); });
-        // A few more pieces would have come by now.
-        QEventLoop loop;
-        QTimer::singleShot(100, &loop, &QEventLoop::quit);
-        loop.exec();
+        // Every piece has left the peer (or met a closed connection), and
+        // what arrived has been served. The peer's log is no event of this
+        // thread: a short tick wakes the loop to look at it.
+        QTimer tick;
+        tick.start(5);
+        ASSERT_TRUE(transtest::serveUntil([&] { return peerSentAll(peer, path); }));
+        tick.stop();
+        transtest::serveTurns();
     });
     EXPECT_EQ(observer.events, QStringList { QStringLiteral("response text/plain  200") });
 }
