@@ -181,6 +181,14 @@ TEST_F(SuperSearchModelTest, AFailedWriteKeepsTheOldFileAndTheNextTextWritesAgai
     EXPECT_EQ(model.historyCount(), 2);
     ASSERT_TRUE(model.addHistory(QStringLiteral("q1")));
     EXPECT_EQ(readBytes(file()), "Alpha\na text longer than the file may grow\nq1\n");
+
+    // A text whose write failed is written when the model goes.
+    {
+        SuperSearchModel last(&sites);
+        FileSizeLimit full(12);
+        EXPECT_FALSE(last.addHistory(QStringLiteral("kept at the end")));
+    }
+    EXPECT_EQ(readBytes(file()), "Alpha\nkept at the end\na text longer than the file may grow\nq1\n");
 }
 
 } // namespace
