@@ -163,6 +163,9 @@ void HttpTransaction::onDeleteTimer(Timer<HttpTransaction>*)
 
 bool HttpTransaction::willSendRequest(UrlConnection* connection, UrlRequest& proposed, const UrlResponse& redirectResponse)
 {
+    // The caller follows redirects itself: the 3xx becomes the final response.
+    if (m_listener && m_shellRequest && m_shellRequest->handOverRedirects)
+        return false;
     if (IAppStoreLinks* links = appStoreLinks(); links && links->isAppStoreUrl(proposed.url)) {
         links->handleUrl(proposed.url);
         const QByteArray referer = proposed.header("Referer");

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "browser/bus/GlobalController.h"
+#include "foundation/bus/GlobalController.h"
 #include "platform/core/RunLoop.h"
 
 using platform::RefPtr;

@@ -1,7 +1,7 @@
 // RunLoop.h first: Qt's "forever" macro must not see it.
 #include "platform/core/RunLoop.h"
 
-#include "browser/bus/GlobalController.h"
+#include "foundation/bus/GlobalController.h"
 
 #include <atomic>
 #include <vector>

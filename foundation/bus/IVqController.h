@@ -1,5 +1,5 @@
 #pragma once
-#include "browser/bus/CommandMessage.h"
+#include "foundation/bus/CommandMessage.h"
 #include "platform/ui/View.h"
 
 // A controller on the command bus. It compares the whole command text with

@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "browser/bus/IVqController.h"
+#include "foundation/bus/IVqController.h"
 
 // The command bus and the registry of named controllers. Every controller
 // runs on the main thread; a message may be sent from another thread and then
