@@ -117,22 +117,24 @@ bool freeDiskSpace(FileSystemInfo& info, const QString& path)
     }
     if (probe)
         return probe(info, path);
-    const QString folder = normalizeFilePath(path);
-    if (folder.isEmpty())
-        return fileSystemInfo(info);
+    // The storage root is the data root, which holds documents and caches.
+    const QString folder = path.isEmpty() ? dataRoot() : normalizeFilePath(path);
     // The folder may not exist yet: ask about its nearest existing parent.
     QString probePath = folder;
     struct statvfs vfs;
     while (::statvfs(nativePath(probePath).constData(), &vfs) != 0) {
         stripTrailingSlash(probePath);
         const int slash = probePath.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return fileSystemInfo(info);
+        if (slash <= 0) {
+            if (::statvfs("/", &vfs) != 0)
+                return false;
+            break;
+        }
         probePath.truncate(slash + 1);
     }
     info.totalBytes = uint64_t(vfs.f_blocks) * vfs.f_frsize;
     info.freeBytes = uint64_t(vfs.f_bavail) * vfs.f_frsize;
-    info.rootPath = AppInfoUtil::instance().documentsPath();
+    info.rootPath = dataRoot();
     info.kind = 0;
     return true;
 }
