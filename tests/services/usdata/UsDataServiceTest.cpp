@@ -249,3 +249,189 @@ TEST_F(UsDataServiceTest, OneReplyReachesFilesSettingsTheEngineAndTheNextServers
     ASSERT_EQ(model->serverList()[size_t(second)]->items.size(), 1u);
     EXPECT_EQ(model->serverList()[size_t(second)]->items[0]->name, QStringLiteral("sl_ad_two"));
 }
+
+TEST_F(UsDataServiceTest, AfterARedirectTheItemsBelongToTheTarget)
+{
+    writeList(mainBlock());
+    ASSERT_TRUE(script(QJsonObject {
+        { "/usquery.php", QJsonArray { QJsonObject { { "status", 302 }, { "headers", QJsonArray { QJsonArray { "Location", "/moved" } } } } } },
+        { "/moved", QJsonArray { usdataReply(QJsonObject { { "sn", "NOT-TAKEN" },
+            { "key_value", kv({ { "sn2", "NOT-TAKEN" } }) },
+            { "items", QJsonArray { item("sl_command", "m", data("CmdDef", {})) , item("nlp_x", "i", QJsonObject { { "data_text", "bytes" } }) } } }) } },
+    }));
+    service()->queryNow(true);
+    ASSERT_TRUE(settle(1));
+    EXPECT_EQ(listener.events, QStringList { "succeeded" });
+    UsDataModel* model = UsDataService::instance()->model();
+    EXPECT_TRUE(model->baseInfo().sn.isEmpty());
+    EXPECT_TRUE(model->baseInfo().sn2.isEmpty());
+    EXPECT_TRUE(model->mainEntry()->items.empty());
+    const int moved = model->findEntryByUrl(url("/moved"));
+    ASSERT_GE(moved, 0);
+    EXPECT_EQ(model->serverList()[size_t(moved)]->type, 1);
+    ASSERT_EQ(model->serverList()[size_t(moved)]->items.size(), 1u); // the empty CmdDef has no data
+    EXPECT_EQ(model->serverList()[size_t(moved)]->items[0]->name, QStringLiteral("nlp_x"));
+    // The list file holds the new entry.
+    EXPECT_TRUE(readFile(UsDataModel::usResListPath()).contains("type=1;url=" + url("/moved").toUtf8() + ";cyc=86400"));
+}
+
+TEST_F(UsDataServiceTest, FailuresAreHeardAndTheQueueGoesOn)
+{
+    writeList(mainBlock() + "[ServerResBegin]\ntype=1;url=" + url("/other").toUtf8() + ";cyc=10;ltt=1\n[ServerResEnd]\n"
+        + "[ServerResBegin]\ntype=1;url=" + url("/third").toUtf8() + ";cyc=10;ltt=1\n[ServerResEnd]\n");
+    ASSERT_TRUE(script(QJsonObject {
+        { "/usquery.php", QJsonArray { QJsonObject { { "status", 500 }, { "body", "down" } } } },
+        { "/other", QJsonArray { QJsonObject { { "body", "not an envelope" } } } },
+        { "/third", QJsonArray { usdataReply({}) } },
+    }));
+    UsDataService* s = service();
+    s->queryNow(true);
+    ASSERT_TRUE(settle(1));
+    // Due resources of the secondary entries (and the main one, due as a whole).
+    platform::Clock::advance(90000);
+    s->checkResUpdate();
+    ASSERT_TRUE(settle(4));
+    EXPECT_EQ(listener.events, (QStringList { "failed", "failed", "failed", "succeeded" }));
+    QStringList paths;
+    for (const QJsonObject& r : queries())
+        paths << r["path"].toString();
+    EXPECT_EQ(paths, (QStringList { "/usquery.php", "/usquery.php", "/other", "/third" }));
+    // The failures wrote nothing: no update time, no marker removed.
+    EXPECT_EQ(s->model()->readUpdateTime(), 0.0);
+
+    // A request that cannot be sent is dropped with a failure, and the next goes out.
+    listener.events.clear();
+    peer.clearLog();
+    CSettingManager::instance()->updateNetwork([](NetworkSettings& n) { n.serverRequestsEnabled = false; });
+    s->queryNow(false);
+    ASSERT_TRUE(settle(1));
+    EXPECT_EQ(listener.events, QStringList { "failed" });
+    EXPECT_TRUE(queries().isEmpty());
+}
+
+TEST_F(UsDataServiceTest, ResourceChecksAreSpacedAndSurviveAClockSetBack)
+{
+    // The main entry is not due as a whole; one item is due, one is not.
+    writeList(mainBlock("item=due;info=d;cyc=10;ltt=1699999000\nitem=later;info=l;cyc=100000;ltt=1700000000\n",
+        "cyc=500;ltt=1700000000"));
+    ASSERT_TRUE(script(QJsonObject { { "/usquery.php", QJsonArray { usdataReply({}) } } }));
+    UsDataService* s = service();
+    const auto checkAfter = [&](double seconds) {
+        platform::Clock::advance(seconds);
+        s->checkResUpdate();
+        pumpUntil([&] { return !s->isSending() && s->queuedRequests() == 0; });
+        pumpFor(0.05);
+        return queries().size();
+    };
+    EXPECT_EQ(checkAfter(29), 0);
+    EXPECT_EQ(checkAfter(1), 1); // 30 s after creation
+    ASSERT_TRUE(settle(1));
+    EXPECT_EQ(pairsOf(queries()[0]["marlo"].toObject()["res_state"]), QStringList { "due=d" });
+    EXPECT_EQ(checkAfter(599), 1);
+    EXPECT_EQ(checkAfter(1), 2); // 600 s after the last check: the entry is due as a whole
+    ASSERT_TRUE(settle(2));
+    EXPECT_EQ(pairsOf(queries()[1]["marlo"].toObject()["res_state"]), (QStringList { "due=d", "later=l", "null=null" }));
+    // The clock goes back: only the reference time moves.
+    platform::Clock::useTestClock(5000.0, kNow - 100000);
+    EXPECT_EQ(checkAfter(0), 2);
+    EXPECT_EQ(checkAfter(599), 2);
+    EXPECT_EQ(checkAfter(1), 3);
+}
+
+TEST_F(UsDataServiceTest, ItemRules)
+{
+    writeList(mainBlock("item=init;info=i;cyc=100;ltt=5\nitem=sl_old;info=o;cyc=100;ltt=5\n"));
+    ASSERT_TRUE(writeFile(usdata("sl_old"), "kept"));
+    ASSERT_TRUE(writeFile(usdata("init"), "not a resource"));
+    ASSERT_TRUE(script(QJsonObject { { "/usquery.php", QJsonArray { usdataReply(QJsonObject { { "items", QJsonArray {
+        item("init", "00000000", {}),                                           // no notice, no file removed
+        item("init", "fresh", {}),                                              // ignored outside the shipped reply
+        item("app_store", "as", QJsonObject { { "save_flag", 0 }, { "app_store", QJsonObject { { "status", 1 }, { "url", "http://apps.example/" } } } }),
+        item("un_apps", "u", QJsonObject { { "save_flag", 0 }, { "data", QJsonObject { { "class", "UnMessages" }, { "fields", QJsonObject {
+            { "msg", QJsonArray { QJsonObject { { "type", 1 }, { "body", "x" } } } } } } } } }),
+        item("sl_vq_param", "v", QJsonObject { { "save_flag", 0 }, { "data", QJsonObject { { "class", "VqParam" }, { "fields", QJsonObject {
+            { "items", QJsonArray { QJsonObject { { "pname", "csi_maxad" }, { "pvalue", "9" } } } } } } } } }),
+        item("sl_start_search", "s", data("SearchSite", { { "items", QJsonArray { QJsonObject { { "lkname", "e" }, { "lkurl", "http://e/" }, { "lkdata", "" } } } } })),
+        item("umsl_download_ad", "d", data("NewDownloadAd", { { "items", QJsonArray { QJsonObject { { "page", QJsonObject { { "ptext", "ad" } } } } } } })),
+        item("bad;name", "x", QJsonObject { { "data_text", "y" } }),
+        item("sl_info", "a;b", QJsonObject { { "data_text", "z" } }),
+        item("broken", "b", QJsonObject { { "enc_flag", 1 }, { "res_data", "not the m9 form" } }),
+    } } }) } } }));
+    service()->queryNow(false);
+    ASSERT_TRUE(settle(1));
+    EXPECT_EQ(listener.events, (QStringList { "search 1", "ads 1", "succeeded" }));
+    UsDataModel* model = UsDataService::instance()->model();
+    QStringList held;
+    for (const auto& i : model->mainEntry()->items)
+        held << i->name + "=" + i->info;
+    EXPECT_EQ(held, (QStringList { "sl_old=o", "app_store=as", "un_apps=u", "sl_vq_param=v", "sl_start_search=s", "umsl_download_ad=d", "sl_info=" }));
+    EXPECT_TRUE(fileExists(usdata("init")));
+    // "app_store" and the messages are stored whatever the save flag says.
+    EXPECT_TRUE(fileExists(usdata("app_store")));
+    EXPECT_TRUE(fileExists(usdata("un_apps")));
+    EXPECT_FALSE(fileExists(usdata("sl_vq_param")));
+    EXPECT_FALSE(fileExists(usdata("broken")));
+    onEngine([] { });
+    // No stored "sl_vq_param": its data alone applies nothing.
+    EXPECT_EQ(receiver.events(), (QStringList { "1  ResAppStore", "2  UnMessages" }));
+}
+
+TEST_F(UsDataServiceTest, ShippedDefaultReplyIsRecordedUnderTheMainEntry)
+{
+    writeList(mainBlock());
+    UsDataService* s = service();
+    EXPECT_FALSE(s->loadDefaultHome(true)); // none ships
+    const QByteArray reply = peerReplyBody(usdataReply(QJsonObject {
+        { "sn", "NOT-TAKEN" }, { "key_value", kv({ { "sn2", "DEF-SN2" } }) }, { "us_url_next", "http://127.0.0.1:9/never" },
+        { "items", QJsonArray { item("init", "i0", {}), item("lp_navi", "n0", data("Xhtml2", { { "ptext", "p" }, { "ptitle", "T" } })) } } },
+        QJsonObject { { "enc", "xor" } }));
+    ASSERT_FALSE(reply.isEmpty());
+    ASSERT_TRUE(writeFile(usdata("vqm_def_home.dat"), reply));
+    for (bool newInstall : { false, true }) {
+        SCOPED_TRACE(newInstall);
+        removeFile(UsDataModel::resInitFlagPath());
+        ASSERT_TRUE(s->loadDefaultHome(newInstall));
+        QStringList held;
+        for (const auto& i : s->model()->mainEntry()->items)
+            held << i->name;
+        EXPECT_EQ(held, newInstall ? (QStringList { "init", "lp_navi" }) : QStringList { "lp_navi" });
+        EXPECT_EQ(s->model()->resInitFlagExists(), newInstall);
+        EXPECT_EQ(s->model()->readUpdateTime(), kNow - 85800);
+    }
+    EXPECT_TRUE(s->model()->baseInfo().sn.isEmpty());
+    EXPECT_EQ(s->model()->baseInfo().sn2, QStringLiteral("DEF-SN2"));
+    EXPECT_TRUE(fileExists(usdata("lp_navi")));
+    EXPECT_FALSE(s->isSending());
+    // The follow-up waits for the first query.
+    EXPECT_EQ(s->queuedRequests(), 2u);
+}
+
+TEST_F(UsDataServiceTest, UploadPairsFromTheSpecificationAndTheAppCenterFiles)
+{
+    ASSERT_TRUE(writeFile(appCenterDirectory() + "AppsList", "YZ=caps\nyz=1,2,3\nhz=\nyz=later\n"));
+    ASSERT_TRUE(writeFile(appCenterDirectory() + "AppIconIds", "first\nlast\n"));
+    UsQueryRequest request;
+    UsDataService::collectUploadPairs(QStringLiteral(" XQ ,as,,yz,hz,tp,unknown"), request);
+    QStringList pairs;
+    for (int i = 0; i < request.extraKeys.size(); ++i)
+        pairs << request.extraKeys[i] + "=" + request.extraValues[i];
+    EXPECT_EQ(pairs, (QStringList { "req_xq1=0001", "as=0001", "yz=1,2,3", "hz=", "tp=last" }));
+    removeFile(appCenterDirectory() + "AppsList");
+    removeFile(appCenterDirectory() + "AppIconIds");
+    UsQueryRequest none;
+    UsDataService::collectUploadPairs(QStringLiteral("yz,tp"), none);
+    EXPECT_EQ(none.extraValues, (QStringList { "", "" }));
+}
+
+TEST_F(UsDataServiceTest, ServiceAgentAsksForTheCheck)
+{
+    writeList(mainBlock("item=due;info=d;cyc=10;ltt=1\n", "cyc=500;ltt=1700000000"));
+    ASSERT_TRUE(script(QJsonObject { { "/usquery.php", QJsonArray { usdataReply({}) } } }));
+    service();
+    std::shared_ptr<ServiceAgent> agent = ServiceAgent::standardServiceAgent();
+    EXPECT_EQ(ServiceAgent::standardServiceAgent(), agent);
+    platform::Clock::advance(30);
+    agent->checkResUpdate();
+    ASSERT_TRUE(settle(1));
+    EXPECT_EQ(queries().size(), 1);
+}
