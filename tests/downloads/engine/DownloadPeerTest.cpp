@@ -220,7 +220,7 @@ TEST_F(DownloadPeerTest, AManagerDestroyedMidDownloadResumesByteExact)
     ASSERT_TRUE(drive([&] { return task->m_fileInfo.m_finishedSize > 350000 || finished(task); }));
     ASSERT_FALSE(finished(task));
     const QString path = task->fullPath();
-    manager.reset();
+    dropManager();
     listener = RecordingListener();
 
     make();
@@ -316,7 +316,7 @@ TEST_F(DownloadPeerTest, ACompleteDownloadReportsItsRoad)
     EXPECT_TRUE(listener.saw(0));
     EXPECT_GT(listener.listChanges, 0);
     // Completed is written: a new manager finds it there.
-    manager.reset();
+    dropManager();
     make();
     ASSERT_EQ(manager->queue(DownloadManager::Completed)->size(), 1u);
     EXPECT_EQ(manager->taskAt(DownloadManager::Completed, 0)->m_fileInfo.m_finishedSize, 400000u);

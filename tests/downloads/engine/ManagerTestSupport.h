@@ -44,6 +44,8 @@ public:
         }
         return out;
     }
+    // A queue owns the task now.
+    void taken(DownloadTask* task) { proposed.erase(std::remove(proposed.begin(), proposed.end(), task), proposed.end()); }
     bool saw(int code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
     std::vector<int> codes;
     std::vector<DownloadTask*> proposed; // handed over, not yet accepted
@@ -81,7 +83,14 @@ protected:
     }
     void TearDown() override
     {
-        // Proposed tasks no queue took are the test's to free.
+        dropManager();
+        peer.stop();
+        SystemDevice::instance().setBundlePath(QString());
+        DownloadTest::TearDown();
+    }
+    // Frees the proposed tasks no queue took, then the manager with its tasks.
+    void dropManager()
+    {
         std::vector<DownloadTask*> queued;
         for (int q = 0; manager && q < DownloadManager::QueueCount; ++q) {
             if (DownloadTaskQueue* queue = manager->queue(q))
@@ -93,9 +102,6 @@ protected:
         }
         listener.proposed.clear();
         manager.reset();
-        peer.stop();
-        SystemDevice::instance().setBundlePath(QString());
-        DownloadTest::TearDown();
     }
 
     void startPeer()
@@ -118,7 +124,8 @@ protected:
         manager->addTaskForResponse(address, referrer, QString(), QString(), QString(), 0, isPost, body);
         DownloadTask* task = listener.proposed.back();
         task->m_fileInfo.setDirectory(downloads);
-        EXPECT_TRUE(manager->acceptTask(task, true)) << "events " << ::testing::PrintToString(listener.codes) << " loaded " << manager->isLoaded();
+        EXPECT_TRUE(manager->acceptTask(task, true)) << "events " << ::testing::PrintToString(listener.codes);
+        listener.taken(task);
         return task;
     }
 
