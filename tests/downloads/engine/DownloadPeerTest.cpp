@@ -1,6 +1,8 @@
 #include "tests/downloads/engine/ManagerTestSupport.h"
 
 #include <QSet>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace dltest;
 
@@ -361,6 +363,74 @@ TEST_F(DownloadPeerTest, UnsafeDispositionNamesFallToTheUrlName)
     EXPECT_EQ(unnamed->m_status, 3u);
     EXPECT_FALSE(QFile::exists(root() + QStringLiteral("x")));
     EXPECT_FALSE(QFile::exists(root() + QStringLiteral("Documents/x")));
+}
+
+// Lowers the process's file-size limit while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved;
+};
+
+TEST_F(DownloadPeerTest, WriteFailuresAreFinal)
+{
+    const struct {
+        bool diskFull;
+        uint32_t status;
+        const char* text;
+    } cases[] = { { false, 4, "File System Error" }, { true, 5, "No Space Error" } };
+    make();
+    int id = 0;
+    for (const auto& c : cases) {
+        ++id;
+        if (c.diskFull) {
+            setFreeDiskSpaceProbe([](FileSystemInfo& info, const QString&) {
+                info.kind = 0;
+                info.freeBytes = 0;
+                return true;
+            });
+        }
+        DownloadTask* task = nullptr;
+        {
+            FileSizeLimit limit(200000);
+            task = download(url("/dl/file/limit" + std::to_string(id) + ".bin?size=1000000"));
+            ASSERT_TRUE(drive([&] { return finished(task); }));
+        }
+        setFreeDiskSpaceProbe(nullptr);
+        EXPECT_EQ(task->m_queueIndex, DownloadManager::InTrouble);
+        EXPECT_EQ(task->m_status, c.status);
+        EXPECT_EQ(task->m_statusText, QString::fromLatin1(c.text));
+        EXPECT_EQ(task->m_retryCount, 0u);
+    }
+}
+
+TEST_F(DownloadPeerTest, AFileShorterThanItsCountedBytesStartsAgainUnfailed)
+{
+    downloadSettings(QStringLiteral("SegmentSize=307200\nConnectionTimeout=3600\n"));
+    make();
+    DownloadTask* task = download(url("/dl/file/short.bin?size=1000000&throttle=800000"));
+    ASSERT_TRUE(drive([&] { return task->m_fileInfo.m_finishedSize >= 307200 || finished(task); }));
+    manager->suspendTask(task);
+    ASSERT_EQ(task->m_queueIndex, DownloadManager::Suspended);
+    ASSERT_GE(task->m_fileInfo.m_finishedSize, 307200u);
+    ASSERT_TRUE(QFile::resize(task->fullPath(), 1000));
+    listener.codes.clear();
+    manager->startTaskAt(DownloadManager::Suspended, 0, false);
+    ASSERT_TRUE(drive([&] { return finished(task); }));
+    EXPECT_TRUE(completed(task));
+    EXPECT_FALSE(listener.saw(17));
+    EXPECT_EQ(task->m_status, 0u);
+    EXPECT_EQ(readBytes(task->fullPath()), pattern(1000000));
 }
 
 } // namespace
