@@ -19,8 +19,30 @@ ReentryThreadCmd::ReentryThreadCmd()
 
 void ReentryThreadCmd::finished()
 {
+    int expected = Pending;
+    if (m_state.compare_exchange_strong(expected, Finished)) {
+        if (m_sender)
+            m_sender->fininshProcessCmd(shared_from_this());
+        return;
+    }
+    if (expected == Abandoned) {
+        // Once: the receiver let go of a command its sender stopped waiting for.
+        std::shared_ptr<ReentryThreadCmd> self = std::move(m_self);
+        if (self)
+            released();
+    }
+}
+
+bool ReentryThreadCmd::abandon()
+{
+    std::shared_ptr<ReentryThreadCmd> self = shared_from_this();
+    int expected = Pending;
+    if (!m_state.compare_exchange_strong(expected, Abandoned))
+        return false;
+    m_self = std::move(self);
     if (m_sender)
-        m_sender->fininshProcessCmd(shared_from_this());
+        m_sender->wake();
+    return true;
 }
 
 ReentryThreadHelper::ReentryThreadHelper(Performer performOnThread, IReentryDelegate* delegate)
@@ -116,10 +138,15 @@ void ReentryThreadHelper::process(const ReentryThreadCmdPtr& command)
         command->finished();
 }
 
-void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver)
+bool ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver)
 {
     receiver->postReentryCommand(command);
     while (true) {
+        if (command->isAbandoned()) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_state = 0;
+            return false;
+        }
         bool hasQueued;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
@@ -127,7 +154,7 @@ void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& comman
             auto answered = [&] {
                 return std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command) != m_cmdProcessed.end();
             };
-            if (!answered()) {
+            if (!answered() && !command->isAbandoned()) {
                 auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
                 if (m_loop) {
                     // Wake for the next timer of the thread's loop too.
@@ -135,14 +162,14 @@ void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& comman
                     if (next < 1.0 && !platform::Clock::isTestClock())
                         deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(next, 0.0)));
                 }
-                m_cond.wait_until(lock, deadline, [&] { return m_signalled || answered(); });
+                m_cond.wait_until(lock, deadline, [&] { return m_signalled || answered() || command->isAbandoned(); });
                 m_signalled = false;
             }
             auto it = std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command);
             if (it != m_cmdProcessed.end()) {
                 m_cmdProcessed.erase(it);
                 m_state = 0;
-                return;
+                return true;
             }
             hasQueued = !m_cmdToProcess.empty();
         }
