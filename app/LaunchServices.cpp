@@ -15,6 +15,7 @@
 #include "net/cookie/CookieEngineCommands.h"
 #include "net/ext/ExtEngineCommands.h"
 #include "net/http/NetworkAdapterVq.h"
+#include "port/window/PortEngineCommands.h"
 #include "services/mobile/ScreenMetrics.h"
 
 #include <cstdio>
@@ -52,6 +53,7 @@ void LaunchServices::registerEngineCommands()
     registerCookieEngineCommands();
     registerExtEngineCommands();
     NetworkAdapterVq::registerCommands();
+    registerPortEngineCommands();
     EngineCommandQueue::addStartStep(startEngineStores);
     m_cacheSettings = std::make_unique<EngineCacheSettings>();
 }
