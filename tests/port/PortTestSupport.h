@@ -66,6 +66,18 @@ inline bool pumpMainUntil(const std::function<bool()>& done, int passes = 2000)
     return done();
 }
 
+// On the main thread: serves only the main loop until done() holds. Engine
+// code that makes it true posts to the main loop afterwards (wakeMain), so
+// the wait is told rather than polled; the time limit only guards a hang.
+inline bool waitOnMain(const std::function<bool()>& done, double guardSeconds = 20)
+{
+    return platform::RunLoop::main().runUntil(done, guardSeconds);
+}
+inline void wakeMain()
+{
+    platform::RunLoop::main().post([] { });
+}
+
 inline EngineCommand* command(CWebView* window, uint32_t type, void* payload = nullptr)
 {
     auto* record = new EngineCommand;
