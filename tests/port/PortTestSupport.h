@@ -223,6 +223,102 @@ private:
     ShellCommand* m_held = nullptr;
 };
 
+// Stand-ins for the web view shell's picture image and waiting animation:
+// they record what the window asks of them. Register a FakeImageFactory with
+// WebViewImageFactory::setFactory (ScopedImageFactory does and restores it).
+struct FakeImageLog {
+    std::atomic<int> images { 0 };      // alive
+    std::atomic<int> animations { 0 };  // alive
+    std::atomic<int> imagesMade { 0 };
+    std::atomic<int> animationsMade { 0 };
+    std::mutex mutex;
+    std::vector<QRect> invalidated;
+};
+
+class FakePictureImage : public WebViewImage {
+public:
+    explicit FakePictureImage(FakeImageLog& log)
+        : m_log(log)
+    {
+        ++m_log.images;
+        ++m_log.imagesMade;
+    }
+    ~FakePictureImage() override { --m_log.images; }
+    void scrollContents(const QPoint&, const QRect&, const QRect&) override { }
+    void invalidate(const QRect& rect, bool, bool) override
+    {
+        std::lock_guard<std::mutex> lock(m_log.mutex);
+        m_log.invalidated.push_back(rect);
+    }
+    bool ensureContext() override { return true; }
+    bool releaseContext() override { return true; }
+    void clearDirty() override { }
+    void addMarked(const QRect&) override { }
+    void removeMarked(const QRect&) override { }
+    void clearMarked() override { }
+    RectRegion markedRegion() const override { return RectRegion(); }
+    void invalidateViewRect(const QRect& rect, bool) override { invalidate(rect, true, true); }
+    void stopFlushTimer() override { }
+    void flushIfPending() override { }
+    bool isFlushPending() const override { return false; }
+    void flush(bool) override { }
+    void clearBackground() override { }
+    bool isReady() const override { return true; }
+    bool zoom(float, bool, bool, const QPoint&) override { return false; }
+    bool resetPreview() override { return true; }
+    void viewRectWillChange(const QRect&) override { }
+    void relayoutForViewRect(const QRect&) override { }
+    void setScale(const QSize&, float scale, bool, bool) override { m_scale = scale; }
+    float scale() const override { return m_scale; }
+
+private:
+    FakeImageLog& m_log;
+    float m_scale = 1;
+};
+
+class FakeWaitingAnimation : public IPageWaitingAnimation {
+public:
+    explicit FakeWaitingAnimation(FakeImageLog& log)
+        : m_log(log)
+    {
+        ++m_log.animations;
+        ++m_log.animationsMade;
+    }
+    ~FakeWaitingAnimation() override { --m_log.animations; }
+    void startAnimation() override { }
+    void stopAnimation(bool) override { }
+    bool isAnimating() const override { return false; }
+    void draw(QPainter&) override { }
+    void setStopOnPaint(bool stop) override { m_stopOnPaint = stop; }
+    bool stopOnPaint() const override { return m_stopOnPaint; }
+
+private:
+    FakeImageLog& m_log;
+    bool m_stopOnPaint = false;
+};
+
+class FakeImageFactory : public IWebViewImageFactory {
+public:
+    std::unique_ptr<WebViewImage> createPictureImage(CWebView&) override { return std::make_unique<FakePictureImage>(log); }
+    std::unique_ptr<IPageWaitingAnimation> createWaitingAnimation(CWebView&) override
+    {
+        return std::make_unique<FakeWaitingAnimation>(log);
+    }
+    FakeImageLog log;
+};
+
+class ScopedImageFactory {
+public:
+    explicit ScopedImageFactory(IWebViewImageFactory* factory)
+        : m_previous(WebViewImageFactory::setFactory(factory))
+    {
+    }
+    ~ScopedImageFactory() { WebViewImageFactory::setFactory(m_previous); }
+
+private:
+    IWebViewImageFactory* m_previous;
+};
+
 // A data root, the port's commands, a settings manager of the test's own and
 // a fake wrapper; windows opened here are closed at the end.
 class PortTest : public restest::DataRootTest {

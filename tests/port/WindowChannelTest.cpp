@@ -201,3 +201,40 @@ TEST_F(WindowChannel, SynchronousSendOfAWindowWithoutAHandlerIsNotSent)
     EXPECT_EQ(CountedRecord::live(), 1);
     close(window);
 }
+
+TEST_F(WindowChannel, PictureImageAndWaitingAnimationLiveFromPageCreationToTheDestroy)
+{
+    FakeImageFactory factory;
+    ScopedImageFactory scoped(&factory);
+    CWebView* window = open(&wrapper, false);
+    EXPECT_EQ(factory.log.imagesMade.load(), 0); // nothing before the page
+    send(window, 20);
+    send(window, 20);
+    EXPECT_EQ(factory.log.imagesMade.load(), 1);
+    EXPECT_EQ(factory.log.animationsMade.load(), 1);
+    EXPECT_NE(window->pictureImage(), nullptr);
+    // The theme colours repaint the view through the picture image.
+    {
+        std::lock_guard<std::mutex> lock(factory.log.mutex);
+        factory.log.invalidated.clear();
+    }
+    send(window, 79);
+    {
+        std::lock_guard<std::mutex> lock(factory.log.mutex);
+        EXPECT_EQ(factory.log.invalidated.size(), 1u);
+    }
+    close(window);
+    EXPECT_EQ(factory.log.images.load(), 0);
+    EXPECT_EQ(factory.log.animations.load(), 0);
+}
+
+TEST_F(WindowChannel, ThemeColoursPostTheViewStatesInOrder)
+{
+    CWebView* window = open();
+    wrapper.clear();
+    send(window, 79);
+    settle();
+    const std::vector<int> expected { wcmd::ViewState25, wcmd::ViewState66, wcmd::ViewState68, wcmd::ViewState24,
+        wcmd::ViewState76, wcmd::ViewState67, wcmd::ViewState69 };
+    EXPECT_EQ(wrapper.ids(), expected);
+}
