@@ -5,7 +5,7 @@
 #include "net/http/RedirectChains.h"
 #include "net/http/SetCookieSplitter.h"
 #include "net/transaction/DataLoadHandler.h"
-#include <QMimeDatabase>
+#include "net/transaction/MimeTypeLookup.h"
 
 namespace VqNet {
 
@@ -163,6 +163,9 @@ void HttpTransaction::onDeleteTimer(Timer<HttpTransaction>*)
 
 bool HttpTransaction::willSendRequest(UrlConnection* connection, UrlRequest& proposed, const UrlResponse& redirectResponse)
 {
+    // The caller follows redirects itself: the 3xx becomes the final response.
+    if (m_listener && m_shellRequest && m_shellRequest->handOverRedirects)
+        return false;
     if (IAppStoreLinks* links = appStoreLinks(); links && links->isAppStoreUrl(proposed.url)) {
         links->handleUrl(proposed.url);
         const QByteArray referer = proposed.header("Referer");
@@ -258,9 +261,9 @@ ResourceResponse HttpTransaction::engineResponse(const UrlResponse& response) co
     QString mimeType = response.mimeType();
     if (mimeType.isEmpty() && response.statusCode != 304) {
         // No type given: take the one the address's extension names, if any.
-        const QMimeType guess = QMimeDatabase().mimeTypeForFile(response.url.path(), QMimeDatabase::MatchExtension);
-        if (guess.isValid() && !guess.isDefault())
-            mimeType = guess.name();
+        const QString guess = MimeTypeLookup::forPath(response.url.path());
+        if (!guess.isEmpty())
+            mimeType = guess;
     }
     out.setMimeType(mimeType);
     out.setTextEncodingName(response.charset());

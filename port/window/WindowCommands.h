@@ -1,5 +1,5 @@
 #pragma once
-#include "port/window/RectRegion.h"
+#include "port/RectRegion.h"
 
 #include <QImage>
 #include <QPoint>
