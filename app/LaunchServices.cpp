@@ -16,6 +16,7 @@
 #include "net/ext/ExtEngineCommands.h"
 #include "net/http/NetworkAdapterVq.h"
 #include "port/window/PortEngineCommands.h"
+#include "webview/picture/WebViewPictureFactory.h"
 #include "services/mobile/ScreenMetrics.h"
 
 #include <cstdio>
@@ -54,6 +55,7 @@ void LaunchServices::registerEngineCommands()
     registerExtEngineCommands();
     NetworkAdapterVq::registerCommands();
     registerPortEngineCommands();
+    WebViewPictureFactory::registerWithPort();
     EngineCommandQueue::addStartStep(startEngineStores);
     m_cacheSettings = std::make_unique<EngineCacheSettings>();
 }

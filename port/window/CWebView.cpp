@@ -13,6 +13,7 @@
 #include "port/window/EngineCacheControlVq.h"
 #include "port/window/IWindowHandler.h"
 #include "port/window/PageClientVq.h"
+#include "port/window/PictureImageOwnerVq.h"
 #include "port/window/WebViewImage.h"
 #include "port/window/WebViewImageFactory.h"
 #include "port/window/WindowCallbackScope.h"
@@ -70,6 +71,7 @@ std::shared_ptr<const SettingsSnapshot> snapshotOf(const CSettingManager* settin
 CWebView::CWebView(IWindowHandler* handler, CSettingManager* settings)
     : m_handler(handler)
     , m_settings(settings)
+    , m_pictureOwner(std::make_unique<PictureImageOwnerVq>(*this))
 {
     if (auto snapshot = snapshotOf(settings))
         m_layoutStyle = snapshot->values.page.LayoutStyle;
@@ -153,9 +155,9 @@ void CWebView::initPage()
     if (m_page)
         return;
     if (IWebViewImageFactory* factory = WebViewImageFactory::factory()) {
-        m_pictureImage = factory->createPictureImage(*this);
+        m_pictureImage = factory->createPictureImage(*m_pictureOwner);
         m_waitingAnimation.reset();
-        m_waitingAnimation = factory->createWaitingAnimation(*this);
+        m_waitingAnimation = factory->createWaitingAnimation(*m_pictureOwner);
     }
     m_page = createPage(m_client);
     m_companion = createPage(m_companionClient);
@@ -458,7 +460,7 @@ IPageWaitingAnimation* CWebView::waitingAnimer()
 {
     if (!m_waitingAnimation) {
         if (IWebViewImageFactory* factory = WebViewImageFactory::factory())
-            m_waitingAnimation = factory->createWaitingAnimation(*this);
+            m_waitingAnimation = factory->createWaitingAnimation(*m_pictureOwner);
     }
     return m_waitingAnimation.get();
 }
@@ -625,6 +627,13 @@ CWebView::RoundTrip CWebView::sendCommandSync(int32_t id, void* payload)
     if (result != RoundTrip::Cancelled)
         delete record;
     return result;
+}
+
+bool CWebView::postInvalidate(RectRegion* region)
+{
+    if (m_closed || !m_handler || !m_handler->commandHandler())
+        return false;
+    return postCommand(wcmd::RepaintRegion, region);
 }
 
 void CWebView::postBackForwardChanged(int code)

@@ -14,6 +14,8 @@ class CSettingManager;
 class IPageWaitingAnimation;
 class IWindowHandler;
 class PageClientVq;
+class PictureImageOwnerVq;
+class RectRegion;
 class QWebPage;
 class WebPageVq;
 class WebViewImage;
@@ -79,6 +81,9 @@ public:
     // A round trip of one id: the record is made and deleted here; the caller
     // owns the payload before and after, except after Cancelled.
     RoundTrip sendCommandSync(int32_t id, void* payload);
+    // Window command 2. True when posted: the shell owns the region then;
+    // otherwise (no handler, closing) it stays the caller's.
+    bool postInvalidate(RectRegion* region);
     void postBackForwardChanged(int code);
     void postIconReady();
     void postPageEvent();
@@ -113,6 +118,8 @@ public:
     WebPageVq* companionPage() const { return m_companion.get(); }
     const QRect& viewRect() const { return m_viewRect; }
     WebViewImage* pictureImage() const { return m_pictureImage.get(); }
+    // The window as its picture image and waiting animation see it.
+    PictureImageOwnerVq& pictureOwner() { return *m_pictureOwner; }
     IPageWaitingAnimation* waitingAnimer();
     bool isActive() const { return m_active; }
     bool isVisible() const { return m_visible; }
@@ -173,6 +180,7 @@ private:
     std::unique_ptr<PageClientVq> m_companionClient;
     std::unique_ptr<WebPageVq> m_page;
     std::unique_ptr<WebPageVq> m_companion;
+    std::unique_ptr<PictureImageOwnerVq> m_pictureOwner;
     std::unique_ptr<WebViewImage> m_pictureImage;
     float m_zoom = 1.0f;
     int m_layoutStyle = 1;

@@ -299,8 +299,8 @@ private:
 
 class FakeImageFactory : public IWebViewImageFactory {
 public:
-    std::unique_ptr<WebViewImage> createPictureImage(CWebView&) override { return std::make_unique<FakePictureImage>(log); }
-    std::unique_ptr<IPageWaitingAnimation> createWaitingAnimation(CWebView&) override
+    std::unique_ptr<WebViewImage> createPictureImage(IPictureImageOwner&) override { return std::make_unique<FakePictureImage>(log); }
+    std::unique_ptr<IPageWaitingAnimation> createWaitingAnimation(IPictureImageOwner&) override
     {
         return std::make_unique<FakeWaitingAnimation>(log);
     }
