@@ -54,6 +54,9 @@ QString WebPageVq::userAgentForUrl(const QUrl& url) const
 
 void WebPageVq::setUserStyleSheetPart(const QString& name, const QString& css)
 {
+    // An unchanged sheet is not set again: each setting restyles the page.
+    if (css.isEmpty() ? !m_styleParts.contains(name) : m_styleParts.value(name) == css)
+        return;
     if (css.isEmpty())
         m_styleParts.remove(name);
     else
