@@ -16,6 +16,7 @@
 #include "net/ext/ExtEngineCommands.h"
 #include "net/http/NetworkAdapterVq.h"
 #include "services/mobile/ScreenMetrics.h"
+#include "services/usdata/ServerDataCommand.h"
 
 #include <cstdio>
 
@@ -51,6 +52,7 @@ void LaunchServices::registerEngineCommands()
     registerCacheEngineCommands();
     registerCookieEngineCommands();
     registerExtEngineCommands();
+    registerServiceEngineCommands();
     NetworkAdapterVq::registerCommands();
     EngineCommandQueue::addStartStep(startEngineStores);
     m_cacheSettings = std::make_unique<EngineCacheSettings>();
