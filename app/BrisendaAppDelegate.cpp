@@ -1,7 +1,7 @@
 #include "app/BrisendaAppDelegate.h"
 
 #include "app/ILaunchServices.h"
-#include "browser/bus/GlobalController.h"
+#include "foundation/bus/GlobalController.h"
 #include "browser/startup/BrisendaViewController.h"
 #include "browser/startup/RootViewController.h"
 #include "foundation/files/AppFolders.h"

@@ -1,6 +1,6 @@
 #include "browser/startup/BrisendaViewController.h"
 
-#include "browser/bus/GlobalController.h"
+#include "foundation/bus/GlobalController.h"
 #include "browser/startup/VqRootView.h"
 #include "platform/ui/Screen.h"
 

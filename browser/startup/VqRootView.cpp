@@ -1,6 +1,6 @@
 #include "browser/startup/VqRootView.h"
 
-#include "browser/bus/GlobalController.h"
+#include "foundation/bus/GlobalController.h"
 
 void VqRootView::layoutSubviews()
 {

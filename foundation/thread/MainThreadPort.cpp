@@ -67,7 +67,7 @@ void initializeMainThreadPort(std::function<void(std::function<void()>)> perform
         perform(dispatchQueued);
 }
 
-bool isMainThread()
+bool isEngineMainThread()
 {
     pid_t t = port().thread.load();
     return t && t == platform::currentThreadTid();

@@ -7,8 +7,9 @@
 // Records the calling thread as the engine's main thread and how to post to
 // it. Runs once, from engine command 0 on the engine thread.
 void initializeMainThreadPort(std::function<void(std::function<void()>)> performOnThread);
-// True on the engine thread once the port is initialised.
-bool isMainThread();
+// True on the engine thread once the port is initialised (the engine's own
+// main thread, not platform::isMainThread).
+bool isEngineMainThread();
 // Runs the call on the engine thread, later (never inline), in the order of
 // the calls. Calls made before the port is initialised run once it is.
 void callOnMainThread(std::function<void()> call);

@@ -1,11 +1,11 @@
 #include "foundation/thread/ShellThread.h"
 
+#include "foundation/thread/Command.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/IThreadCmdHandler.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadUtil.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <map>
 
@@ -56,19 +56,8 @@ bool ShellThreadHelper::sendSyncMainThreadCommand(ShellCommand* record)
         std::fprintf(stderr, "    !!!!!!!!!!!! shell sync lock failed, command %d cancelled !!!!!!!!!!!!\n", int(record->type));
         return false;
     }
-    std::mutex mutex;
-    std::condition_variable cond;
-    bool done = false;
-    platform::RunLoop::main().post([&] {
-        command->setHandled(ShellThread::instance().dispatchMainThreadCommand(record, true));
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        cond.notify_all();
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        cond.wait(lock, [&] { return done; });
-    }
+    // Still the one wait: the thread's private waiter collects the answer.
+    ReentryThreadHelper::waiterForCurrentThread().reentryHandleCommand(command, &m_reentryHelper);
     context.unlock();
     return command->handled();
 }
@@ -80,6 +69,10 @@ void ShellThreadHelper::processCommand(const std::shared_ptr<MainCommand>& comma
 
 void ShellThreadHelper::processSyncCmd(const ReentryThreadCmdPtr& command)
 {
+    if (auto* call = dynamic_cast<FunctionCmd*>(command.get())) {
+        call->run();
+        return;
+    }
     auto* mainCommand = dynamic_cast<MainCommand*>(command.get());
     if (!mainCommand)
         return;
@@ -90,6 +83,19 @@ ShellThread& ShellThread::instance()
 {
     static ShellThread* bridge = new ShellThread; // lives to process exit
     return *bridge;
+}
+
+bool ShellThread::performSync(std::function<void()> call)
+{
+    if (platform::isMainThread()) {
+        call();
+        return true;
+    }
+    ReentryThreadHelper* helper = ReentryThreadHelper::currentThreadReentryHelper();
+    if (!helper)
+        return false;
+    helper->reentryHandleCommand(std::make_shared<FunctionCmd>(std::move(call)), reentryHelper());
+    return true;
 }
 
 void ShellThread::registerHandler(IThreadCmdHandler* handler)

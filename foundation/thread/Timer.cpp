@@ -16,7 +16,7 @@ std::atomic<void (*)()> s_criticalPassHook { nullptr };
 bool onEngineThread()
 {
     WebCoreWorkerThread* engine = EngineCommandQueue::engineThread();
-    return isMainThread() || (engine && engine->isCurrentThread());
+    return isEngineMainThread() || (engine && engine->isCurrentThread());
 }
 } // namespace
 

@@ -12,7 +12,7 @@
 
 #include "app/BrisendaAppDelegate.h"
 #include "app/LaunchServices.h"
-#include "browser/bus/GlobalController.h"
+#include "foundation/bus/GlobalController.h"
 #include "browser/startup/BrisendaViewController.h"
 #include "browser/startup/RootViewController.h"
 #include "foundation/files/AppFolders.h"

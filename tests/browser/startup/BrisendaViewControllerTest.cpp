@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "browser/bus/GlobalController.h"
+#include "foundation/bus/GlobalController.h"
 #include "browser/startup/BrisendaViewController.h"
 #include "browser/startup/VqRootView.h"
 #include "platform/core/RunLoop.h"

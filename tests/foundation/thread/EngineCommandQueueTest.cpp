@@ -25,9 +25,9 @@ CWebView* fakeWindow(uintptr_t n) { return reinterpret_cast<CWebView*>(n); }
 TEST_F(EngineCommandQueueTest, HandshakeMadeTheEngineThreadTheEnginesMainThread)
 {
     EXPECT_FALSE(engine()->isStopped());
-    EXPECT_FALSE(isMainThread());
+    EXPECT_FALSE(isEngineMainThread());
     bool onEngine = false;
-    engine()->performSync([&] { onEngine = isMainThread() && engine()->isCurrentThread(); });
+    engine()->performSync([&] { onEngine = isEngineMainThread() && engine()->isCurrentThread(); });
     EXPECT_TRUE(onEngine);
     ASSERT_NE(context().onePixelContext(), nullptr);
     EXPECT_EQ(context().onePixelContext()->context()->size(), QSize(1, 1));

@@ -1,0 +1,66 @@
+#pragma once
+#include <QString>
+#include <array>
+#include <functional>
+#include <map>
+
+#include "foundation/bus/IVqController.h"
+
+// The command bus and the registry of named controllers. Every controller
+// runs on the main thread; a message may be sent from another thread and then
+// waits (re-entrantly) for the main thread.
+class GlobalController : public platform::RefCounted {
+public:
+    // The controller table: the only names the registry can hold, in order.
+    static constexpr std::array<const char*, 15> controllerNames {
+        "Rezud", "PageTabBar", "Toolbar", "Addressbar", "Searchbar", "QuickPanel", "PageTurn", "PageManager",
+        "BookmarkHistory", "Setting", "Education", "Upgrade", "Download", "Stats", "MyNavi",
+    };
+    // Makes a controller of one table name; null when it cannot. Each later
+    // part registers the class it implements.
+    using Factory = std::function<platform::RefPtr<IVqController>()>;
+    static bool registerControllerClass(const QString& name, Factory factory);
+    static void unregisterControllerClass(const QString& name);
+
+    // The process-wide instance, recorded before any controller is made.
+    static GlobalController* instance();
+    // Builds the registry and acquires the start-up controllers.
+    static platform::RefPtr<GlobalController> initWithRootView(ui::View* rootView);
+    ~GlobalController() override;
+
+    ui::View* theView() const { return m_rootView.get(); }
+
+    platform::RefPtr<IVqController> acquireController(const QString& name);
+    platform::RefPtr<IVqController> getController(const QString& name) const;
+    // Takes the controller out of the registry, alive until the current event ends.
+    void delayRemoveController(const QString& name);
+
+    // Every registered controller, at once on the calling thread.
+    void handleMessage(const MessagePtr& message);
+    void handleMessage(const MessagePtr& message, const QString& target);
+    // On the main thread, waiting for the delivery.
+    void sendMessage(const MessagePtr& message);
+    void sendMessage(const MessagePtr& message, const QString& target);
+    // Queued on the main run loop in posting order for its outermost turn, so
+    // it runs after the current event; returns at once.
+    void postMessage(const MessagePtr& message);
+    void postMessage(const MessagePtr& message, const QString& target);
+
+    // The Rezud controller's answers (rotation allowed when there is none).
+    std::function<bool()> canRotateSource;
+    std::function<int()> availableOrientationSource;
+    bool canRotate() const { return canRotateSource ? canRotateSource() : true; }
+    int availableOrientation() const { return availableOrientationSource ? availableOrientationSource() : 0; }
+
+    // Forgets the instance (tests).
+    static void destroyInstance();
+
+private:
+    GlobalController() = default;
+    void initMainController();
+    void runOnMain(std::function<void()> call);
+
+    platform::RefPtr<ui::View> m_rootView;
+    std::map<QString, platform::RefPtr<IVqController>> m_controllerDict;
+    IVqController* m_rezudController = nullptr;
+};
