@@ -18,6 +18,7 @@
 #include "port/window/PortEngineCommands.h"
 #include "webview/picture/WebViewPictureFactory.h"
 #include "services/mobile/ScreenMetrics.h"
+#include "services/usdata/ServerDataCommand.h"
 
 #include <cstdio>
 
@@ -53,6 +54,7 @@ void LaunchServices::registerEngineCommands()
     registerCacheEngineCommands();
     registerCookieEngineCommands();
     registerExtEngineCommands();
+    registerServiceEngineCommands();
     NetworkAdapterVq::registerCommands();
     registerPortEngineCommands();
     WebViewPictureFactory::registerWithPort();
