@@ -22,7 +22,7 @@ int refreshInterval(const QString& text)
 // An address that goes into settings and request lines.
 bool acceptableAddress(const QString& address)
 {
-    return !address.isEmpty() && !hasControlCharacter(address);
+    return !address.isEmpty() && !serverValue::hasControlCharacter(address);
 }
 
 } // namespace
@@ -108,7 +108,7 @@ void DispatcherService::onResponse(const QByteArray& body)
     const QHash<QString, QString> values = parseDispatchReply(body);
     applyReply(values);
     const QString userData = values.value(QStringLiteral("us_srv_url"));
-    const bool named = isWebAddress(userData);
+    const bool named = serverValue::isWebAddress(userData);
     if (named)
         UsDataService::instance()->addServerUrl(userData);
     notify(named);
@@ -116,7 +116,7 @@ void DispatcherService::onResponse(const QByteArray& body)
         const QString upgrade = values.value(QStringLiteral("upd_svr_url"));
         bool ok = false;
         const int interval = values.value(QStringLiteral("upd_interval")).toInt(&ok);
-        m_upgradeSink(isWebAddress(upgrade) ? upgrade : QString(), ok ? interval : 0);
+        m_upgradeSink(serverValue::isWebAddress(upgrade) ? upgrade : QString(), ok ? interval : 0);
     }
 }
 

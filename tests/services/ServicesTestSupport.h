@@ -152,7 +152,7 @@ inline QByteArray peerReplyBody(const QJsonObject& reply)
 // Runs the call on the engine thread and waits for it.
 inline void onEngine(const std::function<void()>& call)
 {
-    WebCoreWorkerThread::globalWebCoreThread()->performAndWait(call);
+    WebCoreWorkerThread::globalWebCoreThread()->performSync(call);
 }
 
 // A temporary data root with the engine thread, the network adapter, a
