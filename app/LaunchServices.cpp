@@ -15,6 +15,8 @@
 #include "net/cookie/CookieEngineCommands.h"
 #include "net/ext/ExtEngineCommands.h"
 #include "net/http/NetworkAdapterVq.h"
+#include "port/window/PortEngineCommands.h"
+#include "webview/picture/WebViewPictureFactory.h"
 #include "services/mobile/ScreenMetrics.h"
 #include "services/usdata/ServerDataCommand.h"
 
@@ -54,6 +56,8 @@ void LaunchServices::registerEngineCommands()
     registerExtEngineCommands();
     registerServiceEngineCommands();
     NetworkAdapterVq::registerCommands();
+    registerPortEngineCommands();
+    WebViewPictureFactory::registerWithPort();
     EngineCommandQueue::addStartStep(startEngineStores);
     m_cacheSettings = std::make_unique<EngineCacheSettings>();
 }
