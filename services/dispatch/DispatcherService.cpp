@@ -140,9 +140,9 @@ void DispatcherService::applyReply(const QHash<QString, QString>& values)
         const int interval = refreshInterval(values.value(QStringLiteral("cd_recycle")));
         changed = n.CD_Recycle != interval;
         n.CD_Recycle = interval;
-        n.proxyEnabled = !useFoxy.isEmpty() && useFoxy != QLatin1String("0");
+        n.useFoxyServer = !useFoxy.isEmpty() && useFoxy != QLatin1String("0");
         if (upload.isEmpty() || acceptableAddress(upload))
-            n.assignedServerAddress = upload;
+            n.uploadServerUrl = upload;
         n.compressedTransfer = values.value(QStringLiteral("enable_tzip")) != QLatin1String("0");
         n.timingStatistics = values.value(QStringLiteral("enable_time_stat")) == QLatin1String("1");
         if (!overrides.proxyOverride.isEmpty()) {
@@ -153,7 +153,7 @@ void DispatcherService::applyReply(const QHash<QString, QString>& values)
         }
         if (!overrides.foxyServerOverride.isEmpty()) {
             n.ZaviZideruZivi = overrides.foxyServerOverride;
-            n.proxyEnabled = true;
+            n.useFoxyServer = true;
             saveNow = changed;
         } else if (acceptableAddress(assigned) && assigned != n.ZaviZideruZivi) {
             n.ZaviZideruZivi = assigned;
