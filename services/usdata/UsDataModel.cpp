@@ -112,7 +112,7 @@ void UsDataModel::save()
 namespace {
 bool acceptable(const QString& value)
 {
-    return !value.isEmpty() && !serverValue::hasLineBreak(value);
+    return !value.isEmpty() && !hasLineBreak(value);
 }
 } // namespace
 
@@ -176,7 +176,7 @@ void UsDataModel::setUrlCmdUploadUrl(const QString& value)
 
 bool UsDataModel::isListText(const QString& text)
 {
-    return !serverValue::hasLineBreak(text) && !text.contains(QLatin1Char(';'));
+    return !hasLineBreak(text) && !text.contains(QLatin1Char(';'));
 }
 
 bool UsDataModel::isListAddress(const QString& address)
