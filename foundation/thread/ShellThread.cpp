@@ -1,5 +1,6 @@
 #include "foundation/thread/ShellThread.h"
 
+#include "foundation/thread/Command.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/IThreadCmdHandler.h"
 #include "platform/core/RunLoop.h"
@@ -47,7 +48,8 @@ bool ShellThreadHelper::sendSyncMainThreadCommand(ShellCommand* record)
         return command->handled();
     }
     if (ReentryThreadHelper* helper = ReentryThreadHelper::currentThreadReentryHelper()) {
-        helper->reentryHandleCommand(command, &m_reentryHelper);
+        if (!helper->reentryHandleCommand(command, &m_reentryHelper))
+            return false; // abandoned: record and payload are the bridge's now
         return command->handled();
     }
     CoreThreadContext& context = CoreThreadContext::instance();
@@ -68,9 +70,13 @@ void ShellThreadHelper::processCommand(const std::shared_ptr<MainCommand>& comma
 
 void ShellThreadHelper::processSyncCmd(const ReentryThreadCmdPtr& command)
 {
-    auto* mainCommand = dynamic_cast<MainCommand*>(command.get());
-    if (!mainCommand)
+    if (auto* call = dynamic_cast<FunctionCmd*>(command.get())) {
+        call->run();
         return;
+    }
+    auto* mainCommand = dynamic_cast<MainCommand*>(command.get());
+    if (!mainCommand || mainCommand->isAbandoned())
+        return; // an abandoned record is not delivered; finishing it frees it
     mainCommand->setHandled(ShellThread::instance().dispatchMainThreadCommand(mainCommand->mainThreadCmd(), true));
 }
 
@@ -78,6 +84,19 @@ ShellThread& ShellThread::instance()
 {
     static ShellThread* bridge = new ShellThread; // lives to process exit
     return *bridge;
+}
+
+bool ShellThread::performSync(std::function<void()> call)
+{
+    if (platform::isMainThread()) {
+        call();
+        return true;
+    }
+    ReentryThreadHelper* helper = ReentryThreadHelper::currentThreadReentryHelper();
+    if (!helper)
+        return false;
+    helper->reentryHandleCommand(std::make_shared<FunctionCmd>(std::move(call)), reentryHelper());
+    return true;
 }
 
 void ShellThread::registerHandler(IThreadCmdHandler* handler)
@@ -114,8 +133,12 @@ bool ShellThread::dispatchMainThreadCommand(ShellCommand* record, bool synchrono
 {
     IThreadCmdHandler* handler = record->handler;
     if (handler && isRegistered(handler)) {
-        if (handler->handle(record))
+        const bool senderKeeps = synchronous && (record->flags & ShellCommand::SenderKeepsRecord);
+        if (handler->handle(record) && !senderKeeps) {
+            if (synchronous && record->wrapper)
+                record->wrapper->detachRecord();
             delete record;
+        }
         return true;
     }
     if (synchronous)
@@ -141,6 +164,16 @@ bool ShellThread::freeCommandPayload(ShellCommand* record)
         record->payload = nullptr;
     }
     return true;
+}
+
+void MainCommand::released()
+{
+    ShellCommand* record = m_mainCmd;
+    m_mainCmd = nullptr;
+    if (!record)
+        return;
+    ShellThread::instance().freeCommandPayload(record);
+    delete record;
 }
 
 void ShellThread::registerPayloadFree(int32_t type, void (*freePayload)(void*))

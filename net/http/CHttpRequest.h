@@ -35,6 +35,7 @@ public:
 
     QString method = QStringLiteral("GET");
     QString url;
+    bool handOverRedirects = false; // a 3xx reaches the listener instead of being followed (shell road)
 
 private:
     QByteArray m_body; // null when there is no body

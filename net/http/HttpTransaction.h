@@ -21,7 +21,8 @@ namespace VqNet {
 // the transaction with release().
 //
 // Shell road (a listener): the request goes out as the caller gave it, POST
-// or GET; redirects are followed here. The adapter deletes the transaction
+// or GET; redirects are followed here, unless the request hands them over:
+// then the 3xx, its head and body, is the exchange's response. The adapter deletes the transaction
 // when its id is cancelled.
 //
 // Either road follows at most eight redirects: the ninth fails with -1,

@@ -1,3 +1,4 @@
+#include "tests/support/TestHelpers.h"
 #include <gtest/gtest.h>
 
 #include "foundation/thread/EngineCommandQueue.h"
@@ -54,8 +55,10 @@ int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     const std::string runRoot = isolateRun();
-    ::testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
+    const testsupport::HelperFunction helper = testsupport::helperFor(argc, argv);
+    if (!helper)
+        ::testing::InitGoogleTest(&argc, argv);
+    int result = helper ? helper() : RUN_ALL_TESTS();
     // The engine thread ends first (it may be inside a wait on this thread),
     // so what it held is either freed or reachable when the leaks are counted.
     if (WebCoreWorkerThread* engine = EngineCommandQueue::engineThread())

@@ -11,6 +11,7 @@
 #include <QSslCertificate>
 #include <QNetworkAccessManager>
 #include <QSslConfiguration>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -270,6 +271,27 @@ TEST_F(HttpTransactionTest, ShellRoadFollowsRedirectsUpToTheLimit)
             (QStringList { "a=1; Path=/", "b=2; expires=Wed, 09 Jun 2021 10:18:14 GMT; Path=/", "expires_at=soon",
                 "c=3; Expires=Thu, 01 Jan 2037 00:00:00 GMT" }));
     }
+}
+
+TEST_F(HttpTransactionTest, ShellRoadHandsRedirectsOverWhenTheRequestAsks)
+{
+    for (int code : { 301, 302, 303, 307, 308 }) {
+        SCOPED_TRACE(code);
+        VqNet::CHttpRequest request(QString::fromStdString(peer.url("/redirect?left=1&mode=rel&code=" + std::to_string(code))));
+        request.method = QStringLiteral("POST");
+        request.setBody("x=1", 3);
+        request.handOverRedirects = true;
+        ShellLoad load(request);
+        EXPECT_EQ(withoutPieces(load.listener.events), (QStringList { QStringLiteral("response %1").arg(code), "finished" }));
+        EXPECT_EQ(load.listener.response.headerValue(QStringLiteral("location")),
+            QStringLiteral("/redirect?left=0&code=%1&mode=rel&hops=1").arg(code));
+        EXPECT_EQ(load.listener.data, QByteArray("moved\n"));
+    }
+    // Nothing was sent to the target.
+    const auto requests = peer.requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                  [](const std::string& line) { return line.find("hops=1") != std::string::npos; }),
+        0);
 }
 
 TEST_F(HttpTransactionTest, EngineRoadHandsPageRedirectsToTheEngineWithTheHopCount)
