@@ -1,6 +1,8 @@
 #include "services/server/ServerValueRules.h"
 #include <QUrl>
 
+namespace serverValue {
+
 bool isWebAddress(const QString& address)
 {
     const QUrl url(address, QUrl::StrictMode);
@@ -13,11 +15,6 @@ bool isWebAddress(const QString& address)
 bool isEmptyOrWebAddress(const QString& address)
 {
     return address.isEmpty() || isWebAddress(address);
-}
-
-bool hasLineBreak(const QString& text)
-{
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
 }
 
 bool hasControlCharacter(const QString& text)
@@ -35,3 +32,5 @@ bool isPlainFileName(const QString& name)
         return false;
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !hasControlCharacter(name);
 }
+
+} // namespace serverValue
