@@ -154,7 +154,8 @@ void ReentryThreadHelper::process(const ReentryThreadCmdPtr& command)
         command->finished();
 }
 
-void ReentryThreadHelper::waitUntil(const std::function<bool()>& done, const std::function<void()>& eachPass)
+void ReentryThreadHelper::waitUntil(const std::function<bool()>& done, const std::function<void()>& eachPass,
+                                    ReentryThreadHelper* servedSender)
 {
     while (true) {
         bool hasQueued;
@@ -188,7 +189,7 @@ void ReentryThreadHelper::waitUntil(const std::function<bool()>& done, const std
         else if (m_loop)
             m_loop->serveOnce();
         else if (hasQueued)
-            handleCurCommandWithReceiver(nullptr);
+            handleCurCommandWithReceiver(servedSender);
     }
 }
 
@@ -198,7 +199,8 @@ bool ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& comman
     receiver->postReentryCommand(command);
     auto answered = [&] { return std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command) != m_cmdProcessed.end(); };
     // An abandoned command is never answered here: the wait ends at once.
-    waitUntil([&] { return answered() || command->isAbandoned(); }, [receiver] { receiver->notifyIfNeed(); });
+    // Nested calls between the same two threads complete in order.
+    waitUntil([&] { return answered() || command->isAbandoned(); }, [receiver] { receiver->notifyIfNeed(); }, receiver);
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command);
     if (it == m_cmdProcessed.end())

@@ -58,7 +58,10 @@ public:
     // timers, the engine's inbox, or the commands queued on this helper.
     // `done` is checked under the helper's lock and must not call into the
     // helper; whoever makes it true from another thread calls wake() after.
-    void waitUntil(const std::function<bool()>& done, const std::function<void()>& eachPass = {});
+    // On a thread with neither loop nor inbox server, only the queued
+    // commands sent by `servedSender` run (any when null).
+    void waitUntil(const std::function<bool()>& done, const std::function<void()>& eachPass = {},
+                   ReentryThreadHelper* servedSender = nullptr);
 
     // Sent to the caller's own helper: posts the command to `receiver` and
     // waits until it is finished, serving this thread's queue meanwhile.
