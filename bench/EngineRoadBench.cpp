@@ -143,7 +143,6 @@ void benchRoundTrip(const Options& options)
     std::vector<double> sync, toEngine, run, toSender, posts, floorTimes;
     for (int round = 0; round < options.rounds; ++round) {
         for (int i = 0; i < kPerRound; ++i) {
-            // Interleaved: one synchronous command, one bare ping-pong.
             Stamps stamps;
             auto* record = new EngineCommand;
             record->type = 2;
@@ -156,6 +155,10 @@ void benchRoundTrip(const Options& options)
             run.push_back(stamps.runEnd - stamps.runStart);
             toSender.push_back(back - stamps.runEnd);
 
+        }
+        // The floor in its own block: its thread would otherwise compete for
+        // the cores with the two threads measured above.
+        for (int i = 0; i < kPerRound; ++i) {
             const double f0 = nowNs();
             floor.roundTrip();
             floorTimes.push_back(nowNs() - f0);

@@ -3,6 +3,7 @@
 #include "foundation/thread/ShellThread.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SpinWait.h"
 #include "platform/core/ThreadUtil.h"
 
 #include <algorithm>
@@ -67,6 +68,7 @@ void ReentryThreadHelper::wake()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_signalled = true; // kept until the next wait consumes it
+        m_wakes.fetch_add(1, std::memory_order_release);
     }
     m_cond.notify_all();
 }
@@ -79,6 +81,7 @@ void ReentryThreadHelper::postReentryCommand(const ReentryThreadCmdPtr& command)
         m_cmdToProcess.push_back(command);
         state = m_state;
         m_signalled = true;
+        m_wakes.fetch_add(1, std::memory_order_release);
     }
     m_perform([this, command] { runQueuedCommand(command); });
     if (state == 1)
@@ -127,6 +130,15 @@ void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& comman
             auto answered = [&] {
                 return std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command) != m_cmdProcessed.end();
             };
+            if (!answered() && !m_signalled) {
+                // The other side usually answers (or calls back) within
+                // microseconds: watch for it briefly before falling asleep.
+                // Any signal ends the spin, so this thread's inbox stays live.
+                const uint32_t seen = m_wakes.load(std::memory_order_acquire);
+                lock.unlock();
+                platform::spinUntil([&] { return m_wakes.load(std::memory_order_acquire) != seen; }, kSpinLimit);
+                lock.lock();
+            }
             if (!answered()) {
                 auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
                 if (m_loop) {
@@ -199,6 +211,7 @@ void ReentryThreadHelper::fininshProcessCmd(const ReentryThreadCmdPtr& command)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_cmdProcessed.push_back(command);
         m_signalled = true;
+        m_wakes.fetch_add(1, std::memory_order_release);
     }
     m_cond.notify_all();
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "foundation/thread/ReentryThreadCmd.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -59,6 +61,9 @@ public:
     // Records a command as finished and wakes the waiting thread.
     void fininshProcessCmd(const ReentryThreadCmdPtr& command);
 
+    // How long a wait watches for its answer before it sleeps on the condition.
+    static constexpr std::chrono::microseconds kSpinLimit { 50 };
+
     // For tests.
     int notifyCount() const;
     size_t queuedCount() const;
@@ -77,6 +82,9 @@ private:
     int m_state = 0;
     int m_notifyCount = 0;
     bool m_signalled = false;
+    // Counts every signal (answer, command, wake), so a spinning wait sees one
+    // without taking the mutex.
+    std::atomic<uint32_t> m_wakes { 0 };
     platform::RunLoop* m_loop = nullptr;
     std::function<void()> m_inboxServer;
     int m_loopListener = 0;

@@ -3,10 +3,14 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
 
+#include "platform/core/SpinWait.h"
+
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +44,11 @@ protected:
             static_cast<CallEvent*>(event)->run();
     }
 };
+
+int64_t steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void logLockFailure(uint32_t type)
 {
@@ -95,6 +104,8 @@ void WebCoreWorkerThread::main()
         for (auto& call : m_early)
             QCoreApplication::postEvent(m_inbox, new CallEvent(std::move(call)));
         m_early.clear();
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, m_inbox,
+            [this] { serveBurstBeforeBlocking(); });
     }
     m_stopped = false;
     markExecuting();
@@ -138,7 +149,26 @@ void WebCoreWorkerThread::deliver(std::function<void()> call)
         return;
     }
     QCoreApplication::postEvent(m_inbox, new CallEvent(std::move(call)));
+    m_posts.fetch_add(1, std::memory_order_release);
     m_reentry.wake();
+}
+
+void WebCoreWorkerThread::serveBurstBeforeBlocking()
+{
+    // Right after a synchronous command the sender usually sends the next
+    // within microseconds (a tile batch, a run of queries): stay awake for a
+    // moment and serve it from the inbox at once, instead of falling asleep
+    // in the event loop and being woken for it. Outside such a burst the
+    // loop blocks as before.
+    while (true) {
+        const int64_t left = m_lastSyncNs.load(std::memory_order_relaxed) + std::chrono::nanoseconds(kBurstWindow).count() - steadyNs();
+        if (left <= 0)
+            return;
+        const uint64_t seen = m_posts.load(std::memory_order_acquire);
+        if (!platform::spinUntil([&] { return m_posts.load(std::memory_order_acquire) != seen; }, std::chrono::nanoseconds(left)))
+            return;
+        QCoreApplication::sendPostedEvents(m_inbox, CallEvent::type());
+    }
 }
 
 void WebCoreWorkerThread::performAndWait(const std::function<void()>& call)
@@ -241,6 +271,7 @@ void WebCoreWorkerThread::processSyncCmd(const ReentryThreadCmdPtr& command)
 {
     if (!command)
         return;
+    m_lastSyncNs.store(steadyNs(), std::memory_order_relaxed);
     if (auto* engineCommand = dynamic_cast<Command*>(command.get())) {
         EngineCommandQueue::instance().dispatch(engineCommand->threadCmd());
         return;

@@ -3,6 +3,7 @@
 #include "foundation/thread/ReentryThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -55,9 +56,16 @@ private:
     void initWebCore();
     void stopInternal();
     void deliver(std::function<void()> call);
+    // Before the event loop blocks: serves posts that arrive within a short
+    // window after a synchronous command, spinning instead of sleeping.
+    void serveBurstBeforeBlocking();
+
+    static constexpr std::chrono::microseconds kBurstWindow { 50 };
 
     std::atomic<bool> m_stopped { true };
     std::mutex m_inboxMutex;
     QObject* m_inbox = nullptr;
     std::vector<std::function<void()>> m_early; // posts made before the inbox exists
+    std::atomic<uint64_t> m_posts { 0 };
+    std::atomic<int64_t> m_lastSyncNs { 0 }; // when the last synchronous command ran
 };
