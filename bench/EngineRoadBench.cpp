@@ -58,6 +58,15 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The machine's load, printed beside the figures (the machine is shared).
+void printLoad(const char* when)
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
+    std::printf("[load %s: %s; %u cores]\n", when, load.constData(), std::thread::hardware_concurrency());
+    std::fflush(stdout);
+}
+
 struct Options {
     int rounds = 5;
     int pages = 40;
@@ -140,7 +149,7 @@ void benchRoundTrip(const Options& options)
     PingPong floor;
     constexpr int kPerRound = 4000;
     constexpr int kPostBatch = 1000;
-    std::vector<double> sync, toEngine, run, toSender, posts, floorTimes;
+    std::vector<double> sync, toEngine, run, toSender, posts, floorTimes, cold, coldToEngine, coldToSender;
     for (int round = 0; round < options.rounds; ++round) {
         for (int i = 0; i < kPerRound; ++i) {
             Stamps stamps;
@@ -155,6 +164,22 @@ void benchRoundTrip(const Options& options)
             run.push_back(stamps.runEnd - stamps.runStart);
             toSender.push_back(back - stamps.runEnd);
 
+        }
+        // Isolated round trips: the sender works 200 us between two, longer
+        // than the engine stays awake after one, so every one wakes it.
+        for (int i = 0; i < kPerRound / 8; ++i) {
+            const double until = nowNs() + 200000;
+            while (nowNs() < until) { }
+            Stamps stamps;
+            auto* record = new EngineCommand;
+            record->type = 2;
+            record->payload = &stamps;
+            const double sent = nowNs();
+            queue.sendSync(record);
+            const double back = nowNs();
+            cold.push_back(back - sent);
+            coldToEngine.push_back(stamps.runStart - sent);
+            coldToSender.push_back(back - stamps.runEnd);
         }
         // The floor in its own block: its thread would otherwise compete for
         // the cores with the two threads measured above.
@@ -178,11 +203,14 @@ void benchRoundTrip(const Options& options)
         }
     }
     const double s = median(sync) / 1000, f = median(floorTimes) / 1000;
-    std::printf("round trip (median of %zu, us)\n", sync.size());
-    std::printf("  sync round trip          %8.2f\n", s);
+    std::printf("round trip (us)\n");
+    std::printf("  sync round trip          %8.2f   (median of %zu, back to back)\n", s, sync.size());
     std::printf("    post -> engine runs    %8.2f\n", median(toEngine) / 1000);
     std::printf("    command runs           %8.2f\n", median(run) / 1000);
     std::printf("    answer -> sender wakes %8.2f\n", median(toSender) / 1000);
+    std::printf("  isolated sync round trip %8.2f   (median of %zu, the engine asleep before each)\n", median(cold) / 1000, cold.size());
+    std::printf("    post -> engine runs    %8.2f\n", median(coldToEngine) / 1000);
+    std::printf("    answer -> sender wakes %8.2f\n", median(coldToSender) / 1000);
     std::printf("  bare thread ping-pong    %8.2f   (sync / bare %.2fx)\n", f, f > 0 ? s / f : 0.0);
     std::printf("  fire-and-forget post     %8.2f   (median of %zu batches of %d)\n", median(posts) / 1000, posts.size(), kPostBatch);
     std::fflush(stdout);
@@ -395,12 +423,19 @@ int main(int argc, char** argv)
     setDataRoot(QString::fromStdString(root->path()));
     WebCoreWorkerThread::globalWebCoreThread();
 
-    if (options.wants("roundtrip"))
+    printLoad("at start");
+    if (options.wants("roundtrip")) {
         benchRoundTrip(options);
-    if (options.wants("pre"))
+        printLoad("after the round trips");
+    }
+    if (options.wants("pre")) {
         benchPre(options, *root);
-    if (options.wants("docs"))
+        printLoad("after the documents");
+    }
+    if (options.wants("docs")) {
         benchDocs(options);
+        printLoad("after the pages");
+    }
 
     WebCoreWorkerThread::globalWebCoreThread()->stop();
     root.reset();

@@ -103,6 +103,8 @@ void ReentryThreadHelper::runQueuedCommand(const ReentryThreadCmdPtr& command)
 
 void ReentryThreadHelper::process(const ReentryThreadCmdPtr& command)
 {
+    m_lastServedNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+        std::memory_order_relaxed);
     int saved;
     {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -64,6 +64,11 @@ public:
     // How long a wait watches for its answer before it sleeps on the condition.
     static constexpr std::chrono::microseconds kSpinLimit { 50 };
 
+    // When this helper last began a command (steady clock, nanoseconds):
+    // a thread may stay awake briefly after serving one, as the next often
+    // follows at once.
+    int64_t lastServedNs() const { return m_lastServedNs.load(std::memory_order_relaxed); }
+
     // For tests.
     int notifyCount() const;
     size_t queuedCount() const;
@@ -85,6 +90,7 @@ private:
     // Counts every signal (answer, command, wake), so a spinning wait sees one
     // without taking the mutex.
     std::atomic<uint32_t> m_wakes { 0 };
+    std::atomic<int64_t> m_lastServedNs { 0 };
     platform::RunLoop* m_loop = nullptr;
     std::function<void()> m_inboxServer;
     int m_loopListener = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/thread/Command.h"
+#include "foundation/thread/EngineInbox.h"
 #include "foundation/thread/ReentryThread.h"
 
 #include <atomic>
@@ -8,11 +9,9 @@
 #include <mutex>
 #include <vector>
 
-class QObject;
-
 // The engine thread. It creates the process's one QApplication (with
-// QT_QPA_PLATFORM=offscreen unless set) and runs Qt's event loop; its inbox is
-// a QObject on that thread, and every call posted to it runs in FIFO order.
+// QT_QPA_PLATFORM=offscreen unless set) and runs Qt's event loop; every call
+// posted to its inbox (EngineInbox) runs in FIFO order.
 // Engine commands go through EngineCommandQueue, not directly to this class.
 class WebCoreWorkerThread : public ReentryThread {
 public:
@@ -57,15 +56,11 @@ private:
     void stopInternal();
     void deliver(std::function<void()> call);
     // Before the event loop blocks: serves posts that arrive within a short
-    // window after a synchronous command, spinning instead of sleeping.
+    // window after a synchronous call, spinning instead of sleeping.
     void serveBurstBeforeBlocking();
 
     static constexpr std::chrono::microseconds kBurstWindow { 50 };
 
     std::atomic<bool> m_stopped { true };
-    std::mutex m_inboxMutex;
-    QObject* m_inbox = nullptr;
-    std::vector<std::function<void()>> m_early; // posts made before the inbox exists
-    std::atomic<uint64_t> m_posts { 0 };
-    std::atomic<int64_t> m_lastSyncNs { 0 }; // when the last synchronous command ran
+    EngineInbox m_inbox;
 };
