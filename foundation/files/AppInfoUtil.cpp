@@ -4,6 +4,7 @@
 #include "foundation/files/FilePaths.h"
 
 #include <dirent.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -32,6 +33,17 @@ bool listEntries(const QString& path, QStringList* folders, QStringList* files)
     }
     ::closedir(dir);
     return true;
+}
+
+struct FreeSpaceProbe {
+    std::mutex mutex;
+    std::function<bool(FileSystemInfo&, const QString&)> probe;
+};
+
+FreeSpaceProbe& freeSpaceProbe()
+{
+    static FreeSpaceProbe* probe = new FreeSpaceProbe; // lives to process exit
+    return *probe;
 }
 
 } // namespace
@@ -89,3 +101,45 @@ bool listSubdirectories(const QString& path, QStringList& folders)
     return AppInfoUtil::instance().listSubdirectories(path, folders);
 }
 bool alwaysFalse(const QString& path) { return AppInfoUtil::instance().alwaysFalse(path); }
+
+void setFreeDiskSpaceProbe(std::function<bool(FileSystemInfo&, const QString&)> probe)
+{
+    std::lock_guard<std::mutex> lock(freeSpaceProbe().mutex);
+    freeSpaceProbe().probe = std::move(probe);
+}
+
+bool freeDiskSpace(FileSystemInfo& info, const QString& path)
+{
+    std::function<bool(FileSystemInfo&, const QString&)> probe;
+    {
+        std::lock_guard<std::mutex> lock(freeSpaceProbe().mutex);
+        probe = freeSpaceProbe().probe;
+    }
+    if (probe)
+        return probe(info, path);
+    // The storage root is the data root, which holds documents and caches.
+    const QString folder = path.isEmpty() ? dataRoot() : normalizeFilePath(path);
+    // The folder may not exist yet: ask about its nearest existing parent.
+    QString probePath = folder;
+    struct statvfs vfs;
+    while (::statvfs(nativePath(probePath).constData(), &vfs) != 0) {
+        stripTrailingSlash(probePath);
+        const int slash = probePath.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0) {
+            if (::statvfs("/", &vfs) != 0)
+                return false;
+            break;
+        }
+        probePath.truncate(slash + 1);
+    }
+    info.totalBytes = uint64_t(vfs.f_blocks) * vfs.f_frsize;
+    info.freeBytes = uint64_t(vfs.f_bavail) * vfs.f_frsize;
+    info.rootPath = dataRoot();
+    info.kind = 0;
+    return true;
+}
+
+bool listDirectoryFiltered(const QString& path, QStringList& folders, QStringList& files)
+{
+    return listDirectoryEntries(path, folders, files);
+}

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 
 struct FileSystemInfo {
     QString rootPath;
@@ -32,6 +33,14 @@ private:
 };
 
 bool fileSystemInfo(FileSystemInfo& info);
+// The free-space record of the volume holding path (empty: the storage root).
+// The caller presets kind 2; a successful query sets it to 0 and fills the
+// root, total and free bytes. Answers whether the query succeeded.
+bool freeDiskSpace(FileSystemInfo& info, const QString& path);
+// Tests stand in for a full or missing volume; null restores statvfs.
+void setFreeDiskSpaceProbe(std::function<bool(FileSystemInfo&, const QString&)> probe);
+// The names of the folder's sub-folders and files ("." and ".." left out).
+bool listDirectoryFiltered(const QString& path, QStringList& folders, QStringList& files);
 bool listDirectoryEntries(const QString& path, QStringList& folders, QStringList& files);
 bool listSubdirectories(const QString& path, QStringList& folders);
 bool alwaysFalse(const QString& path);

@@ -244,6 +244,15 @@ bool removeDirectory(const QString& path, bool recursive)
     return VqFileUtil::instance().removeDirectory(folder, recursive);
 }
 
+bool removeFileNormalized(const QString& path, bool recursive)
+{
+    if (path.isEmpty())
+        return false;
+    QString folder = path;
+    ensureTrailingSlash(folder);
+    return VqFileUtil::instance().removeDirectory(folder, recursive);
+}
+
 void removeDirectoryContents(const QString& path)
 {
     std::string folder = native(path);

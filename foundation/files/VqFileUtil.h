@@ -39,6 +39,9 @@ bool directoryExists(const QString& path);
 bool createDirectory(const QString& path);
 // False for an empty path; else VqFileUtil::removeDirectory.
 bool removeDirectory(const QString& path, bool recursive);
+// A folder with everything in it: "/" is appended when missing, then
+// removeDirectory with the flag; false for an empty path.
+bool removeFileNormalized(const QString& path, bool recursive);
 // Removes everything beneath the folder; the folder itself stays. Failures
 // are ignored.
 void removeDirectoryContents(const QString& path);

@@ -68,6 +68,7 @@ const std::vector<SettingField>& settingFields()
         {"RunTaskAlgorithm", DownloadGroup, 0, SettingForm::Int, [](SettingValues& v) -> SettingFieldPtr { return &v.download.RunTaskAlgorithm; }},
         {"TaskCreationNotice", DownloadGroup, 42, SettingForm::Int, [](SettingValues& v) -> SettingFieldPtr { return &v.download.TaskCreationNotice; }},
         {"TaskCompletionNotice", DownloadGroup, 43, SettingForm::Int, [](SettingValues& v) -> SettingFieldPtr { return &v.download.TaskCompletionNotice; }},
+        {"ConnectionTimeout", DownloadGroup, 0, SettingForm::Int, [](SettingValues& v) -> SettingFieldPtr { return &v.download.ConnectionTimeout; }},
         {"LastUsedThemeName", RecordGroup, 51, SettingForm::Plain, [](SettingValues& v) -> SettingFieldPtr { return &v.record.LastUsedThemeName; }},
         {"PageIconXOffsetV", RecordGroup, 72, SettingForm::Int, [](SettingValues& v) -> SettingFieldPtr { return &v.record.PageIconXOffsetV; }},
         {"PageIconXOffsetH", RecordGroup, 73, SettingForm::Int, [](SettingValues& v) -> SettingFieldPtr { return &v.record.PageIconXOffsetH; }},

@@ -109,6 +109,7 @@ struct DownloadSettings {
     int RunTaskAlgorithm = 1;
     int TaskCreationNotice = 0;
     int TaskCompletionNotice = 0;
+    int ConnectionTimeout = 30;  // seconds a download connection may stay silent
     int downloadValue = 0;  // setting id 83; not stored
 };
 

@@ -1,5 +1,6 @@
 #include "foundation/thread/ShellThread.h"
 
+#include "foundation/thread/Command.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/IThreadCmdHandler.h"
 #include "platform/core/RunLoop.h"
@@ -80,6 +81,10 @@ void ShellThreadHelper::processCommand(const std::shared_ptr<MainCommand>& comma
 
 void ShellThreadHelper::processSyncCmd(const ReentryThreadCmdPtr& command)
 {
+    if (auto* call = dynamic_cast<FunctionCmd*>(command.get())) {
+        call->run();
+        return;
+    }
     auto* mainCommand = dynamic_cast<MainCommand*>(command.get());
     if (!mainCommand)
         return;
@@ -90,6 +95,19 @@ ShellThread& ShellThread::instance()
 {
     static ShellThread* bridge = new ShellThread; // lives to process exit
     return *bridge;
+}
+
+bool ShellThread::performSync(std::function<void()> call)
+{
+    if (platform::isMainThread()) {
+        call();
+        return true;
+    }
+    ReentryThreadHelper* helper = ReentryThreadHelper::currentThreadReentryHelper();
+    if (!helper)
+        return false;
+    helper->reentryHandleCommand(std::make_shared<FunctionCmd>(std::move(call)), reentryHelper());
+    return true;
 }
 
 void ShellThread::registerHandler(IThreadCmdHandler* handler)

@@ -2,6 +2,7 @@
 #include "foundation/thread/ReentryThreadHelper.h"
 #include "foundation/thread/ShellCommand.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -46,6 +47,11 @@ public:
     bool sendSync(ShellCommand* record);
 
     ReentryThreadHelper* reentryHelper() { return m_helper.reentryThreadHelper(); }
+
+    // Runs the call on the main thread and waits for it re-entrantly (the
+    // calling thread keeps serving its own inbox); inline on the main thread.
+    // False, without running it, on a thread without a re-entry helper.
+    bool performSync(std::function<void()> call);
 
     // Main thread: delivers the record or drops it. Answers whether it was delivered.
     bool dispatchMainThreadCommand(ShellCommand* record, bool synchronous = false);

@@ -1,4 +1,5 @@
 #include "net/transaction/MimeTypeLookup.h"
+#include "net/transaction/MimeTypeTable.h"
 #include <QHash>
 #include <QMimeDatabase>
 #include <mutex>
@@ -26,6 +27,10 @@ QString MimeTypeLookup::forExtension(const QString& extension)
 {
     if (extension.isEmpty())
         return QString();
+    // The system's own rows come first; the database answers the rest.
+    const QString own = MimeTypeTable::typeForExtension(extension);
+    if (!own.isNull())
+        return own;
     {
         std::lock_guard<std::mutex> lock(s_mutex);
         if (s_cache) {

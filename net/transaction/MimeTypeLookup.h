@@ -1,7 +1,8 @@
 #pragma once
 #include <QString>
 
-// The MIME type a file's extension names, from the system's MIME database.
+// The MIME type a file's extension names: the system's own table first
+// (MimeTypeTable), then the MIME database.
 // The database is asked once per extension (its glob matching costs tens of
 // microseconds a call); the answers are kept for the process. Any thread.
 class MimeTypeLookup {

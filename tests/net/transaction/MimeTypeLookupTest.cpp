@@ -1,4 +1,5 @@
 #include "net/transaction/MimeTypeLookup.h"
+#include "net/transaction/MimeTypeTable.h"
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <thread>
@@ -60,6 +61,36 @@ TEST(MimeTypeLookup, ThreadsAskingAtOnceGetTheSameAnswers)
     for (const auto& out : answers)
         EXPECT_EQ(out, answers.front());
     EXPECT_EQ(answers.front().at(0), QStringLiteral("image/svg+xml"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(MimeTypeTable, OwnRowsMatchWithoutCaseAndComeBeforeTheDatabase)
+{
+    const struct {
+        const char* extension;
+        const char* type; // null: no row
+    } rows[] = {
+        { "JPG", "image/jpeg" }, { "Jpg", "image/jpeg" }, { "jpg", "image/jpeg" },
+        { "jpe", nullptr },
+        { "vqs", "video/vqs" }, { "vqt", "application/octet-stream" },
+        { "js", "application/x-javascript" }, { "aspx", "text/html" }, { "wmlc", "application/vnd.wap.wmlc" },
+        { "", nullptr }, { "json", nullptr },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.extension);
+        const QString type = MimeTypeTable::typeForExtension(QString::fromLatin1(row.extension));
+        if (row.type)
+            EXPECT_EQ(type, QString::fromLatin1(row.type));
+        else
+            EXPECT_TRUE(type.isNull());
+    }
+    // The lookup takes the table's answer first and the database's for the rest.
+    EXPECT_EQ(MimeTypeLookup::forPath("/a/b.VQS"), QStringLiteral("video/vqs"));
+    EXPECT_EQ(MimeTypeLookup::forPath("/a/b.php"), QStringLiteral("text/html"));
+    EXPECT_EQ(MimeTypeLookup::forPath("/a/b.json"), QStringLiteral("application/json"));
 }
 
 } // namespace
