@@ -3,7 +3,7 @@
 // (file:// and a loopback HTTP server) through WebPageVq against a stock
 // QWebPage. Every figure is the median over interleaved rounds.
 //
-//   bench_engine_road [--rounds=N] [--only=roundtrip,pre,docs] [--pages=N]
+//   bench_engine_road [--rounds=N] [--only=roundtrip,pre,docs] [--pages=N] [--whole-contents]
 //
 // --benchmark_* flags (scripts/bench passes them) are ignored; BENCH_REPS,
 // when set, gives the number of rounds.
@@ -71,6 +71,8 @@ struct Options {
     int rounds = 5;
     int pages = 40;
     std::string only = "roundtrip,pre,docs";
+    // The viewport follows the contents, as the shell's engine pages have it.
+    bool wholeContents = false;
     bool wants(const char* part) const { return only.find(part) != std::string::npos; }
 };
 
@@ -238,11 +240,18 @@ struct LoadResult {
 // Loads one address in a fresh page on the engine thread (the caller is
 // there): the time from load() to loadFinished, then the paint of the whole
 // contents (at most 16384 pixels high) as a checksum.
+bool s_wholeContents = false;
+
 LoadResult loadOnce(bool ours, const QUrl& url, bool paint)
 {
     QWebSettings::clearMemoryCaches();
     std::unique_ptr<QWebPage> page(ours ? new WebPageVq : new QWebPage);
     page->setViewportSize(QSize(1024, 768));
+    if (s_wholeContents) {
+        page->setPreferredContentsSize(QSize(1024, 768));
+        QWebPage* p = page.get();
+        QObject::connect(p->mainFrame(), &QWebFrame::contentsSizeChanged, [p](const QSize& size) { p->setViewportSize(size); });
+    }
     LoadResult result;
     bool finished = false;
     QObject::connect(page.get(), &QWebPage::loadFinished, [&](bool ok) {
@@ -417,6 +426,8 @@ int main(int argc, char** argv)
             options.pages = std::max(1, std::atoi(a.c_str() + 8));
         else if (a.rfind("--only=", 0) == 0)
             options.only = a.substr(7);
+        else if (a == "--whole-contents")
+            s_wholeContents = options.wholeContents = true;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     auto root = std::make_unique<testsupport::TempDir>();
