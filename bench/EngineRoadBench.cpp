@@ -330,7 +330,7 @@ void benchPre(const Options& options, const testsupport::TempDir& dir)
                 const int variant = (round + k) % 3;
                 if (variant < 2)
                     useBudget(variant == 0 ? 8 : 0);
-                WebCoreWorkerThread::globalWebCoreThread()->performAndWait([&] {
+                WebCoreWorkerThread::globalWebCoreThread()->performSync([&] {
                     const LoadResult r = loadOnce(variant < 2, url, false);
                     ok = ok && r.ok;
                     times[variant].push_back(r.ms);
@@ -338,7 +338,7 @@ void benchPre(const Options& options, const testsupport::TempDir& dir)
             }
         }
         useBudget(8);
-        WebCoreWorkerThread::globalWebCoreThread()->performAndWait([&] {
+        WebCoreWorkerThread::globalWebCoreThread()->performSync([&] {
             same = loadOnce(true, url, true).paint == loadOnce(false, url, true).paint;
         });
         const double o = median(times[0]), z = median(times[1]), s = median(times[2]);
@@ -372,7 +372,7 @@ void benchDocs(const Options& options)
         std::vector<double> ours, stock;
         int identical = 0, failed = 0;
         QStringList differing;
-        WebCoreWorkerThread::globalWebCoreThread()->performAndWait([&] {
+        WebCoreWorkerThread::globalWebCoreThread()->performSync([&] {
             // A first pass warms the fonts and the disk for both sides alike.
             for (const QString& name : pages) {
                 loadOnce(true, urlOf(name), false);

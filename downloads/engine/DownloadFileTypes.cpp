@@ -179,3 +179,13 @@ QString safeDownloadName(const QString& name, bool refuseSeparators)
     }
     return last;
 }
+
+QString safeDispositionName(const QString& value, const QString& charset, bool percentDecodeFirst)
+{
+    if (safeDownloadName(fileNameFromDisposition(value, charset, false), true).isEmpty())
+        return QString();
+    bool bytesOnly = true;
+    for (const QChar c : value)
+        bytesOnly = bytesOnly && c.unicode() <= 0xFF;
+    return safeDownloadName(fileNameFromDisposition(value, charset, percentDecodeFirst && bytesOnly), true);
+}

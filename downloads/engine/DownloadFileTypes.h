@@ -20,6 +20,11 @@ QString fileNameFromDisposition(const QString& value, const QString& charset, bo
 // "filesize=" (else "file_size=") of a URL query, 0 when absent or not positive.
 uint64_t fileSizeFromQuery(const QString& url);
 
+// The Content-Disposition name a download may use, or empty: refused when
+// unsafe before or after decoding. Percent-decoding only touches a value
+// whose characters are all bytes (else it would cut them to 8 bits).
+QString safeDispositionName(const QString& value, const QString& charset, bool percentDecodeFirst);
+
 // A name from a server, a page or a queue line as it may become a file: cut
 // to its last component ("/" and "\" both separate), or empty when it has a
 // separator and refuseSeparators is set; empty when it is empty, ".", "..",

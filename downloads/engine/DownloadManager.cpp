@@ -479,8 +479,10 @@ bool DownloadManager::acceptTask(DownloadTask* task, bool ask)
     const bool replace = !ask || s.TaskCreationNotice == 2;
     const int count = task->m_isPost ? countSamePost(task->effectiveUrl(), task->m_postBody) : countSameUrl(task->effectiveUrl());
     const QString folder = task->m_fileInfo.m_savePath;
+    // A name still unknown (it comes with the response) claims no path yet.
+    const bool named = !task->m_fileInfo.m_fileName.isEmpty();
     if (count == 0) {
-        DownloadTask* other = findTaskByPath(task->fullPath(), task);
+        DownloadTask* other = named ? findTaskByPath(task->fullPath(), task) : nullptr;
         if (replace) {
             if (other)
                 deleteTask(other, true);
@@ -493,14 +495,17 @@ bool DownloadManager::acceptTask(DownloadTask* task, bool ask)
             sendEvent(task, 5);
             return false;
         }
-        // Counted from the name as first given, past every name in use.
-        int n = count;
-        while (pathInUse(folder + DownloadTask::numberedName(task->m_originalName, n), task))
-            ++n;
-        task->m_fileInfo.m_fileName = DownloadTask::numberedName(task->m_originalName, n);
+        // Counted from the name as first given, past every name in use; a
+        // name still unknown is numbered when the response brings it.
+        if (named) {
+            int n = count;
+            while (pathInUse(folder + DownloadTask::numberedName(task->m_originalName, n), task))
+                ++n;
+            task->m_fileInfo.m_fileName = DownloadTask::numberedName(task->m_originalName, n);
+        }
     }
     const QString path = task->fullPath();
-    if (fileExists(path)) {
+    if (named && fileExists(path)) {
         if (ask) {
             task->m_overwriteAsked = path;
             sendEvent(task, 6);

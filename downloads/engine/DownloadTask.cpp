@@ -70,7 +70,7 @@ DownloadTask::DownloadTask(uint32_t id, const QString& url, const QString& refer
     m_urlInfo = UrlInfo(url, referrer);
     m_isPost = isPost;
     m_postBody = postBody;
-    QString name = safeDownloadName(fileNameFromDisposition(disposition, encoding, decodeDisposition), true);
+    QString name = safeDispositionName(disposition, encoding, decodeDisposition);
     if (name.isEmpty())
         name = m_urlInfo.fileName();
     m_fileInfo.m_fileName = name;

@@ -131,7 +131,8 @@ DownloadTask* DownloadTaskQueue::findByPath(const QString& path, const DownloadT
     if (path.isEmpty())
         return nullptr;
     for (DownloadTask* task : m_tasks) {
-        if (task != skip && task->fullPath() == path)
+        // A task whose name is still unknown claims no file.
+        if (task != skip && !task->m_fileInfo.m_fileName.isEmpty() && task->fullPath() == path)
             return task;
     }
     return nullptr;

@@ -248,8 +248,7 @@ void DownloadThread::handleResponse(const VqNet::CHttpResponse& response)
         if (p.startsWith(QLatin1String("charset="), Qt::CaseInsensitive))
             charset = p.mid(8).remove(QLatin1Char('"')).trimmed();
     }
-    const QString dispositionName = safeDownloadName(
-        fileNameFromDisposition(response.headerValue(QStringLiteral("Content-Disposition")), charset, true), true);
+    const QString dispositionName = safeDispositionName(response.headerValue(QStringLiteral("Content-Disposition")), charset, true);
     const QString urlName = task.m_urlInfo.fileName();
     QString name = task.m_fileInfo.m_fileName;
     if (name.isEmpty())

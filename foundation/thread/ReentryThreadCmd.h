@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class ReentryThreadHelper;
@@ -19,6 +20,9 @@ public:
     virtual void* cmd() const { return nullptr; }
 
     ReentryThreadHelper* sender() const { return m_sender; }
+    // The helper that waits for this command (set by the wait itself, for
+    // senders whose thread has no helper of its own).
+    void setSender(ReentryThreadHelper* sender) { m_sender = sender; }
     // A receiver that answers later sets this and calls finished() itself.
     bool asyncResponse() const { return m_asyncResponse.load(); }
     void setAsyncResponse(bool value) { m_asyncResponse.store(value); }
@@ -31,6 +35,20 @@ private:
 };
 
 using ReentryThreadCmdPtr = std::shared_ptr<ReentryThreadCmd>;
+
+// A plain call sent through a re-entrant wait (geometry and paint calls that
+// bypass EngineCommand, bus deliveries, stopping a thread).
+class FunctionCmd : public ReentryThreadCmd {
+public:
+    explicit FunctionCmd(std::function<void()> call)
+        : m_call(std::move(call))
+    {
+    }
+    void run() { if (m_call) m_call(); }
+
+private:
+    std::function<void()> m_call;
+};
 
 // Runs the commands a helper takes out of its queue, on the helper's thread.
 class IReentryDelegate {

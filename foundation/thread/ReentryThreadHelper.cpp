@@ -48,6 +48,20 @@ void ReentryThreadHelper::setCurrentThreadHelper(ReentryThreadHelper* helper)
     t_helper = helper;
 }
 
+ReentryThreadHelper& ReentryThreadHelper::waiterForCurrentThread()
+{
+    if (ReentryThreadHelper* own = currentThreadReentryHelper())
+        return *own;
+    // Nobody posts to it: it only collects the answers of this thread's sends.
+    thread_local ReentryThreadHelper waiter([](std::function<void()>) { }, nullptr);
+    return waiter;
+}
+
+void ReentryThreadHelper::callAndWait(ReentryThreadHelper* receiver, std::function<void()> call)
+{
+    waiterForCurrentThread().reentryHandleCommand(std::make_shared<FunctionCmd>(std::move(call)), receiver);
+}
+
 void ReentryThreadHelper::attachRunLoop(platform::RunLoop* loop)
 {
     if (m_loop == loop)
@@ -65,11 +79,11 @@ void ReentryThreadHelper::setInboxServer(std::function<void()> serve)
 
 void ReentryThreadHelper::wake()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_signalled = true; // kept until the next wait consumes it
-        m_wakes.fetch_add(1, std::memory_order_release);
-    }
+    // Notified under the lock: a waiter that returns may end its thread, and
+    // with it a thread's private helper, as soon as the lock is free.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_signalled = true; // kept until the next wait consumes it
+    m_wakes.fetch_add(1, std::memory_order_release);
     m_cond.notify_all();
 }
 
@@ -111,7 +125,9 @@ void ReentryThreadHelper::process(const ReentryThreadCmdPtr& command)
         saved = m_state;
         m_state = 0;
     }
-    if (m_delegate)
+    if (auto* call = dynamic_cast<FunctionCmd*>(command.get()))
+        call->run();
+    else if (m_delegate)
         m_delegate->processSyncCmd(command);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -121,18 +137,14 @@ void ReentryThreadHelper::process(const ReentryThreadCmdPtr& command)
         command->finished();
 }
 
-void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver)
+void ReentryThreadHelper::waitUntil(const std::function<bool()>& done, const std::function<void()>& eachPass)
 {
-    receiver->postReentryCommand(command);
     while (true) {
         bool hasQueued;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_state = 1;
-            auto answered = [&] {
-                return std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command) != m_cmdProcessed.end();
-            };
-            if (!answered() && !m_signalled) {
+            if (!done() && !m_signalled) {
                 // The other side usually answers (or calls back) within
                 // microseconds: watch for it briefly before falling asleep.
                 // Any signal ends the spin, so this thread's inbox stays live.
@@ -141,7 +153,7 @@ void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& comman
                 platform::spinUntil([&] { return m_wakes.load(std::memory_order_acquire) != seen; }, kSpinLimit);
                 lock.lock();
             }
-            if (!answered()) {
+            if (!done()) {
                 auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
                 if (m_loop) {
                     // Wake for the next timer of the thread's loop too.
@@ -149,18 +161,18 @@ void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& comman
                     if (next < 1.0 && !platform::Clock::isTestClock())
                         deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(next, 0.0)));
                 }
-                m_cond.wait_until(lock, deadline, [&] { return m_signalled || answered(); });
+                ++m_waitCount;
+                m_cond.wait_until(lock, deadline, [&] { return m_signalled || done(); });
                 m_signalled = false;
             }
-            auto it = std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command);
-            if (it != m_cmdProcessed.end()) {
-                m_cmdProcessed.erase(it);
+            if (done()) {
                 m_state = 0;
                 return;
             }
             hasQueued = !m_cmdToProcess.empty();
         }
-        receiver->notifyIfNeed();
+        if (eachPass)
+            eachPass();
         // Commands sent back to this thread run from its inbox, in the order
         // they were sent together with its other calls.
         if (m_inboxServer)
@@ -168,8 +180,18 @@ void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& comman
         else if (m_loop)
             m_loop->serveOnce();
         else if (hasQueued)
-            handleCurCommandWithReceiver(receiver);
+            handleCurCommandWithReceiver(nullptr);
     }
+}
+
+void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver)
+{
+    command->setSender(this); // the answer comes back to the helper that waits
+    receiver->postReentryCommand(command);
+    auto answered = [&] { return std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command) != m_cmdProcessed.end(); };
+    waitUntil(answered, [receiver] { receiver->notifyIfNeed(); });
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cmdProcessed.erase(std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command));
 }
 
 void ReentryThreadHelper::handleCurCommandWithReceiver(ReentryThreadHelper* receiver)
@@ -209,12 +231,11 @@ void ReentryThreadHelper::notifyIfNeed()
 
 void ReentryThreadHelper::fininshProcessCmd(const ReentryThreadCmdPtr& command)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_cmdProcessed.push_back(command);
-        m_signalled = true;
-        m_wakes.fetch_add(1, std::memory_order_release);
-    }
+    // Notified under the lock, as in wake().
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cmdProcessed.push_back(command);
+    m_signalled = true;
+    m_wakes.fetch_add(1, std::memory_order_release);
     m_cond.notify_all();
 }
 
@@ -228,6 +249,12 @@ size_t ReentryThreadHelper::queuedCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_cmdToProcess.size();
+}
+
+uint64_t ReentryThreadHelper::waitCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waitCount;
 }
 
 int ReentryThreadHelper::state() const

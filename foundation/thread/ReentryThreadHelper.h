@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -34,6 +35,15 @@ public:
     static ReentryThreadHelper* currentThreadReentryHelper();
     // Binds the calling thread to a helper (ReentryThread bodies do this).
     static void setCurrentThreadHelper(ReentryThreadHelper* helper);
+    // The helper whose wait the calling thread uses: its own one, or on a
+    // thread without one a private helper of that thread that serves nothing
+    // but its own answers (sends from such a thread still take the paths of
+    // a helper-less sender).
+    static ReentryThreadHelper& waiterForCurrentThread();
+    // Runs the call on `receiver`'s thread and waits for it through the
+    // calling thread's wait. Inline when the caller is the receiver's thread
+    // is the caller's business; this always crosses.
+    static void callAndWait(ReentryThreadHelper* receiver, std::function<void()> call);
 
     // Serves the loop's calls and timers during waits; call on the helper's thread.
     void attachRunLoop(platform::RunLoop* loop);
@@ -42,6 +52,15 @@ public:
     void setInboxServer(std::function<void()> serve);
     // Wakes a wait of this helper's thread so it serves its inbox now.
     void wake();
+
+    // The one cross-thread wait of every thread; call on the helper's thread.
+    // Until `done` is true it waits in passes of at most one second (ended at
+    // once by wake() or a finished command) and after each pass calls
+    // `eachPass` and serves the thread's inbox: the loop's calls and due
+    // timers, the engine's inbox, or the commands queued on this helper.
+    // `done` is checked under the helper's lock and must not call into the
+    // helper; whoever makes it true from another thread calls wake() after.
+    void waitUntil(const std::function<bool()>& done, const std::function<void()>& eachPass = {});
 
     // Sent to the caller's own helper: posts the command to `receiver` and
     // waits until it is finished, serving this thread's queue meanwhile.
@@ -73,6 +92,8 @@ public:
     int notifyCount() const;
     size_t queuedCount() const;
     int state() const;
+    // Condition waits entered by waitUntil so far.
+    uint64_t waitCount() const;
 
 private:
     void runQueuedCommand(const ReentryThreadCmdPtr& command);
@@ -87,6 +108,7 @@ private:
     int m_state = 0;
     int m_notifyCount = 0;
     bool m_signalled = false;
+    uint64_t m_waitCount = 0;
     // Counts every signal (answer, command, wake), so a spinning wait sees one
     // without taking the mutex.
     std::atomic<uint32_t> m_wakes { 0 };

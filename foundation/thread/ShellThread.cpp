@@ -6,7 +6,6 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadUtil.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <map>
 
@@ -57,19 +56,8 @@ bool ShellThreadHelper::sendSyncMainThreadCommand(ShellCommand* record)
         std::fprintf(stderr, "    !!!!!!!!!!!! shell sync lock failed, command %d cancelled !!!!!!!!!!!!\n", int(record->type));
         return false;
     }
-    std::mutex mutex;
-    std::condition_variable cond;
-    bool done = false;
-    platform::RunLoop::main().post([&] {
-        command->setHandled(ShellThread::instance().dispatchMainThreadCommand(record, true));
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        cond.notify_all();
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        cond.wait(lock, [&] { return done; });
-    }
+    // Still the one wait: the thread's private waiter collects the answer.
+    ReentryThreadHelper::waiterForCurrentThread().reentryHandleCommand(command, &m_reentryHelper);
     context.unlock();
     return command->handled();
 }

@@ -162,7 +162,8 @@ void ExtTransaction::handOverDownload(const QString& address, bool trusted)
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return;
-    const QString cookie = QUrl::fromPercentEncoding(parts.at(2).toUtf8());
+    // The store keeps cookie bytes: those the address spells out.
+    const QString cookie = QString::fromLatin1(QByteArray::fromPercentEncoding(parts.at(2).toUtf8()));
     if (!cookie.isEmpty())
         CookieStore::instance().setCookieFromHeader(url, cookie);
 }

@@ -16,15 +16,19 @@ Written from the servers' side of the protocol:
 
 Command line:
   services_peer.py --script FILE --log FILE [--port N]
-Prints "PORT <n>" once listening; stops on SIGTERM or when stdin closes.
+    Prints "PORT <n>" once listening; stops on SIGTERM or when stdin closes.
+  services_peer.py body JSON
+    Prints the hex of the body of one reply description (for files that
+    hold a reply, such as a shipped default reply).
 
 The script is JSON, read again whenever its content changed (which also
-starts every path's replies from the first again):
+starts every path's replies from the first again); "{base}" anywhere in it
+stands for http://127.0.0.1:PORT:
   {"routes": {"/path": [reply, reply, ...], ...}}
 Each POST or GET to a scripted path takes the next reply; the last one repeats.
 Other paths fall through to httpd.py's behaviours and files. A reply:
   "status": 200                    (default 200)
-  "headers": [["Name", "value"]]   "{base}" in a value becomes http://127.0.0.1:PORT
+  "headers": [["Name", "value"]]
   "drop": true                     close the connection without an answer
   and one body form:
   "body": "text"                   raw (Latin-1), "body_hex": "..."
@@ -75,7 +79,7 @@ class Script:
         self.routes = {}
         self.next = {}
 
-    def reply_for(self, path):
+    def reply_for(self, path, base):
         with self.lock:
             try:
                 with open(self.path, encoding="utf-8") as f:
@@ -84,6 +88,7 @@ class Script:
                 text = ""
             if text != self.text:
                 self.text = text
+                text = text.replace("{base}", base)
                 self.routes = json.loads(text).get("routes", {}) if text.strip() else {}
                 self.next = {}
             replies = self.routes.get(path)
@@ -228,7 +233,8 @@ class Behaviour:
         entry.update(decode_request(body))
         self.write_log(entry)
         path = h.path.split("?", 1)[0]
-        reply = self.script.reply_for(path)
+        base = "http://127.0.0.1:%d" % h.server.server_address[1]
+        reply = self.script.reply_for(path, base)
         if reply is None:
             return False
         if reply.get("drop"):
@@ -238,12 +244,11 @@ class Behaviour:
             except OSError:
                 pass
             return True
-        base = "http://127.0.0.1:%d" % h.server.server_address[1]
         data = reply_body(reply)
         h.send_response(int(reply.get("status", 200)))
         names = set()
         for name, value in reply.get("headers", []):
-            h.send_header(name, value.replace("{base}", base))
+            h.send_header(name, value)
             names.add(name.lower())
         if "content-type" not in names:
             h.send_header("Content-Type", "application/octet-stream")
@@ -255,6 +260,9 @@ class Behaviour:
 
 
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "body":
+        print(reply_body(json.loads(sys.argv[2])).hex())
+        return
     parser = argparse.ArgumentParser(description="scriptable user-data and dispatch peer")
     parser.add_argument("--script", required=True)
     parser.add_argument("--log", required=True)

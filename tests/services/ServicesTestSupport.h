@@ -8,6 +8,7 @@
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "net/codec/ProtocolKeys.h"
 #include "net/http/NetworkAdapterVq.h"
+#include "services/mobile/MobileInfo.h"
 #include "services/proto/ResourceMessages.h"
 #include "services/usdata/ServerDataCommand.h"
 #include "platform/core/RunLoop.h"
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -119,10 +121,38 @@ private:
     QStringList m_events;
 };
 
+// A fixed device for mobile information, installed once per process.
+class TestMobileEnvironment : public IMobileEnvironment {
+public:
+    QString deviceIdentifier() const override { return QStringLiteral("0123456789abcdef0123456789"); }
+    QString deviceMachineName() const override { return QStringLiteral("Tablet2,1"); }
+    QString clientModelText() const override { return QString(); }
+    void setClientModelText(const QString&) override { }
+    void setClientScreenSize(int, int) override { }
+};
+
+inline MobileInfo* installMobileInfo()
+{
+    static TestMobileEnvironment environment;
+    MobileInfo::setEnvironment(&environment);
+    return MobileInfo::instance();
+}
+
+// The hex body of one reply description of the services peer.
+inline QByteArray peerReplyBody(const QJsonObject& reply)
+{
+    QProcess process;
+    process.start("python3", QStringList { QString(BRISENDA_SOURCE_DIR) + "/tests/peers/services_peer.py", "body",
+                                 QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact)) });
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return QByteArray();
+    return QByteArray::fromHex(process.readAllStandardOutput().trimmed());
+}
+
 // Runs the call on the engine thread and waits for it.
 inline void onEngine(const std::function<void()>& call)
 {
-    WebCoreWorkerThread::globalWebCoreThread()->performAndWait(call);
+    WebCoreWorkerThread::globalWebCoreThread()->performSync(call);
 }
 
 // A temporary data root with the engine thread, the network adapter, a

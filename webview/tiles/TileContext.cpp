@@ -20,6 +20,10 @@ TileContext::TileContext(double width, double height)
                      QImage::Format_ARGB32_Premultiplied);
     m_image.fill(Qt::transparent);
     m_context = std::make_unique<ui::GraphicsContext>(m_image, m_screenScale);
+    // The engine paints a tile as it paints into a fresh painter: the same
+    // image scaling and edges as one direct paint of the area.
+    m_context->painter().setRenderHint(QPainter::Antialiasing, false);
+    m_context->painter().setRenderHint(QPainter::SmoothPixmapTransform, false);
     ++s_live;
 }
 

@@ -91,6 +91,21 @@ TEST(DownloadFileTypes, UnsafeNamesAreRefused)
     };
     for (const auto& c : cases)
         EXPECT_EQ(safeDownloadName(c.name, c.refuseSeparators), c.safe) << qPrintable(c.name);
+
+    // Disposition names: unsafe before or after percent-decoding; a value that
+    // is not all bytes is not cut to 8 bits by decoding.
+    const struct {
+        QString value;
+        QString name;
+    } dispositions[] = {
+        { QStringLiteral("attachment; filename=a%2Fb"), QString() },
+        { QStringLiteral("attachment; filename=x") + QChar(0xFFFF), QString() },
+        { QStringLiteral("attachment; filename=%2E%2E"), QString() },
+        { QString::fromUtf8("attachment; filename=中文 100%.txt"), QString::fromUtf8("中文 100%.txt") },
+        { QStringLiteral("attachment; filename=a%20b.zip"), QStringLiteral("a b.zip") },
+    };
+    for (const auto& d : dispositions)
+        EXPECT_EQ(safeDispositionName(d.value, QString(), true), d.name) << qPrintable(d.value);
 }
 
 TEST(UrlInfo, SplitsHostPortPathAndName)

@@ -1,0 +1,436 @@
+#include "tests/downloads/engine/ManagerTestSupport.h"
+
+#include <QSet>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace dltest;
+
+namespace {
+
+class DownloadPeerTest : public ManagerTest {
+protected:
+    void SetUp() override
+    {
+        ManagerTest::SetUp();
+        startPeer();
+    }
+    // Downloads the address to its end; the task is then completed or failed.
+    DownloadTask* fetch(const QString& address, const QString& referrer = QString(), bool isPost = false,
+        const QString& body = QString())
+    {
+        if (!manager)
+            make();
+        DownloadTask* task = download(address, referrer, isPost, body);
+        EXPECT_TRUE(drive([&] { return finished(task); })) << qPrintable(address);
+        return task;
+    }
+};
+
+TEST_F(DownloadPeerTest, RequestsCarryTheRangeAcceptAndRefererRules)
+{
+    const struct {
+        const char* referrer;
+        const char* sent;
+    } cases[] = {
+        { "http://h", "http://h/" },
+        { "http://", "" },
+        { "https://h", "https://h" },
+        { "http://h/page", "http://h/page" },
+    };
+    make();
+    int id = 0;
+    for (const auto& c : cases) {
+        ++id;
+        const QString address = url("/dl/file/r" + std::to_string(id) + ".bin?size=2000&case=" + std::to_string(id));
+        DownloadTask* task = fetch(address, QString::fromLatin1(c.referrer));
+        ASSERT_TRUE(completed(task)) << c.referrer;
+        std::vector<LoggedRequest> sent;
+        for (const LoggedRequest& r : requests()) {
+            if (r.path.endsWith(QStringLiteral("case=%1").arg(id)))
+                sent.push_back(r);
+        }
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.front().header("Range"), QStringLiteral("bytes=0-1023"));
+        EXPECT_EQ(sent.front().header("Accept"), QStringLiteral("*/*"));
+        EXPECT_EQ(sent.front().header("Accept-Encoding"), QStringLiteral("identity"));
+        EXPECT_EQ(sent.front().header("Referer"), QString::fromLatin1(c.sent)) << c.referrer;
+        EXPECT_EQ(readBytes(task->fullPath()), pattern(2000));
+    }
+}
+
+TEST_F(DownloadPeerTest, PostBodiesGoWithoutRangeInLatinOneWhenTheyFit)
+{
+    DownloadTask* task = fetch(url("/dl/file/post.bin?size=3000"), QString(), true, QString::fromUtf8("a=1&b=ü"));
+    ASSERT_TRUE(completed(task));
+    const std::vector<LoggedRequest> sent = requests();
+    ASSERT_FALSE(sent.empty());
+    for (const LoggedRequest& r : sent) {
+        EXPECT_EQ(r.method, QStringLiteral("POST"));
+        EXPECT_TRUE(r.header("Range").isEmpty());
+        EXPECT_EQ(r.body, QByteArray("a=1&b=\xfc"));
+        EXPECT_EQ(r.header("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
+        EXPECT_EQ(r.header("Content-Length"), QStringLiteral("7"));
+    }
+    EXPECT_EQ(readBytes(task->fullPath()), pattern(3000));
+
+    DownloadTask* wide = fetch(url("/dl/file/wide.bin?size=10"), QString(), true, QString::fromUtf8("q=中"));
+    ASSERT_TRUE(completed(wide));
+    EXPECT_EQ(requests().back().body, QString::fromUtf8("q=中").toUtf8());
+}
+
+TEST_F(DownloadPeerTest, PortAndSpaceInThePath)
+{
+    const QString address = url("/dl/file/my file.bin?size=10&x=a b");
+    DownloadTask* task = fetch(address);
+    ASSERT_TRUE(completed(task));
+    EXPECT_EQ(task->m_urlInfo.m_port, uint32_t(peer.port()));
+    EXPECT_EQ(task->m_urlInfo.m_path, QStringLiteral("/dl/file/my file.bin?size=10&x=a b"));
+    EXPECT_EQ(task->m_fileInfo.m_fileName, QStringLiteral("my file.bin"));
+    EXPECT_TRUE(requests().front().path.startsWith(QLatin1String("/dl/file/my%20file.bin?size=10&x=a")));
+    EXPECT_EQ(readBytes(downloads + QStringLiteral("my file.bin")), pattern(10));
+}
+
+TEST_F(DownloadPeerTest, ThreeConnectionsFetchTheRangesOfThePlan)
+{
+    downloadSettings(QStringLiteral("ThreadNumPerTask=3\nSegmentSize=307200\nConnectionTimeout=3600\n"));
+    make();
+    DownloadTask* task = download(url("/dl/file?size=1000000"));
+    size_t most = 0;
+    ASSERT_TRUE(drive([&] {
+        most = std::max(most, task->threadCount());
+        return finished(task);
+    }));
+    ASSERT_TRUE(completed(task));
+    EXPECT_EQ(task->m_status, 0u);
+    EXPECT_EQ(task->m_fileInfo.m_fileSize, 1000000u);
+    EXPECT_EQ(readBytes(task->fullPath()), pattern(1000000));
+    const QStringList asked = ranges();
+    ASSERT_FALSE(asked.isEmpty());
+    EXPECT_EQ(asked.front(), QStringLiteral("bytes=0-1023"));
+    QStringList rest = asked.mid(1);
+    rest.sort();
+    EXPECT_EQ(rest.join(' '), QStringLiteral("bytes=0-307199 bytes=307200-614399 bytes=614400-921599 bytes=921600-999999"));
+    EXPECT_EQ(most, 3u);
+}
+
+TEST_F(DownloadPeerTest, TheFirstRangeAnswerTellsTheSize)
+{
+    make();
+    DownloadTask* task = download(url("/dl/file?size=5000000"));
+    ASSERT_TRUE(drive([&] { return task->m_fileInfo.m_fileSize != 0 || finished(task); }));
+    EXPECT_EQ(task->m_fileInfo.m_fileSize, 5000000u);
+    EXPECT_TRUE(task->m_segmentInfo.m_isSegmentable);
+    EXPECT_EQ(task->m_segmentInfo.m_segmentSize, 102400u); // the built-in part size
+    EXPECT_EQ(task->m_segmentInfo.m_segmentNum, 49u);
+}
+
+TEST_F(DownloadPeerTest, ServersThatBendTheRangeRules)
+{
+    const struct {
+        const char* query;
+        bool segmentable;
+    } cases[] = {
+        { "ranges=ignore", false },
+        { "length=none", false },
+        { "chunked=1", false },
+        { "ranges=star", false },
+        { "ranges=malformed", false },
+        { "ranges=short", true },
+    };
+    make();
+    int id = 0;
+    for (const auto& c : cases) {
+        ++id;
+        DownloadTask* task = fetch(url("/dl/file/" + std::to_string(id) + ".bin?size=700000&" + c.query));
+        ASSERT_TRUE(completed(task)) << c.query << " status " << task->m_status << " " << qPrintable(task->m_statusText);
+        EXPECT_EQ(task->m_fileInfo.m_fileSize, 700000u) << c.query;
+        EXPECT_EQ(task->m_segmentInfo.m_isSegmentable, c.segmentable) << c.query;
+        EXPECT_EQ(readBytes(task->fullPath()), pattern(700000)) << c.query;
+        manager->deleteTask(task, false);
+    }
+}
+
+TEST_F(DownloadPeerTest, ARangeIgnoringServerGetsOneConnection)
+{
+    downloadSettings(QStringLiteral("ThreadNumPerTask=5\nConnectionTimeout=3600\n"));
+    make();
+    DownloadTask* task = download(url("/dl/file?size=900000&ranges=ignore"));
+    size_t most = 0;
+    ASSERT_TRUE(drive([&] {
+        most = std::max(most, task->threadCount());
+        return finished(task);
+    }));
+    ASSERT_TRUE(completed(task));
+    EXPECT_EQ(most, 1u);
+    EXPECT_EQ(readBytes(task->fullPath()), pattern(900000));
+    // The first 1,024 bytes were asked for; after the whole answer, no range.
+    const QStringList asked = ranges();
+    EXPECT_EQ(asked.front(), QStringLiteral("bytes=0-1023"));
+    EXPECT_EQ(asked.back(), QString());
+}
+
+TEST_F(DownloadPeerTest, ABodySentCompressedAnywayIsKeptAsSent)
+{
+    DownloadTask* task = fetch(url("/dl/file?size=50000&gzip=1"));
+    ASSERT_TRUE(completed(task));
+    const QByteArray file = readBytes(task->fullPath());
+    EXPECT_EQ(uint64_t(file.size()), task->m_fileInfo.m_fileSize);
+    EXPECT_TRUE(file.startsWith("\x1f\x8b"));
+}
+
+TEST_F(DownloadPeerTest, AConnectionClosedMidPartResumesFromItsCurrentByte)
+{
+    downloadSettings(QStringLiteral("TaskRetryInterval=5\nSegmentSize=307200\nConnectionTimeout=3600\n"));
+    make();
+    DownloadTask* task = download(url("/dl/file?size=700000&key=close1&closeafter=100000"));
+    ASSERT_TRUE(drive([&] { return task->m_retryCount == 1 || finished(task); }));
+    ASSERT_EQ(task->m_retryCount, 1u);
+    const size_t before = requests().size();
+    // Nothing is asked again before the retry interval has passed.
+    platform::Clock::advance(4.0);
+    pump([] { return false; }, 0.3);
+    EXPECT_EQ(requests().size(), before);
+    ASSERT_TRUE(drive([&] { return finished(task); }));
+    ASSERT_TRUE(completed(task));
+    EXPECT_EQ(readBytes(task->fullPath()), pattern(700000));
+    EXPECT_TRUE(ranges().contains(QStringLiteral("bytes=100000-307199"))) << qPrintable(ranges().join(' '));
+}
+
+TEST_F(DownloadPeerTest, AStalledConnectionIsDroppedAfterTheTimeout)
+{
+    downloadSettings(QStringLiteral("ConnectionTimeout=30\nTaskRetryInterval=5\n"));
+    make();
+    DownloadTask* task = download(url("/dl/file?size=400000&key=stall1&stallafter=50000"));
+    ASSERT_TRUE(drive([&] { return task->m_fileInfo.m_finishedSize >= 50000 || finished(task); }));
+    const size_t before = requests().size();
+    platform::Clock::advance(29.0);
+    pump([] { return false; }, 0.3);
+    EXPECT_EQ(task->m_retryCount, 0u);
+    EXPECT_EQ(requests().size(), before);
+    ASSERT_TRUE(drive([&] { return finished(task); }));
+    ASSERT_TRUE(completed(task));
+    EXPECT_EQ(task->m_retryCount, 1u);
+    EXPECT_EQ(readBytes(task->fullPath()), pattern(400000));
+}
+
+TEST_F(DownloadPeerTest, AManagerDestroyedMidDownloadResumesByteExact)
+{
+    downloadSettings(QStringLiteral("ThreadNumPerTask=2\nConnectionTimeout=3600\n"));
+    make();
+    DownloadTask* task = download(url("/dl/file?size=1000000&throttle=400000"));
+    ASSERT_TRUE(drive([&] { return task->m_fileInfo.m_finishedSize > 350000 || finished(task); }));
+    ASSERT_FALSE(finished(task));
+    const QString path = task->fullPath();
+    dropManager();
+    listener = RecordingListener();
+
+    make();
+    ASSERT_EQ(manager->queue(DownloadManager::Suspended)->size(), 1u);
+    DownloadTask* resumed = manager->taskAt(DownloadManager::Suspended, 0);
+    EXPECT_GT(resumed->m_fileInfo.m_finishedSize, 0u);
+    EXPECT_EQ(resumed->fullPath(), path);
+    manager->startTaskAt(DownloadManager::Suspended, 0, false);
+    ASSERT_TRUE(drive([&] { return finished(resumed); }));
+    ASSERT_TRUE(completed(resumed));
+    EXPECT_EQ(readBytes(path), pattern(1000000));
+    // The resume asked for what was missing only.
+    EXPECT_FALSE(ranges().endsWith(QStringLiteral("bytes=0-307199")));
+}
+
+TEST_F(DownloadPeerTest, RedirectsMoveTheRightAddress)
+{
+    const std::string target = peer.url("/dl/file?size=5000&r=1");
+    int id = 0;
+    const struct {
+        int code;
+        std::string to;
+        bool permanent;
+    } cases[] = {
+        { 301, target, true },
+        { 302, target, false },
+        { 303, target, false },
+        { 307, target, false },
+        { 308, target, true },
+        { 302, "/dl/file?size=5000&r=2", false },
+    };
+    make();
+    for (const auto& c : cases) {
+        ++id;
+        const QString start = url("/dl/moved?code=" + std::to_string(c.code) + "&id=" + std::to_string(id) + "&to=" + QUrl::toPercentEncoding(q(c.to)).toStdString());
+        DownloadTask* task = fetch(start);
+        ASSERT_TRUE(completed(task)) << c.code << " " << task->m_status;
+        const QString landed = QUrl(start).resolved(QUrl(q(c.to))).toString();
+        EXPECT_EQ(task->m_urlInfo.m_requestUrl, c.permanent ? landed : start) << c.code;
+        EXPECT_EQ(task->m_urlInfo.m_tempRequestUrl, c.permanent ? QString() : landed) << c.code;
+        EXPECT_EQ(task->m_retryCount, 1u);
+        EXPECT_EQ(readBytes(task->fullPath()), pattern(5000));
+        manager->deleteTask(task, true);
+    }
+}
+
+TEST_F(DownloadPeerTest, ASeeOtherAfterAPostFetchesWithGet)
+{
+    const std::string to = QUrl::toPercentEncoding(q(peer.url("/dl/file?size=100&after=post"))).toStdString();
+    DownloadTask* task = fetch(url("/dl/moved?code=303&to=" + to), QString(), true, QStringLiteral("a=1"));
+    ASSERT_TRUE(completed(task));
+    EXPECT_EQ(requests().front().method, QStringLiteral("POST"));
+    EXPECT_EQ(requests().back().method, QStringLiteral("GET"));
+    EXPECT_FALSE(task->m_isPost);
+}
+
+TEST_F(DownloadPeerTest, FailuresEndInTheTroubledQueue)
+{
+    make();
+    DownloadTask* file = fetch(url("/dl/moved/local?code=302&to=file%3A%2F%2F%2Fetc%2Fpasswd"));
+    EXPECT_EQ(file->m_queueIndex, DownloadManager::InTrouble);
+    EXPECT_EQ(file->m_status, 302u);
+    EXPECT_EQ(requests().size(), 1u);
+
+    DownloadTask* missing = fetch(url("/dl/status/missing?code=404"));
+    EXPECT_EQ(missing->m_queueIndex, DownloadManager::InTrouble);
+    EXPECT_EQ(missing->m_status, 404u);
+    EXPECT_EQ(missing->m_statusText, QStringLiteral("not found"));
+    EXPECT_EQ(missing->m_retryCount, 3u);
+    EXPECT_TRUE(listener.saw(17));
+
+    downloadSettings(QStringLiteral("MaxRetryTimes=0\nConnectionTimeout=3600\n"));
+    const size_t before = requests().size();
+    DownloadTask* once = fetch(url("/dl/moved/once?code=302&to=%2Fdl%2Ffile"));
+    EXPECT_EQ(once->m_queueIndex, DownloadManager::InTrouble);
+    EXPECT_EQ(requests().size(), before + 1);
+}
+
+TEST_F(DownloadPeerTest, ACompleteDownloadReportsItsRoad)
+{
+    make();
+    EXPECT_EQ(listener.codes, std::vector<int> { 19 }); // the load suspends everything
+    listener.codes.clear();
+    manager->addTaskForResponse(url("/dl/file?size=400000"), QString(), QString(), QString(), QString(), 0, false, QString());
+    ASSERT_EQ(listener.codes, std::vector<int> { 3 });
+    DownloadTask* task = listener.proposed.back();
+    task->m_fileInfo.setDirectory(downloads);
+    ASSERT_TRUE(manager->acceptTask(task, true));
+    ASSERT_TRUE(drive([&] { return finished(task); }));
+    const std::vector<int> codes = listener.changes();
+    EXPECT_EQ(codes, (std::vector<int> { 3, 21, 18, 16 }));
+    EXPECT_EQ(listener.codes.back(), 16);
+    EXPECT_TRUE(listener.saw(0));
+    EXPECT_GT(listener.listChanges, 0);
+    // Completed is written: a new manager finds it there.
+    dropManager();
+    make();
+    ASSERT_EQ(manager->queue(DownloadManager::Completed)->size(), 1u);
+    EXPECT_EQ(manager->taskAt(DownloadManager::Completed, 0)->m_fileInfo.m_finishedSize, 400000u);
+}
+
+TEST_F(DownloadPeerTest, ResponseNamesThatClashAreNumbered)
+{
+    make();
+    const std::string disposition = "&disposition=" + QUrl::toPercentEncoding(QStringLiteral("attachment; filename=\"report.pdf\"")).toStdString();
+    DownloadTask* first = download(url("/dl/file/?size=3000&n=1" + disposition));
+    DownloadTask* second = download(url("/dl/file/?size=3000&n=2" + disposition));
+    ASSERT_TRUE(drive([&] { return finished(first) && finished(second); }));
+    ASSERT_TRUE(completed(first) && completed(second));
+    QStringList names { first->m_fileInfo.m_fileName, second->m_fileInfo.m_fileName };
+    names.sort();
+    EXPECT_EQ(names.join('|'), QStringLiteral("report(1).pdf|report.pdf"));
+    EXPECT_EQ(readBytes(downloads + QStringLiteral("report(1).pdf")), pattern(3000));
+}
+
+TEST_F(DownloadPeerTest, UnsafeDispositionNamesFallToTheUrlName)
+{
+    make();
+    const QString names[] = { QStringLiteral("../../x"), QStringLiteral("a%2Fb"), QStringLiteral(".."), QStringLiteral("a\r\nb"),
+        QStringLiteral("a\\b"), QStringLiteral("x") + QChar(0xFFFF) };
+    int id = 0;
+    for (const QString& name : names) {
+        ++id;
+        const QString address = url("/dl/file/safe" + std::to_string(id) + ".bin?size=100");
+        manager->addTaskForResponse(address, QString(), QString(), QStringLiteral("attachment; filename=") + name, QString(), 0, false, QString());
+        DownloadTask* task = listener.proposed.back();
+        EXPECT_EQ(task->m_fileInfo.m_fileName, QStringLiteral("safe%1.bin").arg(id)) << qPrintable(name);
+        task->m_fileInfo.setDirectory(downloads);
+        ASSERT_TRUE(manager->acceptTask(task, true));
+        ASSERT_TRUE(drive([&] { return finished(task); }));
+        EXPECT_TRUE(completed(task));
+        EXPECT_EQ(readBytes(downloads + QStringLiteral("safe%1.bin").arg(id)), pattern(100));
+    }
+    // Named only by the response: a refused name leaves no name at all.
+    const std::string value = QUrl::toPercentEncoding(QStringLiteral("attachment; filename=../../x")).toStdString();
+    DownloadTask* unnamed = fetch(url("/dl/file/?size=100&disposition=" + value));
+    EXPECT_EQ(unnamed->m_queueIndex, DownloadManager::InTrouble);
+    EXPECT_EQ(unnamed->m_status, 3u);
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("x")));
+    EXPECT_FALSE(QFile::exists(root() + QStringLiteral("Documents/x")));
+}
+
+// Lowers the process's file-size limit while it lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_saved);
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_saved); }
+
+private:
+    rlimit m_saved;
+};
+
+TEST_F(DownloadPeerTest, WriteFailuresAreFinal)
+{
+    const struct {
+        bool diskFull;
+        uint32_t status;
+        const char* text;
+    } cases[] = { { false, 4, "File System Error" }, { true, 5, "No Space Error" } };
+    make();
+    int id = 0;
+    for (const auto& c : cases) {
+        ++id;
+        if (c.diskFull) {
+            setFreeDiskSpaceProbe([](FileSystemInfo& info, const QString&) {
+                info.kind = 0;
+                info.freeBytes = 0;
+                return true;
+            });
+        }
+        DownloadTask* task = nullptr;
+        {
+            FileSizeLimit limit(200000);
+            task = download(url("/dl/file/limit" + std::to_string(id) + ".bin?size=1000000"));
+            ASSERT_TRUE(drive([&] { return finished(task); }));
+        }
+        setFreeDiskSpaceProbe(nullptr);
+        EXPECT_EQ(task->m_queueIndex, DownloadManager::InTrouble);
+        EXPECT_EQ(task->m_status, c.status);
+        EXPECT_EQ(task->m_statusText, QString::fromLatin1(c.text));
+        EXPECT_EQ(task->m_retryCount, 0u);
+    }
+}
+
+TEST_F(DownloadPeerTest, AFileShorterThanItsCountedBytesStartsAgainUnfailed)
+{
+    downloadSettings(QStringLiteral("SegmentSize=307200\nConnectionTimeout=3600\n"));
+    make();
+    DownloadTask* task = download(url("/dl/file/short.bin?size=1000000&throttle=800000"));
+    ASSERT_TRUE(drive([&] { return task->m_fileInfo.m_finishedSize >= 307200 || finished(task); }));
+    manager->suspendTask(task);
+    ASSERT_EQ(task->m_queueIndex, DownloadManager::Suspended);
+    ASSERT_GE(task->m_fileInfo.m_finishedSize, 307200u);
+    ASSERT_TRUE(QFile::resize(task->fullPath(), 1000));
+    listener.codes.clear();
+    manager->startTaskAt(DownloadManager::Suspended, 0, false);
+    ASSERT_TRUE(drive([&] { return finished(task); }));
+    EXPECT_TRUE(completed(task));
+    EXPECT_FALSE(listener.saw(17));
+    EXPECT_EQ(task->m_status, 0u);
+    EXPECT_EQ(readBytes(task->fullPath()), pattern(1000000));
+}
+
+} // namespace

@@ -1,0 +1,226 @@
+#!/usr/bin/env python3
+"""Download behaviours of the loopback peer (httpd.py --with
+download_behaviours), written from the HTTP/1.1 range rules (RFC 7233).
+Python 3 standard library only.
+
+  /dl/file?size=N[&options]   (also /dl/file/NAME) a body of N bytes (default 1000); byte i is
+                              (7*i + 13*(i>>8) + 29*(i>>16)) & 0xFF, so no
+                              part moved to another offset matches. GET and
+                              POST alike. A single "Range: bytes=a-b", "a-"
+                              or "-n" gets 206 with "Content-Range: bytes
+                              a-b/N"; a range past the end gets 416.
+    ranges=ignore             always 200 with the whole body
+    ranges=star               206 with "bytes a-b/*"
+    ranges=malformed          206 with "Content-Range: bytes nonsense"
+    ranges=short              206 that serves at most 100000 bytes of the
+                              range asked for (its Content-Range says so)
+    length=none               200, no Content-Length, the body ends with the
+                              connection
+    chunked=1                 200, chunked transfer coding
+    gzip=1                    200, the body gzip-compressed with
+                              "Content-Encoding: gzip", whatever was asked
+    type=T                    Content-Type (default application/octet-stream)
+    disposition=D             a Content-Disposition field with value D
+    key=K&closeafter=M        the first request of key K with a body longer
+                              than M ends the connection after M body bytes
+    key=K&stallafter=M        the same, but the reply goes silent after M
+                              body bytes until the client leaves
+    key=K&fail=C              the first request of key K answers status C
+    throttle=B                at most B bytes a second
+  /dl/moved?code=C&to=U       (also /dl/moved/NAME) status C with "Location: U" (any text)
+  /dl/status?code=C           (also /dl/status/NAME) status C with a short body
+"""
+
+import gzip as gzip_module
+import threading
+import time
+import urllib.parse
+
+import http_behaviours
+
+BLOCK = 65536
+_lock = threading.Lock()
+_used_keys = set()
+_variants = {}
+
+
+def _block0():
+    return bytes((7 * j + 13 * (j >> 8)) & 0xFF for j in range(BLOCK))
+
+
+_BASE = _block0()
+
+
+def _block(index):
+    """The 64 KiB block that starts at byte index * BLOCK."""
+    base = index * BLOCK
+    shift = (7 * base + 13 * (base >> 8) + 29 * (base >> 16)) & 0xFF
+    with _lock:
+        block = _variants.get(shift)
+        if block is None:
+            table = bytes((x + shift) & 0xFF for x in range(256))
+            block = _BASE.translate(table)
+            _variants[shift] = block
+    return block
+
+
+def body_pieces(start, stop):
+    """Bytes start..stop-1 of the pattern, in pieces of at most 64 KiB."""
+    pos = start
+    while pos < stop:
+        index, offset = divmod(pos, BLOCK)
+        end = min(stop, (index + 1) * BLOCK)
+        yield _block(index)[offset:offset + (end - pos)]
+        pos = end
+
+
+def first_use(key):
+    if not key:
+        return False
+    with _lock:
+        if key in _used_keys:
+            return False
+        _used_keys.add(key)
+        return True
+
+
+def parse_range(value, size):
+    """(first, last) of a single byte range, None when absent or not
+    understood, "unsatisfiable" when it lies past the end."""
+    if not value or not value.startswith("bytes="):
+        return None
+    spec = value[6:].split(",")[0].strip()
+    if "-" not in spec:
+        return None
+    first_text, last_text = spec.split("-", 1)
+    try:
+        if first_text == "":
+            suffix = int(last_text)
+            if suffix <= 0:
+                return "unsatisfiable"
+            return (max(0, size - suffix), size - 1)
+        first = int(first_text)
+        last = int(last_text) if last_text != "" else size - 1
+    except ValueError:
+        return None
+    if first > last and last_text != "":
+        return None
+    if first >= size:
+        return "unsatisfiable"
+    return (first, min(last, size - 1))
+
+
+def send_head(h, status, headers):
+    h.send_response(status)
+    for name, value in headers:
+        h.send_header(name, value)
+    h.end_headers()
+
+
+def write_pieces(h, pieces, limit=None, stall=None, throttle=0):
+    """Writes the pieces; stops after `limit` bytes (then closes) or goes
+    silent after `stall` bytes."""
+    sent = 0
+    for piece in pieces:
+        for cut in (limit, stall):
+            if cut is not None and sent + len(piece) > cut:
+                piece = piece[:max(0, cut - sent)]
+        if piece:
+            h.wfile.write(piece)
+            sent += len(piece)
+        if throttle:
+            time.sleep(len(piece) / float(throttle))
+        if limit is not None and sent >= limit:
+            h.wfile.flush()
+            h.close_connection = True
+            return
+        if stall is not None and sent >= stall:
+            h.wfile.flush()
+            while not http_behaviours.STOP.wait(0.05):
+                pass
+            h.close_connection = True
+            return
+
+
+def serve_file(h, query):
+    h.read_body()
+    size = int(query.get("size", ["1000"])[0])
+    ctype = query.get("type", ["application/octet-stream"])[0]
+    mode = query.get("ranges", [""])[0]
+    key = query.get("key", [""])[0]
+    throttle = int(query.get("throttle", ["0"])[0])
+    headers = [("Content-Type", ctype)]
+    if "disposition" in query:
+        headers.append(("Content-Disposition", query["disposition"][0]))
+
+    fail = query.get("fail", [""])[0]
+    if fail and first_use(key + "/fail"):
+        body = b"failed once\n"
+        send_head(h, int(fail), [("Content-Type", "text/plain"), ("Content-Length", str(len(body)))])
+        h.wfile.write(body)
+        return
+
+    def cut_once(name, length):
+        """The cut of the first request of the key whose body passes it."""
+        if name not in query:
+            return None
+        cut = int(query[name][0])
+        return cut if length > cut and first_use(key + "/" + name) else None
+
+    if query.get("gzip", [""])[0] == "1":
+        body = gzip_module.compress(b"".join(body_pieces(0, size)))
+        headers += [("Content-Encoding", "gzip"), ("Content-Length", str(len(body)))]
+        send_head(h, 200, headers)
+        write_pieces(h, [body], cut_once("closeafter", len(body)), cut_once("stallafter", len(body)), throttle)
+        return
+    if query.get("length", [""])[0] == "none":
+        send_head(h, 200, headers + [("Connection", "close")])
+        write_pieces(h, body_pieces(0, size), cut_once("closeafter", size), cut_once("stallafter", size), throttle)
+        h.close_connection = True
+        return
+    if query.get("chunked", [""])[0] == "1":
+        send_head(h, 200, headers + [("Transfer-Encoding", "chunked")])
+        for piece in body_pieces(0, size):
+            h.wfile.write(b"%x\r\n" % len(piece) + piece + b"\r\n")
+        h.wfile.write(b"0\r\n\r\n")
+        return
+
+    wanted = None if mode == "ignore" else parse_range(h.headers.get("Range"), size)
+    if wanted == "unsatisfiable":
+        send_head(h, 416, [("Content-Range", "bytes */%d" % size), ("Content-Length", "0")])
+        return
+    if wanted is None:
+        send_head(h, 200, headers + [("Content-Length", str(size))])
+        write_pieces(h, body_pieces(0, size), cut_once("closeafter", size), cut_once("stallafter", size), throttle)
+        return
+    first, last = wanted
+    if mode == "short":
+        last = min(last, first + 100000 - 1)
+    total = "*" if mode == "star" else str(size)
+    content_range = "bytes nonsense" if mode == "malformed" else "bytes %d-%d/%s" % (first, last, total)
+    send_head(h, 206, headers + [("Content-Range", content_range), ("Content-Length", str(last - first + 1))])
+    length = last - first + 1
+    write_pieces(h, body_pieces(first, last + 1), cut_once("closeafter", length), cut_once("stallafter", length), throttle)
+
+
+def handle(h):
+    parts = urllib.parse.urlsplit(h.path)
+    query = urllib.parse.parse_qs(parts.query, keep_blank_values=True)
+    if parts.path == "/dl/file" or parts.path.startswith("/dl/file/"):
+        serve_file(h, query)
+        return True
+    if parts.path == "/dl/moved" or parts.path.startswith("/dl/moved/"):
+        h.read_body()
+        body = b"moved\n"
+        send_head(h, int(query.get("code", ["302"])[0]),
+                  [("Location", query.get("to", [""])[0]), ("Content-Type", "text/plain"), ("Content-Length", str(len(body)))])
+        h.wfile.write(body)
+        return True
+    if parts.path == "/dl/status" or parts.path.startswith("/dl/status/"):
+        h.read_body()
+        body = b"status\n"
+        send_head(h, int(query.get("code", ["404"])[0]),
+                  [("Content-Type", "text/plain"), ("Content-Length", str(len(body)))])
+        h.wfile.write(body)
+        return True
+    return False
