@@ -3,7 +3,7 @@
 // (file:// and a loopback HTTP server) through WebPageVq against a stock
 // QWebPage. Every figure is the median over interleaved rounds.
 //
-//   bench_engine_road [--rounds=N] [--only=roundtrip,pre,docs] [--pages=N] [--whole-contents]
+//   bench_engine_road [--rounds=N] [--only=roundtrip,mime,pre,docs] [--pages=N] [--whole-contents]
 //
 // --benchmark_* flags (scripts/bench passes them) are ignored; BENCH_REPS,
 // when set, gives the number of rounds.
@@ -13,6 +13,7 @@
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
+#include "net/transaction/MimeTypeLookup.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -22,6 +23,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QTimer>
 #include <QWebFrame>
@@ -70,7 +72,7 @@ void printLoad(const char* when)
 struct Options {
     int rounds = 5;
     int pages = 40;
-    std::string only = "roundtrip,pre,docs";
+    std::string only = "roundtrip,mime,pre,docs";
     // The viewport follows the contents, as the shell's engine pages have it.
     bool wholeContents = false;
     bool wants(const char* part) const { return only.find(part) != std::string::npos; }
@@ -215,6 +217,30 @@ void benchRoundTrip(const Options& options)
     std::printf("    answer -> sender wakes %8.2f\n", median(coldToSender) / 1000);
     std::printf("  bare thread ping-pong    %8.2f   (sync / bare %.2fx)\n", f, f > 0 ? s / f : 0.0);
     std::printf("  fire-and-forget post     %8.2f   (median of %zu batches of %d)\n", median(posts) / 1000, posts.size(), kPostBatch);
+    std::fflush(stdout);
+}
+
+// ---- per-load costs --------------------------------------------------------
+
+void benchMime(const Options& options)
+{
+    const QStringList paths { QStringLiteral("/usr/share/doc/python3.11/html/library/os.html"), QStringLiteral("/srv/site/style/pydoctheme.css"),
+        QStringLiteral("/srv/site/_static/jquery.js"), QStringLiteral("/srv/site/img/logo.png"), QStringLiteral("/srv/notes/readme.txt") };
+    constexpr int kCalls = 2000;
+    std::vector<double> database, lookup;
+    for (int round = 0; round < options.rounds; ++round) {
+        double t0 = nowNs();
+        for (int i = 0; i < kCalls; ++i)
+            QMimeDatabase().mimeTypeForFile(paths[i % paths.size()], QMimeDatabase::MatchExtension).name();
+        database.push_back((nowNs() - t0) / kCalls);
+        t0 = nowNs();
+        for (int i = 0; i < kCalls; ++i)
+            MimeTypeLookup::forPath(paths[i % paths.size()]);
+        lookup.push_back((nowNs() - t0) / kCalls);
+    }
+    const double d = median(database) / 1000, l = median(lookup) / 1000;
+    std::printf("MIME type of a file's extension (median of %d rounds of %d calls, us a call)\n", options.rounds, kCalls);
+    std::printf("  database asked each time %8.2f   lookup %8.3f   (%.0fx less)\n", d, l, l > 0 ? d / l : 0.0);
     std::fflush(stdout);
 }
 
@@ -439,6 +465,8 @@ int main(int argc, char** argv)
         benchRoundTrip(options);
         printLoad("after the round trips");
     }
+    if (options.wants("mime"))
+        benchMime(options);
     if (options.wants("pre")) {
         benchPre(options, *root);
         printLoad("after the documents");
