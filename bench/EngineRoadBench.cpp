@@ -38,6 +38,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -386,7 +387,16 @@ void benchDocs(const Options& options)
     }
     pages = pages.mid(0, options.pages);
     testsupport::HttpPeer peer;
+    // The server runs on any core, not on the ones the measured threads are
+    // pinned to: the child takes the affinity of the thread that starts it.
+    cpu_set_t pinned, any;
+    sched_getaffinity(0, sizeof pinned, &pinned);
+    CPU_ZERO(&any);
+    for (unsigned c = 0; c < std::thread::hardware_concurrency() && c < CPU_SETSIZE; ++c)
+        CPU_SET(c, &any);
+    sched_setaffinity(0, sizeof any, &any);
     const bool served = peer.start(std::string(), root.toStdString());
+    sched_setaffinity(0, sizeof pinned, &pinned);
     if (!served)
         std::printf("documentation pages: no loopback server (%s); file:// only\n", peer.error().c_str());
 
