@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeDatabase>
+#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QTimer>
 #include <QWebFrame>
@@ -273,6 +274,12 @@ LoadResult loadOnce(bool ours, const QUrl& url, bool paint)
 {
     QWebSettings::clearMemoryCaches();
     std::unique_ptr<QWebPage> page(ours ? new WebPageVq : new QWebPage);
+    if (!ours) {
+        // One stock manager for every stock page, as ours is one network stack
+        // for all pages: both sides keep their connections from page to page.
+        static QNetworkAccessManager* stock = new QNetworkAccessManager;
+        page->setNetworkAccessManager(stock);
+    }
     page->setViewportSize(QSize(1024, 768));
     if (s_wholeContents) {
         page->setPreferredContentsSize(QSize(1024, 768));
@@ -395,7 +402,9 @@ void benchDocs(const Options& options)
     for (unsigned c = 0; c < std::thread::hardware_concurrency() && c < CPU_SETSIZE; ++c)
         CPU_SET(c, &any);
     sched_setaffinity(0, sizeof any, &any);
-    const bool served = peer.start(std::string(), root.toStdString());
+    // Served in one write per response (bench/peers/bench_files.py).
+    ::setenv("PYTHONPATH", BRISENDA_SOURCE_DIR "/bench/peers", 1);
+    const bool served = peer.start(std::string(), root.toStdString(), { "--with", "bench_files" });
     sched_setaffinity(0, sizeof pinned, &pinned);
     if (!served)
         std::printf("documentation pages: no loopback server (%s); file:// only\n", peer.error().c_str());
