@@ -99,7 +99,8 @@ TEST(VqThread, AbortWakesASuspendedThreadWhichEndsOnTheMainThread)
     ASSERT_TRUE(pumpUntil([&] { return delegate.ends == 1; }));
     EXPECT_TRUE(delegate.endedOnMain);
     EXPECT_EQ(delegate.passesAtEnd, 1);
-    EXPECT_TRUE(thread->isFinished());
+    // The end notice is posted just before the thread's function returns.
+    EXPECT_TRUE(pumpUntil([&] { return thread->isFinished(); }));
     // Paused after an abort stays unpaused.
     thread->pause();
     EXPECT_FALSE(thread->isPause());
