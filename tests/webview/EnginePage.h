@@ -5,6 +5,7 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "webview/tiles/CATiledWebLayer.h"
+#include "webview/tiles/TileBatchPainter.h"
 
 #include <QImage>
 #include <QPainter>
@@ -67,12 +68,24 @@ public:
         return size;
     }
 
-    // Engine thread: paints the page inside the painter's clip box (canvas coordinates).
+    // Engine thread: paints the page inside the clip (canvas coordinates).
     void paint(QPainter& painter, const QRectF& clipBox)
     {
         const QRect clip = clipBox.toAlignedRect();
-        if (!clip.isEmpty())
-            m_page->mainFrame()->render(&painter, QRegion(clip));
+        if (clip.isEmpty())
+            return;
+        // The frame paints its background within its contents; what lies
+        // beyond them is filled here, so every pixel of the clip is painted.
+        const QRect contents(QPoint(0, 0), m_page->mainFrame()->contentsSize());
+        if (!contents.contains(clip)) {
+            for (const QRect& outside : QRegion(clip).subtracted(QRegion(contents)))
+                painter.fillRect(outside, Qt::white);
+        }
+        m_page->mainFrame()->render(&painter, QRegion(clip));
+    }
+    TileBatchPainter::PagePaint pagePaint()
+    {
+        return [this](QPainter& painter, const QRect& clip) { paint(painter, clip); };
     }
 
     // One direct paint of a canvas rectangle into a fresh image at the zoom.
@@ -108,7 +121,9 @@ private:
 // with the painting flag set before it and cleared on the engine thread.
 class EnginePagePainter : public WebContentDrawDelegate {
 public:
-    explicit EnginePagePainter(EnginePage& page) : m_page(page) { }
+    // With `scratch` a batch is painted once through a scratch image
+    // (TileBatchPainter), else context by context.
+    explicit EnginePagePainter(EnginePage& page, bool scratch = true) : m_page(page), m_scratch(scratch) { }
 
     void drawLayer(CATiledWebLayer&, ui::GraphicsContext& context) override
     {
@@ -119,6 +134,7 @@ public:
     {
         paintAll(contexts);
     }
+    bool paintsWholeClip() const override { return true; }
     int crossings() const { return m_crossings.load(); }
     bool flagSeenWhilePainting() const { return m_flagSeen.load(); }
 
@@ -130,12 +146,17 @@ private:
         core.setFlags(CoreThreadContext::PaintingFlag);
         EnginePage::engine()->performSync([&] {
             m_flagSeen = (core.flags() & CoreThreadContext::PaintingFlag) != 0;
-            for (ui::GraphicsContext* context : contexts)
-                m_page.paint(context->painter(), context->clipBoundingBox());
+            if (m_scratch) {
+                TileBatchPainter::paint(contexts, m_page.pagePaint(), true);
+            } else {
+                for (ui::GraphicsContext* context : contexts)
+                    TileBatchPainter::paintOne(*context, m_page.pagePaint());
+            }
             core.clearFlags(CoreThreadContext::PaintingFlag);
         });
     }
     EnginePage& m_page;
+    bool m_scratch;
     std::atomic<int> m_crossings { 0 };
     std::atomic<bool> m_flagSeen { false };
 };

@@ -5,6 +5,7 @@
 
 #include "foundation/device/DeviceHelpers.h"
 #include "platform/core/ThreadUtil.h"
+#include "platform/ui/Screen.h"
 
 #include <cassert>
 #include <cmath>
@@ -151,6 +152,25 @@ void CALayerItem::drawOldPicture(TileContext& context)
     painter.restore();
 }
 
+std::unique_ptr<TileContext> CALayerItem::freshContext(bool partial)
+{
+    ui::RefPtr<ui::Image> old = partial ? contents() : nullptr;
+    bool clear = true;
+    if (partial) {
+        // The old picture covers every pixel when it has the bitmap's size.
+        const double s = ui::Screen::mainScreen().scale() > 0 ? ui::Screen::mainScreen().scale() : 1.0;
+        const QSize pixels(std::max(1, int(std::ceil(s * int(m_rcInView.width())))), std::max(1, int(std::ceil(s * int(m_rcInView.height())))));
+        clear = !old || old->qimage().size() != pixels;
+    } else {
+        LayerDrawDelegate* delegate = drawDelegate();
+        clear = !delegate || !delegate->paintsWholeClip();
+    }
+    auto context = std::make_unique<TileContext>(m_rcInView.width(), m_rcInView.height(), clear);
+    if (partial)
+        drawOldPicture(*context);
+    return context;
+}
+
 void CALayerItem::beginCanvasDrawing(TileContext& context, const Rect* clip)
 {
     ui::GraphicsContext& gc = context.context();
@@ -178,15 +198,13 @@ std::optional<TilePicture> CALayerItem::tryDrawContent(bool apply)
     std::optional<TilePicture> answer;
     const Rect pending = getSafeNeedRedrawRectForDrawing();
     if (hasArea(pending)) {
-        TileContext context(m_rcInView.width(), m_rcInView.height());
-        if (pending != m_rcInCanvas)
-            drawOldPicture(context);
         const Rect clip = roundOutAtScale(pending, m_scale);
-        beginCanvasDrawing(context, &clip);
+        std::unique_ptr<TileContext> context = freshContext(clip != m_rcInCanvas);
+        beginCanvasDrawing(*context, &clip);
         if (LayerDrawDelegate* delegate = drawDelegate())
-            delegate->drawLayer(*this, context.context());
-        context.context().restoreGState();
-        answer = TilePicture { ui::RefPtr<CALayerItem>(this), context.finish(context.screenScale() * m_scale) };
+            delegate->drawLayer(*this, context->context());
+        context->context().restoreGState();
+        answer = TilePicture { ui::RefPtr<CALayerItem>(this), context->finish(context->screenScale() * m_scale) };
     }
     {
         SyncLock::Holder hold(m_lock);
@@ -200,12 +218,10 @@ std::optional<TilePicture> CALayerItem::tryDrawContent(bool apply)
 
 std::unique_ptr<TileContext> CALayerItem::prepareContext(const Rect& rect)
 {
-    auto context = std::make_unique<TileContext>(m_rcInView.width(), m_rcInView.height());
     const Rect pending = getSafeNeedRedrawRectForDrawing();
     const Rect clip = roundOutAtScale(unionRect(intersection(rect, m_rcInCanvas), pending), m_scale);
     const bool partial = clip != m_rcInCanvas;
-    if (partial)
-        drawOldPicture(*context);
+    std::unique_ptr<TileContext> context = freshContext(partial);
     beginCanvasDrawing(*context, partial ? &clip : nullptr);
     return context;
 }

@@ -15,6 +15,9 @@ class LayerDrawDelegate {
 public:
     virtual ~LayerDrawDelegate() = default;
     virtual void drawLayer(CALayerItem& tile, ui::GraphicsContext& context) = 0;
+    // True when a draw paints every pixel of its clip opaquely (the bitmap
+    // of a whole-tile draw then needs no clearing first).
+    virtual bool paintsWholeClip() const { return false; }
 };
 
 // A tile's new picture on its way to the main thread.
@@ -89,6 +92,8 @@ public:
 private:
     void setState(int state) { m_state.store(state, std::memory_order_release); }
     void drawOldPicture(TileContext& context);
+    // A fresh bitmap for a draw of `clip`; the old picture is copied in for a partial draw.
+    std::unique_ptr<TileContext> freshContext(bool partial);
     void beginCanvasDrawing(TileContext& context, const ui::Rect* clip);
     void endDraw();
 

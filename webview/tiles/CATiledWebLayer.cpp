@@ -427,6 +427,9 @@ void CATiledWebLayer::removeAllBackgroundLayers()
 
 void CATiledWebLayer::post_removeAllBackgroundLayers()
 {
+    // One sweep pending per layer, 2 s after the thread last went idle: a
+    // new request each pass would pile up timers.
+    platform::RunLoop::main().cancelPerforms(this, kSweepSelector);
     platform::RunLoop::main().performAfter(this, kSweepSelector, 2.0, [keep = protect()] { keep->removeAllBackgroundLayers(); });
 }
 

@@ -28,6 +28,10 @@ public:
     virtual void drawLayer(CATiledWebLayer& layer, ui::GraphicsContext& context) = 0;
     // One call paints a whole batch; also called with no contexts.
     virtual void drawLayerInContextArray(CATiledWebLayer& layer, const std::vector<ui::GraphicsContext*>& contexts) = 0;
+    // True when it paints every pixel of each clip opaquely (the page's
+    // background included, and outside the page): whole-tile bitmaps then
+    // skip their clearing.
+    virtual bool paintsWholeClip() const { return false; }
 };
 
 // Told on the main thread when a batch of tiles was put in place.
@@ -119,6 +123,11 @@ public:
 
     // Tile drawing role (the tiles' draw delegate).
     void drawLayer(CALayerItem& tile, ui::GraphicsContext& context) override;
+    bool paintsWholeClip() const override
+    {
+        WebContentDrawDelegate* painter = m_contentDrawDelegate.load();
+        return painter && painter->paintsWholeClip();
+    }
     static double fadeDuration() { return 0.3; }
 
     // Properties.

@@ -11,14 +11,15 @@ std::atomic<int> s_live { 0 };
 
 int TileContext::liveCount() { return s_live.load(); }
 
-TileContext::TileContext(double width, double height)
+TileContext::TileContext(double width, double height, bool clear)
     : m_screenScale(ui::Screen::mainScreen().scale() > 0 ? ui::Screen::mainScreen().scale() : 1.0)
 {
     const int w = int(width);
     const int h = int(height);
     m_image = QImage(std::max(1, int(std::ceil(m_screenScale * w))), std::max(1, int(std::ceil(m_screenScale * h))),
                      QImage::Format_ARGB32_Premultiplied);
-    m_image.fill(Qt::transparent);
+    if (clear)
+        m_image.fill(Qt::transparent);
     m_context = std::make_unique<ui::GraphicsContext>(m_image, m_screenScale);
     // The engine paints a tile as it paints into a fresh painter: the same
     // image scaling and edges as one direct paint of the area.

@@ -11,7 +11,8 @@
 // top left, y down, in points.
 class TileContext {
 public:
-    TileContext(double width, double height);
+    // `clear`: start transparent; a draw that covers every pixel skips it.
+    TileContext(double width, double height, bool clear = true);
     ~TileContext();
     TileContext(const TileContext&) = delete;
     TileContext& operator=(const TileContext&) = delete;
