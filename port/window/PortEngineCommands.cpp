@@ -7,6 +7,7 @@
 #include "port/window/EngineCacheControlVq.h"
 #include "port/window/WindowCommandTable.h"
 #include "port/window/WindowCommands.h"
+#include "port/view/ViewCommands.h"
 
 #include <array>
 #include <atomic>
@@ -184,6 +185,7 @@ void registerPortEngineCommands()
 {
     for (const Row& row : kRows)
         registerPortCommand(row.type, &row.entry);
+    registerViewEngineCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();
     MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());
