@@ -11,6 +11,7 @@
 #include "port/view/FrameViewState.h"
 #include "port/view/ScriptViewBridge.h"
 #include "port/view/TimerDeferral.h"
+#include "port/view/WebViewScroller.h"
 #include "port/view/WindowViewState.h"
 #include "port/window/PictureImageOwnerVq.h"
 #include "port/window/WebViewImage.h"
@@ -57,6 +58,7 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
     if (companion)
         return;
     v.chrome = new ChromeClientVq(*this, page);
+    v.scroller = std::make_unique<WebViewScroller>();
     PageScriptInjector& scripts = *page.scripts();
     v.scriptView = new ScriptViewBridge(*this, &page);
     scripts.addBridgeObject(ScriptViewBridge::bridgeName(), v.scriptView, PageScriptInjector::Scope::MainFrame);
@@ -316,6 +318,7 @@ bool CWebView::renderPicture(const QRect& rect, bool)
         m_viewState->touchPhase = 2;
         m_viewState->inTouchGesture = false;
     }
+    m_viewState->scroller->stop();
     if (m_pictureImage)
         m_pictureImage->invalidateViewRect(rect, false);
     return true;
@@ -412,6 +415,7 @@ void CWebView::scrollToPoint(const QPoint& viewDelta)
 {
     if (!m_page)
         return;
+    m_viewState->scroller->stop();
     const float s = m_pictureImage && m_pictureImage->scale() > 0 ? m_pictureImage->scale() : 1.0f;
     const QPoint delta(int(std::lround(viewDelta.x() / s)), int(std::lround(viewDelta.y() / s)));
     setScrollPosition(m_pictureOwner->scrollPosition() + delta);
@@ -421,6 +425,7 @@ void CWebView::resetViewPosition(bool toTop)
 {
     if (!frameView())
         return;
+    m_viewState->scroller->stop();
     m_viewState->inTouchGesture = false;
     if (isPlainDocument() && toTop) {
         clearFocus();

@@ -10,6 +10,7 @@ class ChromeClientVq;
 class FrameViewState;
 class ScriptViewBridge;
 class TimerDeferral;
+class WebViewScroller;
 
 // The engine window's view state: viewport scales, touch and key state, the
 // focused field's rectangles and the per-page objects of the frame view.
@@ -43,4 +44,6 @@ struct WindowViewState {
     ChromeClientVq* chrome = nullptr;
     ScriptViewBridge* scriptView = nullptr;
     TimerDeferral* timers = nullptr;
+    // The scroll animator, made with the page.
+    std::unique_ptr<WebViewScroller> scroller;
 };
