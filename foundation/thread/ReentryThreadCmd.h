@@ -26,12 +26,29 @@ public:
     // A receiver that answers later sets this and calls finished() itself.
     bool asyncResponse() const { return m_asyncResponse.load(); }
     void setAsyncResponse(bool value) { m_asyncResponse.store(value); }
-    // Hands the command back to its sender's waiting thread.
+    // Hands the command back to its sender's waiting thread; once the
+    // sender has abandoned the command, releases it instead (released()).
     void finished();
 
+    // The sender stops waiting for this command (its own stack is being torn
+    // down). True when the command was not finished yet: the receiver side
+    // then owns it and releases it once it lets go. False when the answer is
+    // already in: the sender's wait completes as usual.
+    bool abandon();
+    bool isAbandoned() const { return m_state.load() == Abandoned; }
+
+protected:
+    // Runs once an abandoned command is finished by its receiver (on the
+    // receiver's thread): frees what the sender left behind.
+    virtual void released() { }
+
 private:
+    enum State { Pending, Finished, Abandoned };
     ReentryThreadHelper* m_sender;
     std::atomic<bool> m_asyncResponse { false };
+    std::atomic<int> m_state { Pending };
+    // Keeps an abandoned command alive until its receiver lets go.
+    std::shared_ptr<ReentryThreadCmd> m_self;
 };
 
 using ReentryThreadCmdPtr = std::shared_ptr<ReentryThreadCmd>;

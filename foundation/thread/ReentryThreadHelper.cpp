@@ -19,8 +19,30 @@ ReentryThreadCmd::ReentryThreadCmd()
 
 void ReentryThreadCmd::finished()
 {
+    int expected = Pending;
+    if (m_state.compare_exchange_strong(expected, Finished)) {
+        if (m_sender)
+            m_sender->fininshProcessCmd(shared_from_this());
+        return;
+    }
+    if (expected == Abandoned) {
+        // Once: the receiver let go of a command its sender stopped waiting for.
+        std::shared_ptr<ReentryThreadCmd> self = std::move(m_self);
+        if (self)
+            released();
+    }
+}
+
+bool ReentryThreadCmd::abandon()
+{
+    std::shared_ptr<ReentryThreadCmd> self = shared_from_this();
+    int expected = Pending;
+    if (!m_state.compare_exchange_strong(expected, Abandoned))
+        return false;
+    m_self = std::move(self);
     if (m_sender)
-        m_sender->fininshProcessCmd(shared_from_this());
+        m_sender->wake();
+    return true;
 }
 
 ReentryThreadHelper::ReentryThreadHelper(Performer performOnThread, IReentryDelegate* delegate)
@@ -170,14 +192,19 @@ void ReentryThreadHelper::waitUntil(const std::function<bool()>& done, const std
     }
 }
 
-void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver)
+bool ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver)
 {
     command->setSender(this); // the answer comes back to the helper that waits
     receiver->postReentryCommand(command);
     auto answered = [&] { return std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command) != m_cmdProcessed.end(); };
-    waitUntil(answered, [receiver] { receiver->notifyIfNeed(); });
+    // An abandoned command is never answered here: the wait ends at once.
+    waitUntil([&] { return answered() || command->isAbandoned(); }, [receiver] { receiver->notifyIfNeed(); });
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_cmdProcessed.erase(std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command));
+    auto it = std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command);
+    if (it == m_cmdProcessed.end())
+        return false;
+    m_cmdProcessed.erase(it);
+    return true;
 }
 
 void ReentryThreadHelper::handleCurCommandWithReceiver(ReentryThreadHelper* receiver)

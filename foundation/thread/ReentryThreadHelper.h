@@ -62,7 +62,9 @@ public:
 
     // Sent to the caller's own helper: posts the command to `receiver` and
     // waits until it is finished, serving this thread's queue meanwhile.
-    void reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver);
+    // False when the command was abandoned (ReentryThreadCmd::abandon) while
+    // it waited: the wait returns at once and the command is the receiver's.
+    bool reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver);
 
     // Queues a command on this helper and posts its run to the helper's thread
     // inbox, so it runs in the order of everything else sent to that thread.

@@ -48,7 +48,8 @@ bool ShellThreadHelper::sendSyncMainThreadCommand(ShellCommand* record)
         return command->handled();
     }
     if (ReentryThreadHelper* helper = ReentryThreadHelper::currentThreadReentryHelper()) {
-        helper->reentryHandleCommand(command, &m_reentryHelper);
+        if (!helper->reentryHandleCommand(command, &m_reentryHelper))
+            return false; // abandoned: record and payload are the bridge's now
         return command->handled();
     }
     CoreThreadContext& context = CoreThreadContext::instance();
@@ -70,8 +71,8 @@ void ShellThreadHelper::processCommand(const std::shared_ptr<MainCommand>& comma
 void ShellThreadHelper::processSyncCmd(const ReentryThreadCmdPtr& command)
 {
     auto* mainCommand = dynamic_cast<MainCommand*>(command.get());
-    if (!mainCommand)
-        return;
+    if (!mainCommand || mainCommand->isAbandoned())
+        return; // an abandoned record is not delivered; finishing it frees it
     mainCommand->setHandled(ShellThread::instance().dispatchMainThreadCommand(mainCommand->mainThreadCmd(), true));
 }
 
@@ -124,8 +125,12 @@ bool ShellThread::dispatchMainThreadCommand(ShellCommand* record, bool synchrono
 {
     IThreadCmdHandler* handler = record->handler;
     if (handler && isRegistered(handler)) {
-        if (handler->handle(record))
+        const bool senderKeeps = synchronous && (record->flags & ShellCommand::SenderKeepsRecord);
+        if (handler->handle(record) && !senderKeeps) {
+            if (synchronous && record->wrapper)
+                record->wrapper->detachRecord();
             delete record;
+        }
         return true;
     }
     if (synchronous)
@@ -151,6 +156,16 @@ bool ShellThread::freeCommandPayload(ShellCommand* record)
         record->payload = nullptr;
     }
     return true;
+}
+
+void MainCommand::released()
+{
+    ShellCommand* record = m_mainCmd;
+    m_mainCmd = nullptr;
+    if (!record)
+        return;
+    ShellThread::instance().freeCommandPayload(record);
+    delete record;
 }
 
 void ShellThread::registerPayloadFree(int32_t type, void (*freePayload)(void*))

@@ -41,9 +41,13 @@ public:
     void post(ShellCommand* record);
     // Waits until the handler has run (or completed later, see ReentryThreadCmd).
     // True when a live handler took it: the bridge then deleted the record if
-    // handle() said so, and the reply is in the payload. False when the handler
-    // was gone or a helper-less sender could not take the core lock: record and
-    // payload stay with the sender.
+    // handle() said so (never when the record's SenderKeepsRecord flag is
+    // set), and the reply is in the payload. False when the handler was gone
+    // or a helper-less sender could not take the core lock: record and
+    // payload stay with the sender. False too when the sender abandoned the
+    // wait (MainCommand::abandon through record->wrapper, from the sending
+    // thread while it serves its inbox): record and payload are then the
+    // bridge's, freed by the id's rule once the shell finishes the command.
     bool sendSync(ShellCommand* record);
 
     ReentryThreadHelper* reentryHelper() { return m_helper.reentryThreadHelper(); }

@@ -176,6 +176,7 @@ protected:
         NetworkAdapterVq::registerCommands();
         registerServiceEngineCommands();
         onEngine([this] { setServerDataReceiver(&receiver); });
+        prepareRoot();
         ASSERT_NE(CSettingManager::instance(), nullptr);
         if (startPeer())
             ASSERT_TRUE(peer.start()) << peer.error();
@@ -191,6 +192,8 @@ protected:
     }
     virtual QByteArray extraDefaults() const { return QByteArray(); }
     virtual bool startPeer() const { return true; }
+    // Files the settings manager finds when it is created.
+    virtual void prepareRoot() { }
 
     QString url(const std::string& path) const { return qs(peer.url(path)); }
     bool script(const QJsonObject& routes)

@@ -1,7 +1,7 @@
 #pragma once
 #include "foundation/thread/Timer.h"
-#include "webview/picture/IPictureImageOwner.h"
-#include "webview/picture/WebViewImage.h"
+#include "port/window/IPictureImageOwner.h"
+#include "port/window/WebViewImage.h"
 
 #include <QColor>
 #include <QFont>

@@ -1,8 +1,8 @@
 #pragma once
 #include "foundation/thread/Timer.h"
 #include "port/RectRegion.h"
-#include "webview/picture/IPictureImageOwner.h"
-#include "webview/picture/WebViewImage.h"
+#include "port/window/IPictureImageOwner.h"
+#include "port/window/WebViewImage.h"
 
 #include <QImage>
 #include <memory>

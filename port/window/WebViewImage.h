@@ -6,8 +6,10 @@
 class QPainter;
 class RectRegion;
 
-// The page picture image of an engine window, as the window calls it (slot
-// order of the interface). Engine thread only.
+// The page picture image of an engine window: how the page is pictured in the
+// tab view, and the invalidations not yet reported. The web view shell
+// implements it (WebViewImageFactory); the engine window owns it from page
+// creation to its destruction. Engine thread only.
 class WebViewImage {
 public:
     virtual ~WebViewImage() = default;
@@ -37,7 +39,8 @@ public:
     virtual float scale() const = 0;
 };
 
-// The page-waiting indicator of an engine window. Engine thread only.
+// The page-waiting indicator of an engine window, created lazily by the
+// window (WebViewImageFactory). Engine thread only.
 class IPageWaitingAnimation {
 public:
     virtual ~IPageWaitingAnimation() = default;

@@ -10,7 +10,7 @@ class RectRegion;
 
 // The engine window as its picture image and waiting animation see it: the
 // window state and frame-view operations they read and drive. The engine
-// window (or an adapter over it) implements it. Engine thread only.
+// window's PictureImageOwnerVq implements it. Engine thread only.
 class IPictureImageOwner {
 public:
     virtual ~IPictureImageOwner() = default;
