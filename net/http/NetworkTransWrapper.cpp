@@ -15,11 +15,12 @@ void NetworkTransWrapper::bind(int32_t id, const QUrl& requestUrl)
 {
     m_id = id;
     m_requestUrl = requestUrl;
+    m_flow->id = id;
 }
 
 HttpEvent* NetworkTransWrapper::makeEvent(HttpEvent::Type type) const
 {
-    return new (std::nothrow) HttpEvent { type, m_listener, m_id, this, nullptr, {}, 0, 0 };
+    return new (std::nothrow) HttpEvent { type, m_listener, m_id, this, nullptr, {}, 0, 0, {} };
 }
 
 void NetworkTransWrapper::post(HttpEvent* event)
@@ -70,6 +71,7 @@ void NetworkTransWrapper::onData(int32_t, const char* bytes, int32_t length)
     if (event) {
         event->bytes = QByteArray(bytes, length > 0 ? length : 0);
         event->length = length;
+        event->credit.take(m_flow, event->bytes.size());
     }
     post(event);
 }

@@ -166,6 +166,8 @@ void UrlConnection::send()
     else
         m_reply = m_manager->sendCustomRequest(request, method, m_request.body);
     QNetworkReply* reply = m_reply;
+    if (m_readLimit > 0)
+        reply->setReadBufferSize(m_readLimit);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { onMetaData(); });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { onReadyRead(); });
     QObject::connect(reply, &QNetworkReply::finished, reply, [this] { onFinished(); });
@@ -264,16 +266,46 @@ void UrlConnection::onReadyRead()
         if (!m_reply || !m_responseDelivered)
             return;
     }
+    if (m_readHeld)
+        return;
     const QByteArray data = m_reply->readAll();
     if (data.isEmpty())
         return;
     m_client->didReceiveData(this, data, data.size());
 }
 
+void UrlConnection::holdReading(bool held)
+{
+    if (m_readHeld == held)
+        return;
+    m_readHeld = held;
+    if (held || !m_reply)
+        return;
+    // From the loop, like every other event.
+    std::weak_ptr<bool> alive = m_alive;
+    QPointer<QNetworkReply> reply = m_reply;
+    QMetaObject::invokeMethod(
+        m_reply, [this, alive, reply] {
+            if (alive.expired() || !reply || m_reply != reply || m_readHeld)
+                return;
+            if (m_finishHeld) {
+                m_finishHeld = false;
+                onFinished();
+            } else {
+                onReadyRead();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void UrlConnection::onFinished()
 {
     if (!m_reply)
         return;
+    if (m_readHeld && m_responseDelivered) {
+        m_finishHeld = true; // the unread data comes first
+        return;
+    }
     QNetworkReply* reply = m_reply;
     const QNetworkReply::NetworkError error = reply->error();
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 0;
