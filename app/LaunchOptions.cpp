@@ -2,7 +2,7 @@
 
 const char* LaunchOptions::usage()
 {
-    return "usage: brisenda [--data DIR] [--snapshot FILE] [--scale 1|2] [URL]";
+    return "usage: brisenda [--help] [--data DIR] [--snapshot FILE] [--scale 1|2] [URL]";
 }
 
 bool LaunchOptions::parse(const QStringList& arguments, LaunchOptions& options, QString& error)
@@ -19,7 +19,10 @@ bool LaunchOptions::parse(const QStringList& arguments, LaunchOptions& options, 
             into = arguments[++i];
             return true;
         };
-        if (argument == QLatin1String("--data")) {
+        if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            options.help = true;
+            return true;
+        } else if (argument == QLatin1String("--data")) {
             if (!value(options.dataDir))
                 return false;
         } else if (argument == QLatin1String("--snapshot")) {
@@ -34,7 +37,7 @@ bool LaunchOptions::parse(const QStringList& arguments, LaunchOptions& options, 
                 return false;
             }
             options.scale = scale.toDouble();
-        } else if (argument.startsWith(QLatin1String("--"))) {
+        } else if (argument.startsWith(QLatin1Char('-'))) {
             error = QStringLiteral("unknown option ") + argument;
             return false;
         } else if (options.url.isEmpty()) {

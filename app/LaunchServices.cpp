@@ -15,7 +15,10 @@
 #include "net/cookie/CookieEngineCommands.h"
 #include "net/ext/ExtEngineCommands.h"
 #include "net/http/NetworkAdapterVq.h"
+#include "port/window/PortEngineCommands.h"
+#include "webview/picture/WebViewPictureFactory.h"
 #include "services/mobile/ScreenMetrics.h"
+#include "services/usdata/ServerDataCommand.h"
 
 #include <cstdio>
 
@@ -51,7 +54,10 @@ void LaunchServices::registerEngineCommands()
     registerCacheEngineCommands();
     registerCookieEngineCommands();
     registerExtEngineCommands();
+    registerServiceEngineCommands();
     NetworkAdapterVq::registerCommands();
+    registerPortEngineCommands();
+    WebViewPictureFactory::registerWithPort();
     EngineCommandQueue::addStartStep(startEngineStores);
     m_cacheSettings = std::make_unique<EngineCacheSettings>();
 }

@@ -25,8 +25,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brisenda: %s\n%s\n", qPrintable(error), LaunchOptions::usage());
         return 2;
     }
+    if (options.help) {
+        std::printf("%s\n", LaunchOptions::usage());
+        return 0;
+    }
     // Before any thread starts: every folder name is made from the root.
     setDataRoot(options.dataDir);
+    // Nothing can be kept without a data folder: a clear error, not a run.
+    if (!prepareDataRoot(error)) {
+        std::fprintf(stderr, "brisenda: %s\n", qPrintable(error));
+        return 2;
+    }
     ui::Screen::mainScreen().setScale(options.scale);
 
     int code = 1;

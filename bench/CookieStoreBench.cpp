@@ -15,7 +15,7 @@ template<typename Body>
 void onEngine(Body body)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    WebCoreWorkerThread::globalWebCoreThread()->performAndWait(body);
+    WebCoreWorkerThread::globalWebCoreThread()->performSync(body);
 }
 
 // A store of `domains` sites with four session cookies each, on a fresh data root.

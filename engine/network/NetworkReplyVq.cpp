@@ -54,17 +54,53 @@ void NetworkReplyVq::stopHandle()
 
 qint64 NetworkReplyVq::bytesAvailable() const
 {
-    return m_buffer.size() + QNetworkReply::bytesAvailable();
+    return (m_buffer.size() - m_readOffset) + (m_incomingLength - m_incomingOffset) + QNetworkReply::bytesAvailable();
 }
 
 qint64 NetworkReplyVq::readData(char* data, qint64 maxSize)
 {
-    if (m_buffer.isEmpty())
+    qint64 n = 0;
+    // Kept bytes are older than a piece being handed over.
+    const qint64 kept = m_buffer.size() - m_readOffset;
+    if (kept > 0 && maxSize > 0) {
+        const qint64 take = std::min(maxSize, kept);
+        memcpy(data, m_buffer.constData() + m_readOffset, size_t(take));
+        m_readOffset += take;
+        n = take;
+        if (m_readOffset == m_buffer.size()) {
+            m_buffer.clear();
+            m_readOffset = 0;
+        }
+    }
+    if (m_incoming && n < maxSize) {
+        const qint64 take = std::min(maxSize - n, m_incomingLength - m_incomingOffset);
+        memcpy(data + n, m_incoming + m_incomingOffset, size_t(take));
+        m_incomingOffset += take;
+        n += take;
+    }
+    if (n == 0)
         return m_done ? -1 : 0;
-    const qint64 n = std::min<qint64>(maxSize, m_buffer.size());
-    memcpy(data, m_buffer.constData(), size_t(n));
-    m_buffer.remove(0, int(n));
     return n;
+}
+
+void NetworkReplyVq::keepUnreadIncoming()
+{
+    if (!m_incoming)
+        return;
+    // After abort() nothing is read any more, and the sender may already
+    // have freed the piece.
+    if (isOpen() && m_incomingOffset < m_incomingLength) {
+        // Drop what was read before appending, once it is most of the buffer,
+        // so a reader that takes little at a time costs no repeated shifting.
+        if (m_readOffset > 0 && m_readOffset >= m_buffer.size() / 2) {
+            m_buffer.remove(0, int(m_readOffset));
+            m_readOffset = 0;
+        }
+        m_buffer.append(m_incoming + m_incomingOffset, int(m_incomingLength - m_incomingOffset));
+    }
+    m_incoming = nullptr;
+    m_incomingLength = 0;
+    m_incomingOffset = 0;
 }
 
 void NetworkReplyVq::willSendRequest(ResourceHandle*, ResourceRequest& newRequest, const ResourceResponse& redirectResponse)
@@ -123,14 +159,22 @@ void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int leng
 {
     if (m_done || length <= 0)
         return;
-    m_buffer.append(bytes, length);
     if (m_keepCacheCopy)
         m_cacheCopy.append(bytes, length);
     m_received += length;
+    // Readers take the piece straight from the caller's bytes while readyRead
+    // runs; only what they leave is copied and kept for later reads.
+    keepUnreadIncoming(); // a piece still being handed over (nested delivery)
+    m_incoming = bytes;
+    m_incomingLength = length;
+    m_incomingOffset = 0;
     // A receiver may delete the reply inside any signal.
     QPointer<NetworkReplyVq> alive(this);
     emit readyRead();
-    if (alive && !m_done)
+    if (!alive)
+        return;
+    keepUnreadIncoming();
+    if (!m_done)
         emit downloadProgress(m_received, m_expected > 0 ? std::max(m_expected, m_received) : -1);
 }
 

@@ -38,9 +38,17 @@ private:
     void didFail(ResourceHandle*, const ResourceError& error) override;
     void finishReply();
     void stopHandle();
+    // Copies what readers left of the piece being handed over into m_buffer.
+    void keepUnreadIncoming();
 
     std::unique_ptr<ResourceHandle> m_handle;
+    // Bytes not read yet start at m_readOffset (reads never shift the buffer).
     QByteArray m_buffer;
+    qint64 m_readOffset = 0;
+    // The piece being handed over while readyRead runs; not owned.
+    const char* m_incoming = nullptr;
+    qint64 m_incomingLength = 0;
+    qint64 m_incomingOffset = 0;
     // What the disk caches get when the load finishes.
     ResourceRequest m_cacheRequest;
     ResourceResponse m_cacheResponse;

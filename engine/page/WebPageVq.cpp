@@ -1,10 +1,12 @@
 #include "engine/page/WebPageVq.h"
+#include "engine/page/IWebPageClient.h"
 #include "engine/network/LocalSchemes.h"
 #include "engine/network/NetworkAccessManagerVq.h"
 #include "net/cache/FaviconFetch.h"
 #include "net/cache/IconManager.h"
 #include <QWebElement>
 #include <QWebFrame>
+#include <QWebSettings>
 
 WebPageVq::WebPageVq(QObject* parent)
     : QWebPage(parent)
@@ -30,4 +32,42 @@ bool WebPageVq::supportsExtension(Extension extension) const
     if (extension == ErrorPageExtension)
         return false;
     return QWebPage::supportsExtension(extension);
+}
+
+void WebPageVq::javaScriptAlert(QWebFrame* frame, const QString& message)
+{
+    // The engine's default opens a modal box on the engine thread; without a
+    // window the alert is dropped.
+    if (m_client)
+        m_client->javaScriptAlert(frame, message);
+}
+
+QString WebPageVq::userAgentForUrl(const QUrl& url) const
+{
+    if (m_client) {
+        QString agent = m_client->userAgentForUrl(url);
+        if (!agent.isEmpty())
+            return agent;
+    }
+    return QWebPage::userAgentForUrl(url);
+}
+
+void WebPageVq::setUserStyleSheetPart(const QString& name, const QString& css)
+{
+    // An unchanged sheet is not set again: each setting restyles the page.
+    if (css.isEmpty() ? !m_styleParts.contains(name) : m_styleParts.value(name) == css)
+        return;
+    if (css.isEmpty())
+        m_styleParts.remove(name);
+    else
+        m_styleParts.insert(name, css);
+    if (m_styleParts.isEmpty()) {
+        settings()->setUserStyleSheetUrl(QUrl());
+        return;
+    }
+    QStringList parts;
+    for (const QString& part : m_styleParts)
+        parts << part;
+    const QByteArray sheet = parts.join(QLatin1Char('\n')).toUtf8();
+    settings()->setUserStyleSheetUrl(QUrl(QStringLiteral("data:text/css;charset=utf-8;base64,") + QString::fromLatin1(sheet.toBase64())));
 }

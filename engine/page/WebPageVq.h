@@ -1,6 +1,8 @@
 #pragma once
+#include <QMap>
 #include <QWebPage>
 
+class IWebPageClient;
 class NetworkAccessManagerVq;
 
 // One engine page of the system: its loads go through the system's network
@@ -18,6 +20,22 @@ public:
     // from the network stack, and a failure without one shows no page.
     bool supportsExtension(Extension extension) const override;
 
+    // The engine window's side of this page (not owned; null detaches it).
+    void setClient(IWebPageClient* client) { m_client = client; }
+    IWebPageClient* client() const { return m_client; }
+
+    // The page's user style sheet is composed of named parts (each owner of a
+    // rule set keeps its own name), joined in name order into one data URL.
+    // Empty text removes a part.
+    void setUserStyleSheetPart(const QString& name, const QString& css);
+    QString userStyleSheetPart(const QString& name) const { return m_styleParts.value(name); }
+
+protected:
+    void javaScriptAlert(QWebFrame* frame, const QString& message) override;
+    QString userAgentForUrl(const QUrl& url) const override;
+
 private:
     NetworkAccessManagerVq* m_network;
+    IWebPageClient* m_client = nullptr;
+    QMap<QString, QString> m_styleParts;
 };

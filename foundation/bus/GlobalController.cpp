@@ -3,7 +3,9 @@
 
 #include "foundation/bus/GlobalController.h"
 
-#include <atomic>
+#include "foundation/thread/ReentryThreadHelper.h"
+#include "foundation/thread/ShellThread.h"
+
 #include <vector>
 
 
@@ -95,8 +97,9 @@ void GlobalController::delayRemoveController(const QString& name)
     m_controllerDict.erase(it);
     if (keep.get() == m_rezudController)
         m_rezudController = nullptr;
-    // Released after the current event: the controller may be inside its own handler.
-    platform::RunLoop::main().post([keep] { });
+    // Released after the current event: the controller may be inside its own
+    // handler, and that handler inside a re-entrant wait.
+    platform::RunLoop::main().postDeferred([keep] { });
 }
 
 void GlobalController::handleMessage(const MessagePtr& message)
@@ -120,22 +123,13 @@ void GlobalController::handleMessage(const MessagePtr& message, const QString& t
 
 void GlobalController::runOnMain(std::function<void()> call)
 {
-    auto& main = platform::RunLoop::main();
-    if (main.isCurrent()) {
+    if (platform::RunLoop::main().isCurrent()) {
         call();
         return;
     }
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    // Held by the posted call: the waiting thread may end, and its loop with
-    // it, between seeing `done` and the wake-up.
-    std::shared_ptr<platform::RunLoop> here = platform::RunLoop::currentShared();
-    main.post([call = std::move(call), done, here] {
-        call();
-        done->store(true);
-        here->wakeUp();
-    });
-    // Re-entrant: the waiting thread keeps serving its own inbox.
-    while (!here->runUntil([done] { return done->load(); }, 1.0)) { }
+    // The sender's own re-entrant wait: an engine thread that sends keeps
+    // serving its inbox, so a handler may query the engine.
+    ReentryThreadHelper::callAndWait(ShellThread::instance().reentryHelper(), std::move(call));
 }
 
 void GlobalController::sendMessage(const MessagePtr& message)
@@ -155,7 +149,7 @@ void GlobalController::sendMessage(const MessagePtr& message, const QString& tar
 void GlobalController::postMessage(const MessagePtr& message)
 {
     RefPtr<GlobalController> self(this);
-    platform::RunLoop::main().post([self, message] { self->handleMessage(message); });
+    platform::RunLoop::main().postDeferred([self, message] { self->handleMessage(message); });
 }
 
 void GlobalController::postMessage(const MessagePtr& message, const QString& target)
@@ -163,5 +157,5 @@ void GlobalController::postMessage(const MessagePtr& message, const QString& tar
     RefPtr<IVqController> controller = acquireController(target);
     if (!controller || !message)
         return;
-    platform::RunLoop::main().post([controller, message] { controller->handleMessage(*message); });
+    platform::RunLoop::main().postDeferred([controller, message] { controller->handleMessage(*message); });
 }

@@ -41,7 +41,8 @@ public:
     // On the main thread, waiting for the delivery.
     void sendMessage(const MessagePtr& message);
     void sendMessage(const MessagePtr& message, const QString& target);
-    // Queued on the main run loop in posting order; returns at once.
+    // Queued on the main run loop in posting order for its outermost turn, so
+    // it runs after the current event; returns at once.
     void postMessage(const MessagePtr& message);
     void postMessage(const MessagePtr& message, const QString& target);
 

@@ -36,7 +36,9 @@ bool IniSection::isWritableKey(const QString& key)
 
 bool IniSection::isWritableValue(const QString& value)
 {
-    if (value.startsWith(QLatin1Char('=')))
+    // The reader skips white space and one '=' before a value: neither may
+    // begin one that is to read back as written.
+    if (value.startsWith(QLatin1Char('=')) || (!value.isEmpty() && ini::isWhiteSpace(value.at(0).unicode())))
         return false;
     return !value.contains(QLatin1Char('\r')) && !value.contains(QLatin1Char('\n'));
 }

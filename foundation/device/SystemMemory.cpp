@@ -67,9 +67,17 @@ SystemMemory::SystemMemory(IMemoryFigureSource* source, const QString& bundlePat
 {
 }
 
+void SystemMemory::setFigureSource(IMemoryFigureSource* source)
+{
+    std::lock_guard lock(m_mutex);
+    m_source = source;
+    m_physicalMB = 0;
+}
+
 IMemoryFigureSource& SystemMemory::source()
 {
-    return m_source ? *m_source : m_procSource;
+    IMemoryFigureSource* source = m_source.load();
+    return source ? *source : m_procSource;
 }
 
 bool SystemMemory::isBundleWritable()

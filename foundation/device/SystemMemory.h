@@ -2,6 +2,7 @@
 #include "foundation/device/MemoryFigures.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,10 @@ public:
     // A source of its own (not owned; null means /proc) and a bundle folder.
     SystemMemory(IMemoryFigureSource* source, const QString& bundlePath);
 
+    // Replaces the figures' source (not owned; null means /proc) and forgets
+    // the cached physical size; for tests that inject memory figures.
+    void setFigureSource(IMemoryFigureSource* source);
+
     // Whether "test.txt" could be created in the bundle folder (left there).
     bool isBundleWritable();
     // Whether this process may map memory executable; asked once.
@@ -42,7 +47,7 @@ private:
     IMemoryFigureSource& source();
 
     std::mutex m_mutex;
-    IMemoryFigureSource* m_source;
+    std::atomic<IMemoryFigureSource*> m_source;
     ProcMemoryFigureSource m_procSource;
     QString m_bundlePath;
     int m_bundleWritable = -1;

@@ -4,7 +4,13 @@
 #include "foundation/files/FilePaths.h"
 
 #include <QDir>
+#include <QFile>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -54,6 +60,37 @@ QString dataRoot()
             return state().root;
     }
     return defaultRoot();
+}
+
+bool prepareDataRoot(QString& error)
+{
+    const QString root = dataRoot();
+    const QByteArray native = QFile::encodeName(root);
+    // mkdir -p, keeping the reason of the first failure.
+    QByteArray partial;
+    for (const QByteArray& part : native.split('/')) {
+        if (part.isEmpty())
+            continue;
+        partial += '/' + part;
+        if (::mkdir(partial.constData(), 0700) != 0 && errno != EEXIST) {
+            error = QStringLiteral("cannot create the data folder %1: %2").arg(root, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+    }
+    struct stat st;
+    if (::stat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = QStringLiteral("the data folder %1 is not a folder").arg(root);
+        return false;
+    }
+    QByteArray probe = native + ".write-test-XXXXXX";
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) {
+        error = QStringLiteral("cannot write in the data folder %1: %2").arg(root, QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    ::close(fd);
+    ::unlink(probe.constData());
+    return true;
 }
 
 QString dataRootPath() { return AppInfoUtil::instance().documentsPath(); }

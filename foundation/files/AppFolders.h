@@ -16,6 +16,9 @@
 void setDataRoot(const QString& dir);
 // The data root itself, ending with "/".
 QString dataRoot();
+// Creates the data root when missing and checks that a file can be written
+// in it; false with one line naming the folder and the reason otherwise.
+bool prepareDataRoot(QString& error);
 
 QString dataRootPath();               // <root>/Documents/
 QString configDirectory();            // data root + "BrisendaConfig/"

@@ -11,12 +11,16 @@ TextFileWriter::TextFileWriter(const QString& path)
 
 TextFileWriter::~TextFileWriter()
 {
-    close();
+    // Only close() commits: a writer given up half-way leaves the old file
+    // (the whole writer removes its temporary file).
+    m_whole.reset();
+    m_file.close();
 }
 
 bool TextFileWriter::open(int, int, bool recreate)
 {
-    close();
+    m_whole.reset(); // an earlier opening not closed is given up, as at destruction
+    m_file.close();
     m_failed = false;
     if (!recreate)
         return m_file.openOrCreate(m_path, 0, false);

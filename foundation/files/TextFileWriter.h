@@ -8,11 +8,12 @@
 // Writes a text file front to back in lines ended by "\n". Opened with
 // recreate (as every caller does) the file is written whole: the lines go to a
 // temporary file that close() renames into place, so a failed write keeps the
-// old file. Without recreate the existing file is overwritten from its start.
+// old file; a writer destroyed (or opened again) without close() leaves the
+// old file too. Without recreate the existing file is overwritten from its start.
 class TextFileWriter {
 public:
     explicit TextFileWriter(const QString& path);
-    ~TextFileWriter();  // closes (and so commits)
+    ~TextFileWriter();  // gives up what close() has not committed
     TextFileWriter(const TextFileWriter&) = delete;
     TextFileWriter& operator=(const TextFileWriter&) = delete;
 

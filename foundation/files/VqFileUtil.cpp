@@ -43,9 +43,19 @@ std::string child(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// lstat throughout: a symbolic link is removed itself, never descended.
-bool removeTree(const std::string& path)
+// Folder paths end with "/", and lstat("link/") follows the link: the
+// separators go before the first lstat so a link is seen as a link.
+std::string withoutTrailingSeparators(std::string path)
 {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// lstat throughout: a symbolic link is removed itself, never descended.
+bool removeTree(const std::string& given)
+{
+    const std::string path = withoutTrailingSeparators(given);
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0)
         return false;
@@ -255,10 +265,11 @@ bool removeFileNormalized(const QString& path, bool recursive)
 
 void removeDirectoryContents(const QString& path)
 {
-    std::string folder = native(path);
+    std::string folder = withoutTrailingSeparators(native(path));
     if (folder.empty())
         return;
     struct stat st;
+    // A link to a folder is not the folder: its target's contents stay.
     if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return;
     for (const std::string& name : entriesOf(folder))

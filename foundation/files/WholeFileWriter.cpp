@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 WholeFileWriter::WholeFileWriter(const QString& path)
     : m_path(normalizeFilePath(path))
@@ -100,4 +103,61 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes)
 {
     WholeFileWriter out(path);
     return out.open() && out.write(bytes) && out.commit();
+}
+
+namespace {
+
+bool isInterruptedSaveName(const std::string& name)
+{
+    static const std::string marker = ".tmp-";
+    if (name.size() <= marker.size() + 6)
+        return false;
+    const size_t at = name.size() - 6 - marker.size();
+    if (name.compare(at, marker.size(), marker) != 0)
+        return false;
+    for (size_t i = name.size() - 6; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    }
+    return true;
+}
+
+int sweepFolder(const std::string& folder)
+{
+    int removed = 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        const std::string path = folder + "/" + name;
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            removed += sweepFolder(path);
+        else if (S_ISREG(st.st_mode) && isInterruptedSaveName(name) && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace
+
+int sweepInterruptedSaves(const QString& folder)
+{
+    std::string root = nativePath(normalizeFilePath(folder)).toStdString();
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    struct stat st;
+    if (root.empty() || ::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return 0;
+    return sweepFolder(root);
 }

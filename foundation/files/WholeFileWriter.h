@@ -36,6 +36,11 @@ private:
     bool m_failed = false;
 };
 
+// Removes the temporary files that saves cut short by a kill left anywhere
+// under the folder ("<name>.tmp-" and six letters or digits, regular files
+// only; links are not followed). Answers how many were removed.
+int sweepInterruptedSaves(const QString& folder);
+
 // One-call form: the file afterwards holds exactly bytes, or is unchanged
 // and the answer is false.
 bool writeWholeFile(const QString& path, const QByteArray& bytes);

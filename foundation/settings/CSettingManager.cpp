@@ -168,6 +168,11 @@ void CSettingManager::setScreenOrientation(IScreenOrientation* orientation)
 
 bool CSettingManager::setValue(int id, const QString& text)
 {
+    // A text the settings file could not hold is refused, not dropped at save.
+    if (const SettingField* field = settingFieldForId(id)) {
+        if (!isWritableSettingText(*field, text))
+            return false;
+    }
     m_unsaved = true;
     const int number = valueToInt(text);
     const bool flag = text == QLatin1String("1") || parseBool(text);
@@ -300,17 +305,22 @@ bool CSettingManager::writeFiles(const SettingsSnapshot& snapshot, const QHash<Q
         return false;
     }
     IniFile settings;
-    writeSettingValues(snapshot.values, snapshot.identity.ver, settings);
+    // What cannot be written is reported, and the rest is still saved.
+    const QStringList refused = writeSettingValues(snapshot.values, snapshot.identity.ver, settings);
+    for (const QString& key : refused)
+        std::fprintf(stderr, "settings: the value of %s cannot be written\n", qPrintable(key));
     if (!settings.saveToFile(folder + kSettingFile)) {
         std::fprintf(stderr, "settings: cannot write %s\n", qPrintable(folder + kSettingFile));
         return false;
     }
     const QString zoomPath = folder + kZoomFile;
-    if (zoom.isEmpty())
-        return !fileExists(zoomPath) || removeFile(zoomPath);
     IniFile zoomFile;
-    writeZoomTable(zoom, zoomFile);
-    return zoomFile.saveToFile(zoomPath);
+    // A host that cannot be a key is left out, never a reason to fail the save.
+    for (const QString& host : writeZoomTable(zoom, zoomFile))
+        std::fprintf(stderr, "settings: zoom of host %s not stored\n", qPrintable(host));
+    if (zoomFile.sections().empty())
+        return refused.isEmpty() && (!fileExists(zoomPath) || removeFile(zoomPath));
+    return zoomFile.saveToFile(zoomPath) && refused.isEmpty();
 }
 
 bool CSettingManager::save()

@@ -47,8 +47,10 @@ public:
     // the default user agent.
     void init();
 
-    // By setting id. setValue answers false for an id without a field; the
-    // save timer is started either way.
+    // By setting id. setValue answers false for an id without a field (the
+    // save timer is started anyway) and for a text the settings file could not
+    // hold (a line break, or leading white space or '=' where unquoted): that
+    // text changes nothing.
     bool setValue(int id, const QString& text);
     bool value(int id, QString& out);
 

@@ -25,6 +25,7 @@ struct ClientIdentity {
     QString btype = QStringLiteral("VQ");
     QString bmode = QStringLiteral("WWW");
     QString pver = QStringLiteral("3.1");
+    QString newserver;
     QString reserved3, reserved4, reserved5;
     QHash<QString, QString> dispatcherValues;
     // Own hosts and addresses to the parameter name their requests carry.

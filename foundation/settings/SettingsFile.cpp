@@ -1,6 +1,7 @@
 #include "foundation/settings/SettingsFile.h"
 
 #include "foundation/config/IniFile.h"
+#include "foundation/config/IniSection.h"
 #include "foundation/files/FilePaths.h"
 #include "foundation/resources/ValueConversions.h"
 #include "foundation/settings/SettingFields.h"
@@ -148,19 +149,35 @@ void readSettingValues(const IniFile& ini, SettingValues& values, const Settings
     }
 }
 
-void writeSettingValues(const SettingValues& source, const QString& version, IniFile& ini)
+QStringList writeSettingValues(const SettingValues& source, const QString& version, IniFile& ini)
 {
     SettingValues values = source;
+    QStringList refused;
     for (const SettingField& f : settingFields()) {
         const QString section = QString::fromLatin1(sectionName(f.group));
         QString text = writeByForm(f, values);
         if (is(f, "AccessPoint") && values.network.AccessPointLastUsed == QLatin1String("Default"))
             text = quoteString(QStringLiteral("Default"));
-        ini.writeValue(section, QString::fromLatin1(f.key), text);
+        if (!ini.writeValue(section, QString::fromLatin1(f.key), text))
+            refused << QString::fromLatin1(f.key);
         if (is(f, "CurrentTheme"))
             ini.writeValue(section, QStringLiteral("ThemeMode"), QStringLiteral("3"));
     }
-    ini.writeValue(kUserBaseInfo, kCurrentVersion, quoteString(version));
+    if (!ini.writeValue(kUserBaseInfo, kCurrentVersion, quoteString(version)))
+        refused << kCurrentVersion;
+    return refused;
+}
+
+bool isWritableSettingText(const SettingField& field, const QString& text)
+{
+    switch (field.form) {
+    case SettingForm::Quoted:
+        return IniSection::isWritableValue(quoteString(text));
+    case SettingForm::Plain:
+        return IniSection::isWritableValue(text);
+    default:
+        return true; // numbers and booleans are written in their own forms
+    }
 }
 
 QString recordedVersion(const IniFile& ini)
@@ -185,8 +202,12 @@ QHash<QString, float> readZoomTable(const IniFile& ini)
     return zoom;
 }
 
-void writeZoomTable(const QHash<QString, float>& zoom, IniFile& ini)
+QStringList writeZoomTable(const QHash<QString, float>& zoom, IniFile& ini)
 {
-    for (auto it = zoom.constBegin(); it != zoom.constEnd(); ++it)
-        ini.writeValue(kZoomSection, it.key(), zoomToString(it.value()));
+    QStringList skipped;
+    for (auto it = zoom.constBegin(); it != zoom.constEnd(); ++it) {
+        if (!ini.writeValue(kZoomSection, it.key(), zoomToString(it.value())))
+            skipped << it.key();
+    }
+    return skipped;
 }

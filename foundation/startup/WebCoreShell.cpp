@@ -3,10 +3,12 @@
 #include "foundation/device/DeviceHelpers.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/VqFileUtil.h"
+#include "foundation/files/WholeFileWriter.h"
 #include "foundation/resources/ResourceConfig.h"
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/startup/BundleDataCopy.h"
 #include "foundation/thread/CoreThreadContext.h"
+#include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/ShellThread.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
 
@@ -40,6 +42,8 @@ void useDocumentsFolder(IWebCoreShellSteps& steps)
         return;
     }
     steps.stepDone(StartupStep::CurrentFolder);
+    // Saves cut short by a kill leave their temporary files behind.
+    sweepInterruptedSaves(documents);
     copyBundleData(bundleResourcePath(), documents);
     steps.stepDone(StartupStep::BundleData);
 }
@@ -87,6 +91,10 @@ int startWebCoreShell(IWebCoreShellSteps& steps)
 void shutdownWebCoreShell(IWebCoreShellSteps& steps)
 {
     steps.destroyFaviconStore();
+    // Engine code reads the settings manager through its pointer: the engine
+    // thread ends before the manager goes.
+    if (WebCoreWorkerThread* engine = EngineCommandQueue::engineThread())
+        engine->stop();
     // Taken (made when missing) and destroyed: the destructor saves unsaved changes.
     CSettingManager::instance();
     CSettingManager::destroyInstance();

@@ -19,17 +19,3 @@ public:
 private:
     EngineCommand* m_threadCmd;
 };
-
-// A plain call sent through a re-entrant wait (geometry and paint calls that
-// bypass EngineCommand).
-class FunctionCmd : public ReentryThreadCmd {
-public:
-    explicit FunctionCmd(std::function<void()> call)
-        : m_call(std::move(call))
-    {
-    }
-    void run() { if (m_call) m_call(); }
-
-private:
-    std::function<void()> m_call;
-};

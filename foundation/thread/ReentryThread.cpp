@@ -31,6 +31,8 @@ void ReentryThread::body()
     ReentryThreadHelper::setCurrentThreadHelper(&m_reentry);
     main();
     m_executing = false;
+    if (ReentryThreadHelper* waiter = m_exitWaiter.load())
+        waiter->wake();
 }
 
 void ReentryThread::main()
@@ -53,6 +55,19 @@ void ReentryThread::stop()
         return;
     if (m_loop)
         m_loop->stop();
+    waitForExitAndJoin();
+}
+
+void ReentryThread::waitForExitAndJoin()
+{
+    if (!m_thread.joinable())
+        return;
+    // The thread may still be inside a synchronous call to the caller: serve
+    // it until the body returns, then the join no longer blocks.
+    ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
+    m_exitWaiter = &waiter;
+    waiter.waitUntil([this] { return !m_executing.load(); });
+    m_exitWaiter = nullptr;
     m_thread.join();
 }
 

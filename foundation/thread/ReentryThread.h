@@ -23,7 +23,8 @@ public:
 
     // Starts the thread and returns once its loop accepts posts.
     virtual void start();
-    // Ends the loop and joins the thread. Not from the thread itself.
+    // Ends the loop and waits, through the caller's re-entrant wait, until the
+    // thread has ended; then joins it. Not from the thread itself.
     virtual void stop();
     bool isExecuting() const { return m_executing.load(); }
     bool isCurrentThread() const;
@@ -42,6 +43,8 @@ protected:
     virtual void main();
     // Called by main() overrides once the loop accepts posts.
     void markExecuting();
+    // Waits re-entrantly until the body has returned, then joins.
+    void waitForExitAndJoin();
     const std::string& name() const { return m_name; }
 
     ReentryThreadHelper m_reentry;
@@ -52,6 +55,7 @@ private:
     std::string m_name;
     std::thread m_thread;
     std::atomic<bool> m_executing { false };
+    std::atomic<ReentryThreadHelper*> m_exitWaiter { nullptr };
     std::atomic<pid_t> m_tid { 0 };
     std::shared_ptr<platform::RunLoop> m_loop;
 };

@@ -19,8 +19,30 @@ ReentryThreadCmd::ReentryThreadCmd()
 
 void ReentryThreadCmd::finished()
 {
+    int expected = Pending;
+    if (m_state.compare_exchange_strong(expected, Finished)) {
+        if (m_sender)
+            m_sender->fininshProcessCmd(shared_from_this());
+        return;
+    }
+    if (expected == Abandoned) {
+        // Once: the receiver let go of a command its sender stopped waiting for.
+        std::shared_ptr<ReentryThreadCmd> self = std::move(m_self);
+        if (self)
+            released();
+    }
+}
+
+bool ReentryThreadCmd::abandon()
+{
+    std::shared_ptr<ReentryThreadCmd> self = shared_from_this();
+    int expected = Pending;
+    if (!m_state.compare_exchange_strong(expected, Abandoned))
+        return false;
+    m_self = std::move(self);
     if (m_sender)
-        m_sender->fininshProcessCmd(shared_from_this());
+        m_sender->wake();
+    return true;
 }
 
 ReentryThreadHelper::ReentryThreadHelper(Performer performOnThread, IReentryDelegate* delegate)
@@ -47,6 +69,20 @@ void ReentryThreadHelper::setCurrentThreadHelper(ReentryThreadHelper* helper)
     t_helper = helper;
 }
 
+ReentryThreadHelper& ReentryThreadHelper::waiterForCurrentThread()
+{
+    if (ReentryThreadHelper* own = currentThreadReentryHelper())
+        return *own;
+    // Nobody posts to it: it only collects the answers of this thread's sends.
+    thread_local ReentryThreadHelper waiter([](std::function<void()>) { }, nullptr);
+    return waiter;
+}
+
+void ReentryThreadHelper::callAndWait(ReentryThreadHelper* receiver, std::function<void()> call)
+{
+    waiterForCurrentThread().reentryHandleCommand(std::make_shared<FunctionCmd>(std::move(call)), receiver);
+}
+
 void ReentryThreadHelper::attachRunLoop(platform::RunLoop* loop)
 {
     if (m_loop == loop)
@@ -64,10 +100,10 @@ void ReentryThreadHelper::setInboxServer(std::function<void()> serve)
 
 void ReentryThreadHelper::wake()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_signalled = true; // kept until the next wait consumes it
-    }
+    // Notified under the lock: a waiter that returns may end its thread, and
+    // with it a thread's private helper, as soon as the lock is free.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_signalled = true; // kept until the next wait consumes it
     m_cond.notify_all();
 }
 
@@ -106,7 +142,9 @@ void ReentryThreadHelper::process(const ReentryThreadCmdPtr& command)
         saved = m_state;
         m_state = 0;
     }
-    if (m_delegate)
+    if (auto* call = dynamic_cast<FunctionCmd*>(command.get()))
+        call->run();
+    else if (m_delegate)
         m_delegate->processSyncCmd(command);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -116,18 +154,14 @@ void ReentryThreadHelper::process(const ReentryThreadCmdPtr& command)
         command->finished();
 }
 
-void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver)
+void ReentryThreadHelper::waitUntil(const std::function<bool()>& done, const std::function<void()>& eachPass)
 {
-    receiver->postReentryCommand(command);
     while (true) {
         bool hasQueued;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_state = 1;
-            auto answered = [&] {
-                return std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command) != m_cmdProcessed.end();
-            };
-            if (!answered()) {
+            if (!done()) {
                 auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
                 if (m_loop) {
                     // Wake for the next timer of the thread's loop too.
@@ -135,18 +169,18 @@ void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& comman
                     if (next < 1.0 && !platform::Clock::isTestClock())
                         deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(std::max(next, 0.0)));
                 }
-                m_cond.wait_until(lock, deadline, [&] { return m_signalled || answered(); });
+                ++m_waitCount;
+                m_cond.wait_until(lock, deadline, [&] { return m_signalled || done(); });
                 m_signalled = false;
             }
-            auto it = std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command);
-            if (it != m_cmdProcessed.end()) {
-                m_cmdProcessed.erase(it);
+            if (done()) {
                 m_state = 0;
                 return;
             }
             hasQueued = !m_cmdToProcess.empty();
         }
-        receiver->notifyIfNeed();
+        if (eachPass)
+            eachPass();
         // Commands sent back to this thread run from its inbox, in the order
         // they were sent together with its other calls.
         if (m_inboxServer)
@@ -154,8 +188,23 @@ void ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& comman
         else if (m_loop)
             m_loop->serveOnce();
         else if (hasQueued)
-            handleCurCommandWithReceiver(receiver);
+            handleCurCommandWithReceiver(nullptr);
     }
+}
+
+bool ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver)
+{
+    command->setSender(this); // the answer comes back to the helper that waits
+    receiver->postReentryCommand(command);
+    auto answered = [&] { return std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command) != m_cmdProcessed.end(); };
+    // An abandoned command is never answered here: the wait ends at once.
+    waitUntil([&] { return answered() || command->isAbandoned(); }, [receiver] { receiver->notifyIfNeed(); });
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command);
+    if (it == m_cmdProcessed.end())
+        return false;
+    m_cmdProcessed.erase(it);
+    return true;
 }
 
 void ReentryThreadHelper::handleCurCommandWithReceiver(ReentryThreadHelper* receiver)
@@ -195,11 +244,10 @@ void ReentryThreadHelper::notifyIfNeed()
 
 void ReentryThreadHelper::fininshProcessCmd(const ReentryThreadCmdPtr& command)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_cmdProcessed.push_back(command);
-        m_signalled = true;
-    }
+    // Notified under the lock, as in wake().
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cmdProcessed.push_back(command);
+    m_signalled = true;
     m_cond.notify_all();
 }
 
@@ -213,6 +261,12 @@ size_t ReentryThreadHelper::queuedCount() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_cmdToProcess.size();
+}
+
+uint64_t ReentryThreadHelper::waitCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waitCount;
 }
 
 int ReentryThreadHelper::state() const

@@ -2,6 +2,7 @@
 #include "foundation/thread/ReentryThreadCmd.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -32,6 +33,15 @@ public:
     static ReentryThreadHelper* currentThreadReentryHelper();
     // Binds the calling thread to a helper (ReentryThread bodies do this).
     static void setCurrentThreadHelper(ReentryThreadHelper* helper);
+    // The helper whose wait the calling thread uses: its own one, or on a
+    // thread without one a private helper of that thread that serves nothing
+    // but its own answers (sends from such a thread still take the paths of
+    // a helper-less sender).
+    static ReentryThreadHelper& waiterForCurrentThread();
+    // Runs the call on `receiver`'s thread and waits for it through the
+    // calling thread's wait. Inline when the caller is the receiver's thread
+    // is the caller's business; this always crosses.
+    static void callAndWait(ReentryThreadHelper* receiver, std::function<void()> call);
 
     // Serves the loop's calls and timers during waits; call on the helper's thread.
     void attachRunLoop(platform::RunLoop* loop);
@@ -41,9 +51,20 @@ public:
     // Wakes a wait of this helper's thread so it serves its inbox now.
     void wake();
 
+    // The one cross-thread wait of every thread; call on the helper's thread.
+    // Until `done` is true it waits in passes of at most one second (ended at
+    // once by wake() or a finished command) and after each pass calls
+    // `eachPass` and serves the thread's inbox: the loop's calls and due
+    // timers, the engine's inbox, or the commands queued on this helper.
+    // `done` is checked under the helper's lock and must not call into the
+    // helper; whoever makes it true from another thread calls wake() after.
+    void waitUntil(const std::function<bool()>& done, const std::function<void()>& eachPass = {});
+
     // Sent to the caller's own helper: posts the command to `receiver` and
     // waits until it is finished, serving this thread's queue meanwhile.
-    void reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver);
+    // False when the command was abandoned (ReentryThreadCmd::abandon) while
+    // it waited: the wait returns at once and the command is the receiver's.
+    bool reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver);
 
     // Queues a command on this helper and posts its run to the helper's thread
     // inbox, so it runs in the order of everything else sent to that thread.
@@ -63,6 +84,8 @@ public:
     int notifyCount() const;
     size_t queuedCount() const;
     int state() const;
+    // Condition waits entered by waitUntil so far.
+    uint64_t waitCount() const;
 
 private:
     void runQueuedCommand(const ReentryThreadCmdPtr& command);
@@ -77,6 +100,7 @@ private:
     int m_state = 0;
     int m_notifyCount = 0;
     bool m_signalled = false;
+    uint64_t m_waitCount = 0;
     platform::RunLoop* m_loop = nullptr;
     std::function<void()> m_inboxServer;
     int m_loopListener = 0;

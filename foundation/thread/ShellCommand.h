@@ -8,13 +8,19 @@ class MainCommand;
 
 // A command for the main thread, allocated with new by the poster.
 struct ShellCommand {
+    // Flag bit: a synchronous sender keeps the record (and its payload) and
+    // deletes it after the send, whatever the handler answers.
+    static constexpr uint8_t SenderKeepsRecord = 1;
+
     int32_t type = 0;                     // meaningful to the receiver (window command ids)
     IThreadCmdHandler* handler = nullptr; // the receiver
     void* payload = nullptr;              // the receiver's once delivered
+    uint8_t flags = 0;
     MainCommand* wrapper = nullptr;       // set while the record travels
 };
 
-// Carries a ShellCommand to the main thread; does not own it.
+// Carries a ShellCommand to the main thread; does not own it until its
+// sender abandons it (see released()).
 class MainCommand : public ReentryThreadCmd {
 public:
     explicit MainCommand(ShellCommand* record)
@@ -23,11 +29,18 @@ public:
         record->wrapper = this;
     }
     ShellCommand* mainThreadCmd() const { return m_mainCmd; }
+    // The bridge deleted the record: nothing is left to release.
+    void detachRecord() { m_mainCmd = nullptr; }
     void* cmd() const override { return m_mainCmd; }
 
     // Whether a live handler received the record (read by a synchronous sender).
     bool handled() const { return m_handled; }
     void setHandled(bool handled) { m_handled = handled; }
+
+protected:
+    // An abandoned synchronous record is the bridge's once the shell lets go
+    // of it: its payload is freed by the id's rule and the record deleted.
+    void released() override;
 
 private:
     ShellCommand* m_mainCmd;

@@ -1,11 +1,11 @@
 #include "foundation/thread/ShellThread.h"
 
+#include "foundation/thread/Command.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/IThreadCmdHandler.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadUtil.h"
 
-#include <condition_variable>
 #include <cstdio>
 #include <map>
 
@@ -48,7 +48,8 @@ bool ShellThreadHelper::sendSyncMainThreadCommand(ShellCommand* record)
         return command->handled();
     }
     if (ReentryThreadHelper* helper = ReentryThreadHelper::currentThreadReentryHelper()) {
-        helper->reentryHandleCommand(command, &m_reentryHelper);
+        if (!helper->reentryHandleCommand(command, &m_reentryHelper))
+            return false; // abandoned: record and payload are the bridge's now
         return command->handled();
     }
     CoreThreadContext& context = CoreThreadContext::instance();
@@ -56,19 +57,8 @@ bool ShellThreadHelper::sendSyncMainThreadCommand(ShellCommand* record)
         std::fprintf(stderr, "    !!!!!!!!!!!! shell sync lock failed, command %d cancelled !!!!!!!!!!!!\n", int(record->type));
         return false;
     }
-    std::mutex mutex;
-    std::condition_variable cond;
-    bool done = false;
-    platform::RunLoop::main().post([&] {
-        command->setHandled(ShellThread::instance().dispatchMainThreadCommand(record, true));
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        cond.notify_all();
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        cond.wait(lock, [&] { return done; });
-    }
+    // Still the one wait: the thread's private waiter collects the answer.
+    ReentryThreadHelper::waiterForCurrentThread().reentryHandleCommand(command, &m_reentryHelper);
     context.unlock();
     return command->handled();
 }
@@ -80,9 +70,13 @@ void ShellThreadHelper::processCommand(const std::shared_ptr<MainCommand>& comma
 
 void ShellThreadHelper::processSyncCmd(const ReentryThreadCmdPtr& command)
 {
-    auto* mainCommand = dynamic_cast<MainCommand*>(command.get());
-    if (!mainCommand)
+    if (auto* call = dynamic_cast<FunctionCmd*>(command.get())) {
+        call->run();
         return;
+    }
+    auto* mainCommand = dynamic_cast<MainCommand*>(command.get());
+    if (!mainCommand || mainCommand->isAbandoned())
+        return; // an abandoned record is not delivered; finishing it frees it
     mainCommand->setHandled(ShellThread::instance().dispatchMainThreadCommand(mainCommand->mainThreadCmd(), true));
 }
 
@@ -90,6 +84,19 @@ ShellThread& ShellThread::instance()
 {
     static ShellThread* bridge = new ShellThread; // lives to process exit
     return *bridge;
+}
+
+bool ShellThread::performSync(std::function<void()> call)
+{
+    if (platform::isMainThread()) {
+        call();
+        return true;
+    }
+    ReentryThreadHelper* helper = ReentryThreadHelper::currentThreadReentryHelper();
+    if (!helper)
+        return false;
+    helper->reentryHandleCommand(std::make_shared<FunctionCmd>(std::move(call)), reentryHelper());
+    return true;
 }
 
 void ShellThread::registerHandler(IThreadCmdHandler* handler)
@@ -126,8 +133,12 @@ bool ShellThread::dispatchMainThreadCommand(ShellCommand* record, bool synchrono
 {
     IThreadCmdHandler* handler = record->handler;
     if (handler && isRegistered(handler)) {
-        if (handler->handle(record))
+        const bool senderKeeps = synchronous && (record->flags & ShellCommand::SenderKeepsRecord);
+        if (handler->handle(record) && !senderKeeps) {
+            if (synchronous && record->wrapper)
+                record->wrapper->detachRecord();
             delete record;
+        }
         return true;
     }
     if (synchronous)
@@ -153,6 +164,16 @@ bool ShellThread::freeCommandPayload(ShellCommand* record)
         record->payload = nullptr;
     }
     return true;
+}
+
+void MainCommand::released()
+{
+    ShellCommand* record = m_mainCmd;
+    m_mainCmd = nullptr;
+    if (!record)
+        return;
+    ShellThread::instance().freeCommandPayload(record);
+    delete record;
 }
 
 void ShellThread::registerPayloadFree(int32_t type, void (*freePayload)(void*))

@@ -2,6 +2,7 @@
 #include "foundation/thread/ReentryThreadHelper.h"
 #include "foundation/thread/ShellCommand.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -40,12 +41,21 @@ public:
     void post(ShellCommand* record);
     // Waits until the handler has run (or completed later, see ReentryThreadCmd).
     // True when a live handler took it: the bridge then deleted the record if
-    // handle() said so, and the reply is in the payload. False when the handler
-    // was gone or a helper-less sender could not take the core lock: record and
-    // payload stay with the sender.
+    // handle() said so (never when the record's SenderKeepsRecord flag is
+    // set), and the reply is in the payload. False when the handler was gone
+    // or a helper-less sender could not take the core lock: record and
+    // payload stay with the sender. False too when the sender abandoned the
+    // wait (MainCommand::abandon through record->wrapper, from the sending
+    // thread while it serves its inbox): record and payload are then the
+    // bridge's, freed by the id's rule once the shell finishes the command.
     bool sendSync(ShellCommand* record);
 
     ReentryThreadHelper* reentryHelper() { return m_helper.reentryThreadHelper(); }
+
+    // Runs the call on the main thread and waits for it re-entrantly (the
+    // calling thread keeps serving its own inbox); inline on the main thread.
+    // False, without running it, on a thread without a re-entry helper.
+    bool performSync(std::function<void()> call);
 
     // Main thread: delivers the record or drops it. Answers whether it was delivered.
     bool dispatchMainThreadCommand(ShellCommand* record, bool synchronous = false);

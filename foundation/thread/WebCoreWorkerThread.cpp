@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 
@@ -76,7 +75,7 @@ void WebCoreWorkerThread::start()
     if (!m_stopped.load())
         return;
     ReentryThread::start(); // returns once the inbox takes posts
-    performAndWait([this] { initWebCore(); });
+    performSync([this] { initWebCore(); });
     EngineCommandQueue::instance().start(this);
 }
 
@@ -115,8 +114,8 @@ void WebCoreWorkerThread::stop()
 {
     if (m_stopped.load() || isCurrentThread())
         return;
-    performAndWait([this] { stopInternal(); });
-    ReentryThread::stop();
+    performSync([this] { stopInternal(); });
+    waitForExitAndJoin();
 }
 
 void WebCoreWorkerThread::stopInternal()
@@ -141,36 +140,13 @@ void WebCoreWorkerThread::deliver(std::function<void()> call)
     m_reentry.wake();
 }
 
-void WebCoreWorkerThread::performAndWait(const std::function<void()>& call)
-{
-    if (isCurrentThread()) {
-        call();
-        return;
-    }
-    std::mutex mutex;
-    std::condition_variable cond;
-    bool done = false;
-    deliver([&] {
-        call();
-        std::lock_guard<std::mutex> lock(mutex);
-        done = true;
-        cond.notify_all();
-    });
-    std::unique_lock<std::mutex> lock(mutex);
-    cond.wait(lock, [&] { return done; });
-}
-
 void WebCoreWorkerThread::performSync(std::function<void()> call)
 {
     if (isCurrentThread()) {
         call();
         return;
     }
-    if (ReentryThreadHelper* helper = ReentryThreadHelper::currentThreadReentryHelper()) {
-        helper->reentryHandleCommand(std::make_shared<FunctionCmd>(std::move(call)), &m_reentry);
-        return;
-    }
-    performAndWait(call);
+    ReentryThreadHelper::callAndWait(&m_reentry, std::move(call));
 }
 
 void WebCoreWorkerThread::sendCommand(EngineCommand* record)
@@ -204,7 +180,7 @@ bool WebCoreWorkerThread::sendSyncCommand(EngineCommand* record)
         return false;
     }
     context.setFlags(CoreThreadContext::SyncCommandFlag);
-    performAndWait([this, &command] { processCommand(command); });
+    performSync([this, &command] { processCommand(command); });
     context.unlock();
     context.clearFlags(CoreThreadContext::SyncCommandFlag);
     return true;
@@ -225,7 +201,7 @@ void WebCoreWorkerThread::sendSyncCriticalCommand(EngineCommand* record)
         return;
     }
     context.lock();
-    performAndWait([this, &command] { processCommand(command); });
+    performSync([this, &command] { processCommand(command); });
     context.unlock();
 }
 
@@ -241,10 +217,6 @@ void WebCoreWorkerThread::processSyncCmd(const ReentryThreadCmdPtr& command)
 {
     if (!command)
         return;
-    if (auto* engineCommand = dynamic_cast<Command*>(command.get())) {
+    if (auto* engineCommand = dynamic_cast<Command*>(command.get()))
         EngineCommandQueue::instance().dispatch(engineCommand->threadCmd());
-        return;
-    }
-    if (auto* call = dynamic_cast<FunctionCmd*>(command.get()))
-        call->run();
 }

@@ -23,9 +23,9 @@ public:
     // Starts the thread, runs initWebCore on it and sends command 0
     // synchronously. Does nothing when the thread already runs.
     void start() override;
-    // Ends Qt's loop on the engine thread and waits for it. Not used by the
-    // product (the thread runs until exit, where it is stopped); not from
-    // the engine thread itself.
+    // Ends Qt's loop on the engine thread and waits for it through the
+    // caller's re-entrant wait, so an engine inside a synchronous call to the
+    // caller finishes it first. Used at exit; not from the engine thread.
     void stop() override;
     bool isStopped() const { return m_stopped.load(); }
     ReentryThreadHelper* reentryHelper() { return getReentryHelper(); }
@@ -41,11 +41,9 @@ public:
 
     // Perform-on-thread primitives. performOnThread posts without waiting.
     void performOnThread(std::function<void()> call) override;
-    // Blocks until the call has run, without serving anything meanwhile; for
-    // threads without a re-entry helper. Inline on the engine thread.
-    void performAndWait(const std::function<void()>& call);
-    // Runs the call on the engine thread and waits re-entrantly when the
-    // calling thread has a helper (geometry and paint calls of the shell).
+    // Runs the call on the engine thread and waits for it through the calling
+    // thread's re-entrant wait (geometry and paint calls of the shell). Inline
+    // on the engine thread.
     void performSync(std::function<void()> call);
 
 protected:

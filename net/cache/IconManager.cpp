@@ -8,6 +8,8 @@
 #include "net/cache/CacheFileName.h"
 #include "net/cache/SiteLabel.h"
 
+#include <QHash>
+#include <QSet>
 #include <QUrl>
 #include <atomic>
 #include <cstring>
@@ -89,10 +91,36 @@ bool IconManager::setIcon(const QString& pageUrl, const QString& iconUrl, const 
 {
     if (valid && (data.isEmpty() || iconUrl.isEmpty() || pageUrl.isEmpty() || isFileUrl(pageUrl) || isFileUrl(iconUrl)))
         return false;
+    // Icon addresses whose hashes meet share a file: the hosts of the older
+    // address let go of it first, and the table says so at once.
+    const bool tookOver = valid && dropHoldersOfName(iconUrl);
     const bool written = valid && writeIconFile(iconUrl, data);
     if (written || !valid)
         updateEntry(pageUrl, iconUrl, valid ? uint32_t(data.size()) : 0, valid);
+    if (tookOver)
+        save();
     return written;
+}
+
+bool IconManager::dropHoldersOfName(const QString& iconUrl)
+{
+    const QString name = cacheFileName(iconUrl);
+    bool dropped = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        const IconEntry& entry = it->second;
+        if (!entry.iconUrl.isEmpty() && entry.iconUrl != iconUrl && cacheFileName(entry.iconUrl) == name) {
+            m_totalBytes -= entry.size + kEntryOverhead;
+            m_count -= 1;
+            it = m_entries.erase(it);
+            dropped = true;
+        } else {
+            ++it;
+        }
+    }
+    if (dropped)
+        m_dirty = true;
+    return dropped;
 }
 
 bool IconManager::writeIconFile(const QString& iconUrl, const QByteArray& data)
@@ -328,5 +356,33 @@ void IconManager::load()
         m_count += 1;
         cursor = next;
     }
+    dropSharedNames();
     scheduleSave();
+}
+
+void IconManager::dropSharedNames()
+{
+    // Two icon addresses naming one file: which icon it holds is unknown,
+    // so neither keeps it.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    QHash<QString, QString> names; // file name -> icon address
+    QSet<QString> shared;
+    for (const auto& [host, entry] : m_entries) {
+        const QString name = cacheFileName(entry.iconUrl);
+        const auto held = names.constFind(name);
+        if (held == names.constEnd())
+            names.insert(name, entry.iconUrl);
+        else if (held.value() != entry.iconUrl)
+            shared.insert(name);
+    }
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (shared.contains(cacheFileName(it->second.iconUrl))) {
+            m_totalBytes -= it->second.size + kEntryOverhead;
+            m_count -= 1;
+            it = m_entries.erase(it);
+            m_dirty = true;
+        } else {
+            ++it;
+        }
+    }
 }

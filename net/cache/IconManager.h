@@ -64,6 +64,9 @@ public:
     static QString iconPath(const QString& iconUrl);
 
 private:
+    // Removes the entries of other icon addresses whose file name is this one's.
+    bool dropHoldersOfName(const QString& iconUrl);
+    void dropSharedNames();
     bool writeIconFile(const QString& iconUrl, const QByteArray& data);
     void updateEntry(const QString& pageUrl, const QString& iconUrl, uint32_t size, bool valid);
     // Removes the icon file unless another host's entry (than exceptHost)

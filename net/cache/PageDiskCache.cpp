@@ -132,12 +132,32 @@ bool PageDiskCache::store(const CachedPageLoad& page)
             return false;
     }
 
+    // Addresses whose hashes meet share a file name; the file holds one
+    // address's body, so the older address lets go of it first, and the
+    // index says so at once.
+    const bool tookOver = evictHolderOfName(key);
     if (!m_writer->queueWrite(key, pagePath(key), page.data, this, size >= DiskCacheRW::kChunkSize))
         return false;
     m_entries.push_front(entry);
     m_used += needed;
     markDirty();
+    if (tookOver)
+        saveIndex(QLatin1String(kIndexName));
     return true;
+}
+
+bool PageDiskCache::evictHolderOfName(const QString& url)
+{
+    const QString name = cacheFileName(url);
+    for (const PageCacheEntry& entry : m_entries) {
+        if (entry.url != url && cacheFileName(entry.url) == name) {
+            const QString holder = entry.url;
+            evict(holder);
+            markDirty();
+            return true;
+        }
+    }
+    return false;
 }
 
 void PageDiskCache::setCapacity(uint32_t bytes)
@@ -262,7 +282,8 @@ void PageDiskCache::loadIndex(const QString& name)
                 m_used += entry.accountedBytes();
                 m_entries.push_front(entry);
             } else {
-                m_writer->removeFile(pagePath(entry.url));
+                // Its file may hold a fresh namesake's body: the reconciling
+                // that follows deletes the file when no entry keeps it.
                 m_dirty = true;
             }
             return true;
@@ -283,6 +304,8 @@ void PageDiskCache::syncWithFiles()
     QStringList folders, files;
     listDirectoryEntries(pageResourceDirectory(), folders, files);
     QSet<QString> names(files.begin(), files.end());
+    // From the most recent: of two addresses that name one file, the file
+    // holds the later one's body, and the older entry goes.
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         const QString name = cacheFileName(it->url);
         if (names.remove(name)) {

@@ -59,6 +59,8 @@ private:
     std::list<PageCacheEntry>::iterator find(const QString& url);
     std::list<PageCacheEntry>::const_iterator find(const QString& url) const;
     void drop(std::list<PageCacheEntry>::iterator it);
+    // Evicts the entry of another address whose file name is the address's.
+    bool evictHolderOfName(const QString& url);
     void markDirty();
     bool parseRecord(const char* record, uint32_t length, PageCacheEntry& entry) const;
 

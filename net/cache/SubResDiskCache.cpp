@@ -1,4 +1,5 @@
 #include "net/cache/SubResDiskCache.h"
+#include <QHash>
 
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/AppInfoUtil.h"
@@ -268,6 +269,10 @@ int SubResDiskCache::store(const CachedResourceLoad& resource)
         if (url.startsWith(QLatin1String("http"), Qt::CaseInsensitive))
             entry.expiry = expiryTime(headers, platform::Clock::now());
     }
+    // Addresses whose hashes meet share a file name in the site's folder; the
+    // file holds one body, so the older address lets go of it first, and the
+    // site's metadata says so at once.
+    const bool tookOver = dropHolderOfName(*site, url);
     addToSite(*site, entry);
     scheduleIndexSave();
 
@@ -276,7 +281,27 @@ int SubResDiskCache::store(const CachedResourceLoad& resource)
         removeEntry(*site, url);
         return NotStored;
     }
+    if (tookOver) {
+        m_indexDirty = true;
+        writeSiteFile(*site);
+        writeIndexFile();
+    }
     return Queued;
+}
+
+bool SubResDiskCache::dropHolderOfName(SubResSite& site, const QString& url)
+{
+    const QString name = cacheFileName(url);
+    for (const auto& [held, entry] : site.entries) {
+        if (held != url && cacheFileName(held) == name) {
+            const QString holder = held;
+            m_writer->dropWrites(bodyPath(holder));
+            m_writer->removeFile(bodyPath(holder));
+            removeEntry(site, holder);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool SubResDiskCache::loadSite(SubResSite& site)
@@ -286,6 +311,7 @@ bool SubResDiskCache::loadSite(SubResSite& site)
     site.count = 0;
     site.dirty = false;
     bool emptied = false;
+    QHash<QString, QString> names; // body file name -> address
     const RecordFileRead result = readRecordFile(*m_writer, siteMetaPath(site.site), kMinimumRecord,
         [&](const char* bytes, uint32_t length) {
             if (!emptied) {
@@ -302,7 +328,18 @@ bool SubResDiskCache::loadSite(SubResSite& site)
             // outside this site's folder.
             if (siteLabelOfUrl(entry.url) != site.site)
                 return false;
+            // Two addresses naming one body file: which body it holds is
+            // unknown, so neither keeps it.
+            const QString name = cacheFileName(entry.url);
+            const auto holder = names.constFind(name);
+            if (holder != names.constEnd() && holder.value() != entry.url) {
+                removeEntry(site, holder.value());
+                m_writer->removeFile(bodyPath(entry.url));
+                site.dirty = true;
+                return true;
+            }
             if (entry.noCache == 0 && entry.expiry > platform::Clock::now()) {
+                names.insert(name, entry.url);
                 addToSite(site, entry);
             } else {
                 m_writer->removeFile(bodyPath(entry.url));

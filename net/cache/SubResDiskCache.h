@@ -67,6 +67,8 @@ private:
     bool loadSite(SubResSite& site);
     void addToSite(SubResSite& site, const SubResEntry& entry);
     void removeEntry(SubResSite& site, const QString& url);
+    // Drops the entry and body of another address whose file name is the address's.
+    bool dropHolderOfName(SubResSite& site, const QString& url);
     void wipeSite(SubResSite& site);
     void eraseSite(const QString& label);
     void removeOrphanSites();

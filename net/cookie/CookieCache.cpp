@@ -1,6 +1,7 @@
 #include "net/cookie/CookieCache.h"
 #include "foundation/base/StaticLocal.h"
 #include "foundation/device/MemoryPressure.h"
+#include "foundation/settings/BundleLimit.h"
 #include "net/cookie/CookieDomains.h"
 #include "net/cookie/CookieRW.h"
 
@@ -28,6 +29,7 @@ bool CookieCache::exists()
 
 CookieCache::CookieCache()
     : m_limit(limitForMemory())
+    , m_perDomainLimit(bundleLimit("CookiesPerDomain", 180))
 {
 }
 
@@ -52,6 +54,15 @@ void CookieCache::add(std::unique_ptr<CookieEntry> entry, bool fromFile)
         d = new CookieDomainEntry;
         m_domains.insert(key, d);
         m_order.append(key);
+    }
+    // One site cannot plant cookies without end (a host flooded with them
+    // answers every request with an error): the oldest make room.
+    while (!d->cookies.empty() && d->cookies.size() >= m_perDomainLimit) {
+        const uint32_t oldSize = d->cookies.front()->size();
+        d->cookies.erase(d->cookies.begin());
+        d->size -= oldSize;
+        m_total -= oldSize;
+        fromFile = false;
     }
     d->cookies.push_back(std::move(entry));
     d->saved = fromFile;

@@ -42,6 +42,9 @@ public:
     uint32_t limit() const { return m_limit; }
     // The budget follows the memory at hand; tests set their own.
     void setLimit(uint32_t limit) { m_limit = limit; }
+    // At most this many cookies per domain key; the oldest goes first.
+    uint32_t perDomainLimit() const { return m_perDomainLimit; }
+    void setPerDomainLimit(uint32_t limit) { m_perDomainLimit = limit; }
 
 private:
     void evict(const QString& keepDomain, uint32_t size);
@@ -50,4 +53,5 @@ private:
     QStringList m_order;
     uint32_t m_total = 0;
     uint32_t m_limit;
+    uint32_t m_perDomainLimit;
 };

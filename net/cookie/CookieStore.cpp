@@ -3,6 +3,7 @@
 #include "foundation/files/FilePaths.h"
 #include "foundation/files/IOCache.h"
 #include "foundation/files/VqFileUtil.h"
+#include "foundation/settings/BundleLimit.h"
 #include "net/cookie/CookieCache.h"
 #include "net/cookie/CookieDomains.h"
 #include "net/cookie/CookieRW.h"
@@ -116,7 +117,9 @@ bool CookieStore::setCookieFromHeader(const QUrl& url, const QString& value)
         return false;
     const int64_t now = nowSeconds();
     auto record = std::make_unique<CookieRecord>();
-    if (!parseSetCookie(*record, url, value, now) || !validateCookieDomain(*record, url))
+    static const int maxBytes = int(bundleLimit("CookieMaxBytes", 4096));
+    if (!parseSetCookie(*record, url, value, now) || !isStorableCookieText(*record, maxBytes)
+        || !validateCookieDomain(*record, url))
         return false;
     // One spelling per domain, so that lookups (hosts are lower case) find it.
     record->domain = record->domain.toLower();

@@ -7,7 +7,9 @@ class CookieRW;
 
 // The engine's one cookie jar: every cookie in memory by domain (CookieCache),
 // long-lived ones in one file per domain, read the first time the domain is
-// needed. Engine thread only.
+// needed. Engine thread only. Cookie texts are byte strings, one character
+// per byte as they travel in HTTP (and as the files keep them): callers with
+// Unicode text hand over its UTF-8 bytes.
 class CookieStore {
 public:
     static CookieStore& instance();

@@ -1,5 +1,6 @@
 #include "net/cookie/SetCookieParser.h"
 #include <QStringList>
+#include <libpsl.h>
 #include <limits>
 
 namespace {
@@ -8,10 +9,11 @@ const char* const kMonths[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
 const char* const kShortDays[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
 const char* const kLongDays[] = { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday" };
 
-bool isOneOf(const QString& word, const char* const* names, int count, int* index = nullptr)
+bool isOneOf(const QString& word, const char* const* names, int count, int* index = nullptr,
+    Qt::CaseSensitivity cs = Qt::CaseInsensitive)
 {
     for (int i = 0; i < count; ++i) {
-        if (word.compare(QLatin1String(names[i]), Qt::CaseInsensitive) == 0) {
+        if (word.compare(QLatin1String(names[i]), cs) == 0) {
             if (index)
                 *index = i;
             return true;
@@ -75,6 +77,26 @@ bool applyExpiry(CookieRecord& record, const QString& value, int64_t now)
     return true;
 }
 
+// 1970-01-01 00:00:01: an expiry that is set and over.
+constexpr int64_t kLongPast = 1;
+
+// "0", "-1", "-3600": a whole number of seconds not above zero.
+bool isZeroOrNegative(const QString& text)
+{
+    QString digits = text;
+    if (digits.startsWith(QLatin1Char('-')))
+        digits.remove(0, 1);
+    if (digits.isEmpty())
+        return false;
+    bool nonZero = false;
+    for (QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+        nonZero = nonZero || c != QLatin1Char('0');
+    }
+    return !nonZero || text.startsWith(QLatin1Char('-'));
+}
+
 // Handles one stripped attribute; false refuses the whole value.
 bool applyAttribute(CookieRecord& record, const QString& attribute, int64_t now)
 {
@@ -88,6 +110,11 @@ bool applyAttribute(CookieRecord& record, const QString& attribute, int64_t now)
     }
     const QString key = attribute.left(eq).toLower();
     const QString value = attribute.mid(eq + 1);
+    if (key == QLatin1String("max-age") && isZeroOrNegative(value)) {
+        // A site's way of deleting a cookie (its logout): long past.
+        record.expiry = kLongPast;
+        return true;
+    }
     if (key == QLatin1String("expires") || key == QLatin1String("max-age"))
         return applyExpiry(record, value, now);
     if (key == QLatin1String("path"))
@@ -141,7 +168,9 @@ bool parseCookieDate(const QString& input, int64_t& seconds)
     const int comma = weekday.indexOf(QLatin1Char(','));
     if (comma >= 0)
         weekday.truncate(comma);
-    if (weekday.size() == 3 ? !isOneOf(weekday, kShortDays, 7) : !isOneOf(weekday, kLongDays, 7))
+    // Day names are matched as written; month names in any case.
+    if (weekday.size() == 3 ? !isOneOf(weekday, kShortDays, 7, nullptr, Qt::CaseSensitive)
+                            : !isOneOf(weekday, kLongDays, 7, nullptr, Qt::CaseSensitive))
         return false;
 
     const QString last = text.mid(z + 1);
@@ -222,5 +251,38 @@ bool validateCookieDomain(const CookieRecord& record, const QUrl& url)
         return false;
     const QString host = url.host();
     const QString dotted = host.startsWith(QLatin1Char('.')) ? host : QLatin1Char('.') + host;
-    return dotted.endsWith(record.domain, Qt::CaseInsensitive);
+    return dotted.endsWith(record.domain, Qt::CaseInsensitive) && !isPublicSuffix(bare);
+}
+
+bool isPublicSuffix(const QString& domain)
+{
+    // The newest of the built-in list and Debian's public suffix file.
+    static const psl_ctx_t* const list = [] {
+        const psl_ctx_t* latest = psl_latest(nullptr);
+        return latest ? latest : psl_builtin();
+    }();
+    QString bare = domain.toLower();
+    while (bare.startsWith(QLatin1Char('.')))
+        bare.remove(0, 1);
+    if (bare.isEmpty() || !list)
+        return false;
+    // Without the implicit "*" rule, so that single-label hosts of a local
+    // network ("localhost", "intranet") keep their cookies.
+    return psl_is_public_suffix2(list, bare.toUtf8().constData(), PSL_TYPE_ANY | PSL_TYPE_NO_STAR_RULE) != 0;
+}
+
+bool isStorableCookieText(const CookieRecord& record, int maxBytes)
+{
+    if (record.name.size() + record.value.size() > maxBytes)
+        return false;
+    auto control = [](QChar c) { return (c.unicode() < 0x20 && c != QLatin1Char('\t')) || c.unicode() == 0x7F; };
+    for (QChar c : record.name) {
+        if (control(c) || c == QLatin1Char(';') || c == QLatin1Char('='))
+            return false;
+    }
+    for (QChar c : record.value) {
+        if (control(c))
+            return false;
+    }
+    return true;
 }

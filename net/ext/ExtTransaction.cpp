@@ -4,6 +4,7 @@
 #include "net/ext/ExtTransactionQueue.h"
 #include "net/ext/IExtRequestHost.h"
 #include "net/transaction/DataLoadHandler.h"
+#include "net/transaction/RequestingDocuments.h"
 #include "net/transaction/ResourceHandle.h"
 #include "net/transaction/ResourceResponse.h"
 #include <QStringList>
@@ -15,11 +16,36 @@ bool beginsWith(const QString& text, const char* word)
     return text.startsWith(QLatin1String(word), Qt::CaseInsensitive);
 }
 
-// Pages the system serves itself; a frame showing one of them may hand over
-// privileged commands.
-bool isInternalAddress(const QString& address)
+// The browser's own command (quit, settings, ...) the address names,
+// whatever its case and whatever query follows it, lower-cased; null when it
+// names none.
+QString privilegedCommand(const QString& address, const CSettingManager* settings)
 {
-    return beginsWith(address, "ext:") || beginsWith(address, "local:");
+    if (!settings)
+        return QString();
+    QString command = address;
+    for (QChar cut : { QLatin1Char('?'), QLatin1Char('#') }) {
+        const int at = command.indexOf(cut);
+        if (at >= 0)
+            command.truncate(at);
+    }
+    return settings->isExtCommand(command) ? command.toLower() : QString();
+}
+
+// The frame's own address for the shell; for a frame that shows nothing yet
+// (a new child frame), the document that asked for it.
+QString addressForShell(IExtRequestHost* host, QObject* frame)
+{
+    if (!frame)
+        return QString();
+    QString address = host ? host->frameAddress(frame) : QString();
+    if (address.isEmpty()) {
+        for (const QString& document : requestingDocuments(frame)) {
+            if (!document.isEmpty())
+                return document;
+        }
+    }
+    return address;
 }
 }
 
@@ -89,12 +115,20 @@ void ExtTransaction::serve()
     auto* handler = dynamic_cast<DataLoadHandler*>(m_observer);
     QObject* frame = handler ? handler->frame() : nullptr;
     IExtRequestHost* host = queue.host();
-    const QString frameAddress = host && frame ? host->frameAddress(frame) : QString();
+    const QString frameAddress = addressForShell(host, frame);
+    const CSettingManager* settings = CSettingManager::existingInstance();
+    const bool trusted = isTrustedRequester(frame);
+    const QString command = privilegedCommand(address, settings);
 
+    // The browser's own commands run only for its own pages and hosts.
+    if (!trusted && !command.isNull()) {
+        fail();
+        return;
+    }
     if (beginsWith(address, "ext:vq_dw:"))
-        handOverDownload(address, frame, frameAddress);
-    if (CSettingManager* settings = CSettingManager::existingInstance())
-        m_kind = settings->extCommandKind(address);
+        handOverDownload(address, trusted);
+    if (settings)
+        m_kind = settings->extCommandKind(command.isNull() ? address : command);
     if (!frame) {
         // Nothing to ask and nobody to hand over to: fail rather than hang.
         fail();
@@ -114,12 +148,12 @@ void ExtTransaction::serve()
     deliver(content, beginsWith(address, "ext:localimg:"));
 }
 
-void ExtTransaction::handOverDownload(const QString& address, QObject* frame, const QString& frameAddress)
+void ExtTransaction::handOverDownload(const QString& address, bool trusted)
 {
     m_kind = 2;
     // A remote page may not plant cookies: only the shell's own loads (no
-    // frame) and internal pages hand over a download cookie.
-    if (frame && !isInternalAddress(frameAddress))
+    // frame), internal pages and own hosts hand over a download cookie.
+    if (!trusted)
         return;
     const QStringList parts = address.mid(10).replace(QLatin1String("%7C"), QLatin1String("|"), Qt::CaseInsensitive).split(QLatin1Char('|'));
     if (parts.size() < 3)
@@ -128,7 +162,8 @@ void ExtTransaction::handOverDownload(const QString& address, QObject* frame, co
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return;
-    const QString cookie = QUrl::fromPercentEncoding(parts.at(2).toUtf8());
+    // The store keeps cookie bytes: those the address spells out.
+    const QString cookie = QString::fromLatin1(QByteArray::fromPercentEncoding(parts.at(2).toUtf8()));
     if (!cookie.isEmpty())
         CookieStore::instance().setCookieFromHeader(url, cookie);
 }
@@ -149,6 +184,12 @@ void ExtTransaction::deliver(const QByteArray& data, bool image)
     if (m_state > RedirectSent)
         return;
     if (data.isNull()) {
+        fail();
+        return;
+    }
+    // Internal pages are never shown inside a web page's frames.
+    auto* handler = dynamic_cast<DataLoadHandler*>(m_observer);
+    if (!image && handler && isFramedByWebDocument(handler->frame())) {
         fail();
         return;
     }

@@ -31,7 +31,7 @@ private:
     void onWorkTimer(Timer<ExtTransaction>*);
     void onDeleteTimer(Timer<ExtTransaction>*);
     void serve();
-    void handOverDownload(const QString& address, QObject* frame, const QString& frameAddress);
+    void handOverDownload(const QString& address, bool trusted);
     void deliver(const QByteArray& data, bool image);
     void deliverContent(const class ResourceResponse& response, const QByteArray& data);
     void fail();

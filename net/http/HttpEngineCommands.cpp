@@ -28,14 +28,15 @@ int runStart(EngineCommand& command)
         if (CSettingManager* settings = CSettingManager::existingInstance())
             request.setHeader(QStringLiteral("User-Agent"), settings->userAgent());
         if (VqNet::cookieStoreExists()) {
-            const QString cookie = VqNet::cookieHeaderForUrl(QUrl(request.url));
+            // The request's fields go out as UTF-8: the stored bytes come back as they were.
+            const QByteArray cookie = VqNet::cookieHeaderForUrl(QUrl(request.url));
             if (!cookie.isEmpty())
-                request.setHeader(QStringLiteral("Cookie"), cookie);
+                request.setHeader(QStringLiteral("Cookie"), QString::fromUtf8(cookie));
         }
     }
     auto* transaction = new VqNet::HttpTransaction(request, payload->listener);
     // The wrapper knows its id before the first event can exist.
-    payload->listener->bind(transaction->id(), QUrl(request.url));
+    payload->listener->bind(transaction->id());
     liveTransactions().insert(transaction->id(), transaction);
     transaction->start();
     payload->result = transaction->id();

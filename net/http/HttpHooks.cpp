@@ -11,16 +11,16 @@ bool cookieStoreExists()
     return CookieStore::initialize();
 }
 
-QString cookieHeaderForUrl(const QUrl& url)
+QByteArray cookieHeaderForUrl(const QUrl& url)
 {
     QString text;
     CookieStore::instance().cookieHeaderForUrl(url, text, false, false);
-    return text;
+    return text.toLatin1();
 }
 
-void setCookieFromHeader(const QString& header, const QUrl& url)
+void setCookieFromHeader(const QByteArray& header, const QUrl& url)
 {
-    CookieStore::instance().setCookieFromHeader(url, header);
+    CookieStore::instance().setCookieFromHeader(url, QString::fromLatin1(header));
 }
 
 QString clientParamHeaderFor(const QUrl& url)

@@ -1,18 +1,20 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
 #include <QUrl>
 
 namespace VqNet {
 
 // Where the HTTP road meets the cookie store and the client parameter
-// strings; these call them directly.
+// strings; these call them directly. Cookie fields are bytes, kept as they
+// came and sent as they were stored.
 
 // Whether a cookie store exists to read from and write to.
 bool cookieStoreExists();
-// The "Cookie" text for the address; empty when there is none.
-QString cookieHeaderForUrl(const QUrl& url);
-// Hands one Set-Cookie text to the store.
-void setCookieFromHeader(const QString& header, const QUrl& url);
+// The "Cookie" field's bytes for the address; empty when there is none.
+QByteArray cookieHeaderForUrl(const QUrl& url);
+// Hands one Set-Cookie field (one cookie) to the store.
+void setCookieFromHeader(const QByteArray& header, const QUrl& url);
 // The plain client parameter string when the address takes the "Vqcpara"
 // header, else a null text.
 QString clientParamHeaderFor(const QUrl& url);

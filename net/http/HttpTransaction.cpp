@@ -3,9 +3,8 @@
 #include "net/http/HttpHooks.h"
 #include "net/http/HttpStatusText.h"
 #include "net/http/RedirectChains.h"
-#include "net/http/SetCookieSplitter.h"
 #include "net/transaction/DataLoadHandler.h"
-#include <QMimeDatabase>
+#include "net/transaction/MimeTypeLookup.h"
 
 namespace VqNet {
 
@@ -28,14 +27,23 @@ void addTraffic(int64_t bytes)
         settings->traffic().addTransferredBytes(bytes);
 }
 
+// The cookie text is a byte string (one character per byte): it goes out
+// as the bytes the site set.
+bool isCookieField(const QByteArray& name)
+{
+    return name.compare("Cookie", Qt::CaseInsensitive) == 0;
+}
+
 UrlRequest urlRequestOf(const ResourceRequest& request)
 {
     UrlRequest out;
     out.url = request.url();
     out.method = request.httpMethod().toLatin1();
     out.body = request.httpBody();
-    for (const auto& field : request.httpHeaderFields())
-        out.setHeader(field.first.toLatin1(), field.second.toUtf8());
+    for (const auto& field : request.httpHeaderFields()) {
+        const QByteArray name = field.first.toLatin1();
+        out.setHeader(name, isCookieField(name) ? field.second.toLatin1() : field.second.toUtf8());
+    }
     return out;
 }
 
@@ -46,8 +54,10 @@ void copyInto(ResourceRequest& out, const UrlRequest& request)
     out.setHttpBody(request.body);
     for (const auto& field : out.httpHeaderFields())
         out.removeHttpHeaderField(field.first);
-    for (const auto& field : request.headers)
-        out.setHttpHeaderField(QString::fromLatin1(field.first), QString::fromUtf8(field.second));
+    for (const auto& field : request.headers) {
+        out.setHttpHeaderField(QString::fromLatin1(field.first),
+            isCookieField(field.first) ? QString::fromLatin1(field.second) : QString::fromUtf8(field.second));
+    }
 }
 
 const QString redirectTooMany = QStringLiteral("Redirect Too Many");
@@ -103,9 +113,9 @@ int HttpTransaction::startEngineRoad()
     if (text.isEmpty())
         return -1;
 
-    const QString cookie = cookieHeaderForUrl(m_request.url());
+    const QByteArray cookie = cookieHeaderForUrl(m_request.url());
     if (!cookie.isEmpty())
-        m_request.setHttpHeaderField(QStringLiteral("Cookie"), cookie);
+        m_request.setHttpHeaderField(QStringLiteral("Cookie"), QString::fromLatin1(cookie));
     const QString clientParams = clientParamHeaderFor(m_request.url());
     if (!clientParams.isNull())
         m_request.setHttpHeaderField(QStringLiteral("Vqcpara"), clientParams);
@@ -238,13 +248,13 @@ bool HttpTransaction::followRedirect(UrlRequest& proposed, const UrlResponse& re
         proposed = urlRequestOf(newRequest);
         m_request = newRequest;
     }
-    const QString cookie = cookieHeaderForUrl(proposed.url);
+    const QByteArray cookie = cookieHeaderForUrl(proposed.url);
     if (cookie.isEmpty())
         proposed.removeHeader("Cookie");
     else
-        proposed.setHeader("Cookie", cookie.toUtf8());
+        proposed.setHeader("Cookie", cookie);
     if (m_observer)
-        m_request.setHttpHeaderField(QStringLiteral("Cookie"), cookie);
+        m_request.setHttpHeaderField(QStringLiteral("Cookie"), QString::fromLatin1(cookie));
     ++m_redirectCount;
     return true;
 }
@@ -253,11 +263,14 @@ void HttpTransaction::storeResponseCookies(const UrlResponse& response)
 {
     if (!cookieStoreExists())
         return;
+    // Under the address that answered, and one cookie per field: the
+    // connection hands every field on its own, so a comma inside one is the
+    // cookie's own text, not a separator.
     const QUrl url = response.url;
     for (const char* name : { "Set-Cookie", "Set-Cookie2" }) {
         for (const QByteArray& value : response.headerValues(name)) {
-            for (const QString& cookie : splitSetCookieValue(QString::fromUtf8(value)))
-                setCookieFromHeader(cookie, url);
+            if (!value.trimmed().isEmpty())
+                setCookieFromHeader(value, url);
         }
     }
 }
@@ -268,9 +281,9 @@ ResourceResponse HttpTransaction::engineResponse(const UrlResponse& response) co
     QString mimeType = response.mimeType();
     if (mimeType.isEmpty() && response.statusCode != 304) {
         // No type given: take the one the address's extension names, if any.
-        const QMimeType guess = QMimeDatabase().mimeTypeForFile(response.url.path(), QMimeDatabase::MatchExtension);
-        if (guess.isValid() && !guess.isDefault())
-            mimeType = guess.name();
+        const QString guess = MimeTypeLookup::forPath(response.url.path());
+        if (!guess.isEmpty())
+            mimeType = guess;
     }
     out.setMimeType(mimeType);
     out.setTextEncodingName(response.charset());
@@ -290,8 +303,9 @@ void HttpTransaction::didReceiveResponse(UrlConnection*, const UrlResponse& resp
 {
     if (m_ended)
         return;
-    if (m_observer) {
+    if (m_observer || m_listener)
         storeResponseCookies(response);
+    if (m_observer) {
         m_observer->didReceiveResponse(engineResponse(response));
     } else if (m_listener) {
         *m_response = CHttpResponse();

@@ -1,7 +1,6 @@
 #include "net/http/NetworkTransWrapper.h"
 #include "foundation/thread/ShellCommand.h"
 #include "foundation/thread/ShellThread.h"
-#include "net/http/HttpHooks.h"
 #include "net/http/NetworkAdapterVq.h"
 #include <new>
 
@@ -11,10 +10,9 @@ NetworkTransWrapper::NetworkTransWrapper(NetworkAdapterVq* adapter, VqNet::IHttp
 {
 }
 
-void NetworkTransWrapper::bind(int32_t id, const QUrl& requestUrl)
+void NetworkTransWrapper::bind(int32_t id)
 {
     m_id = id;
-    m_requestUrl = requestUrl;
     m_flow->id = id;
 }
 
@@ -46,17 +44,10 @@ void NetworkTransWrapper::onProgress(int32_t transaction, int32_t length)
 
 void NetworkTransWrapper::onResponse(int32_t, const VqNet::CHttpResponse* response)
 {
+    // The transaction has stored the response's cookies, under the address
+    // that answered.
     if (!m_listener)
         return;
-    if (response && VqNet::cookieStoreExists()) {
-        for (const auto& field : response->headers()) {
-            if (field.first.compare(QLatin1String("Set-Cookie"), Qt::CaseInsensitive) == 0
-                || field.first.compare(QLatin1String("Set-Cookie2"), Qt::CaseInsensitive) == 0) {
-                for (const QString& value : field.second)
-                    VqNet::setCookieFromHeader(value, m_requestUrl);
-            }
-        }
-    }
     HttpEvent* event = makeEvent(HttpEvent::Response);
     if (event && response)
         event->response = std::make_unique<VqNet::CHttpResponse>(*response);

@@ -16,7 +16,7 @@ public:
 
     VqNet::IHttpTransListener* listener() const { return m_listener; }
     // Engine thread, before the transaction starts.
-    void bind(int32_t id, const QUrl& requestUrl);
+    void bind(int32_t id);
 
     void onProgress(int32_t transaction, int32_t length) override;
     void onResponse(int32_t transaction, const VqNet::CHttpResponse* response) override;
@@ -34,6 +34,5 @@ private:
     NetworkAdapterVq* const m_adapter;
     VqNet::IHttpTransListener* const m_listener; // null: silent
     int32_t m_id = -1;
-    QUrl m_requestUrl;
     std::shared_ptr<ShellFlow> m_flow = std::make_shared<ShellFlow>();
 };

@@ -268,7 +268,9 @@ void UrlConnection::onReadyRead()
     }
     if (m_readHeld)
         return;
-    const QByteArray data = m_reply->readAll();
+    // Reading exactly what is there takes a single buffered chunk over as it
+    // is; readAll copies every chunk into a new array.
+    const QByteArray data = m_reply->read(m_reply->bytesAvailable());
     if (data.isEmpty())
         return;
     m_client->didReceiveData(this, data, data.size());

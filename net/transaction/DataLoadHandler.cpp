@@ -1,5 +1,6 @@
 #include "net/transaction/DataLoadHandler.h"
 #include "net/transaction/BaseTransaction.h"
+#include "net/transaction/ErrorTransaction.h"
 #include "net/transaction/ResourceHandle.h"
 #include "net/transaction/TransactionFactory.h"
 
@@ -18,7 +19,10 @@ DataLoadHandler::~DataLoadHandler()
 
 int DataLoadHandler::start()
 {
-    m_transaction = createTransaction(m_handle->firstRequest(), this);
+    if (m_handle->isRefused())
+        m_transaction = new ErrorTransaction(m_handle->firstRequest(), this);
+    else
+        m_transaction = createTransaction(m_handle->firstRequest(), this);
     if (!m_transaction)
         return 1;
     m_transaction->start();

@@ -1,10 +1,12 @@
 #include "net/transaction/FileTransaction.h"
 #include "foundation/files/VqFileUtil.h"
+#include "foundation/settings/CSettingManager.h"
 #include "net/cache/DiskCacheManager.h"
 #include "net/transaction/HttpTransactionSlot.h"
+#include "net/transaction/MimeTypeLookup.h"
 #include "net/transaction/TransactionQueue.h"
 #include <QFileInfo>
-#include <QMimeDatabase>
+#include "platform/core/Clock.h"
 #include <new>
 
 using FileErrorTexts::Message;
@@ -80,12 +82,22 @@ void FileTransaction::release()
     }
 }
 
+double FileTransaction::deliveryBudget()
+{
+    const CSettingManager* settings = CSettingManager::existingInstance();
+    if (!settings)
+        return kDefaultBudgetMs / 1000.0;
+    bool ok = false;
+    const double ms = settings->bundleValue(QStringLiteral("Engine"), QStringLiteral("FileDeliveryBudgetMs")).toDouble(&ok);
+    return (ok ? std::max(ms, 0.0) : kDefaultBudgetMs) / 1000.0;
+}
+
 void FileTransaction::workTimerFired()
 {
     if (m_state == NotOpened)
         openAndRespond();
     else if (m_state == Reading)
-        readPiece();
+        readPieces();
 }
 
 void FileTransaction::openAndRespond()
@@ -123,7 +135,8 @@ void FileTransaction::openAndRespond()
             response.setTextEncodingName(cache->encodingForUrl(requested));
         m_fromCache = false;
     } else {
-        response.setMimeType(QMimeDatabase().mimeTypeForFile(m_path, QMimeDatabase::MatchExtension).name());
+        const QString mimeType = MimeTypeLookup::forPath(m_path);
+        response.setMimeType(mimeType.isEmpty() ? QStringLiteral("application/octet-stream") : mimeType);
     }
     response.setHttpStatusCode(200);
     response.setHttpStatusText(QStringLiteral("OK"));
@@ -145,26 +158,48 @@ void FileTransaction::openAndRespond()
     }
     m_size = size;
     m_state = Reading;
-    readPiece();
+    readPieces();
 }
 
-void FileTransaction::readPiece()
+void FileTransaction::readPieces()
+{
+    // Pieces stay 256 KiB, but one turn hands over several until the budget
+    // is used: the engine lays the growing document out again after every
+    // turn, and one piece a turn made large files cost a layout per piece.
+    // The turn then ends, so other engine work still runs between pieces.
+    const double budget = deliveryBudget();
+    const double start = platform::Clock::monotonic();
+    while (readPiece()) {
+        if (m_state != Reading)
+            return; // cancelled from inside an event
+        if (!m_observer) {
+            cancel(); // released from inside an event
+            return;
+        }
+        if (platform::Clock::monotonic() - start >= budget) {
+            armWorkTimer();
+            return;
+        }
+    }
+}
+
+bool FileTransaction::readPiece()
 {
     if (!m_observer) {
         cancel();
-        return;
+        return false;
     }
     const int64_t remaining = m_size - m_file.offset();
     const int64_t piece = std::min(remaining, kPieceSize);
     if (piece <= 0) {
         finish();
-        return;
+        return false;
     }
     if (!m_buffer) {
         m_buffer.reset(new (std::nothrow) char[piece]);
         if (!m_buffer) {
             sendErrorPage(Message::NoMemory);
-            return;
+            return false;
         }
         m_bufferSize = piece;
     }
@@ -172,27 +207,28 @@ void FileTransaction::readPiece()
     if (n < 0) {
         if (!m_deliveredData) {
             sendErrorPage(Message::ReadFailed);
-            return;
+            return false;
         }
         // Part of the body is already with the observer: report the failure,
         // so the load ends instead of hanging.
         cancel();
         if (m_observer)
             m_observer->didFail(errorFor(FileErrorTexts::text(Message::ReadFailed)));
-        return;
+        return false;
     }
     if (n == 0) {
         finish();
-        return;
+        return false;
     }
     m_deliveredData = true;
-    if (n < remaining)
-        armWorkTimer();
     m_observer->didReceiveDataLength(int32_t(n));
     if (m_observer)
         m_observer->didReceiveData(m_buffer.get(), int32_t(n), int32_t(n));
-    if (n == remaining)
+    if (n == remaining) {
         finish();
+        return false;
+    }
+    return true;
 }
 
 void FileTransaction::finish()

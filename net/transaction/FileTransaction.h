@@ -6,12 +6,18 @@
 #include <QUrl>
 #include <memory>
 
-// Serves a local file, one piece of at most 256 KiB per run-loop turn. At most
-// eight read at once (TransactionQueue). A disk-cache copy that cannot be read
-// falls back to the network.
+// Serves a local file in pieces of at most 256 KiB; one run-loop turn hands
+// over pieces until the delivery budget is used, then yields. At most eight
+// read at once (TransactionQueue). A disk-cache copy that cannot be read falls
+// back to the network.
 class FileTransaction : public TimerDrivenTransaction {
 public:
     static constexpr int64_t kPieceSize = 262144;
+    // Time one turn may spend handing over pieces, in milliseconds; the bundle
+    // value [Engine] FileDeliveryBudgetMs replaces it, 0 gives one piece a turn.
+    static constexpr double kDefaultBudgetMs = 8.0;
+    // The budget in seconds, from the settings snapshot.
+    static double deliveryBudget();
 
     FileTransaction(const ResourceRequest& request, ITransactionObserver* observer);
 
@@ -33,7 +39,9 @@ private:
     enum State { NotOpened = 0, Reading = 2, Cancelled = 3 };
 
     void openAndRespond();
-    void readPiece();
+    void readPieces();
+    // One piece; true when more remain and the transaction still reads.
+    bool readPiece();
     void finish();
     void startNetworkFallback();
     void sendErrorPage(FileErrorTexts::Message message);

@@ -1,6 +1,7 @@
 #include "net/transaction/ResourceHandle.h"
 #include "net/transaction/DataLoadHandler.h"
 #include "net/transaction/ExtPrefixTable.h"
+#include "net/transaction/RequestingDocuments.h"
 #include "foundation/settings/CSettingManager.h"
 #include "net/cookie/CookieStore.h"
 #include "net/params/VqPageBusinessManager.h"
@@ -19,12 +20,24 @@ bool ResourceHandle::start(FrameNetworkingContextVq* context)
     takeExtPrefix(frame);
     // The app-id form post (for an "ext:app_is_id:" prefix) joins with the
     // app-center model; without it the step leaves the request as it is.
+    const QString askedScheme = m_request.scheme().toLower();
     rewriteCommandUrl();
+    // The engine judged the address it asked for, not what a rewrite made of
+    // it: a target of another scheme off the web is for the system's own
+    // pages only ("ext:" targets meet the ext transaction's own checks).
+    if (m_request.scheme().toLower() != askedScheme && !isWebAddress(m_request.url()) && !isInternalRequester(frame))
+        m_refused = true;
     appendVqParameters();
 
     m_dataLoadHandler = std::make_unique<DataLoadHandler>(this);
     m_dataLoadHandler->setFrame(frame);
     return m_dataLoadHandler->start() == 0;
+}
+
+bool ResourceHandle::isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 void ResourceHandle::cancel()

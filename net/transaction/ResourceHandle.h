@@ -25,6 +25,10 @@ public:
     // After this no event reaches the old client.
     void clearClient() { m_client = nullptr; }
     DataLoadHandler* dataLoadHandler() const { return m_dataLoadHandler.get(); }
+    // A rewrite turned the load into one its page may not make: it fails
+    // without reaching a transaction of the target's scheme.
+    bool isRefused() const { return m_refused; }
+    static bool isWebAddress(const QUrl& url);
 
 private:
     void takeExtPrefix(QObject* frame);
@@ -34,5 +38,6 @@ private:
     ResourceRequest m_request;
     ResourceHandleClient* m_client;
     QString m_extPrefix;
+    bool m_refused = false;
     std::unique_ptr<DataLoadHandler> m_dataLoadHandler;
 };

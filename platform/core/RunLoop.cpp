@@ -84,13 +84,32 @@ bool RunLoop::isCurrent() const
 
 void RunLoop::post(Function call)
 {
+    enqueue(std::move(call), false);
+}
+
+void RunLoop::postDeferred(Function call)
+{
+    enqueue(std::move(call), true);
+}
+
+void RunLoop::enqueue(Function call, bool deferred)
+{
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_calls.push_back(std::move(call));
+        m_calls.push_back(Call { std::move(call), deferred });
+        if (deferred)
+            ++m_deferredCount;
         ++m_wakeCount;
     }
     m_cond.notify_all();
     notifyListeners();
+}
+
+size_t RunLoop::runnableCallsLocked() const
+{
+    // The depth is the owner's; only the owner serves, so reading it here is
+    // reading its own value.
+    return m_depth == 0 ? m_calls.size() : m_calls.size() - m_deferredCount;
 }
 
 RunLoop::TimerId RunLoop::addTimerLocked(double delay, double interval, Function call, const void* target, std::string selector)
@@ -199,13 +218,23 @@ bool RunLoop::runOneCall()
     Function call;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_calls.empty())
+        auto it = m_calls.begin();
+        // Deferred calls wait, in place, for the outermost turn.
+        if (m_depth > 0) {
+            while (it != m_calls.end() && it->deferred)
+                ++it;
+        }
+        if (it == m_calls.end())
             return false;
-        call = std::move(m_calls.front());
-        m_calls.pop_front();
+        if (it->deferred)
+            --m_deferredCount;
+        call = std::move(it->call);
+        m_calls.erase(it);
     }
+    ++m_depth;
     if (call)
         call();
+    --m_depth;
     return true;
 }
 
@@ -239,8 +268,10 @@ bool RunLoop::fireOneTimer()
             m_timers.erase(due);
         }
     }
+    ++m_depth;
     if (call)
         call();
+    --m_depth;
     if (firingId) {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto it = m_timers.find(firingId);
@@ -251,6 +282,11 @@ bool RunLoop::fireOneTimer()
 }
 
 bool RunLoop::fireDueTimers()
+{
+    return fireDue(nullptr, nullptr);
+}
+
+bool RunLoop::fireDue(const std::function<bool()>* done, bool* finished)
 {
     bool any = false;
     // Only timers due now: a timer re-armed while firing waits for the next pass.
@@ -271,17 +307,37 @@ bool RunLoop::fireDueTimers()
         if (!fireOneTimer())
             break;
         any = true;
+        if (done && (*done)()) {
+            *finished = true;
+            break;
+        }
     }
     return any;
 }
 
+bool RunLoop::servePass(const std::function<bool()>* done, bool* finished)
+{
+    size_t queued;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        queued = runnableCallsLocked();
+    }
+    bool any = false;
+    // Calls posted during the pass wait for the next one, after the timers.
+    for (size_t i = 0; i < queued && runOneCall(); ++i) {
+        any = true;
+        // `done` may consume what it tests (run()'s stop flag): asked once.
+        if (done && (*done)()) {
+            *finished = true;
+            return true;
+        }
+    }
+    return fireDue(done, finished) || any;
+}
+
 bool RunLoop::serveOnce()
 {
-    size_t queued = pendingCalls();
-    bool any = false;
-    for (size_t i = 0; i < queued && runOneCall(); ++i)
-        any = true;
-    return fireDueTimers() || any;
+    return servePass(nullptr, nullptr);
 }
 
 double RunLoop::nextFireTime() const
@@ -298,7 +354,7 @@ double RunLoop::nextFireTime() const
 void RunLoop::waitForWork(uint64_t seenWakes, double realDeadline)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_wakeCount != seenWakes || !m_calls.empty())
+    if (m_wakeCount != seenWakes || runnableCallsLocked() > 0)
         return;
     double nextTimer = infinite;
     for (auto& [id, t] : m_timers) {
@@ -312,7 +368,7 @@ void RunLoop::waitForWork(uint64_t seenWakes, double realDeadline)
     if (waitSeconds <= 0)
         return;
     m_cond.wait_until(lock, realDeadlineAfter(waitSeconds), [&] {
-        return m_wakeCount != seenWakes || !m_calls.empty();
+        return m_wakeCount != seenWakes || runnableCallsLocked() > 0;
     });
 }
 
@@ -323,8 +379,12 @@ bool RunLoop::runUntil(const std::function<bool()>& done, double timeoutSeconds)
         uint64_t seen = wakeCount();
         if (done())
             return true;
-        if (runOneCall() || fireOneTimer())
+        bool finished = false;
+        if (servePass(&done, &finished)) {
+            if (finished)
+                return true;
             continue;
+        }
         if (realSeconds() >= deadline)
             return done();
         waitForWork(seen, deadline);

@@ -48,6 +48,11 @@ public:
 
     // Queues a call; calls run in the order posted.
     void post(Function call);
+    // Queues a call for the loop's outermost turn: it runs in posting order
+    // with the other calls, but never while a call or timer of this loop is
+    // running (not inside a re-entrant wait nested in one), so it comes after
+    // the current event has been handled.
+    void postDeferred(Function call);
 
     // A timer that fires after `delay` seconds and then, when `interval` > 0,
     // every `interval` seconds until cancelled. Returns its id (never 0).
@@ -71,10 +76,12 @@ public:
     // Re-entrant wait: serves calls and timers until `done` is true or
     // `timeoutSeconds` of real time have passed. `done` is checked after each
     // call or timer and on every wakeUp(); whoever makes it true from another
-    // thread calls wakeUp(). Returns the last value of `done`.
+    // thread calls wakeUp(). Returns the last value of `done`. Each pass runs
+    // the calls queued when it began, then the due timers, so a steady stream
+    // of posts never starves a timer.
     bool runUntil(const std::function<bool()>& done, double timeoutSeconds = infinite);
-    // Runs the calls queued right now and the due timers, without waiting.
-    // Returns whether anything ran.
+    // One pass without waiting: the calls queued right now, then the due
+    // timers. Returns whether anything ran.
     bool serveOnce();
     // Fires the due timers only (for waits that must not run posted calls).
     bool fireDueTimers();
@@ -87,6 +94,8 @@ public:
     void removeWakeListener(int id);
 
     size_t pendingCalls() const;
+    // Calls and timers of this loop running on its thread's stack right now.
+    int depth() const { return m_depth; }
 
 private:
     explicit RunLoop(pid_t owner);
@@ -99,9 +108,17 @@ private:
         std::string selector;
         bool firing = false;
     };
+    struct Call {
+        Function call;
+        bool deferred;
+    };
     TimerId addTimerLocked(double delay, double interval, Function call, const void* target, std::string selector);
+    void enqueue(Function call, bool deferred);
+    size_t runnableCallsLocked() const;
     bool runOneCall();
     bool fireOneTimer();
+    bool servePass(const std::function<bool()>* done, bool* finished);
+    bool fireDue(const std::function<bool()>* done, bool* finished);
     uint64_t wakeCount() const;
     void waitForWork(uint64_t seenWakes, double realDeadline);
     void notifyListeners();
@@ -110,7 +127,9 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_cond;
     bool m_stopFlag = false;
-    std::deque<Function> m_calls;
+    std::deque<Call> m_calls;
+    size_t m_deferredCount = 0;
+    int m_depth = 0; // touched on the owning thread only
     std::map<TimerId, Timer> m_timers;
     TimerId m_nextTimer = 1;
     uint64_t m_wakeCount = 0;

@@ -3,6 +3,7 @@
 #include "net/codec/CUnZip.h"
 #include "net/codec/M9Codec.h"
 #include "net/codec/XorScrambler.h"
+#include "services/envelope/ReplyLimit.h"
 #include "services/mobile/MobileInfo.h"
 #include "services/proto/ResourceMessages.h"
 
@@ -184,12 +185,15 @@ bool MessagePacker::gunzip(const void* data, int length, QByteArray& out)
     unzip->append(data, length);
     QByteArray inflated;
     QByteArray scratch(length, '\0');
+    const int64_t limit = serverReplyLimit();
     for (;;) {
         const int n = unzip->read(scratch.data(), 0, length);
         if (n == 0)
             return false; // corrupt data: what came before it is not trusted
         if (n < 0)
             break;
+        if (inflated.size() + int64_t(n) > limit)
+            return false; // a small member must not inflate into any size
         inflated.append(scratch.constData(), n);
     }
     // A member cut off before its final block is a failure, not a short body.

@@ -42,6 +42,8 @@ TEST(LaunchOptions, RefusesBadLinesWithAReason)
         { { "--scale", "3" }, "--scale must be 1 or 2, not 3" },
         { { "--scale", "1.5" }, "--scale must be 1 or 2, not 1.5" },
         { { "--bundle", "x" }, "unknown option --bundle" },
+        { { "-x" }, "unknown option -x" },
+        { { "-" }, "unknown option -" },
         { { "a.html", "b.html" }, "more than one URL: b.html" },
     };
     for (const Case& c : cases) {
@@ -49,6 +51,17 @@ TEST(LaunchOptions, RefusesBadLinesWithAReason)
         QString error;
         EXPECT_FALSE(LaunchOptions::parse(line(c.words), o, error)) << c.reason;
         EXPECT_EQ(error.toStdString(), c.reason);
+    }
+}
+
+TEST(LaunchOptions, HelpEndsTheReadingWhereverItStands)
+{
+    for (auto words : { std::initializer_list<const char*> { "--help" }, { "-h" }, { "--data", "d", "-h", "--scale", "9" } }) {
+        LaunchOptions o;
+        QString error;
+        EXPECT_TRUE(LaunchOptions::parse(line(words), o, error)) << error.toStdString();
+        EXPECT_TRUE(o.help);
+        EXPECT_TRUE(o.url.isEmpty()) << "-h is no address";
     }
 }
 

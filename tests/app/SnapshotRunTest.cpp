@@ -2,7 +2,10 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
 
@@ -17,6 +20,58 @@ int runBrowser(const std::string& arguments)
                           "/app/brisenda " + arguments + " 2>/dev/null";
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct BrowserRun {
+    int code;
+    std::string out, err;
+};
+
+// The same, keeping what the browser wrote (into files of the given folder).
+BrowserRun runBrowserKeepingOutput(const testsupport::TempDir& scratch, const std::string& arguments)
+{
+    const std::string out = scratch.file("stdout"), err = scratch.file("stderr");
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen " BRISENDA_BINARY_DIR
+                          "/app/brisenda " + arguments + " >" + out + " 2>" + err;
+    int status = std::system(command.c_str());
+    auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    return { WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(err) };
+}
+
+TEST(SnapshotRun, HelpPrintsTheUsageAndSucceeds)
+{
+    testsupport::TempDir scratch;
+    for (const char* option : { "--help", "-h" }) {
+        BrowserRun run = runBrowserKeepingOutput(scratch, option);
+        EXPECT_EQ(run.code, 0) << option;
+        EXPECT_EQ(run.out.rfind("usage: brisenda ", 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "") << option;
+    }
+}
+
+TEST(SnapshotRun, ADataRootThatCannotBeMadeIsOneClearLineAndExitCodeTwo)
+{
+    testsupport::TempDir scratch;
+    std::ofstream(scratch.file("a-file")) << "x";
+    struct Case {
+        std::string root;
+        const char* says;
+    } cases[] = {
+        { "/proc/x", "cannot create the data folder /proc/x/" },
+        { scratch.file("a-file"), "is not a folder" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.root);
+        BrowserRun run = runBrowserKeepingOutput(scratch, "--data " + c.root + " --snapshot " + scratch.file("out.png"));
+        EXPECT_EQ(run.code, 2);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(run.err.rfind("brisenda: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(scratch.file("out.png"))));
+    }
 }
 
 TEST(SnapshotRun, WritesTheComposedWindowAndExits)

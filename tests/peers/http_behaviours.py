@@ -20,6 +20,7 @@ and answers False for any other path. httpd.py asks it before anything else.
                            Set-Cookie field, as a folding proxy would send them
   /setcookie?c=V[&c=V...]  one Set-Cookie field per c, in order, and a short
                            HTML page
+  /manycookies?n=N         N Set-Cookie fields "cI=I" (I from 0), a short body
   /chunked                 a chunked body in several chunks
   /close                   a body ended by closing the connection (no length)
   /gzip                    a gzip-encoded body (Content-Encoding: gzip)
@@ -215,6 +216,9 @@ def handle(h):
     elif path == "/setcookie":
         send_body(h, 200, b"<html><body>set</body></html>", "text/html; charset=utf-8",
                   extra=[("Set-Cookie", v) for v in query.get("c", [])])
+    elif path == "/manycookies":
+        count = int(query.get("n", ["1"])[0])
+        send_body(h, 200, b"many\n", extra=[("Set-Cookie", "c%d=%d" % (i, i)) for i in range(count)])
     elif path == "/chunked":
         chunked(h, 4, 0)
     elif path == "/slow":

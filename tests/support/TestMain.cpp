@@ -1,3 +1,4 @@
+#include "tests/support/TestHelpers.h"
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,8 +8,10 @@
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    ::testing::InitGoogleTest(&argc, argv);
-    int result = RUN_ALL_TESTS();
+    const testsupport::HelperFunction helper = testsupport::helperFor(argc, argv);
+    if (!helper)
+        ::testing::InitGoogleTest(&argc, argv);
+    int result = helper ? helper() : RUN_ALL_TESTS();
     // Ends without static teardown: libraries the engine thread loaded late
     // (network bearer plug-ins and their bus connection) would otherwise be
     // torn down under the still-running engine thread and crash the exit.

@@ -11,6 +11,7 @@
 #include "net/params/VqPageBusinessManager.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/support/TempDir.h"
 #include <QDir>
 #include <QJsonArray>
@@ -113,14 +114,14 @@ TEST_F(CookieEngineTest, PeerCookiesReachRequestsAndScripts)
     });
 }
 
-// Run as a second process by the test below: prints the Cookie text the
-// store has for an address on a data root.
-TEST(CookieSecondProcess, PrintsTheCookieText)
+// The second process of the test below: prints the Cookie text the store
+// has for an address on a data root.
+BRISENDA_TEST_HELPER(cookieText)
 {
     const char* root = std::getenv("BRISENDA_COOKIE_ROOT");
     const char* url = std::getenv("BRISENDA_COOKIE_URL");
     if (!root || !url)
-        GTEST_SKIP() << "only as the second process of KeepsOnlyPersistentCookies";
+        return 2;
     setDataRoot(QString::fromLocal8Bit(root));
     transtest::onEngineThread([url] {
         QString text;
@@ -128,6 +129,7 @@ TEST(CookieSecondProcess, PrintsTheCookieText)
         printf("COOKIE[%s]\n", qPrintable(text));
         fflush(stdout);
     });
+    return 0;
 }
 
 TEST_F(CookieEngineTest, ASecondProcessKeepsOnlyPersistentCookies)
@@ -143,7 +145,7 @@ TEST_F(CookieEngineTest, ASecondProcessKeepsOnlyPersistentCookies)
     env.insert(QStringLiteral("BRISENDA_COOKIE_ROOT"), QString::fromStdString(m_root.path()));
     env.insert(QStringLiteral("BRISENDA_COOKIE_URL"), peerUrl("/echo").toString());
     second.setProcessEnvironment(env);
-    second.start(QStringLiteral("/proc/self/exe"), { QStringLiteral("--gtest_filter=CookieSecondProcess.*") });
+    second.start(QStringLiteral("/proc/self/exe"), { QStringLiteral("--helper=cookieText") });
     ASSERT_TRUE(second.waitForFinished(60000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(second.readAllStandardOutput().contains("COOKIE[keep=1]"));
@@ -164,6 +166,26 @@ TEST_F(CookieEngineTest, TheClearCommandEmptiesTheFolder)
         EXPECT_TRUE(QDir(cookieDirectory()).isEmpty());
         ASSERT_TRUE(p.load(peerUrl("/echo")));
         EXPECT_TRUE(p.echoed(QStringLiteral("Cookie")).isEmpty());
+    });
+}
+
+// Cookie values are bytes: a server's UTF-8 reads as the same text in
+// scripts, and a script's non-ASCII text goes out as UTF-8.
+TEST_F(CookieEngineTest, NonAsciiValuesKeepTheirBytes)
+{
+    transtest::onEngineThread([this] {
+        Page p;
+        // The peer sends its header text as Latin-1: these characters go out
+        // as the UTF-8 bytes of "café".
+        ASSERT_TRUE(p.load(setCookieUrl(m_peer, { QString::fromLatin1("drink=caf\xc3\xa9") })));
+        EXPECT_EQ(p.script(QStringLiteral("document.cookie")), QString::fromUtf8("drink=caf\xc3\xa9"));
+        p.script(QString::fromUtf8("document.cookie = 'word=\xc3\xbc'"));
+        EXPECT_EQ(p.script(QStringLiteral("document.cookie")), QString::fromUtf8("drink=caf\xc3\xa9; word=\xc3\xbc"));
+        ASSERT_TRUE(p.load(peerUrl("/echo")));
+        // The peer reads header bytes as Latin-1.
+        const QStringList sent = p.echoed(QStringLiteral("Cookie"));
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.first().toLatin1(), QByteArray("drink=caf\xc3\xa9; word=\xc3\xbc"));
     });
 }
 

@@ -188,6 +188,42 @@ TEST_F(EngineLoad, ReplyCarriesResponseAndAbortSilencesIt)
     });
 }
 
+// Readers take pieces as they come or leave them for later; whatever they
+// take at a time, the bytes come out whole and in order.
+TEST_F(EngineLoad, ReplyBytesComeOutWholeHoweverTheReaderTakesThem)
+{
+    QByteArray body(262144 * 2 + 777, Qt::Uninitialized);
+    for (int i = 0; i < body.size(); ++i)
+        body[i] = char(i * 7 + i / 251);
+    writeFile(pagePath("body.bin"), body);
+    const struct {
+        const char* name;
+        qint64 takeEachSignal; // -1: everything available
+    } cases[] = { { "none in the signal", 0 }, { "a little at a time", 1000 }, { "all of it", -1 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transtest::onEngineThread([&] {
+            WebPageVq page;
+            QNetworkReply* reply = page.networkManager()->get(QNetworkRequest(QUrl::fromLocalFile(pagePath("body.bin"))));
+            QByteArray got;
+            bool done = false;
+            QObject::connect(reply, &QIODevice::readyRead, [&] {
+                const qint64 available = reply->bytesAvailable();
+                const QByteArray piece = reply->read(c.takeEachSignal < 0 ? available : c.takeEachSignal);
+                EXPECT_EQ(reply->bytesAvailable(), available - piece.size());
+                got += piece;
+            });
+            QObject::connect(reply, &QNetworkReply::finished, [&] { done = true; });
+            ASSERT_TRUE(transtest::serveUntil([&] { return done; }));
+            while (reply->bytesAvailable() > 0)
+                got += reply->read(4096);
+            EXPECT_EQ(got.size(), body.size());
+            EXPECT_TRUE(got == body);
+            delete reply;
+        });
+    }
+}
+
 TEST_F(EngineLoad, DeletingTheReplyInsideItsSignalsEndsTheLoadSafely)
 {
     writeFile(pagePath("big.bin"), QByteArray(262145 * 2, 'b'));

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "foundation/bus/GlobalController.h"
+#include "foundation/thread/ReentryThread.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
 #include "platform/core/RunLoop.h"
 
 using platform::RefPtr;
@@ -11,10 +13,16 @@ using platform::RefPtr;
 namespace {
 
 std::vector<std::string>* g_log = nullptr;
+std::map<std::string, int>* g_destroyed = nullptr;
 
 class Recorder : public IVqController {
 public:
     explicit Recorder(std::string name) : m_name(std::move(name)) { }
+    ~Recorder() override
+    {
+        if (g_destroyed)
+            ++(*g_destroyed)[m_name];
+    }
     void handleMessage(const CommandMessage& m) override
     {
         g_log->push_back(m_name + ":" + m.command().toStdString());
@@ -30,6 +38,7 @@ protected:
     void SetUp() override
     {
         g_log = &log;
+        g_destroyed = &destroyed;
         for (const char* name : GlobalController::controllerNames) {
             std::string n = name;
             GlobalController::registerControllerClass(name, [this, n] {
@@ -48,10 +57,36 @@ protected:
         for (const char* name : GlobalController::controllerNames)
             GlobalController::unregisterControllerClass(name);
         g_log = nullptr;
+        g_destroyed = nullptr;
+    }
+    // A synchronous engine query: the main thread waits re-entrantly, and the
+    // engine answers only once that wait has served the main loop once.
+    static void queryEngine()
+    {
+        std::atomic<bool> served { false };
+        platform::RunLoop::main().post([&] { served = true; });
+        bool answered = false;
+        WebCoreWorkerThread::globalWebCoreThread()->performSync([&] {
+            while (!served)
+                std::this_thread::yield();
+            answered = true;
+        });
+        EXPECT_TRUE(answered);
+    }
+    // Runs the body as one event of the main loop, as a tap or a timer runs.
+    void asEvent(std::function<void()> body)
+    {
+        bool ran = false;
+        platform::RunLoop::main().post([&] {
+            body();
+            ran = true;
+        });
+        ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return ran; }, 30));
     }
     void drain() { while (platform::RunLoop::main().serveOnce()) { } }
     std::vector<std::string> log;
     std::map<std::string, int> made;
+    std::map<std::string, int> destroyed;
     RefPtr<GlobalController> bus;
 };
 
@@ -95,22 +130,82 @@ TEST_F(BusTest, BroadcastNeverCreatesTargetedMessageDoes)
     EXPECT_FALSE(bus->getController("NoSuchController"));
 }
 
-TEST_F(BusTest, DelayRemoveKeepsTheControllerAliveThroughItsHandler)
+TEST_F(BusTest, DelayRemoveKeepsTheControllerAliveThroughItsEventThenReleasesIt)
 {
-    RefPtr<IVqController> c = bus->acquireController("Setting");
-    auto* recorder = static_cast<Recorder*>(c.get());
-    bool aliveAfter = false;
-    recorder->onMessage = [&](const CommandMessage&) {
+    bus->acquireController("Setting");
+    // The controller removes itself from one of its own events (a tap), then
+    // waits on the engine; the registry held the only reference.
+    asEvent([&] {
+        auto* self = static_cast<Recorder*>(bus->getController("Setting").get());
         bus->delayRemoveController("Setting");
-        aliveAfter = recorder->m_name == "Setting";
-    };
-    c = nullptr;
-    bus->sendMessage(CommandMessage::make("Setting.close"), "Setting");
-    EXPECT_TRUE(aliveAfter);
-    EXPECT_FALSE(bus->getController("Setting"));
+        EXPECT_FALSE(bus->getController("Setting"));
+        queryEngine();
+        EXPECT_EQ(destroyed["Setting"], 0);
+        EXPECT_EQ(self->m_name, "Setting");
+    });
     drain();
+    EXPECT_EQ(destroyed["Setting"], 1);
     bus->sendMessage(CommandMessage::make("Setting.open"), "Setting");
     EXPECT_EQ(made["Setting"], 2); // a fresh one
+    bus->delayRemoveController("NoSuchName"); // nothing registered: nothing happens
+}
+
+TEST_F(BusTest, PostedMessagesRunAfterTheHandlerThatPostedThemInPostingOrder)
+{
+    auto* stats = static_cast<Recorder*>(bus->getController("Stats").get());
+    stats->onMessage = [&](const CommandMessage& m) {
+        if (m.command() == "A.outer") {
+            bus->postMessage(CommandMessage::make("A.first"), "Stats");
+            bus->postMessage(CommandMessage::make("A.second"), "Stats");
+            queryEngine(); // the wait must not deliver them here
+            g_log->push_back("outer end");
+        } else if (m.command() == "A.first") {
+            bus->postMessage(CommandMessage::make("A.nested"), "Stats");
+            queryEngine();
+            g_log->push_back("first end");
+        }
+    };
+    asEvent([&] { bus->sendMessage(CommandMessage::make("A.outer"), "Stats"); });
+    drain();
+    EXPECT_EQ(log, (std::vector<std::string> { "Stats:A.outer", "outer end", "Stats:A.first", "first end", "Stats:A.second", "Stats:A.nested" }));
+}
+
+TEST_F(BusTest, SendFromAnotherThreadToAHandlerThatQueriesTheEngineCompletes)
+{
+    auto* stats = static_cast<Recorder*>(bus->getController("Stats").get());
+    int queries = 0;
+    stats->onMessage = [&](const CommandMessage& m) {
+        if (m.command() == "Stats.ask") {
+            queryEngine();
+            ++queries;
+        }
+    };
+    ReentryThread reentryWorker("bus-sender");
+    reentryWorker.start();
+    std::vector<std::thread> plainThreads;
+    struct Case {
+        const char* name;
+        std::function<void(std::function<void()>)> runOnSender;
+    } cases[] = {
+        { "engine thread", [](std::function<void()> f) { WebCoreWorkerThread::globalWebCoreThread()->performOnThread(std::move(f)); } },
+        { "re-entry thread", [&](std::function<void()> f) { reentryWorker.performOnThread(std::move(f)); } },
+        { "plain thread", [&](std::function<void()> f) { plainThreads.emplace_back(std::move(f)); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> returned { false };
+        int before = queries;
+        c.runOnSender([&] {
+            bus->sendMessage(CommandMessage::make("Stats.ask"));
+            returned = true;
+            platform::RunLoop::main().wakeUp();
+        });
+        EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return returned.load(); }, 30));
+        EXPECT_EQ(queries, before + 1);
+    }
+    for (auto& t : plainThreads)
+        t.join();
+    reentryWorker.stop();
 }
 
 TEST_F(BusTest, SendFromAnotherThreadWaitsForTheMainThread)

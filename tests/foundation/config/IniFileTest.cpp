@@ -142,6 +142,8 @@ TEST(IniFile, RefusesPairsThatWouldNotReadBack)
         {"S", "k", "line\ninjected=1"}, {"S", "k", "cr\r"}, {"S", "", "v"}, {"S", "a b", "v"},
         {"S", "a=b", "v"}, {"S", "[x", "v"}, {"S", "#x", "v"}, {"S", ";x", "v"}, {"S", "k", "=v"},
         {"", "k", "v"}, {"a]b", "k", "v"}, {"a\nb", "k", "v"},
+        // The reader strips white space before a value.
+        {"S", "k", " lead"}, {"S", "k", "\tlead"},
     };
     for (const auto& r : refused)
         EXPECT_FALSE(ini.writeValue(r.section, r.key, r.value)) << r.section << "/" << r.key << "/" << r.value;

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using filetest::filesIn;
 using filetest::q;
 using filetest::readBytes;
 using filetest::writeBytes;
@@ -119,6 +120,28 @@ TEST_F(TextFileTest, WriterWritesLinesWhole)
     EXPECT_TRUE(w.close());
     EXPECT_EQ(readBytes(m_dir.file("w")), "ab\n\xC3\xA9\nraw");
     EXPECT_EQ(w.writeLine("x", 1), -1) << "a closed writer";
+}
+
+TEST_F(TextFileTest, WriterGivenUpWithoutCloseLeavesTheOldFile)
+{
+    writeBytes(m_dir.file("w"), "old\n");
+    {
+        TextFileWriter w(q(m_dir.file("w")));
+        ASSERT_TRUE(w.open(0, 0, true));
+        EXPECT_EQ(w.writeLine("partial", 7), 8);
+    } // a save that returned early
+    EXPECT_EQ(readBytes(m_dir.file("w")), "old\n");
+    {
+        TextFileWriter w(q(m_dir.file("w")));
+        ASSERT_TRUE(w.open(0, 0, true));
+        w.writeLine("first", 5);
+        ASSERT_TRUE(w.open(0, 0, true)); // opened again: the first write is given up
+        w.writeLine("second", 6);
+        EXPECT_TRUE(w.close());
+    }
+    EXPECT_EQ(readBytes(m_dir.file("w")), "second\n");
+    // No temporary file is left beside it.
+    EXPECT_EQ(filesIn(m_dir.path()), (std::vector<std::string> { "w" }));
 }
 
 TEST_F(TextFileTest, WriterInPlaceWithoutRecreate)

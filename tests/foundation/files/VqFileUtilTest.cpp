@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -94,6 +95,36 @@ TEST_F(VqFileUtilTest, RemovalNeverFollowsSymbolicLinks)
     EXPECT_TRUE(fileExists(at("victim2")));
     EXPECT_FALSE(fileExists(at("victim2/link")));
     EXPECT_EQ(readBytes(m_dir.file("outside/precious")), "P");
+}
+
+TEST_F(VqFileUtilTest, RemovingALinkToAFolderRemovesTheLinkAndKeepsTheTarget)
+{
+    // Folder paths carry a trailing separator; the link itself is the target
+    // of the call, in every spelling callers use.
+    struct Case {
+        const char* name;
+        const char* spelling;
+        std::function<bool(const QString&)> remove;
+        bool answer;
+        bool linkGone;
+    } cases[] = {
+        { "removeDirectory", "", [](const QString& p) { return removeDirectory(p, true); }, true, true },
+        { "removeDirectory with a slash", "/", [](const QString& p) { return removeDirectory(p, true); }, true, true },
+        { "removeFile with a slash", "/", [](const QString& p) { return removeFile(p); }, true, true },
+        { "removeFile with two slashes", "//", [](const QString& p) { return removeFile(p); }, true, true },
+        { "removeDirectoryContents with a slash", "/", [](const QString& p) { removeDirectoryContents(p); return true; }, true, false },
+    };
+    ASSERT_TRUE(createDirectory(at("outside")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(m_dir.file("outside/precious"), "P");
+        ::unlink(m_dir.file("link").c_str());
+        ASSERT_EQ(::symlink(m_dir.file("outside").c_str(), m_dir.file("link").c_str()), 0);
+        EXPECT_EQ(c.remove(at("link") + QString::fromLatin1(c.spelling)), c.answer);
+        struct stat st;
+        EXPECT_EQ(::lstat(m_dir.file("link").c_str(), &st) != 0, c.linkGone);
+        EXPECT_EQ(readBytes(m_dir.file("outside/precious")), "P");
+    }
 }
 
 TEST_F(VqFileUtilTest, RemoveDirectoryContentsKeepsTheFolder)

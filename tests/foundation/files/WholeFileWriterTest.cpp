@@ -84,3 +84,44 @@ TEST(WholeFileWriter, FullDiskFailsAndKeepsTheOldFile)
 }
 
 } // namespace
+
+namespace {
+
+// A save killed after its first write, in a forked child.
+void killedSave(const std::string& path)
+{
+    WholeFileWriter out(filetest::q(path));
+    if (out.open() && out.write(QByteArray("half")))
+        ::raise(SIGKILL);
+    std::_Exit(1);
+}
+
+} // namespace
+
+TEST(WholeFileWriter, SweepRemovesTheTemporaryFilesOfInterruptedSavesOnly)
+{
+    testsupport::TempDir root, outside;
+    writeBytes(root.file("setting.ini"), "kept");
+    GTEST_FLAG_SET(death_test_style, "fast"); // the child writes into this root
+    EXPECT_EXIT(killedSave(root.file("setting.ini")), ::testing::KilledBySignal(SIGKILL), "");
+    ASSERT_EQ(entryCount(root.path()), 2) << "the kill left the temporary file";
+
+    ASSERT_EQ(::mkdir(root.file("Cookie").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(root.file("PageRes.tmp").c_str(), 0700), 0); // a cache folder moved aside
+    const char* leftovers[] = { "Cookie/@a.example.cok.tmp-Zx81Qa" };
+    const char* others[] = { "Cookie/@b.example.cok", "notes.tmp-12345", "long.tmp-abcdefg", "PageRes.tmp/body", "plain.tmp" };
+    for (const char* name : leftovers)
+        writeBytes(root.file(name), "x");
+    for (const char* name : others)
+        writeBytes(root.file(name), "x");
+    writeBytes(outside.file("elsewhere.tmp-AAAAAA"), "x");
+    ASSERT_EQ(::symlink(outside.path().c_str(), root.file("linked").c_str()), 0);
+
+    EXPECT_EQ(sweepInterruptedSaves(q(root.path())), 2);
+    EXPECT_EQ(readBytes(root.file("setting.ini")), "kept");
+    EXPECT_EQ(filetest::filesIn(root.file("Cookie")), (std::vector<std::string> { "@b.example.cok" }));
+    for (const char* name : others)
+        EXPECT_EQ(readBytes(root.file(name)), "x") << name;
+    EXPECT_EQ(readBytes(outside.file("elsewhere.tmp-AAAAAA")), "x") << "links are not followed";
+    EXPECT_EQ(sweepInterruptedSaves(q(root.file("missing"))), 0);
+}

@@ -189,6 +189,44 @@ TEST_F(SettingManagerTest, AFailedSaveKeepsItsFlagsAndRetriesOnTheNextChange)
     EXPECT_FALSE(manager().isDirty());
 }
 
+TEST_F(SettingManagerTest, TextsTheFileCannotHoldAreRefusedAndTheRestReadsBack)
+{
+    struct Case {
+        int id;
+        const char* text;
+        bool taken;
+    } cases[] = {
+        { 2, " night", false },            // a plain value would lose its blank
+        { 2, "=night", false },
+        { 2, "ni\nght", false },
+        { 52, "two\nlines", false },       // quoted, but a line break ends it
+        { 52, " spaced path ", true },      // quotes keep the blanks
+        { 53, "=kept", true },
+        { 11, " 20", true },                // numbers are written in their own form
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString before;
+        manager().value(c.id, before);
+        EXPECT_EQ(manager().setValue(c.id, QString::fromUtf8(c.text)), c.taken);
+        QString after;
+        manager().value(c.id, after);
+        if (!c.taken)
+            EXPECT_EQ(after, before);
+    }
+    ASSERT_TRUE(manager().save());
+    CSettingManager& again = restart(true);
+    QString text;
+    again.value(52, text);
+    EXPECT_EQ(text, " spaced path ");
+    again.value(53, text);
+    EXPECT_EQ(text, "=kept");
+    again.value(11, text);
+    EXPECT_EQ(text, "20");
+    again.value(2, text);
+    EXPECT_EQ(text, "classic");
+}
+
 TEST_F(SettingManagerTest, TheSavedFileHasEveryKeyInItsForm)
 {
     manager().setValue(16, "15");

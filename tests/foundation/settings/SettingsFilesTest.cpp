@@ -176,6 +176,35 @@ TEST_F(SettingsFilesTest, ZoomTableIsStoredInTheConfigurationFolder)
     EXPECT_TRUE(again.zoomTable().isEmpty());
 }
 
+TEST_F(SettingsFilesTest, AHostThatCannotBeAKeyIsSkippedAndTheOtherSavesGoOn)
+{
+    CSettingManager& manager = restart();
+    testing::internal::CaptureStderr();
+    manager.setHostZoom("[::1]", 1.5f);
+    EXPECT_TRUE(manager.save()) << "an IPv6 host alone";
+    EXPECT_FALSE(exists(config("zoomrate.ini")));
+    manager.setHostZoom("a.example", 2.0f);
+    EXPECT_TRUE(manager.save());
+    manager.setValue(11, "20");
+    EXPECT_TRUE(manager.save()) << "later saves too";
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("zoom of host [::1] not stored"), std::string::npos) << log;
+    EXPECT_EQ(readText(config("zoomrate.ini")), "[Default]\na.example=2\n");
+    EXPECT_NE(readText(settingsFile()).find("DefaultFontSize=20\n"), std::string::npos);
+}
+
+TEST_F(SettingsFilesTest, ValuesThatCannotBeWrittenAreNamedAndTheRestIsWritten)
+{
+    SettingValues values;
+    values.record.LastPageSavePath = "two\nlines";
+    values.ui.CurrentTheme = " night";
+    IniFile ini;
+    EXPECT_EQ(writeSettingValues(values, "1", ini), (QStringList { "CurrentTheme", "LastPageSavePath" }));
+    QString text;
+    EXPECT_TRUE(ini.readValue("Page", "DefaultFontSize", text));
+    EXPECT_FALSE(ini.readValue("UI", "CurrentTheme", text));
+}
+
 TEST_F(SettingsFilesTest, ResetRemovesTheUserFileAndReloadsTheDefaults)
 {
     writeText(defaultsFile(), "[Page]\nDefaultFontSize=15\n");

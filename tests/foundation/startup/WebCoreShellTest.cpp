@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
+#include <functional>
+
 #include "foundation/startup/WebCoreShell.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
 #include "tests/foundation/settings/SettingsTestSupport.h"
 
 namespace {
@@ -35,6 +40,38 @@ TEST_F(WebCoreShellTeardownTest, SavesUnsavedSettingsBetweenFaviconStoreAndTileC
     EXPECT_EQ(steps.log, (std::vector<std::string> { "favicons with settings", "tile caches without settings" }));
     EXPECT_NE(settingstest::readText(configDirectory().toStdString() + "setting.ini").find("CurrentTheme=Zeta"),
               std::string::npos);
+}
+
+// Engine code keeps reading the settings manager (as engine windows do on
+// every request) while the shell shuts down; in a child process, which
+// starts an engine thread of its own and sees it stopped.
+[[noreturn]] void shutDownWhileTheEngineReadsTheSettings(const std::string& childRoot)
+{
+    CSettingManager::instance();
+    WebCoreWorkerThread* engine = WebCoreWorkerThread::globalWebCoreThread();
+    static std::atomic<bool> readWithoutSettings { false };
+    static std::function<void()> reader;
+    reader = [engine] {
+        if (!CSettingManager::existingInstance())
+            readWithoutSettings = true;
+        engine->performOnThread(reader);
+    };
+    engine->performOnThread(reader);
+    TeardownSteps steps;
+    shutdownWebCoreShell(steps);
+    if (!engine->isStopped())
+        engine->performSync([] {}); // one more turn of the reader
+    const int code = engine->isStopped() && !readWithoutSettings ? 0 : 1;
+    std::filesystem::remove_all(childRoot); // the child's own data root: _Exit skips its fixture
+    std::_Exit(code);
+}
+
+using WebCoreShellTeardownDeathTest = settingstest::SettingsTest;
+
+TEST_F(WebCoreShellTeardownDeathTest, TheEngineStopsBeforeTheSettingsManagerGoes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(shutDownWhileTheEngineReadsTheSettings(m_root.path()), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

@@ -175,3 +175,31 @@ TEST_F(CrossThreadTest, StressOfMixedSendsEndsWithoutDeadlockOrLeak)
     EXPECT_EQ(engineRuns, expectedEngine);
     EXPECT_EQ(mainRuns, expectedMain);
 }
+
+// The engine is stopped while it waits inside a synchronous call to the main
+// thread (as at exit): the stop serves that call, so both ends finish. In a
+// child process, which starts and stops an engine thread of its own.
+[[noreturn]] void stopTheEngineWhileItWaitsOnTheMainThread()
+{
+    CallHandler handler;
+    ShellThread::registerPayloadFree(200, freeCall);
+    ShellThread::instance().registerHandler(&handler);
+    WebCoreWorkerThread* thread = engine();
+    std::atomic<bool> entered { false };
+    std::atomic<bool> answered { false };
+    bool served = false;
+    thread->performOnThread([&] {
+        entered = true;
+        answered = ShellThread::instance().sendSync(shellCall(&handler, [&] { served = true; }));
+    });
+    while (!entered)
+        std::this_thread::yield();
+    thread->stop();
+    std::_Exit(thread->isStopped() && answered && served ? 0 : 1);
+}
+
+TEST(EngineStopDeathTest, StopWhileTheEngineWaitsOnTheMainThreadCompletes)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(stopTheEngineWhileItWaitsOnTheMainThread(), ::testing::ExitedWithCode(0), "");
+}

@@ -147,3 +147,48 @@ TEST_F(ShellThreadTest, HelperlessSyncPostFailsWhileTheCoreLockIsHeld)
     EXPECT_NE(log.find("    !!!!!!!!!!!! shell sync lock failed, command 9 cancelled !!!!!!!!!!!!\n"), std::string::npos) << log;
     EXPECT_TRUE(handler.types.empty());
 }
+
+// A sender that stops waiting (its window closed during the round trip) gets
+// false at once; the shell may still hold the record, and the bridge frees it
+// with its payload by the id's rule once the shell finishes it.
+TEST_F(ShellThreadTest, AbandonedSyncSendReturnsAtOnceAndTheBridgeFreesItLater)
+{
+    struct HoldingHandler : IThreadCmdHandler {
+        bool handle(ShellCommand* command) override
+        {
+            held = command;
+            command->wrapper->setAsyncResponse(true);
+            return false;
+        }
+        ShellCommand* held = nullptr;
+    } holder;
+    bridge().registerHandler(&holder);
+    ShellCommand* record = makeShellCommand(1, &holder, new CountedPayload);
+    record->flags = ShellCommand::SenderKeepsRecord;
+    std::atomic<int> answer { -1 };
+    engine()->performOnThread([&] { answer = bridge().sendSync(record) ? 1 : 0; });
+    ASSERT_TRUE(pumpUntil([&] { return holder.held != nullptr; }));
+    // The sender's own thread abandons the wait while it serves its inbox.
+    engine()->performOnThread([&] { EXPECT_TRUE(record->wrapper->abandon()); });
+    ASSERT_TRUE(pumpUntil([&] { return answer.load() != -1; }));
+    EXPECT_EQ(answer.load(), 0);
+    EXPECT_EQ(CountedPayload::live(), 1); // the shell still holds it
+    holder.held->wrapper->finished();
+    EXPECT_EQ(CountedPayload::live(), 0);
+    bridge().unregisterHandler(&holder);
+}
+
+// A command finished before its sender gives up is answered as usual.
+TEST_F(ShellThreadTest, AbandonAfterTheAnswerChangesNothing)
+{
+    std::shared_ptr<MainCommand> command;
+    // Made on a thread without a helper, so finishing it wakes no one.
+    std::thread([&] { command = std::make_shared<MainCommand>(makeShellCommand(1, &handler, new CountedPayload)); }).join();
+    ShellCommand* record = command->mainThreadCmd();
+    command->finished();
+    EXPECT_FALSE(command->abandon());
+    EXPECT_FALSE(command->isAbandoned());
+    EXPECT_EQ(CountedPayload::live(), 1);
+    delete static_cast<CountedPayload*>(record->payload);
+    delete record;
+}

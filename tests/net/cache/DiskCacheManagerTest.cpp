@@ -1,3 +1,4 @@
+#include "net/cache/CacheFileName.h"
 #include "net/cache/DiskCacheManager.h"
 #include "net/cache/PageDiskCache.h"
 #include "net/cache/SubResDiskCache.h"
@@ -151,4 +152,60 @@ TEST_F(DiskCacheManagerTest, LookupsBySchemeFreshnessAndMode)
     manager.clear();
     EXPECT_TRUE(manager.subResourceFileUrl(fresh).isNull());
     EXPECT_TRUE(manager.subResourceFileUrl(css).isNull());
+}
+
+// Addresses whose hashes meet share one file name ("SubRes/bank/" holds both
+// of the sub-resources below). Whatever a lookup hands out for an address is
+// that address's body, after a restart too; a miss goes to the network.
+TEST_F(DiskCacheManagerTest, AddressesSharingAFileNameNeverGetEachOthersBody)
+{
+    const struct {
+        const char* first;
+        const char* second;
+        bool page;
+    } pairs[] = {
+        { "http://a.example.com/p376863.html", "http://b.example.org/q554.html", true },
+        { "http://bank.com/app.js?v=978", "http://bank.evil/x8685.js", false },
+    };
+    auto served = [](DiskCacheManager& manager, const QString& url) {
+        const QString file = manager.subResourceFileUrl(url);
+        return file.isEmpty() ? QByteArray() : readBytes(QUrl(file).toLocalFile());
+    };
+    for (const auto& p : pairs) {
+        const QString first = QString::fromLatin1(p.first);
+        const QString second = QString::fromLatin1(p.second);
+        ASSERT_EQ(cacheFileName(first), cacheFileName(second));
+        {
+            DiskCacheManager manager(figures(1024 * MiB, 500 * MiB));
+            manager.setMode(2);
+            manager.loadIndexes();
+            manager.prune(true);
+            for (const QString& url : { first, second }) {
+                if (p.page) {
+                    CachedPageLoad load = page(url, "max-age=600");
+                    load.data = url.toUtf8();
+                    ASSERT_TRUE(manager.storePage(load));
+                } else {
+                    CachedResourceLoad load = resource(url, "max-age=600");
+                    load.data = url.toUtf8();
+                    ASSERT_EQ(manager.storeResource(load), 2);
+                }
+                advance(1);
+            }
+            EXPECT_EQ(served(manager, second), second.toUtf8());
+            EXPECT_TRUE(served(manager, first).isNull()) << p.first;
+            EXPECT_TRUE(manager.pageFileUrl(first).isNull()) << p.first;
+            if (!p.page) {
+                EXPECT_EQ(manager.loadResource(second), second.toUtf8());
+                EXPECT_TRUE(manager.loadResource(first).isNull());
+            }
+        }
+        // What the indexes say on disk matches the files.
+        DiskCacheManager reopened(figures(1024 * MiB, 500 * MiB));
+        reopened.setMode(2);
+        reopened.loadIndexes();
+        EXPECT_EQ(served(reopened, second), second.toUtf8()) << p.second;
+        EXPECT_TRUE(served(reopened, first).isNull()) << p.first;
+        reopened.clear();
+    }
 }

@@ -1,4 +1,5 @@
 #include "foundation/files/VqFileUtil.h"
+#include "net/cache/CacheFileName.h"
 #include "net/cache/IconManager.h"
 #include "tests/net/cache/CacheTestSupport.h"
 
@@ -209,4 +210,21 @@ TEST_F(IconManagerTest, ClearDeletesEverything)
     EXPECT_EQ(icons->count(), 0u);
     EXPECT_TRUE(icons->iconForUrl(QStringLiteral("http://www.shop.com/")).isNull());
     EXPECT_TRUE(QDir(faviconDirectory()).isEmpty());
+}
+
+// Icon addresses whose hashes meet share one file: the host whose icon it no
+// longer holds gets no icon rather than the other host's, after a restart too.
+TEST_F(IconManagerTest, IconAddressesSharingAFileNameNeverShowEachOthersIcon)
+{
+    const QString firstIcon = QStringLiteral("http://www.site.com/i40412.png");
+    const QString secondIcon = QStringLiteral("http://icons.other.org/f2956.ico");
+    ASSERT_EQ(cacheFileName(firstIcon), cacheFileName(secondIcon));
+    ASSERT_TRUE(icons->setIcon(QStringLiteral("http://www.site.com/"), firstIcon, QByteArray("first icon"), true));
+    ASSERT_TRUE(icons->setIcon(QStringLiteral("http://www.other.org/"), secondIcon, QByteArray("second icon"), true));
+    for (int run = 0; run < 2; ++run) {
+        EXPECT_EQ(readBytes(icons->iconForUrl(QStringLiteral("http://www.other.org/"))), QByteArray("second icon"));
+        EXPECT_TRUE(icons->iconForUrl(QStringLiteral("http://www.site.com/")).isNull()) << run;
+        EXPECT_FALSE(icons->isIconCurrent(QStringLiteral("http://www.site.com/"), firstIcon)) << "loaded again";
+        reopen();
+    }
 }

@@ -63,7 +63,7 @@ TEST_F(CookieFilesTest, WideCharactersBecomeQuestionMarksAndHugeRecordsAreLeftOu
 {
     engine([this] {
         ASSERT_TRUE(set("http://www.example.com/", QString::fromUtf8("w=caf\xc3\xa9\xe2\x82\xac; max-age=86400")));
-        ASSERT_TRUE(set("http://www.example.com/", QStringLiteral("huge=") + QString(4100, QLatin1Char('x')) + QStringLiteral("; max-age=86400")));
+        ASSERT_TRUE(set("http://www.example.com/", QStringLiteral("huge=") + QString(4090, QLatin1Char('x')) + QStringLiteral("; max-age=86400")));
         CookieStore::instance().rw().saveAll();
         const QByteArray expected = kHeader + cookieRecord("w", "caf\xe9?", ".www.example.com", "/", false, false, kNow + 86400);
         EXPECT_EQ(readBytes(cookieFile(QStringLiteral(".www.example.com"))).toHex(), expected.toHex());

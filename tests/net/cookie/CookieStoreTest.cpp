@@ -58,6 +58,44 @@ TEST_F(CookieStoreTest, ReplacingAndDeleting)
     });
 }
 
+TEST_F(CookieStoreTest, ZeroMaxAgeDeletesTheCookie)
+{
+    engine([] {
+        ASSERT_TRUE(set("http://www.example.com/", "session=abc; max-age=86400"));
+        ASSERT_TRUE(set("http://www.example.com/", "other=1"));
+        EXPECT_TRUE(set("http://www.example.com/", "session=; Max-Age=0"));
+        EXPECT_EQ(header("http://www.example.com/"), QStringLiteral("other=1"));
+        EXPECT_TRUE(set("http://www.example.com/", "other=gone; max-age=-1"));
+        EXPECT_EQ(header("http://www.example.com/"), QString());
+        // Nothing comes back from the file either.
+        CookieStore::instance().rw().saveAll();
+        forgetEverything();
+        EXPECT_EQ(header("http://www.example.com/"), QString());
+    });
+}
+
+// One site cannot plant cookies without end: past the per-domain limit the
+// oldest go, in memory and in the file.
+TEST_F(CookieStoreTest, ADomainKeepsItsNewestCookiesUpToTheLimit)
+{
+    engine([] {
+        CookieCache::instance().setLimit(64 * 1024 * 1024);
+        ASSERT_EQ(CookieCache::instance().perDomainLimit(), 180u);
+        for (int i = 0; i < 20000; ++i)
+            set("http://www.example.com/", QStringLiteral("c%1=%1; max-age=86400").arg(i));
+        const QStringList sent = header("http://www.example.com/").split(QStringLiteral("; "));
+        EXPECT_EQ(sent.size(), 180);
+        EXPECT_EQ(sent.first(), QStringLiteral("c19820=19820"));
+        EXPECT_EQ(sent.last(), QStringLiteral("c19999=19999"));
+        // Another domain keeps its own.
+        ASSERT_TRUE(set("http://other.example.org/", "k=1"));
+        EXPECT_EQ(header("http://other.example.org/"), QStringLiteral("k=1"));
+        CookieStore::instance().rw().saveAll();
+        forgetEverything();
+        EXPECT_EQ(header("http://www.example.com/").split(QStringLiteral("; ")).size(), 180);
+    });
+}
+
 TEST_F(CookieStoreTest, RefusedValuesChangeNothing)
 {
     engine([] {
@@ -65,6 +103,9 @@ TEST_F(CookieStoreTest, RefusedValuesChangeNothing)
         EXPECT_FALSE(set("", "a=b"));
         EXPECT_FALSE(set("http://www.example.com/", "a=b; max-age=soon"));
         EXPECT_FALSE(set("http://www.example.com/", "a=b; domain=ample.com"));
+        EXPECT_FALSE(set("http://www.example.co.uk/", "a=b; domain=.co.uk"));
+        EXPECT_FALSE(set("http://www.example.com/", "a=b\rc"));
+        EXPECT_FALSE(set("http://www.example.com/", QStringLiteral("big=") + QString(1024 * 1024, QLatin1Char('x'))));
         EXPECT_FALSE(CookieStore::instance().isDirty());
         QString text = QStringLiteral("keep");
         EXPECT_FALSE(CookieStore::instance().cookieHeaderForUrl(QUrl(), text, false, false));

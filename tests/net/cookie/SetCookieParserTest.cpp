@@ -75,9 +75,13 @@ TEST(SetCookieParser, Expiries)
         int64_t expiry;
     } cases[] = {
         { "a=b; Max-Age=3600", true, kNow + 3600 },
-        { "a=b; max-age=0", true, 0 },
+        // A zero or negative Max-Age is a site deleting its cookie: an expiry
+        // long past ("expires=0" stays a cookie without expiry).
+        { "a=b; max-age=0", true, 1 },
+        { "a=b; Max-Age=-1", true, 1 },
+        { "a=b; max-age=-3600", true, 1 },
+        { "a=b; max-age=-", false, 0 },
         { "a=b; expires=0", true, 0 },
-        { "a=b; max-age=-1", false, 0 },
         { "a=b; max-age=soon", false, 0 },
         { "a=b; expires=3600", true, kNow + 3600 },
         { "a=b; max-age=Wed, 09 Jun 2021 10:18:14 GMT", true, kJune2021 },
@@ -97,6 +101,10 @@ TEST(SetCookieParser, Expiries)
         { "a=b; expires=Wed, 09 Jun 2021 24:00:00 GMT", false, 0 },
         { "a=b; expires=Wed, 09 Foo 2021 10:18:14 GMT", false, 0 },
         { "a=b; expires=Xyz, 09 Jun 2021 10:18:14 GMT", false, 0 },
+        // Day names as written, month names in any case.
+        { "a=b; expires=wed, 09 Jun 2021 10:18:14 GMT", false, 0 },
+        { "a=b; expires=WEDNESDAY, 09-Jun-21 10:18:14 GMT", false, 0 },
+        { "a=b; expires=Wed, 09 JUN 2021 10:18:14 GMT", true, kJune2021 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -147,12 +155,47 @@ TEST(SetCookieParser, DomainCheck)
         { "http://www.example.com/", "a=b; domain=sub.www.example.com", false },
         { "http://localhost/", "a=b", true },
         { "ext:x", "a=b; path=/", false },
+        // Public suffixes: one site cannot set cookies for every site under one.
+        { "http://www.example.co.uk/", "a=b; Domain=.co.uk", false },
+        { "http://www.example.co.uk/", "a=b; domain=example.co.uk", true },
+        { "http://www.example.com/", "a=b; domain=com", false },
+        { "http://www.example.com/", "a=b; domain=.COM", false },
+        { "http://me.github.io/", "a=b; domain=github.io", false },
+        { "http://me.github.io/", "a=b", true },
+        { "http://github.io/", "a=b", false },
+        { "http://intranet/", "a=b", true },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         const Parsed p = parse(c.url, c.value);
         ASSERT_TRUE(p.ok);
         EXPECT_EQ(validateCookieDomain(p.r, QUrl(QString::fromLatin1(c.url))), c.accepted) << p.r.domain.toStdString();
+    }
+}
+
+// What the store refuses to keep whatever the parser made of it.
+TEST(SetCookieParser, StorableNamesAndValues)
+{
+    const struct {
+        QString value;
+        bool storable;
+    } cases[] = {
+        { QStringLiteral("a=b"), true },
+        { QStringLiteral("a=b\tc"), true },
+        { QStringLiteral("a=b\rc"), false },
+        { QStringLiteral("a=b\nc"), false },
+        { QString::fromLatin1("a\x01=b"), false },
+        { QString::fromLatin1("a=b\x7f"), false },
+        { QString::fromLatin1("a=b\0c", 5), false },
+        { QStringLiteral("a;b=c"), false },
+        { QStringLiteral("a=") + QString(4094, QLatin1Char('v')), true },
+        { QStringLiteral("ab=") + QString(4095, QLatin1Char('v')), false },
+        { QString::fromLatin1("u=caf\xc3\xa9"), true },
+    };
+    for (const auto& c : cases) {
+        CookieRecord r;
+        ASSERT_TRUE(parseSetCookie(r, QUrl(QStringLiteral("http://www.example.com/")), c.value, kNow));
+        EXPECT_EQ(isStorableCookieText(r, 4096), c.storable) << c.value.left(40).toStdString();
     }
 }
 

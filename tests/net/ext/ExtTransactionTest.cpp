@@ -1,3 +1,4 @@
+#include "foundation/settings/CSettingManager.h"
 #include "foundation/files/AppFolders.h"
 #include "net/cookie/CookieStore.h"
 #include "net/ext/ExtTransaction.h"
@@ -9,6 +10,9 @@
 #include "platform/core/Clock.h"
 #include "tests/net/cookie/CookieTestSupport.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
+#include <QDir>
+#include <QUrl>
+#include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -73,15 +77,24 @@ public:
 };
 
 // One ext load through the resource handle and data load handler, from a
-// frame showing frameAddress (no frame when frameAddress is null).
+// frame showing frameAddress (no frame when frameAddress is null), set in a
+// frame showing parentAddress when that is given. Frames show their document
+// as the engine's frames do, in their "url" property.
 struct ExtLoad {
     Client client;
+    QObject parent;
     QObject frame;
     std::unique_ptr<ResourceHandle> handle;
 
-    void start(const QString& address, const QString& frameAddress = QStringLiteral("ext:lp:lp_navi"))
+    void start(const QString& address, const QString& frameAddress = QStringLiteral("ext:lp:lp_navi"),
+        const QString& parentAddress = QString())
     {
         frame.setObjectName(frameAddress);
+        frame.setProperty("url", QVariant(QUrl(frameAddress)));
+        if (!parentAddress.isNull()) {
+            parent.setProperty("url", QVariant(QUrl(parentAddress)));
+            frame.setParent(&parent);
+        }
         auto context = FrameNetworkingContextVq::create(frameAddress.isNull() ? nullptr : &frame, QStringLiteral("UA"), QString());
         handle = std::make_unique<ResourceHandle>(ResourceRequest(QUrl(address)), &client);
         ASSERT_TRUE(handle->start(context.get()));
@@ -234,6 +247,52 @@ TEST_F(ExtTransactionTest, DownloadHandOversSetTheirCookieOnlyFromInternalPages)
         ASSERT_TRUE(transtest::serveUntil([&] { return m_host.handOvers.size() == 2; }));
         EXPECT_EQ(header("http://files.example.com/"), QString());
     });
+}
+
+TEST_F(ExtTransactionTest, CommandsRunOnlyForInternalPagesAndOwnHosts)
+{
+    ASSERT_TRUE(QDir().mkpath(settingDirectory()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda/setting/defsetting.ini"),
+        settingDirectory() + QStringLiteral("defsetting.ini")));
+    ASSERT_NE(CSettingManager::instance(), nullptr);
+    const struct {
+        const char* frame;
+        const char* parent; // null: a top frame
+        bool handedOver;
+    } cases[] = {
+        { "ext:lp:lp_navi", nullptr, true },
+        { "local:home.html", nullptr, true },
+        { "http://www.brisenda.net/", nullptr, true },
+        { "https://a.b.brisenda.cn/x", nullptr, true },
+        { "http://brisenda.com/", nullptr, true },
+        { "http://evilbrisenda.net/", nullptr, false },
+        { "http://brisenda.net.evil.org/", nullptr, false },
+        { "http://evil.example.org/", nullptr, false },
+        { "data:text/html,x", nullptr, false },
+        // A new child frame shows nothing yet: its parent asks.
+        { "", "http://evil.example.org/", false },
+        { "", "ext:lp:lp_navi", true },
+        // An own page inside a web page's frame does not speak for it.
+        { "ext:lp:lp_navi", "http://evil.example.org/", false },
+    };
+    for (const auto& c : cases) {
+        engine([&] {
+            m_host.handOvers.clear();
+            ExtLoad load;
+            load.start(QStringLiteral("EXT:Quit?now=1"), QString::fromLatin1(c.frame),
+                c.parent ? QString::fromLatin1(c.parent) : QString());
+            if (c.handedOver) {
+                ASSERT_TRUE(transtest::serveUntil([&] { return !m_host.handOvers.empty(); })) << c.frame;
+                EXPECT_EQ(m_host.handOvers.front().kind, 2) << "a command whatever its case and query";
+                EXPECT_EQ(m_host.handOvers.front().frameAddress, QString::fromLatin1(*c.frame ? c.frame : c.parent));
+            } else {
+                ASSERT_TRUE(transtest::serveUntil([&] { return load.client.ended; })) << c.frame;
+                EXPECT_EQ(load.client.events.last(), QStringLiteral("fail null")) << c.frame;
+                EXPECT_TRUE(m_host.handOvers.empty()) << c.frame << " " << (c.parent ? c.parent : "");
+            }
+        });
+    }
+    CSettingManager::destroyInstance();
 }
 
 TEST_F(ExtTransactionTest, LoadsWithoutFrameFailInsteadOfHanging)

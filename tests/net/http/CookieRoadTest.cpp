@@ -54,9 +54,12 @@ TEST_F(CookieRoad, EngineRoadStoresEveryCookieAndSendsThemBack)
         QStringList cookies; // the expired one is gone
     } rows[] = {
         { "/cookies", { "a=1", "c=3", "expires_at=soon" } },
-        // One field: split at the commas between cookies, never inside a date,
-        // and a cookie named like the attribute stays a cookie.
-        { "/cookies/joined", { "expires_at=2", "x=1", "y=3" } },
+        // Every field the connection hands over is one cookie, commas and
+        // all; this one's "expires" does not read as a date, so it is refused.
+        { "/cookies/joined", {} },
+        { "/setcookie?c=foo%3Dbar%2C%20baz%3Dqux", { "foo=bar, baz=qux" } },
+        // A server's CR would spoil every later Cookie field of the host.
+        { "/setcookie?c=bad%3Da%0Db&c=good%3D1", { "good=1" } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path);
@@ -66,6 +69,39 @@ TEST_F(CookieRoad, EngineRoadStoresEveryCookieAndSendsThemBack)
         EngineLoad next(requestFor(peer, "/echo"));
         EXPECT_EQ(cookiesOf(next.echo().header(QStringLiteral("Cookie"))), row.cookies);
     }
+}
+
+// One response cannot flood a host with cookies: its newest 180 stay. (The
+// store test takes 20,000; Qt's own handling of a head with that many
+// Set-Cookie fields takes minutes, so the road carries 2,000.)
+TEST_F(CookieRoad, AFloodOfFieldsLeavesTheNewestOneHundredEighty)
+{
+    EngineLoad flood(requestFor(peer, "/manycookies?n=2000"));
+    ASSERT_EQ(flood.observer.events.last(), QStringLiteral("finish"));
+    EngineLoad next(requestFor(peer, "/echo"));
+    const QStringList sent = next.echo().header(QStringLiteral("Cookie")).value(0).split(QStringLiteral("; "));
+    EXPECT_EQ(sent.size(), 180);
+    EXPECT_TRUE(sent.contains(QStringLiteral("c1999=1999")));
+    EXPECT_FALSE(sent.contains(QStringLiteral("c0=0")));
+}
+
+// A redirected shell-road load keeps each response's cookies under the
+// address that answered ("localhost" first, then 127.0.0.1).
+TEST_F(CookieRoad, ShellRoadStoresARedirectedResponsesCookiesUnderItsOwnAddress)
+{
+    NetworkAdapterVq::registerCommands();
+    NetworkAdapterVq& adapter = NetworkAdapterVq::instance();
+    const QUrl target = peerUrl(peer, "/setcookie?c=s%3D1");
+    QUrl first = peerUrl(peer, "/to");
+    first.setHost(QStringLiteral("localhost"));
+    first.setQuery(QStringLiteral("url=") + QString::fromLatin1(QUrl::toPercentEncoding(target.toString())));
+    RecordingListener listener;
+    VqNet::CHttpRequest request(first.toString());
+    const int32_t id = adapter.startTransaction(&request, &listener, 1, false);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return listener.ended; }, 20));
+    adapter.cancelTransaction(id);
+    EXPECT_EQ(storedFor(target), QStringList { "s=1" });
 }
 
 TEST_F(CookieRoad, ShellRoadStoresCookiesBeforeTheResponseAndSendsThemWithTheDefaults)

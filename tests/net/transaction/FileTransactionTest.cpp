@@ -1,13 +1,18 @@
 #include "foundation/files/AppFolders.h"
+#include "foundation/settings/CSettingManager.h"
+#include "foundation/thread/EngineCommandQueue.h"
+#include "foundation/thread/EngineCommandTable.h"
 #include "net/transaction/FileErrorTexts.h"
 #include "net/transaction/FileTransaction.h"
 #include "net/transaction/TransactionQueue.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
+#include "platform/core/Clock.h"
 #include "tests/support/TempDir.h"
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -62,6 +67,89 @@ TEST(FileTransaction, DeliversFilesInPiecesOfAtMost256KiB)
         f.open(QIODevice::ReadOnly);
         EXPECT_EQ(l.observer.data, f.readAll());
     }
+}
+
+QStringList* s_turnLog = nullptr;
+
+int logCommand(EngineCommand&)
+{
+    *s_turnLog << QStringLiteral("command");
+    return 1;
+}
+
+const EngineCommandEntry logEntry { "test log", false, false, PayloadRule::Value, logCommand, nullptr };
+
+// Pieces are handed over several a turn until the budget is used; the turn
+// then ends, so a command posted meanwhile runs between two turns. Under the
+// test clock each piece costs the 5 ms the observer moves it on.
+TEST(FileTransaction, BudgetedTurnsLetAPostedCommandRunBetweenThem)
+{
+    testsupport::TempDir dir;
+    const QString path = writeFile(dir, "long.txt", 5 * 262144);
+    const QString d = QStringLiteral("data 262144");
+    const QString command = QStringLiteral("command");
+    const struct {
+        const char* bundle; // null: no settings manager, the built-in 8 ms
+        QStringList log;
+    } cases[] = {
+        { nullptr, { d, d, command, d, d, d } },
+        { "[Engine]\nFileDeliveryBudgetMs=8\n", { d, d, command, d, d, d } },
+        { "[Engine]\nFileDeliveryBudgetMs=12\n", { d, d, d, command, d, d } },
+        // One piece a turn.
+        { "[Engine]\nFileDeliveryBudgetMs=0\n", { d, command, d, d, d, d } },
+    };
+    const EngineCommandEntry* previous = EngineCommandTable::registerType(2, &logEntry);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bundle ? c.bundle : "no settings");
+        testsupport::TempDir root;
+        if (c.bundle) {
+            setDataRoot(QString::fromStdString(root.path()));
+            ASSERT_TRUE(QDir().mkpath(settingDirectory()));
+            QFile ini(settingDirectory() + QStringLiteral("defsetting.ini"));
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(c.bundle);
+            ini.close();
+            ASSERT_NE(CSettingManager::instance(), nullptr);
+        }
+        QStringList log;
+        s_turnLog = &log;
+        platform::Clock::useTestClock();
+        transtest::onEngineThread([&] {
+            struct Observer : transtest::RecordingObserver {
+                QStringList* log = nullptr;
+                void didReceiveData(const char* bytes, int32_t length, int32_t received) override
+                {
+                    transtest::RecordingObserver::didReceiveData(bytes, length, received);
+                    *log << QStringLiteral("data %1").arg(length);
+                    if (log->size() == 1) {
+                        // A sender on another thread posts while the turn runs.
+                        std::thread([] {
+                            auto* record = new EngineCommand;
+                            record->type = 2;
+                            EngineCommandQueue::instance().post(record);
+                        }).join();
+                    }
+                    platform::Clock::advance(0.005);
+                }
+            } observer;
+            observer.log = &log;
+            BaseTransaction* t = new FileTransaction(ResourceRequest(QUrl::fromLocalFile(path)), &observer);
+            t->start();
+            EXPECT_TRUE(transtest::serveUntil([&] { return observer.ended; }));
+            EXPECT_EQ(observer.events.last(), QStringLiteral("finish"));
+            EXPECT_EQ(observer.data.size(), 5 * 262144);
+            t->release();
+            transtest::serveTurns();
+        });
+        platform::Clock::useRealClock();
+        s_turnLog = nullptr;
+        if (c.bundle) {
+            CSettingManager::destroyInstance();
+            setDataRoot(QString());
+        }
+        EXPECT_EQ(log, c.log);
+    }
+    EngineCommandTable::registerType(2, previous);
 }
 
 TEST(FileTransaction, PathDropsSchemeQueryAndFragment)

@@ -7,6 +7,7 @@
 #include "tests/support/TempDir.h"
 #include <QDir>
 #include <QFile>
+#include <QVariant>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +163,69 @@ TEST(ResourceHandle, UnconfiguredCommandGoesToTheBundlesPortal)
         handle.clearClient();
         transtest::serveTurns();
     });
+    CSettingManager::destroyInstance();
+    setDataRoot(QString());
+}
+
+} // namespace
+
+namespace {
+
+// A rewrite is judged again: a wrapper or command address that turns into a
+// target off the web fails unless every document behind the load is one of
+// the system's own pages.
+TEST(ResourceHandle, RewrittenTargetsOffTheWebAreForInternalPagesOnly)
+{
+    testsupport::TempDir root;
+    setDataRoot(QString::fromStdString(root.path()));
+    ASSERT_NE(CSettingManager::instance(), nullptr);
+    const QString dataFile = QUrl::fromLocalFile(productDataDirectory() + QStringLiteral("page.html")).toString();
+    const struct {
+        QString url, frame, parent;
+        bool refused;
+    } cases[] = {
+        { "ext:a:file:///etc/passwd", "http://evil.example.org/", "", true },
+        { "ext:e:local:secret.png", "https://evil.example.org/", "", true },
+        { "ext:wo:c:/etc/passwd", "http://evil.example.org/", "", true },
+        { "ext:webkit:data:text/html,x", "http://evil.example.org/", "", true },
+        { "ext:a:file:///etc/passwd", "http://www.brisenda.net/", "", true },
+        // a new child frame of a web page
+        { "ext:a:file:///etc/passwd", "", "http://evil.example.org/", true },
+        { "ext:a:file:///etc/passwd", "ext:lp:home", "http://evil.example.org/", true },
+        { "ext:a:file:///etc/passwd", "ext:lp:home", "", false },
+        { "ext:a:local:secret.png", "local:index.html", "", false },
+        { "ext:a:local:secret.png", dataFile, "", false },
+        { "ext:a:file:///etc/passwd", "file:///tmp/elsewhere.html", "", true },
+        // web targets and untouched addresses are the engine's to judge
+        { "ext:a:http://www.example.com/", "http://evil.example.org/", "", false },
+        { "file:///etc/passwd", "http://evil.example.org/", "", false },
+        // the shell's own loads have no frame
+        { "ext:a:file:///etc/passwd", QString(), "", false },
+    };
+    for (const auto& c : cases) {
+        transtest::onEngineThread([&] {
+            RecordingClient client;
+            QObject parent;
+            QObject frame;
+            frame.setProperty("url", QVariant(QUrl(c.frame)));
+            if (!c.parent.isEmpty()) {
+                parent.setProperty("url", QVariant(QUrl(c.parent)));
+                frame.setParent(&parent);
+            }
+            auto context = FrameNetworkingContextVq::create(c.frame.isNull() ? nullptr : &frame, "UA", "");
+            ResourceHandle handle(ResourceRequest(QUrl(c.url)), &client);
+            handle.start(context.get());
+            EXPECT_EQ(handle.isRefused(), c.refused) << qPrintable(c.url) << " from " << qPrintable(c.frame) << " in " << qPrintable(c.parent);
+            if (c.refused) {
+                EXPECT_TRUE(transtest::serveUntil([&] { return client.ended; }));
+                EXPECT_EQ(client.events, QStringList { "fail" }) << "no page, no file";
+            }
+            handle.cancel();
+            handle.clearClient();
+            transtest::serveTurns();
+            frame.setParent(nullptr);
+        });
+    }
     CSettingManager::destroyInstance();
     setDataRoot(QString());
 }

@@ -14,7 +14,7 @@ namespace transtest {
 
 inline void onEngineThread(const std::function<void()>& call)
 {
-    WebCoreWorkerThread::globalWebCoreThread()->performAndWait(call);
+    WebCoreWorkerThread::globalWebCoreThread()->performSync(call);
 }
 
 // Serves engine-thread events until done() holds; false after a long guard

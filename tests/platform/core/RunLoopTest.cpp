@@ -203,3 +203,48 @@ TEST_F(RunLoopTest, WakeListenersHearPostsAndTimerChanges)
     Clock::advance(1);
     drain();
 }
+
+TEST_F(RunLoopTest, DueTimersFireUnderASteadyStreamOfPosts)
+{
+    // Every call posts the next one, as a stream of chunks from another
+    // thread would: the queue is never empty.
+    bool streaming = true, timerFired = false;
+    int calls = 0;
+    std::function<void()> chunk = [&] {
+        ++calls;
+        if (streaming)
+            loop().post(chunk);
+    };
+    loop().post(chunk);
+    loop().addOneShot(0.5, [&] { timerFired = true; });
+    Clock::advance(0.5);
+    EXPECT_TRUE(loop().runUntil([&] { return timerFired; }, 10));
+    EXPECT_GE(calls, 1);
+    streaming = false;
+    drain();
+}
+
+TEST_F(RunLoopTest, DeferredCallsWaitForTheOutermostTurnAndKeepTheirOrder)
+{
+    std::vector<std::string> order;
+    loop().post([&] {
+        order.push_back("event");
+        loop().postDeferred([&] {
+            order.push_back("first");
+            // Posted inside a deferred call: after everything queued before.
+            loop().postDeferred([&] { order.push_back("nested"); });
+            loop().runUntil([] { return false; }, 0.001);
+            order.push_back("first end");
+        });
+        loop().postDeferred([&] { order.push_back("second"); });
+        loop().post([&] { order.push_back("plain"); });
+        // A nested wait inside the event serves plain calls only.
+        bool plainRan = false;
+        loop().post([&] { plainRan = true; });
+        EXPECT_TRUE(loop().runUntil([&] { return plainRan; }, 10));
+        order.push_back("event end");
+    });
+    EXPECT_TRUE(loop().runUntil([&] { return order.size() == 7; }, 10));
+    EXPECT_EQ(order, (std::vector<std::string> { "event", "plain", "event end", "first", "first end", "second", "nested" }));
+    EXPECT_EQ(loop().depth(), 0);
+}

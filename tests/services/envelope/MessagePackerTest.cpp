@@ -6,6 +6,7 @@
 #include "tests/services/proto/VqProtoPeer.h"
 
 #include <functional>
+#include <zlib.h>
 #include <typeinfo>
 
 namespace {
@@ -199,6 +200,36 @@ TEST_F(Packer, Gunzip)
         EXPECT_FALSE(MessagePacker::gunzip(c.data.constData(), c.data.size(), result)) << c.name;
         EXPECT_EQ(result, "untouched") << c.name;
     }
+}
+
+// A gzip member of the bytes, made with zlib here.
+QByteArray gzipOf(const QByteArray& plain)
+{
+    z_stream z {};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+    QByteArray out(int(deflateBound(&z, uLong(plain.size()))), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.constData()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(int(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+TEST_F(Packer, GunzipStopsAtTheReplyLimit)
+{
+    // Without a settings manager the limit is 8 MiB; a few kilobytes of
+    // gzip must not inflate past it.
+    const QByteArray over = gzipOf(QByteArray(8 * 1024 * 1024 + 1, '\0'));
+    ASSERT_LT(over.size(), 20000);
+    QByteArray out("untouched");
+    EXPECT_FALSE(MessagePacker::gunzip(over.constData(), over.size(), out));
+    EXPECT_EQ(out, "untouched");
+    const QByteArray fits = gzipOf(QByteArray(8 * 1024 * 1024, '\0'));
+    ASSERT_TRUE(MessagePacker::gunzip(fits.constData(), fits.size(), out));
+    EXPECT_EQ(out.size(), 8 * 1024 * 1024);
 }
 
 TEST_F(Packer, DecodeUsItemData)

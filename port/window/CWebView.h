@@ -1,0 +1,215 @@
+#pragma once
+#include "foundation/thread/Timer.h"
+#include "port/window/PageHookSettings.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class CSettingManager;
+class IPageWaitingAnimation;
+class IWindowHandler;
+class PageClientVq;
+class PictureImageOwnerVq;
+class RectRegion;
+class QWebPage;
+class WebPageVq;
+class WebViewImage;
+struct EngineCommand;
+struct ShellCommand;
+
+// The engine window behind one tab: its engine page and the companion page,
+// the picture image, the waiting animation and the tab's view state. It
+// lives on the engine thread (only the constructor may run on the main
+// thread) and reports to its tab only through window commands.
+//
+// Closing inside its own callback: while a callback of the page (a script
+// dialog) or a round trip to the shell is on the engine thread's stack, the
+// destroy command only closes the window (out of the live list, closed, its
+// round trips cancelled); it is deleted on a later turn of the engine loop,
+// once that stack has unwound. Commands that replace the document or feed
+// input wait in the window's queue while it is inside a callback and run in
+// order afterwards.
+class CWebView {
+public:
+    // How a round trip to the shell ended.
+    enum class RoundTrip {
+        Answered,   // the shell handled it; the answer is in the payload
+        NotHandled, // no live handler: record and payload are the sender's
+        NotSent,    // the window is closing: nothing was sent
+        Cancelled,  // the window closed while it waited: record and payload are the bridge's now
+    };
+
+    CWebView(IWindowHandler* handler, CSettingManager* settings);
+    ~CWebView();
+    CWebView(const CWebView&) = delete;
+    CWebView& operator=(const CWebView&) = delete;
+
+    // The live list: every window from its construction until it closes.
+    // Guarded: windows are made on the main thread, the dispatcher reads the
+    // list on the engine thread.
+    static bool isLive(CWebView* window);
+    static std::vector<CWebView*> liveWindows();
+    // The window of an engine page (the tab's page or its companion), or null.
+    static CWebView* windowForPage(const QWebPage* page);
+
+    // Engine commands.
+    void initPage();                                  // 20
+    static void destroyWindow(CWebView* window);      // 4
+    void setLayoutStyle(int style);                   // 14
+    void applySettings(bool all, uint32_t dirtyGroups = 0); // 39 (dirty-group mask), page creation (all)
+    void applyActiveColours(bool visible);            // 71
+    void setVisible(bool visible);                    // 72
+    void applyThemeColours();                         // 79
+    void setActive(bool active);                      // 82
+    void unloadIfMemoryLow(bool keep);                // 90
+    static void unloadHiddenWindows();                // 111, 112
+    // Replaces the page by an empty document to free memory; reloaded when shown.
+    bool unload();
+    void reloadIfUnloaded();
+    void reload();
+
+    // Window commands (Part of the channel to the shell).
+    void postToShell(ShellCommand* record);
+    bool postCommand(int32_t id, void* payload);
+    bool sendToShellSync(ShellCommand* record);
+    RoundTrip sendRoundTrip(ShellCommand* record);
+    // A round trip of one id: the record is made and deleted here; the caller
+    // owns the payload before and after, except after Cancelled.
+    RoundTrip sendCommandSync(int32_t id, void* payload);
+    // Window command 2. True when posted: the shell owns the region then;
+    // otherwise (no handler, closing) it stays the caller's.
+    bool postInvalidate(RectRegion* region);
+    void postBackForwardChanged(int code);
+    void postIconReady();
+    void postPageEvent();
+    void postPluginRequest();
+    void postTip(int tip);
+    void setPageMode(int value, bool force);
+    void setDocumentMode(int value);
+    void postCurrentURL();
+    // Type 14 carries a FreeCopyMenuRecord pointer as its value.
+    void notifyViewState(int type, intptr_t value = 0);
+    // A menu request {type, data}; deleted here after posting.
+    struct MenuRequest {
+        int type = 0;
+        void* data = nullptr;
+    };
+    void postMenuRequest(MenuRequest* request);
+
+    // Script dialogs.
+    void runJavaScriptAlert(const QString& message);
+
+    // Callbacks of the window's pages and its round trips.
+    void enterCallback() { ++m_callbackDepth; }
+    void leaveCallback();
+    bool isInCallback() const { return m_callbackDepth > 0; }
+    // Takes a copy of a command to run after the window's callbacks unwind
+    // (the command's payload moves to the copy).
+    void deferCommand(EngineCommand& command);
+    size_t deferredCount() const { return m_deferred.size(); }
+
+    // Accessors.
+    WebPageVq* page() const { return m_page.get(); }
+    WebPageVq* companionPage() const { return m_companion.get(); }
+    const QRect& viewRect() const { return m_viewRect; }
+    WebViewImage* pictureImage() const { return m_pictureImage.get(); }
+    // The window as its picture image and waiting animation see it.
+    PictureImageOwnerVq& pictureOwner() { return *m_pictureOwner; }
+    IPageWaitingAnimation* waitingAnimer();
+    bool isActive() const { return m_active; }
+    bool isVisible() const { return m_visible; }
+    bool isUnloaded() const { return m_unloaded; }
+    bool isClosed() const { return m_closed; }
+    bool isPageCreated() const { return m_pageCreated; }
+    QString userAgent() const;
+    IWindowHandler* handler() const { return m_handler; }
+    CSettingManager* settings() const { return m_settings; }
+    float zoom() const { return m_zoom; }
+    int layoutStyle() const { return m_layoutStyle; }
+    int loadState() const { return m_loadState; }
+    double activationTime() const { return m_activationTime; }
+    const QString& encodingOverride() const { return m_encodingOverride; }
+    void setEncodingOverride(const QString& encoding) { m_encodingOverride = encoding; }
+    QString currentURL() const;
+    // The hooks' settings of one of this window's pages (the tab's page when
+    // the page is not the companion).
+    const PageHookSettings& hookSettings(const QWebPage* page = nullptr) const;
+    bool repaintScrollFlag() const { return m_repaintScroll; }
+    void setRepaintScrollFlag(bool on) { m_repaintScroll = on; }
+    bool secondPictureFlag() const { return m_secondPictureFlag; }
+    // The main frame view's own flag that holds back view-state 12.
+    void setMainFrameViewFlag(bool on) { m_mainFrameViewFlag = on; }
+    // The last mouse position of the focused frame's event handler, when a
+    // frame has the focus (the input path keeps it).
+    void setFocusedFrameMousePosition(bool frameHasFocus, const QPoint& position);
+    void setZoom(float zoom, bool anchor);
+
+private:
+    struct PendingRoundTrip {
+        ShellCommand* record;
+        bool cancelled = false;
+    };
+
+    static void removeFromLiveList(CWebView* window);
+    void closeInsideCallback();
+    void cancelRoundTrips();
+    void dropDeferred();
+    void scheduleAfterUnwind();
+    static void afterUnwind(CWebView* window);
+    void runDeferred();
+    std::unique_ptr<WebPageVq> createPage(std::unique_ptr<PageClientVq>& client);
+    void applyPageSettings(WebPageVq& page);
+    void animationTimerFired(Timer<CWebView>*);
+    void onActivationChanged();
+    bool isLocalPage() const;
+
+    QRect m_inputRect;
+    double m_activationTime = 0;
+    QString m_userAgent;
+    QString m_encodingOverride;
+    QString m_pendingNaviAddress;
+    QRect m_viewRect;
+    IWindowHandler* m_handler;
+    CSettingManager* m_settings;
+    std::unique_ptr<PageClientVq> m_client;
+    std::unique_ptr<PageClientVq> m_companionClient;
+    std::unique_ptr<WebPageVq> m_page;
+    std::unique_ptr<WebPageVq> m_companion;
+    std::unique_ptr<PictureImageOwnerVq> m_pictureOwner;
+    std::unique_ptr<WebViewImage> m_pictureImage;
+    float m_zoom = 1.0f;
+    int m_layoutStyle = 1;
+    int m_loadState = 3;
+    int m_receivedBytes = 0;
+    bool m_progressEnabled = true;
+    bool m_pageCreated = false;
+    bool m_closed = false;
+    bool m_repaintScroll = true;
+    bool m_secondPictureFlag = true;
+    bool m_active = false;
+    bool m_imageAnimation = true;
+    bool m_customUserAgentSet = false;
+    bool m_visible = true;
+    bool m_unloaded = false;
+    std::unique_ptr<IPageWaitingAnimation> m_waitingAnimation;
+    uint8_t m_pageMode = 0;
+    std::unique_ptr<Timer<CWebView>> m_animationTimer;
+    int m_documentMode = 10;
+    PageHookSettings m_pageHooks;
+    PageHookSettings m_companionHooks;
+    bool m_mainFrameViewFlag = false;
+    bool m_frameHasFocus = false;
+    QPoint m_focusedFrameMousePosition;
+
+    // The closing rule.
+    int m_callbackDepth = 0;
+    bool m_deletePending = false;
+    bool m_afterUnwindPosted = false;
+    std::vector<PendingRoundTrip*> m_roundTrips;
+    std::deque<EngineCommand*> m_deferred;
+};

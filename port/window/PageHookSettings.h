@@ -1,0 +1,27 @@
+#pragma once
+#include "foundation/settings/ThemeColors.h"
+
+// The settings of one engine page that only the system's hooks inside the
+// engine read (the engine has no setting of its own for them). The engine
+// window fills one record per page when it applies its settings.
+struct PageHookSettings {
+    static constexpr int kColourCount = 10;
+
+    int lineSpacing = 0;          // "LabelLineSpace"
+    int linkUnderline = 0;        // "LinkUnderline"
+    int backgroundColor = 0;      // "BackgroundColor"
+    int imageQuality = 1;         // "ImageQuality"
+    int cursorSpeed = 12;         // "CursorSpeed"
+    bool imageFocus = false;      // "EnableImageFocused"
+    int linkOpenPolicy = 1;       // "LinkOpenPolicy"
+    bool authorAndUserStyles = true; // "EnableAuthorAndUserStyle"
+    bool imageAnimation = true;   // "EnableImageAnimation"
+    bool smartReader = false;     // "EnableSmartReader": the page's reader flag
+    int layoutStyle = 1;          // "LayoutStyle"
+    int proxyMode = 1;            // "VqProxyMode"
+    int prereadOptions = 1;       // "PrereadOptions"
+    bool nightTheme = false;      // the current theme is "night"
+    // Colour pairs {colour, enabled} from the theme table; entries 0 and 1
+    // follow the tab's visibility.
+    ThemeColors::Entry colours[kColourCount] = {};
+};

@@ -1,0 +1,200 @@
+#include "port/window/PortEngineCommands.h"
+
+#include "foundation/device/MemoryPressure.h"
+#include "foundation/settings/CSettingManager.h"
+#include "foundation/thread/EngineCommand.h"
+#include "port/window/CWebView.h"
+#include "port/window/EngineCacheControlVq.h"
+#include "port/window/WindowCommandTable.h"
+#include "port/window/WindowCommands.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+bool flag(const EngineCommand& c)
+{
+    return valueOfPayload(c.payload) != 0;
+}
+
+int runDestroy(EngineCommand& c)
+{
+    CWebView::destroyWindow(c.window);
+    return 1;
+}
+
+int runSetLayoutStyle(EngineCommand& c)
+{
+    c.window->setLayoutStyle(int(valueOfPayload(c.payload)));
+    return 1;
+}
+
+int runInitPage(EngineCommand& c)
+{
+    c.window->initPage();
+    return 1;
+}
+
+int runApplySettings(EngineCommand& c)
+{
+    c.window->applySettings(false, uint32_t(valueOfPayload(c.payload)));
+    return 1;
+}
+
+int runApplyActiveColours(EngineCommand& c)
+{
+    c.window->applyActiveColours(flag(c));
+    return 1;
+}
+
+int runSetVisible(EngineCommand& c)
+{
+    c.window->setVisible(flag(c));
+    return 1;
+}
+
+int runApplyThemeColours(EngineCommand& c)
+{
+    c.window->applyThemeColours();
+    return 1;
+}
+
+int runSetActive(EngineCommand& c)
+{
+    c.window->setActive(flag(c));
+    return 1;
+}
+
+int runUnloadIfMemoryLow(EngineCommand& c)
+{
+    c.window->unloadIfMemoryLow(flag(c));
+    return 1;
+}
+
+int runReleaseMemory(EngineCommand&)
+{
+    pruneMemoryCache();
+    CWebView::unloadHiddenWindows();
+    return 1;
+}
+
+int runPurgeMemory(EngineCommand&)
+{
+    releasePageCacheAndPrune();
+    CWebView::unloadHiddenWindows();
+    return 1;
+}
+
+struct Row {
+    uint32_t type;
+    EngineCommandEntry entry;
+};
+
+// The port's one table. Payloads here are values carried in the pointer word.
+const Row kRows[] = {
+    { 4, { "destroyWindow", true, false, PayloadRule::Value, runDestroy, nullptr } },
+    { 14, { "setLayoutStyle", true, false, PayloadRule::Value, runSetLayoutStyle, nullptr } },
+    { 20, { "initPage", true, false, PayloadRule::Value, runInitPage, nullptr } },
+    { 39, { "applySettings", true, false, PayloadRule::Value, runApplySettings, nullptr } },
+    { 71, { "applyActiveColours", true, false, PayloadRule::Value, runApplyActiveColours, nullptr } },
+    { 72, { "setVisible", true, false, PayloadRule::Value, runSetVisible, nullptr } },
+    { 79, { "applyThemeColours", true, false, PayloadRule::Value, runApplyThemeColours, nullptr } },
+    { 82, { "setActive", true, false, PayloadRule::Value, runSetActive, nullptr } },
+    { 90, { "unloadIfMemoryLow", true, false, PayloadRule::Value, runUnloadIfMemoryLow, nullptr } },
+    { 111, { "releaseMemory", false, false, PayloadRule::Value, runReleaseMemory, nullptr } },
+    { 112, { "purgeMemory", false, false, PayloadRule::Value, runPurgeMemory, nullptr } },
+};
+
+// What each registered type really runs, and the entries the dispatcher sees.
+struct Trampolines {
+    std::mutex mutex; // registrations; runs read the atomics
+    std::array<std::atomic<int (*)(EngineCommand&)>, EngineCommand::typeCount> runs {};
+    std::array<EngineCommandEntry, EngineCommand::typeCount> entries {};
+    std::array<const EngineCommandEntry*, EngineCommand::typeCount> originals {};
+};
+
+Trampolines& trampolines()
+{
+    static Trampolines* t = new Trampolines; // read by the dispatcher to the end
+    return *t;
+}
+
+int runThroughPort(EngineCommand& c)
+{
+    if (c.type >= EngineCommand::typeCount)
+        return 1;
+    auto run = trampolines().runs[c.type].load();
+    if (!run)
+        return 1;
+    if (c.window && !c.sync && isHeldDuringWindowCallback(c.type) && c.window->isInCallback()) {
+        c.window->deferCommand(c);
+        return 1;
+    }
+    return run(c);
+}
+
+} // namespace
+
+bool isHeldDuringWindowCallback(uint32_t type)
+{
+    switch (type) {
+    case 5: // key event
+    case 6: // touch event
+    case 8: // back
+    case 9: // forward
+    case 10: // reload
+    case 11: // load an address
+    case 64: // load data
+    case 77: // load a local page
+    case 90: // unload when memory is low
+    case 92: // load a "wnd:" page
+    case 116: // submit a form post
+        return true;
+    default:
+        return false;
+    }
+}
+
+const EngineCommandEntry* registerPortCommand(uint32_t type, const EngineCommandEntry* entry)
+{
+    if (type >= EngineCommand::typeCount)
+        return nullptr;
+    Trampolines& t = trampolines();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    const EngineCommandEntry* previous = t.originals[type];
+    t.originals[type] = entry;
+    if (!entry) {
+        EngineCommandTable::registerType(type, nullptr);
+        t.runs[type].store(nullptr);
+        return previous;
+    }
+    // The dispatcher's entry is a copy whose run goes through the trampoline.
+    // Put the new run in first: the old entry may still be read meanwhile.
+    t.runs[type].store(entry->run);
+    EngineCommandEntry wrapped = *entry;
+    wrapped.run = runThroughPort;
+    t.entries[type] = wrapped;
+    EngineCommandTable::registerType(type, &t.entries[type]);
+    return previous;
+}
+
+void registerPortEngineCommands()
+{
+    for (const Row& row : kRows)
+        registerPortCommand(row.type, &row.entry);
+    EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
+    registerWindowCommandPayloads();
+    MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());
+}
+
+uint32_t settingsDirtyGroupMask(const CSettingManager& settings)
+{
+    uint32_t mask = 0;
+    for (int group = 0; group < GroupCount; ++group) {
+        if (settings.isGroupDirty(group))
+            mask |= 1u << group;
+    }
+    return mask;
+}

@@ -1,0 +1,55 @@
+#pragma once
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QPainter;
+class RectRegion;
+
+// The page picture image of an engine window: how the page is pictured in the
+// tab view, and the invalidations not yet reported. The web view shell
+// implements it (WebViewImageFactory); the engine window owns it from page
+// creation to its destruction. Engine thread only.
+class WebViewImage {
+public:
+    virtual ~WebViewImage() = default;
+
+    virtual void scrollContents(const QPoint& delta, const QRect& scrollRect, const QRect& clipRect) = 0;
+    virtual void invalidate(const QRect& rect, bool add, bool now) = 0;
+    virtual bool ensureContext() = 0;
+    virtual bool releaseContext() = 0;
+    virtual void clearDirty() = 0;
+    virtual void addMarked(const QRect& rect) = 0;
+    virtual void removeMarked(const QRect& rect) = 0;
+    virtual void clearMarked() = 0;
+    virtual RectRegion markedRegion() const = 0;
+    virtual void invalidateViewRect(const QRect& rect, bool coverTest) = 0;
+    virtual void stopFlushTimer() = 0;
+    virtual void flushIfPending() = 0;
+    virtual bool isFlushPending() const = 0;
+    virtual void flush(bool immediate) = 0;
+    virtual void clearBackground() = 0;
+    virtual bool isReady() const = 0;
+    virtual bool zoom(float scale, bool preview, bool reflow, const QPoint& point) = 0;
+    virtual bool resetPreview() = 0;
+    virtual void viewRectWillChange(const QRect& rect) = 0;
+    virtual void relayoutForViewRect(const QRect& rect) = 0;
+    virtual void setScale(const QSize& viewSize, float scale, bool force, bool setBase) = 0;
+    // The painting scale: view units per contents unit.
+    virtual float scale() const = 0;
+};
+
+// The page-waiting indicator of an engine window, created lazily by the
+// window (WebViewImageFactory). Engine thread only.
+class IPageWaitingAnimation {
+public:
+    virtual ~IPageWaitingAnimation() = default;
+    virtual void startAnimation() = 0;
+    virtual void stopAnimation(bool animated) = 0;
+    virtual bool isAnimating() const = 0;
+    virtual void draw(QPainter& context) = 0;
+    // Set while a main-frame load is under way: the first invalidation of a
+    // non-empty rectangle then stops the animation.
+    virtual void setStopOnPaint(bool stop) = 0;
+    virtual bool stopOnPaint() const = 0;
+};

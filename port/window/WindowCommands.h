@@ -1,0 +1,236 @@
+#pragma once
+#include "port/RectRegion.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class CWebView;
+
+// Window commands: the ids an engine window posts to its tab on the main
+// thread, and their payload records. The record carried is the bridge's
+// ShellCommand; its payload is one of the records below, a small value in the
+// pointer word, or null. Which id carries which payload, and how an
+// undelivered one is freed, is the one table in WindowCommandTable.cpp.
+namespace wcmd {
+enum Id : int32_t {
+    Progress = 0,              // ProgressRecord
+    TitleAndAddress = 1,       // TitleRecord
+    RepaintRegion = 2,         // RectRegion
+    NewWindow = 6,             // NewWindowRequest, synchronous
+    BackForwardChanged = 7,    // value: 0 changed, 8 back, 9 forward, 12 selection-address state
+    InputMethodState = 10,
+    PopupMenu = 13,
+    PopupMenuChange = 14,
+    PopupMenuHide = 15,
+    CopyToPasteboard = 18,     // StringCell
+    SearchWithText = 19,       // StringCell
+    SelectedText = 21,         // StringCell
+    TrimmedSelection = 22,     // StringCell
+    OpenSelectionAsUrl = 23,   // StringCell
+    ViewState24 = 24,          // view-state notifications: no payload
+    ViewState25 = 25,
+    FormUrls = 34,             // StringPair
+    Download = 37,             // DownloadRecord
+    ContextMenu = 38,          // ContextMenuRecord
+    ShellRequest = 41,         // ShellRequestRecord
+    ViewState42 = 42,
+    CurrentAddress = 44,       // StringPair {display address, empty}
+    FileOrMediaPanel = 46,     // MediaPanelRecord
+    IconReady = 47,
+    StatusText = 48,           // value
+    FormPasswordPrompt = 49,   // value
+    SelectionModeChanged = 51, // heap byte (ByteCell)
+    ViewState54 = 54,
+    ElementRequest = 55,       // ElementRequestRecord
+    PluginRequest = 57,
+    Tip = 58,                  // value
+    MainFrameValue = 65,       // StringCell
+    ViewState66 = 66,
+    ViewState67 = 67,
+    ViewState68 = 68,
+    ViewState69 = 69,
+    ImageViewerStep = 70,      // ImageStepRecord, to the context-menu view
+    ViewedImageFailed = 72,    // ImageStepRecord (first three fields), to the context-menu view
+    WndPage = 74,              // WndTargetRecord
+    FreeCopyMenu = 75,         // FreeCopyMenuRecord
+    ViewState76 = 76,
+    MainResponseReceived = 77, // DoubleCell: the main document loader's start time
+    SelectionMenu = 78,        // IntCell, synchronous
+    CanHandleAddress = 79,     // AddressQuery, synchronous
+    AppItemEvent = 80,
+    MyNaviResult = 82,         // value
+    PageMode = 83,             // value
+    ReaderHistory = 84,        // StringPair
+    DocumentMode = 85,         // value
+    PrereadReady = 86,
+    ViewportScalesChanged = 88,
+    Scrolled = 89,             // PointCell: scroll offset of the main frame view
+    CommittedNewPage = 92,
+    HomeTabChanged = 93,
+    PageEvent = 94,
+    BeforeBackForward = 95,
+    CheckInputRect = 98,
+    ScriptDialog = 99,         // DialogRecord, synchronous
+    ZoomToRect = 100,          // RectCell in contents coordinates
+    CreateMediaPlayer = 101,   // synchronous
+    SaveImage = 103,           // SaveImageRecord, to the context-menu view
+};
+} // namespace wcmd
+
+// Payload records (fields in order). Strings are engine strings (QString);
+// the receiver deletes the record. For a synchronous command the sender owns
+// the payload, the shell writes its answer into it, and the sender deletes it
+// after the send (unless the send was cancelled because the window closed:
+// the bridge then frees it by the id's rule once the shell lets go).
+
+struct StringCell {
+    QString text;
+};
+
+struct IntCell {
+    int value = 0;
+};
+
+struct ByteCell {
+    uint8_t value = 0;
+};
+
+struct DoubleCell {
+    double value = 0;
+};
+
+struct PointCell {
+    QPoint point;
+};
+
+struct RectCell {
+    QRect rect;
+};
+
+struct StringPair {
+    QString first;
+    QString second;
+};
+
+struct ProgressRecord {
+    int64_t byteCount = 0;
+    int kind = 0; // 1 started, 2 receiving, 3 finished, 5 and 6 for the loader's notifications 4 and 5
+    float fraction = 0;
+    QString text;
+    uint8_t isResourceProgress = 0;
+    // Resource records only.
+    int value1 = 0;
+    int value2 = 0;
+    int total = 0;
+    int done = 0;
+};
+
+struct TitleRecord {
+    QString title;
+    QString displayURL;
+};
+
+// Command 6: the shell stores the new tab's engine window in `result`.
+struct NewWindowRequest {
+    CWebView* result = nullptr;
+    QString url; // may be null
+    int flag = 0;
+};
+
+struct ContextMenuRecord {
+    void* hitData = nullptr; // not owned by the record
+    int x = 0;
+    int y = 0;
+    uint8_t flag = 0;
+};
+
+struct DownloadRecord {
+    int isPost = 0;
+    QString url;
+    QString referrer;
+    QString contentDisposition;
+    QString mimeType;
+    QString textEncoding;
+    QString postBody;
+    int64_t expectedLength = 0;
+};
+
+struct ShellRequestRecord {
+    int kind = 0;
+    QString url;
+    QString command;
+    int argument = 0;
+};
+
+struct DialogResult {
+    int accepted = 0;
+    QString text;
+};
+
+// Command 99. The record owns its result, so a cancelled dialog leaves
+// nothing behind on the sender's stack.
+struct DialogRecord {
+    int kind = 0; // 0 alert, 1 confirm, 2 prompt
+    QString message;
+    QString defaultText;
+    std::unique_ptr<DialogResult> result; // null for an alert
+};
+
+struct ImageStepRecord {
+    QString url;
+    QImage image;        // may be null
+    QByteArray encoded;  // empty from image stepping; the context menu passes the image's data
+    CWebView* window = nullptr;
+};
+
+struct MediaPanelRecord {
+    int cameraModel = 0;
+    int a = 0;
+    int b = 0;
+    int c = 0;
+    int d = 0;
+};
+
+struct WndTargetRecord {
+    QString name;
+    int value = 0;
+};
+
+struct ElementRequestRecord {
+    int kind = 0;
+    QString text;
+};
+
+struct FreeCopyMenuRecord {
+    int x = 0;
+    int y = 0;
+    int offset = 0;
+    uint8_t show = 0;
+    uint8_t arrowFlag = 0;
+};
+
+// Command 79: the address, and the shell's answer (non-zero: it handles it).
+struct AddressQuery {
+    QString address;
+    int answer = 0;
+};
+
+struct SaveImageRecord {
+    QString url;
+    QImage image;
+    int flag = 0;
+};
+
+// A small value carried in the payload word, and back.
+inline void* payloadValue(intptr_t value)
+{
+    return reinterpret_cast<void*>(value);
+}
+inline intptr_t valueOfPayload(const void* payload)
+{
+    return reinterpret_cast<intptr_t>(payload);
+}

@@ -1,0 +1,57 @@
+#include "tests/port/PortTestSupport.h"
+
+#include "port/window/PictureImageOwnerVq.h"
+#include "webview/picture/WebViewPictureFactory.h"
+#include "webview/picture/WebViewPictureImage.h"
+
+#include <gtest/gtest.h>
+
+using namespace porttest;
+
+namespace {
+
+class WindowPicture : public PortTest {
+protected:
+    void SetUp() override
+    {
+        PortTest::SetUp();
+        m_previous = WebViewImageFactory::factory();
+        WebViewPictureFactory::registerWithPort();
+    }
+    void TearDown() override
+    {
+        PortTest::TearDown();
+        WebViewImageFactory::setFactory(m_previous);
+    }
+
+private:
+    IWebViewImageFactory* m_previous = nullptr;
+};
+
+} // namespace
+
+// The engine window with the shell's own picture image: invalidations of one
+// engine turn reach the tab as one repaint region, only while it is active.
+TEST_F(WindowPicture, InvalidationsOfOneTurnReachTheTabAsOneRegion)
+{
+    CWebView* window = open();
+    ASSERT_NE(dynamic_cast<WebViewPictureImage*>(window->pictureImage()), nullptr);
+    send(window, 82, 1);
+    settle();
+    wrapper.clear();
+    onEngine([&] {
+        for (int i = 0; i < 10; ++i)
+            window->pictureImage()->invalidate(QRect(10 * i, 0, 10, 10), true, false);
+    });
+    ASSERT_TRUE(pumpMainUntil([&] { return wrapper.count(wcmd::RepaintRegion) == 1; }));
+    settle();
+    EXPECT_EQ(wrapper.count(wcmd::RepaintRegion), 1);
+
+    // Inactive: the region waits.
+    send(window, 82, 0);
+    settle();
+    wrapper.clear();
+    onEngine([&] { window->pictureImage()->invalidate(QRect(0, 0, 10, 10), true, true); });
+    settle();
+    EXPECT_EQ(wrapper.count(wcmd::RepaintRegion), 0);
+}

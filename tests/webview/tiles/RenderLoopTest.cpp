@@ -1,0 +1,148 @@
+#include "tests/webview/WebviewTestSupport.h"
+
+#include "foundation/thread/ShellThread.h"
+#include "webview/tiles/TileContext.h"
+
+using namespace webviewtest;
+using ui::Point;
+using ui::Rect;
+using ui::Size;
+
+namespace {
+
+class RecordingRenderDelegate : public RenderNotifyDelegate {
+public:
+    void didEndSyncRefresh(CATiledWebLayer&) override { calls.push_back("sync"); }
+    void didEndWholeScreenRender(CATiledWebLayer&) override { calls.push_back("whole"); }
+    std::vector<std::string> calls;
+};
+
+class RenderLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::Clock::useTestClock();
+        layer = idleLayer();
+        layer->setContentDrawDelegate(&painter);
+        layer->setRenderDelegate(&notices);
+        scroller = std::make_unique<PageScroller>(layer, Size(768, 1024), Size(768, 3000));
+        scroller->scrollTo(Point(0, 0));
+    }
+    void TearDown() override
+    {
+        closeLayer(layer);
+        scroller.reset();
+        layer = nullptr;
+        platform::Clock::useRealClock();
+    }
+    RecordingPainter painter;
+    RecordingRenderDelegate notices;
+    ui::RefPtr<CATiledWebLayer> layer;
+    std::unique_ptr<PageScroller> scroller;
+};
+
+} // namespace
+
+TEST_F(RenderLoopTest, AnEmptyPassCallsThePainterOnceWithNoContextsThenPauses)
+{
+    layer->resume();
+    ASSERT_TRUE(pumpUntil([&] { return painter.batches().size() == 1 && layer->isSuspend(); }));
+    EXPECT_EQ(painter.batches(), std::vector<size_t> { 0 });
+    EXPECT_EQ(painter.singles(), 0);
+    EXPECT_TRUE(notices.calls.empty());
+}
+
+TEST_F(RenderLoopTest, ScreenInOneBatchThenRingsOneTilePerSideAndPass)
+{
+    layer->setNeedsDisplay();
+    ASSERT_TRUE(waitForIdle(*layer));
+    drainMain();
+    const std::vector<size_t> batches = painter.batches();
+    ASSERT_FALSE(batches.empty());
+    EXPECT_EQ(batches.front(), 48u) << "the visible tiles, in one call";
+    // Rows 8..11 ahead of the screen, one tile per pass: the bottom side walks
+    // left to right; nothing lies right of column 5 or above row 0.
+    const std::vector<Rect> singles = painter.singleClips();
+    ASSERT_EQ(singles.size(), 24u);
+    EXPECT_EQ(singles[0], Rect(0, 1024, 128, 128));
+    EXPECT_EQ(singles[1], Rect(128, 1024, 128, 128));
+    EXPECT_EQ(singles[6], Rect(0, 1152, 128, 128));
+    EXPECT_EQ(notices.calls, std::vector<std::string> { "whole" }) << "single tiles send nothing";
+    for (const auto& [row, col] : layer->tilePositions()) {
+        EXPECT_EQ(layer->getLayerItem(row, col)->state(), CALayerItem::Clean) << row << "," << col;
+        EXPECT_TRUE(layer->getLayerItem(row, col)->contents()) << row << "," << col;
+    }
+}
+
+TEST_F(RenderLoopTest, SyncMarkedAndInnerTilesGoInABatchThatIsNotTheWholeScreen)
+{
+    layer->setNeedsDisplay();
+    ASSERT_TRUE(waitForIdle(*layer));
+    const size_t batchesBefore = painter.batches().size();
+    const int singlesBefore = painter.singles();
+    notices.calls.clear();
+
+    layer->getLayerItem(2, 2)->addRedrawRect(Rect(300, 300, 10, 10), true);
+    layer->getLayerItem(3, 3)->addRedrawRect(Rect(400, 400, 10, 10), false);
+    layer->resume();
+    ASSERT_TRUE(waitForIdle(*layer));
+    drainMain();
+    const auto batches = painter.batches();
+    ASSERT_GT(batches.size(), batchesBefore);
+    EXPECT_EQ(batches[batchesBefore], 2u);
+    EXPECT_EQ(painter.singles(), singlesBefore);
+    EXPECT_EQ(painter.batchClips().back(), Rect(400, 400, 10, 10));
+    EXPECT_EQ(notices.calls, std::vector<std::string> { "sync" });
+}
+
+TEST_F(RenderLoopTest, AMarkMadeAsThePassDecidesToPauseIsStillPainted)
+{
+    layer->setNeedsDisplay();
+    ASSERT_TRUE(waitForIdle(*layer));
+    CALayerItem* tile = layer->getLayerItem(3, 3);
+    bool marked = false;
+    // The main thread marks the tile and resumes the still running thread
+    // (which does nothing) after the pass found nothing to paint.
+    layer->setPassObserverForTesting([&](CATiledWebLayer::PassPoint point) {
+        if (point != CATiledWebLayer::PassPoint::BeforePause || marked)
+            return;
+        marked = true;
+        ShellThread::instance().performSync([&] {
+            tile->addRedrawRect(tile->rcInCanvas(), false);
+            layer->resume_thread_ifneed();
+        });
+    });
+    layer->getLayerItem(0, 0)->addRedrawRect(Rect(0, 0, 10, 10), false);
+    layer->resume();
+    ASSERT_TRUE(pumpUntil([&] { return marked; }));
+    EXPECT_TRUE(pumpUntil([&] { return tile->state() == CALayerItem::Clean; }, 5));
+    ASSERT_TRUE(waitForIdle(*layer));
+    layer->setPassObserverForTesting(nullptr);
+}
+
+TEST_F(RenderLoopTest, CloseWhileABatchCollectsPaintsAndAppliesNothing)
+{
+    layer->setNeedsDisplay();
+    ASSERT_TRUE(waitForIdle(*layer));
+    const size_t batchesBefore = painter.batches().size();
+    std::vector<ui::RefPtr<CALayerItem>> tiles;
+    for (int col = 0; col < 6; ++col) {
+        tiles.push_back(layer->getLayerItem(0, col));
+        tiles.back()->freeDisplay();
+        tiles.back()->addRedrawRect(tiles.back()->rcInCanvas(), false);
+    }
+    int collected = 0;
+    layer->setPassObserverForTesting([&](CATiledWebLayer::PassPoint point) {
+        if (point == CATiledWebLayer::PassPoint::TileCollected && ++collected == 3)
+            ShellThread::instance().performSync([&] { layer->close(); });
+    });
+    layer->resume();
+    ASSERT_TRUE(pumpUntil([&] { return !layer->hasThread(); }));
+    drainMain();
+    EXPECT_EQ(collected, 3);
+    EXPECT_EQ(painter.batches().size(), batchesBefore);
+    for (auto& tile : tiles)
+        EXPECT_FALSE(tile->contents());
+    EXPECT_EQ(TileContext::liveCount(), 0);
+    EXPECT_EQ(layer->layerCount(), 0);
+}

@@ -1,0 +1,177 @@
+#include "tests/webview/WebviewTestSupport.h"
+
+#include "port/RectRegion.h"
+#include "webview/tiles/TickCount.h"
+
+#include <set>
+
+using namespace webviewtest;
+using ui::Point;
+using ui::Rect;
+using ui::Size;
+
+namespace {
+
+class TileInvalidationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::Clock::useTestClock();
+        layer = idleLayer();
+        layer->setContentDrawDelegate(&painter);
+        scroller = std::make_unique<PageScroller>(layer, Size(768, 1024), Size(768, 3000));
+        scroller->scrollTo(Point(0, 0));
+    }
+    void TearDown() override
+    {
+        closeLayer(layer);
+        scroller.reset();
+        layer = nullptr;
+        platform::Clock::useRealClock();
+    }
+    void advance(double seconds)
+    {
+        platform::Clock::advance(seconds);
+        drainMain();
+    }
+    // Tiles made and cleaned by hand while the thread sleeps.
+    void cleanTiles()
+    {
+        layer->checkLayerItemsAndCreate(layer->rectScreenInVirtual());
+        for (const auto& [row, col] : layer->tilePositions()) {
+            CALayerItem* tile = layer->getLayerItem(row, col);
+            tile->getSafeNeedRedrawRectForDrawing();
+            tile->endPrepareContext(nullptr, false);
+        }
+    }
+    RecordingPainter painter;
+    ui::RefPtr<CATiledWebLayer> layer;
+    std::unique_ptr<PageScroller> scroller;
+};
+
+} // namespace
+
+TEST(TickCount, MovesWithTheClockAndWrapsAt32Bits)
+{
+    platform::Clock::useTestClock();
+    setTickCountForTesting(0xFFFFFF00u);
+    platform::Clock::advance(0.2555);
+    EXPECT_EQ(tickCountMs(), 0xFFFFFF00u + 255u);
+    platform::Clock::advance(0.1);
+    EXPECT_EQ(tickCountMs(), uint32_t(0xFFFFFF00u + 355u)); // past 2^32
+    platform::Clock::useRealClock();
+}
+
+TEST_F(TileInvalidationTest, ThrottledWholeScreenInvalidationsRunOncePer300Ms)
+{
+    const uint32_t t = 5000;
+    setTickCountForTesting(t);
+    layer->setNeedsDisplayWaitScreen(false);
+    EXPECT_EQ(layer->lastInvalidateTime(), t);
+    ASSERT_TRUE(waitForIdle(*layer));
+    const size_t batches = painter.batches().size();
+
+    // The tick clock moves alone here, so each deferral has its own fire time.
+    setTickCountForTesting(t + 120);
+    layer->setNeedsDisplayWaitScreen(false);
+    EXPECT_TRUE(layer->isPause()) << "deferred: the thread is not resumed";
+    EXPECT_FALSE(layer->haveLayerNeedRepaint());
+    setTickCountForTesting(t + 200);
+    layer->setNeedsDisplayWaitScreen(false); // replaces the 0.18 s deferral with 0.1 s
+    EXPECT_EQ(layer->lastInvalidateTime(), t);
+    advance(0.099);
+    EXPECT_FALSE(layer->haveLayerNeedRepaint());
+    advance(0.002);
+    EXPECT_TRUE(layer->haveLayerNeedRepaint() || painter.batches().size() > batches);
+    ASSERT_TRUE(waitForIdle(*layer));
+    const size_t afterDeferred = painter.batches().size();
+    EXPECT_GT(afterDeferred, batches);
+    advance(0.1); // where the cancelled 0.18 s deferral would have fired
+    EXPECT_TRUE(layer->isSuspend());
+    EXPECT_FALSE(layer->haveLayerNeedRepaint());
+    EXPECT_EQ(painter.batches().size(), afterDeferred);
+
+    setTickCountForTesting(t + 300);
+    layer->setNeedsDisplayWaitScreen(false);
+    EXPECT_EQ(layer->lastInvalidateTime(), t + 300) << "300 ms later it runs at once";
+}
+
+TEST_F(TileInvalidationTest, TheThrottleCountsAcrossTheWrapAndTheFirstCallAlwaysRuns)
+{
+    setTickCountForTesting(50); // below 300 from the clock's start
+    layer->setNeedsDisplayWaitScreen(false);
+    EXPECT_EQ(layer->lastInvalidateTime(), 50u);
+
+    const uint32_t t = 0xFFFFFFFFu - 99u;
+    setTickCountForTesting(t);
+    layer->setNeedsDisplayWaitScreen(false);
+    EXPECT_EQ(layer->lastInvalidateTime(), t);
+    setTickCountForTesting(t + 120); // 20 after the wrap
+    layer->setNeedsDisplayWaitScreen(false);
+    EXPECT_EQ(layer->lastInvalidateTime(), t);
+    setTickCountForTesting(t + 300);
+    layer->setNeedsDisplayWaitScreen(false);
+    EXPECT_EQ(layer->lastInvalidateTime(), uint32_t(t + 300));
+}
+
+TEST_F(TileInvalidationTest, ARectangleMarksTheExistingTilesUnderItAtTheGridScale)
+{
+    scroller->zoomTo(2.0);
+    cleanTiles();
+    layer->invalidateRect(Rect(60, 0, 10, 10)); // {120, 0, 20, 20} in grid space
+    EXPECT_EQ(layer->getLayerItem(0, 0)->rcNeedRedrawInCanvas(), Rect(60, 0, 4, 10));
+    EXPECT_EQ(layer->getLayerItem(0, 1)->rcNeedRedrawInCanvas(), Rect(64, 0, 6, 10));
+    EXPECT_EQ(layer->getLayerItem(1, 0)->state(), CALayerItem::Clean);
+
+    // Three rectangles: each marks its own tiles; a tile under two gets the union.
+    RectRegion region;
+    region.add(QRect(10, 10, 5, 5));
+    region.add(QRect(40, 40, 10, 10));
+    region.add(QRect(200, 10, 4, 4));
+    layer->invalidateRegion(region);
+    EXPECT_EQ(layer->getLayerItem(0, 0)->rcNeedRedrawInCanvas(), Rect(10, 0, 54, 50));
+    EXPECT_EQ(layer->getLayerItem(0, 3)->rcNeedRedrawInCanvas(), Rect(200, 10, 4, 4));
+
+    // Far from the screen there are no tiles, and none are made.
+    const int tiles = layer->layerCount();
+    layer->invalidateRect(Rect(0, 2900, 50, 50));
+    EXPECT_EQ(layer->layerCount(), tiles);
+}
+
+TEST_F(TileInvalidationTest, WholeScreenMarksTheVisiblePartsAndRebuildsTheRest)
+{
+    layer->setNeedsDisplay();
+    ASSERT_TRUE(waitForIdle(*layer));
+    scroller->scrollTo(Point(0, 64));
+    ASSERT_TRUE(waitForIdle(*layer));
+    CALayerItem* offscreen = layer->getLayerItem(10, 0);
+    const size_t batchesBefore = painter.batches().size();
+    const size_t clipsBefore = painter.batchClips().size();
+    const size_t singlesBefore = painter.singleClips().size();
+
+    layer->setNeedsDisplay();
+    ASSERT_TRUE(waitForIdle(*layer));
+    drainMain();
+    EXPECT_NE(layer->getLayerItem(10, 0), offscreen) << "pre-drawn tiles are made again";
+    ASSERT_GT(painter.batches().size(), batchesBefore);
+    EXPECT_EQ(painter.batches()[batchesBefore], 54u);
+    const auto clips = painter.batchClips();
+    std::vector<Rect> batch(clips.begin() + std::ptrdiff_t(clipsBefore), clips.begin() + std::ptrdiff_t(clipsBefore + 54));
+    EXPECT_EQ(batch.front(), Rect(0, 64, 128, 64));
+    EXPECT_EQ(batch[6], Rect(0, 128, 128, 128));
+    EXPECT_EQ(batch.back(), Rect(640, 1024, 128, 64));
+    // The rebuilt tiles ahead of the screen are painted whole, one by one.
+    const auto singles = painter.singleClips();
+    ASSERT_GT(singles.size(), singlesBefore);
+    EXPECT_EQ(singles[singlesBefore], Rect(0, 1152, 128, 128));
+}
+
+TEST_F(TileInvalidationTest, AnEmptyRegionChangesNothingButWakesTheThread)
+{
+    layer->setNeedsDisplay();
+    ASSERT_TRUE(waitForIdle(*layer));
+    const size_t batches = painter.batches().size();
+    layer->setNeedsDisplayInRegion(RectRegion());
+    ASSERT_TRUE(pumpUntil([&] { return painter.batches().size() > batches && layer->isSuspend(); }));
+    EXPECT_EQ(painter.batches()[batches], 0u);
+}

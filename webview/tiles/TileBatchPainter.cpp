@@ -1,0 +1,82 @@
+#include "webview/tiles/TileBatchPainter.h"
+
+#include <QImage>
+#include <cmath>
+#include <optional>
+
+namespace {
+
+bool whole(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
+
+struct Placement {
+    double scale;
+    QPoint shift;   // device pixel of canvas (0, 0)
+    QRect device;   // the clip in the context's pixels
+};
+
+std::optional<Placement> placementOf(ui::GraphicsContext& context)
+{
+    QPainter& painter = context.painter();
+    const QTransform t = painter.worldTransform();
+    if (t.type() > QTransform::TxScale || std::fabs(t.m11() - t.m22()) > 1e-9 || t.m11() <= 0)
+        return std::nullopt;
+    if (!whole(t.dx()) || !whole(t.dy()))
+        return std::nullopt;
+    const QRectF box = t.mapRect(context.clipBoundingBox());
+    if (!whole(box.x()) || !whole(box.y()) || !whole(box.width()) || !whole(box.height()))
+        return std::nullopt;
+    return Placement { t.m11(), QPoint(int(std::lround(t.dx())), int(std::lround(t.dy()))),
+                       QRect(int(std::lround(box.x())), int(std::lround(box.y())), int(std::lround(box.width())),
+                             int(std::lround(box.height()))) };
+}
+
+} // namespace
+
+void TileBatchPainter::paintOne(ui::GraphicsContext& context, const PagePaint& paintPage)
+{
+    const QRect clip = context.clipBoundingBox().toAlignedRect();
+    if (!clip.isEmpty())
+        paintPage(context.painter(), clip);
+}
+
+void TileBatchPainter::paint(const std::vector<ui::GraphicsContext*>& contexts, const PagePaint& paintPage, bool paintsWholeClip)
+{
+    if (contexts.size() < 2) {
+        for (ui::GraphicsContext* context : contexts)
+            paintOne(*context, paintPage);
+        return;
+    }
+    std::vector<Placement> placements;
+    QRect area; // in the batch's pixels, (0, 0) at canvas (0, 0)
+    for (ui::GraphicsContext* context : contexts) {
+        std::optional<Placement> p = placementOf(*context);
+        if (!p || (!placements.empty() && std::fabs(p->scale - placements.front().scale) > 1e-9)) {
+            for (ui::GraphicsContext* each : contexts)
+                paintOne(*each, paintPage);
+            return;
+        }
+        area |= p->device.translated(-p->shift);
+        placements.push_back(*p);
+    }
+    if (area.isEmpty())
+        return;
+    const double scale = placements.front().scale;
+    QImage scratch(area.size(), QImage::Format_ARGB32_Premultiplied);
+    if (!paintsWholeClip)
+        scratch.fill(Qt::transparent);
+    {
+        QPainter painter(&scratch);
+        painter.setTransform(QTransform(scale, 0, 0, scale, -area.x(), -area.y()));
+        const QRectF canvas(area.x() / scale, area.y() / scale, area.width() / scale, area.height() / scale);
+        paintPage(painter, canvas.toAlignedRect());
+    }
+    for (size_t i = 0; i < contexts.size(); ++i) {
+        const Placement& p = placements[i];
+        QPainter& painter = contexts[i]->painter();
+        painter.save();
+        painter.resetTransform();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(p.device.topLeft(), scratch, p.device.translated(-p.shift - area.topLeft()));
+        painter.restore();
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+#include "platform/ui/GraphicsContext.h"
+
+#include <QPainter>
+#include <QRect>
+#include <functional>
+#include <vector>
+
+// Paints a batch of tile contexts with one page paint: the union of their
+// clips is painted once into a scratch image at the batch's scale, and each
+// tile's part is copied into its context. A page paint has a fixed cost per
+// call, so a batch of small tiles costs about one paint of its area. A batch
+// whose contexts differ in scale, or are not a plain scale and a whole-pixel
+// shift, is painted context by context. For page painters on the engine thread.
+class TileBatchPainter {
+public:
+    // Paints the page into the painter within the canvas clip (the painter's
+    // transformation maps canvas space onto its pixels).
+    using PagePaint = std::function<void(QPainter& painter, const QRect& canvasClip)>;
+
+    // `paintsWholeClip`: the page paint covers every pixel of its clip.
+    static void paint(const std::vector<ui::GraphicsContext*>& contexts, const PagePaint& paintPage, bool paintsWholeClip = false);
+    // One context on its own.
+    static void paintOne(ui::GraphicsContext& context, const PagePaint& paintPage);
+};
