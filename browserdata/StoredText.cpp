@@ -1,10 +1,5 @@
 #include "browserdata/StoredText.h"
 
-bool hasLineBreak(const QString& text)
-{
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
-}
-
 QString withoutLineBreaks(const QString& text)
 {
     if (!hasLineBreak(text))

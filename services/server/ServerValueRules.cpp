@@ -15,11 +15,6 @@ bool isEmptyOrWebAddress(const QString& address)
     return address.isEmpty() || isWebAddress(address);
 }
 
-bool hasLineBreak(const QString& text)
-{
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n'));
-}
-
 bool hasControlCharacter(const QString& text)
 {
     for (QChar c : text) {

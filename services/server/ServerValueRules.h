@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/text/LineBreaks.h"
 #include <QString>
 
 // Checks of values that the maker's servers choose, before they become
@@ -8,8 +9,6 @@
 bool isWebAddress(const QString& address);
 // An empty value, or an absolute http or https address.
 bool isEmptyOrWebAddress(const QString& address);
-// Holds CR or LF.
-bool hasLineBreak(const QString& text);
 // Holds a character below 0x20 or DEL (line breaks included).
 bool hasControlCharacter(const QString& text);
 // A name that can stand for a file inside a folder: not empty, not "." or

@@ -16,7 +16,8 @@ namespace {
 constexpr uint64_t kMiB = 1048576;
 
 // Memory figures of the test's own: the resident size is high (memory low)
-// for the next `highReads` reads, then normal.
+// while `low` answers true. Other engine code may read the figures too, so
+// the answer depends on state, not on how often it is read.
 class FakeFigures : public IMemoryFigureSource {
 public:
     bool vmStatistics(VmStatistics& out) override
@@ -28,14 +29,17 @@ public:
     }
     uint64_t residentBytes() override
     {
-        if (highReads.load() > 0) {
-            --highReads;
-            return 300 * kMiB;
-        }
-        return 50 * kMiB;
+        std::lock_guard<std::mutex> lock(mutex);
+        return (low && low()) ? 300 * kMiB : 50 * kMiB;
     }
     uint64_t physicalBytes() override { return 1024 * kMiB; }
-    std::atomic<int> highReads { 0 };
+    void setLow(std::function<bool()> answer)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        low = std::move(answer);
+    }
+    std::mutex mutex;
+    std::function<bool()> low;
 };
 
 class HiddenWindows : public PortTest {
@@ -50,6 +54,7 @@ protected:
     }
     void TearDown() override
     {
+        figures.setLow({});
         PortTest::TearDown();
         SystemMemory::instance().setFigureSource(nullptr);
         MemoryPressure::instance().setThresholds(m_thresholds);
@@ -148,8 +153,8 @@ TEST_F(HiddenWindows, LowMemoryUnloadsTheLeastRecentlyActivatedHiddenWindowFirst
     activateAt(active, 40, true);
     EXPECT_EQ(first->activationTime(), 10);
 
-    // Memory is low for one check: the oldest hidden window goes, the rest stay.
-    figures.highReads = 1;
+    // Memory is low until one window goes: the oldest hidden one goes, the rest stay.
+    figures.setLow([&] { return !first->isUnloaded() && !second->isUnloaded() && !third->isUnloaded(); });
     send(nullptr, 111);
     EXPECT_TRUE(first->isUnloaded());
     EXPECT_FALSE(second->isUnloaded());
@@ -158,7 +163,7 @@ TEST_F(HiddenWindows, LowMemoryUnloadsTheLeastRecentlyActivatedHiddenWindowFirst
 
     // Memory stays low: every other hidden window goes, once each, and the
     // command ends; the active window and the local page never go.
-    figures.highReads = 1000000;
+    figures.setLow([] { return true; });
     send(nullptr, 112);
     EXPECT_TRUE(second->isUnloaded());
     EXPECT_TRUE(third->isUnloaded());
@@ -168,7 +173,7 @@ TEST_F(HiddenWindows, LowMemoryUnloadsTheLeastRecentlyActivatedHiddenWindowFirst
     EXPECT_EQ(text(active), QStringLiteral("active"));
 
     // Shown again, an unloaded window loads its page again.
-    figures.highReads = 0;
+    figures.setLow({});
     bool reloaded = false;
     onEngine([&] {
         QObject::connect(first->page(), &QWebPage::loadFinished, [&](bool) { reloaded = true; });
@@ -190,16 +195,17 @@ TEST_F(HiddenWindows, UnloadWhenMemoryIsLowSparesAFocusedTab)
     const struct {
         CWebView* window;
         bool keep;
-        int highReads;
+        bool low;
         bool unloaded;
     } rows[] = {
-        { plain, true, 1000, false },  // kept by the caller
-        { plain, false, 0, false },    // memory is fine
-        { focused, false, 1000, false },
-        { plain, false, 1000, true },
+        { plain, true, true, false },  // kept by the caller
+        { plain, false, false, false }, // memory is fine
+        { focused, false, true, false },
+        { plain, false, true, true },
     };
     for (const auto& row : rows) {
-        figures.highReads = row.highReads;
+        const bool low = row.low;
+        figures.setLow([low] { return low; });
         send(row.window, 90, row.keep);
         EXPECT_EQ(row.window->isUnloaded(), row.unloaded);
     }
