@@ -4,6 +4,7 @@
 #include "engine/network/NetworkAccessManagerVq.h"
 #include "net/cache/FaviconFetch.h"
 #include "net/cache/IconManager.h"
+#include "net/http/RedirectChains.h"
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebSettings>
@@ -14,6 +15,13 @@ WebPageVq::WebPageVq(QObject* parent)
 {
     registerLocalSchemes();
     setNetworkAccessManager(m_network);
+    // A frame's redirect chains end with its load, and with the frame.
+    auto watchFrame = [](QWebFrame* frame) {
+        QObject::connect(frame, &QWebFrame::loadFinished, frame, [frame] { VqNet::RedirectChains::dropFrame(frame); });
+        QObject::connect(frame, &QObject::destroyed, [frame] { VqNet::RedirectChains::dropFrame(frame); });
+    };
+    watchFrame(mainFrame());
+    connect(this, &QWebPage::frameCreated, this, watchFrame);
     // The site icon goes to the favicon store once the page is there (the
     // engine's own icon database stays off); only when the store exists.
     connect(this, &QWebPage::loadFinished, this, [this](bool ok) {

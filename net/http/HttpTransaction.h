@@ -68,6 +68,8 @@ private:
     void storeResponseCookies(const UrlResponse& response);
     ResourceResponse engineResponse(const UrlResponse& response) const;
     void onDeleteTimer(Timer<HttpTransaction>*);
+    // The frame of a page engine load, for its redirect chain; null otherwise.
+    const void* frameOfLoad() const;
 
     std::unique_ptr<CHttpResponse> m_response;
     std::unique_ptr<CHttpRequest> m_shellRequest;

@@ -68,7 +68,11 @@ QNetworkRequest networkRequestOf(const UrlRequest& request)
     out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    out.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    // Qt answers a challenge from the address's user and password, and only
+    // once for one address; without them nothing is answered (no stored
+    // credentials are looked up either), and the 401 is the response.
+    const bool fromUrl = request.answerChallengeFromUrl && !request.url.userName().isEmpty();
+    out.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, fromUrl ? QNetworkRequest::Automatic : QNetworkRequest::Manual);
     out.setTransferTimeout(UrlConnection::transferTimeout());
     return out;
 }
@@ -262,8 +266,10 @@ void UrlConnection::onReadyRead()
         // redirect decision has none to give.
         if (m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0)
             return;
+        // The client may end the connection while it hears the head.
+        std::weak_ptr<bool> alive = m_alive;
         onMetaData();
-        if (!m_reply || !m_responseDelivered)
+        if (alive.expired() || m_cancelled || !m_reply || !m_responseDelivered)
             return;
     }
     if (m_readHeld)

@@ -5,6 +5,7 @@
 #include "foundation/thread/EngineCommand.h"
 #include "port/window/CWebView.h"
 #include "port/window/EngineCacheControlVq.h"
+#include "port/window/SkinImageCommands.h"
 #include "port/window/WindowCommandTable.h"
 #include "port/window/WindowCommands.h"
 
@@ -184,6 +185,7 @@ void registerPortEngineCommands()
 {
     for (const Row& row : kRows)
         registerPortCommand(row.type, &row.entry);
+    registerSkinImageCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();
     MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());

@@ -223,6 +223,16 @@ class Behaviour:
             self.log.flush()
 
     def handle(self, h):
+        # A client that asks to close gets "Connection: close" with the
+        # answer, as HTTP/1.1 wants, so it does not send on a closed socket.
+        if h.headers.get("Connection", "").lower() == "close" and not getattr(h, "_close_marked", False):
+            h._close_marked = True
+            plain_end = h.end_headers
+
+            def end_headers():
+                h.send_header("Connection", "close")
+                plain_end()
+            h.end_headers = end_headers
         body = h.read_body()
         entry = {
             "method": h.command,

@@ -130,12 +130,17 @@ TEST_F(NetworkAdapterVqTest, CancelInsideAnEventStopsTheRest)
         }
     } listener;
     listener.adapter = &adapter;
-    VqNet::CHttpRequest request(QString::fromStdString(peer.url("/slow?pieces=5&delay=0.01")));
+    const std::string path = "/slow?pieces=5&delay=0.01&mark=1";
+    VqNet::CHttpRequest request(QString::fromStdString(peer.url(path)));
     listener.id = adapter.startTransaction(&request, &listener, 1, false);
     ASSERT_GT(listener.id, 0);
     ASSERT_TRUE(pumpUntil([&] { return !listener.events.isEmpty(); }));
-    // Whatever the engine still sends for it is dropped.
-    pumpUntil([] { return false; }, 0.2);
+    // Whatever the engine still sends for it is dropped: wait until the peer
+    // has sent it all, then serve what the engine thread made of it.
+    ASSERT_TRUE(pumpUntil([&] { return peerSentAll(peer, path); }));
+    transtest::onEngineThread([] { transtest::serveTurns(); });
+    for (int i = 0; i < 5; ++i)
+        platform::RunLoop::main().serveOnce();
     EXPECT_EQ(listener.events, QStringList { "response 200" });
 }
 
