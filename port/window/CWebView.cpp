@@ -329,6 +329,10 @@ void CWebView::applySettings(bool all, uint32_t dirtyGroups)
         s->setFontFamily(QWebSettings::SerifFont, kFontFamily);
         s->setFontFamily(QWebSettings::SansSerifFont, kFontFamily);
         s->setFontFamily(QWebSettings::CursiveFont, kFontFamily);
+        // Media plays inside the page through the engine's own player; there
+        // is no full-screen handler, so elements stay inline.
+        s->setAttribute(QWebSettings::MediaEnabled, true);
+        s->setAttribute(QWebSettings::FullScreenSupportEnabled, false);
     }
 
     const int previousQuality = m_pageHooks.imageQuality;
