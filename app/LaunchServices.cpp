@@ -3,6 +3,7 @@
 #include "app/EngineCacheSettings.h"
 #include "app/ScreenMetricsOrientation.h"
 #include "app/SettingsMobileEnvironment.h"
+#include "engine/page/EngineTranslator.h"
 
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/settings/SettingsEngineCommands.h"
@@ -32,6 +33,7 @@ void startEngineStores()
 {
     IconManager::instance();
     EngineCacheSettings::applyAtEngineStart();
+    EngineTranslator::install();
 }
 } // namespace
 

@@ -2,6 +2,8 @@
 #include "engine/page/IWebPageClient.h"
 #include "engine/network/LocalSchemes.h"
 #include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/page/PageScriptInjector.h"
+#include "engine/page/VqMessageBridge.h"
 #include "net/cache/FaviconFetch.h"
 #include "net/cache/IconManager.h"
 #include "net/http/RedirectChains.h"
@@ -12,7 +14,10 @@
 WebPageVq::WebPageVq(QObject* parent)
     : QWebPage(parent)
     , m_network(new NetworkAccessManagerVq(this))
+    , m_scripts(new PageScriptInjector(*this))
 {
+    makeMessageBridge();
+    m_scripts->setScriptPart(QStringLiteral("engine.postVqMessage"), VqMessageBridge::scriptPart());
     registerLocalSchemes();
     setNetworkAccessManager(m_network);
     // A frame's redirect chains end with its load, and with the frame.
@@ -33,6 +38,16 @@ WebPageVq::WebPageVq(QObject* parent)
         const QString page = QString::fromLatin1(mainFrame()->url().toEncoded());
         FaviconFetch::start(page, FaviconFetch::iconUrlFor(page, links));
     });
+}
+
+void WebPageVq::makeMessageBridge()
+{
+    // Scripts can reach a bridge's deleteLater: a page that deletes it gets a
+    // new one for its next document, and nothing keeps a dangling pointer.
+    auto* bridge = new VqMessageBridge(this);
+    bridge->setReceiver([this](const QString& message) { emit vqMessagePosted(message); });
+    m_scripts->addBridgeObject(VqMessageBridge::bridgeName(), bridge);
+    connect(bridge, &QObject::destroyed, this, [this] { makeMessageBridge(); });
 }
 
 bool WebPageVq::supportsExtension(Extension extension) const

@@ -4,6 +4,8 @@
 
 class IWebPageClient;
 class NetworkAccessManagerVq;
+class PageScriptInjector;
+class VqMessageBridge;
 
 // One engine page of the system: its loads go through the system's network
 // stack. The engine's clients join here as they are built.
@@ -15,6 +17,8 @@ public:
     // The user agent the page sends for an address.
     QString userAgentFor(const QUrl& url) const { return userAgentForUrl(url); }
     NetworkAccessManagerVq* networkManager() const { return m_network; }
+    // The system's script parts and bridge objects of every frame.
+    PageScriptInjector* scripts() const { return m_scripts; }
 
     // The engine's own error page is not ours: the system's error pages come
     // from the network stack, and a failure without one shows no page.
@@ -30,6 +34,10 @@ public:
     void setUserStyleSheetPart(const QString& name, const QString& css);
     QString userStyleSheetPart(const QString& name) const { return m_styleParts.value(name); }
 
+signals:
+    // A script called window.postVqMessage(message).
+    void vqMessagePosted(const QString& message);
+
 protected:
     void javaScriptAlert(QWebFrame* frame, const QString& message) override;
     QString userAgentForUrl(const QUrl& url) const override;
@@ -38,4 +46,7 @@ private:
     NetworkAccessManagerVq* m_network;
     IWebPageClient* m_client = nullptr;
     QMap<QString, QString> m_styleParts;
+    void makeMessageBridge();
+
+    PageScriptInjector* m_scripts;
 };
