@@ -18,19 +18,15 @@
 #include "net/http/NetworkAdapterVq.h"
 #include "port/window/PortEngineCommands.h"
 #include "webview/picture/WebViewPictureFactory.h"
+#include "webview/tiles/LayerItemCache.h"
+#include "webview/view/VqWebView.h"
+#include "webview/view/WebViewWrapperPool.h"
 #include "services/mobile/ScreenMetrics.h"
 #include "services/usdata/ServerDataCommand.h"
 
 #include <cstdio>
 
 namespace {
-void postMemoryPurge()
-{
-    auto* record = new EngineCommand;
-    record->type = LaunchServices::memoryPurgeCommand;
-    EngineCommandQueue::instance().post(record);
-}
-
 // Part of command 0: the engine-side stores whose timers and files belong to
 // the engine thread.
 void startEngineStores()
@@ -85,18 +81,27 @@ void LaunchServices::destroyFaviconStore()
         engine->performSync([] { IconManager::destroyInstance(); });
 }
 
+void LaunchServices::createWebViewWrapperPool()
+{
+    WebViewWrapperPool::instance();
+}
+
+void LaunchServices::releaseTileCaches()
+{
+    ::releaseTileCaches();
+}
+
 void LaunchServices::webViewsDidEnterBackground()
 {
-    CoreThreadContext::instance().setBackground(true);
-    postMemoryPurge();
+    VqWebView::didEnterBackground();
 }
 
 void LaunchServices::webViewsWillEnterForeground()
 {
-    CoreThreadContext::instance().setBackground(false);
+    VqWebView::willEnterForeground();
 }
 
 void LaunchServices::webViewsDidReceiveMemoryWarning()
 {
-    postMemoryPurge();
+    VqWebView::didReceiveMemoryWarning();
 }
