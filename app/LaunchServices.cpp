@@ -18,6 +18,7 @@
 #include "port/window/PortEngineCommands.h"
 #include "webview/picture/WebViewPictureFactory.h"
 #include "services/mobile/ScreenMetrics.h"
+#include "services/safety/DocumentSafetyHook.h"
 #include "services/usdata/ServerDataCommand.h"
 
 #include <cstdio>
@@ -59,6 +60,8 @@ void LaunchServices::registerEngineCommands()
     registerPortEngineCommands();
     WebViewPictureFactory::registerWithPort();
     EngineCommandQueue::addStartStep(startEngineStores);
+    DocumentSafetyHook::install();
+    EngineCommandQueue::addShutdownStep(DocumentSafetyHook::shutdownStep);
     m_cacheSettings = std::make_unique<EngineCacheSettings>();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 #include <QMap>
 #include <QWebPage>
+#include <memory>
 
+class IPageDocumentHook;
 class IWebPageClient;
 class NetworkAccessManagerVq;
 
@@ -11,6 +13,7 @@ class WebPageVq : public QWebPage {
     Q_OBJECT
 public:
     explicit WebPageVq(QObject* parent = nullptr);
+    ~WebPageVq() override;
 
     // The user agent the page sends for an address.
     QString userAgentFor(const QUrl& url) const { return userAgentForUrl(url); }
@@ -30,6 +33,11 @@ public:
     void setUserStyleSheetPart(const QString& name, const QString& css);
     QString userStyleSheetPart(const QString& name) const { return m_styleParts.value(name); }
 
+signals:
+    // The safety level of the current document changed (its first answer
+    // always comes).
+    void safeLevelChanged(int level);
+
 protected:
     void javaScriptAlert(QWebFrame* frame, const QString& message) override;
     QString userAgentForUrl(const QUrl& url) const override;
@@ -38,4 +46,6 @@ private:
     NetworkAccessManagerVq* m_network;
     IWebPageClient* m_client = nullptr;
     QMap<QString, QString> m_styleParts;
+    std::unique_ptr<IPageDocumentHook> m_documentHook;
+    bool m_provisional = false;
 };
