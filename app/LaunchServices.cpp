@@ -18,7 +18,9 @@
 #include "port/window/PortEngineCommands.h"
 #include "webview/picture/WebViewPictureFactory.h"
 #include "services/mobile/ScreenMetrics.h"
+#include "browser/services/ServiceControllers.h"
 #include "services/safety/DocumentSafetyHook.h"
+#include "services/upgrade/UpgradeService.h"
 #include "services/usdata/ServerDataCommand.h"
 
 #include <cstdio>
@@ -62,6 +64,7 @@ void LaunchServices::registerEngineCommands()
     EngineCommandQueue::addStartStep(startEngineStores);
     DocumentSafetyHook::install();
     EngineCommandQueue::addShutdownStep(DocumentSafetyHook::shutdownStep);
+    registerServiceControllers();
     m_cacheSettings = std::make_unique<EngineCacheSettings>();
 }
 
@@ -77,6 +80,8 @@ void LaunchServices::createMobileInformation()
     static SettingsMobileEnvironment* environment = new SettingsMobileEnvironment;
     MobileInfo::setEnvironment(environment);
     MobileInfo::instance();
+    // The dispatcher's reply names the upgrade server.
+    UpgradeService::connectToDispatcher();
 }
 
 void LaunchServices::destroyFaviconStore()

@@ -30,6 +30,7 @@ Other paths fall through to httpd.py's behaviours and files. A reply:
   "status": 200                    (default 200)
   "headers": [["Name", "value"]]
   "drop": true                     close the connection without an answer
+  "delay": 1.5                     seconds to wait before answering
   and one body form:
   "body": "text"                   raw (Latin-1), "body_hex": "..."
   "dispatch": [["key", "value"]]   dispatcher records; "cut": N keeps N bytes
@@ -67,6 +68,7 @@ import signal
 import socket
 import sys
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -272,6 +274,8 @@ class Behaviour:
         reply = self.script.reply_for(path, base)
         if reply is None:
             return False
+        if reply.get("delay"):
+            time.sleep(float(reply["delay"]))
         if reply.get("drop"):
             h.close_connection = True
             try:
