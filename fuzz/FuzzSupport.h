@@ -14,7 +14,7 @@ inline QString writeScratch(const uint8_t* data, size_t size)
 {
     // Never freed, and removed when the process exits.
     static const std::string& path = *[] {
-        auto* made = new std::string("/tmp/brisenda-fuzz-XXXXXX");
+        auto* made = new std::string((std::filesystem::temp_directory_path() / "brisenda-fuzz-XXXXXX").string());
         int fd = ::mkstemp(made->data());
         if (fd >= 0)
             ::close(fd);
@@ -40,7 +40,7 @@ inline QString scratchDataRoot()
 {
     // Never freed: the exit handler still needs it after static teardown.
     static const std::string* root = [] {
-        auto* made = new std::string("/tmp/brisenda-fuzz-root-XXXXXX");
+        auto* made = new std::string((std::filesystem::temp_directory_path() / "brisenda-fuzz-root-XXXXXX").string());
         if (!::mkdtemp(made->data()))
             std::abort();
         setDataRoot(QString::fromStdString(*made));

@@ -3,6 +3,8 @@
 #include "engine/page/IWebPageClient.h"
 #include "engine/network/LocalSchemes.h"
 #include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/page/PageScriptInjector.h"
+#include "engine/page/VqMessageBridge.h"
 #include "net/cache/FaviconFetch.h"
 #include "net/cache/IconManager.h"
 #include "net/http/RedirectChains.h"
@@ -13,7 +15,10 @@
 WebPageVq::WebPageVq(QObject* parent)
     : QWebPage(parent)
     , m_network(new NetworkAccessManagerVq(this))
+    , m_scripts(new PageScriptInjector(*this))
 {
+    makeMessageBridge();
+    m_scripts->setScriptPart(QStringLiteral("engine.postVqMessage"), VqMessageBridge::scriptPart());
     registerLocalSchemes();
     setNetworkAccessManager(m_network);
     // A frame's redirect chains end with its load, and with the frame.
@@ -70,6 +75,16 @@ void IPageDocumentHook::setFactory(Factory factory)
 const IPageDocumentHook::Factory& IPageDocumentHook::factory()
 {
     return hookFactory();
+}
+
+void WebPageVq::makeMessageBridge()
+{
+    // Scripts can reach a bridge's deleteLater: a page that deletes it gets a
+    // new one for its next document, and nothing keeps a dangling pointer.
+    auto* bridge = new VqMessageBridge(this);
+    bridge->setReceiver([this](const QString& message) { emit vqMessagePosted(message); });
+    m_scripts->addBridgeObject(VqMessageBridge::bridgeName(), bridge);
+    connect(bridge, &QObject::destroyed, this, [this] { makeMessageBridge(); });
 }
 
 bool WebPageVq::supportsExtension(Extension extension) const

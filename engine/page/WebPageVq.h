@@ -6,6 +6,8 @@
 class IPageDocumentHook;
 class IWebPageClient;
 class NetworkAccessManagerVq;
+class PageScriptInjector;
+class VqMessageBridge;
 
 // One engine page of the system: its loads go through the system's network
 // stack. The engine's clients join here as they are built.
@@ -18,6 +20,8 @@ public:
     // The user agent the page sends for an address.
     QString userAgentFor(const QUrl& url) const { return userAgentForUrl(url); }
     NetworkAccessManagerVq* networkManager() const { return m_network; }
+    // The system's script parts and bridge objects of every frame.
+    PageScriptInjector* scripts() const { return m_scripts; }
 
     // The engine's own error page is not ours: the system's error pages come
     // from the network stack, and a failure without one shows no page.
@@ -37,6 +41,8 @@ signals:
     // The safety level of the current document changed (its first answer
     // always comes).
     void safeLevelChanged(int level);
+    // A script called window.postVqMessage(message).
+    void vqMessagePosted(const QString& message);
 
 protected:
     void javaScriptAlert(QWebFrame* frame, const QString& message) override;
@@ -48,4 +54,7 @@ private:
     QMap<QString, QString> m_styleParts;
     std::unique_ptr<IPageDocumentHook> m_documentHook;
     bool m_provisional = false;
+    void makeMessageBridge();
+
+    PageScriptInjector* m_scripts;
 };

@@ -152,15 +152,22 @@ int HttpTransaction::startShellRoad()
     }
     for (const auto& field : m_shellRequest->headers())
         request.addHeader(field.first.toLatin1(), field.second.toUtf8());
-    open(request);
+    open(request, shellReadBuffer);
     return 0;
 }
 
-void HttpTransaction::open(const UrlRequest& request)
+void HttpTransaction::open(const UrlRequest& request, int64_t readLimit)
 {
     IUrlConnectionClient* client = this;
     m_connection = std::make_unique<UrlConnection>(request, client);
+    m_connection->setReadBufferLimit(readLimit);
     m_connection->start();
+}
+
+void HttpTransaction::resumeReading()
+{
+    if (m_connection)
+        m_connection->holdReading(false);
 }
 
 void HttpTransaction::cancel()
@@ -335,6 +342,9 @@ void HttpTransaction::didReceiveData(UrlConnection*, const QByteArray& data, int
     } else if (m_listener) {
         m_listener->onProgress(id(), received);
         m_listener->onData(id(), data.constData(), int32_t(data.size()));
+        // A main thread that falls behind stops the reading here.
+        if (m_connection && m_listener->isBackedUp())
+            m_connection->holdReading(true);
     }
 }
 

@@ -43,13 +43,17 @@ public:
     // Shell road: the response head once it arrived (null on the engine road).
     const CHttpResponse* response() const { return m_response.get(); }
     int redirectCount() const { return m_redirectCount; }
+    // Shell road: reads the reply again after the listener was backed up.
+    void resumeReading();
+    // Shell road: unread bytes Qt may keep per reply while reading is held.
+    static constexpr int64_t shellReadBuffer = 1024 * 1024;
     // What is being sent now; null before start.
     const UrlRequest* connectionRequest() const { return m_connection ? &m_connection->currentRequest() : nullptr; }
 
 private:
     int startEngineRoad();
     int startShellRoad();
-    void open(const UrlRequest& request);
+    void open(const UrlRequest& request, int64_t readLimit = 0);
 
     bool willSendRequest(UrlConnection*, UrlRequest& proposed, const UrlResponse& redirectResponse) override;
     void didReceiveResponse(UrlConnection*, const UrlResponse& response) override;

@@ -8,6 +8,7 @@
 #include "port/window/SkinImageCommands.h"
 #include "port/window/WindowCommandTable.h"
 #include "port/window/WindowCommands.h"
+#include "port/view/ViewCommands.h"
 
 #include <array>
 #include <atomic>
@@ -185,6 +186,7 @@ void registerPortEngineCommands()
 {
     for (const Row& row : kRows)
         registerPortCommand(row.type, &row.entry);
+    registerViewEngineCommands();
     registerSkinImageCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();

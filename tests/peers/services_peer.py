@@ -64,7 +64,6 @@ import gzip
 import json
 import os
 import re
-import signal
 import socket
 import sys
 import threading
@@ -311,27 +310,7 @@ def main():
     behaviour = Behaviour(Script(args.script), args.log)
     server = httpd.Server(("127.0.0.1", args.port), httpd.DEFAULT_ROOT, None, [behaviour, http_behaviours])
 
-    stop = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: stop.set())
-    signal.signal(signal.SIGINT, lambda *_: stop.set())
-
-    def watch_stdin():
-        try:
-            while sys.stdin.buffer.read(4096):
-                pass
-        except (OSError, ValueError):
-            pass
-        stop.set()
-
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
-    print("PORT %d" % server.server_address[1], flush=True)
-    stop.wait()
-    http_behaviours.STOP.set()
-    server.shutdown()
-    server.server_close()
-    sys.stdout.flush()
-    os._exit(0)
+    httpd.serve(server)
 
 
 if __name__ == "__main__":

@@ -22,6 +22,12 @@ protected:
     // invalidations the window's picture made.
     size_t sendImages(CWebView* window, uint32_t type, std::vector<QImage> images)
     {
+        // The engine's own repaints of the loaded page reach the picture too:
+        // let them pass before counting.
+        onEngine([] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        });
         {
             std::lock_guard<std::mutex> lock(log.mutex);
             log.invalidated.clear();
