@@ -10,6 +10,7 @@
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/UserDefaults.h"
+#include "platform/ui/controls/GestureDispatcher.h"
 #include "platform/ui/Window.h"
 #include "tests/support/TempDir.h"
 
@@ -28,6 +29,7 @@ public:
     explicit PlainAgent(int tag, QStringList& loads) : IWebViewAgent(tag), m_loads(loads), m_view(platform::makeRef<ui::View>(ui::Rect(0, 0, 320, 480)))
     {
         m_view->setBackgroundColor(ui::rgba(20, 120, 200, 1));
+        initGesture();
     }
     ui::View* webView() const override { return m_view.get(); }
     void loadUrl(const QString& url, const QString&) override
@@ -68,10 +70,12 @@ private:
     std::vector<MessagePtr>& m_messages;
 };
 
-class PageTest : public ::testing::Test {
+template<typename Base>
+class PageFixture : public Base {
 protected:
     void SetUp() override
     {
+        Base::SetUp();
         setDataRoot(QString::fromStdString(root.path()));
         // The engine thread owns the process's application: fonts for alerts.
         WebCoreWorkerThread::globalWebCoreThread();
@@ -79,6 +83,9 @@ protected:
         ui::UserDefaults::standard().reset();
         ui::UserDefaults::standard().setFile(QString::fromStdString(root.file("defaults.json")));
         ISettingAgent::resetFirstLaunch();
+        ui::GestureDispatcher::install();
+        ui::Image::setNameResolver([](const QString& name) { return QStringLiteral(BRISENDA_SOURCE_DIR "/res/Themes/Common/Images/") + name; });
+        IWebViewAgent::tipPresenter() = [this](platform::RefPtr<ui::Image>, const QString& text) { tips.push_back(text); };
         window = platform::makeRef<ui::Window>(ui::Rect(0, 0, 768, 1024));
         window->makeKeyAndVisible();
         rootView = platform::makeRef<ui::View>(ui::Rect(0, 0, 768, 1024));
@@ -118,11 +125,14 @@ protected:
         for (const char* name : GlobalController::controllerNames)
             GlobalController::unregisterControllerClass(QLatin1String(name));
         PageManager::agentMaker() = nullptr;
+        IWebViewAgent::tipPresenter() = nullptr;
+        ui::Image::setNameResolver(nullptr);
         rootView = nullptr;
         window = nullptr;
         ui::UserDefaults::standard().reset();
         platform::Clock::useRealClock();
         setDataRoot(QString());
+        Base::TearDown();
     }
 
     PageManager& pages() { return *controller->pageManager(); }
@@ -179,6 +189,9 @@ protected:
     QStringList log;
     std::vector<MessagePtr> messages;
     QStringList loads;
+    QStringList tips;
 };
+
+using PageTest = PageFixture<::testing::Test>;
 
 } // namespace pagetest
