@@ -86,6 +86,11 @@ void LaunchServices::createWebViewWrapperPool()
     WebViewWrapperPool::instance();
 }
 
+void LaunchServices::destroyWebViewWrapperPool()
+{
+    WebViewWrapperPool::destroyInstance();
+}
+
 void LaunchServices::releaseTileCaches()
 {
     ::releaseTileCaches();

@@ -351,8 +351,10 @@ QRectF VqWebView::invalidateRectWhenHidden()
 void VqWebView::repaint(const RectRegion& region)
 {
     if (!m_hiddenCopy.load()) {
+        // A layer without tiles (a new page cleared them) only paints its
+        // screen again when the whole of it is marked, as showing does.
         if (CATiledWebLayer* layer = tiledLayer())
-            layer->setNeedsDisplayInRegion(region);
+            layer->layerCount() < 1 ? layer->setNeedsDisplay() : layer->setNeedsDisplayInRegion(region);
         return;
     }
     unionHidden(QRectF(region.bounds()));
