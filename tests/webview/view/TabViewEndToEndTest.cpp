@@ -165,6 +165,31 @@ TEST_F(TabEndToEnd, APinchZoomsTheTabAndTheEngine)
     EXPECT_LE(differingPixels(composed, direct), composed.width() * composed.height() / 500);
 }
 
+// With the screen and the rows ahead painted, scrolling one tile height
+// paints exactly one new row and nothing that was clean.
+TEST_F(TabEndToEnd, ScrollingOneRowPaintsOneNewRow)
+{
+    loadAndShow("long.html");
+    ASSERT_EQ(view->tiledLayer()->tileSize(), ui::Size(768, 160));
+    DrawSpy spy(view->contentView()->drawHelper());
+    view->tiledLayer()->setContentDrawDelegate(&spy);
+    int lastRow = -1;
+    for (const auto& [row, col] : view->tiledLayer()->tilePositions())
+        lastRow = std::max(lastRow, row);
+    ASSERT_GE(lastRow, 6); // the screen's seven rows at least
+    view->scrollView()->setContentOffset(ui::Point(0, 160));
+    settleTiles();
+    const std::vector<QRectF> clips = spy.clips();
+    ASSERT_FALSE(clips.empty());
+    for (const QRectF& clip : clips) {
+        EXPECT_GE(clip.top(), (lastRow + 1) * 160.0) << clip.top();
+        EXPECT_LE(clip.bottom(), (lastRow + 2) * 160.0) << clip.bottom();
+    }
+    const auto [composed, direct] = composedAndDirect();
+    EXPECT_LE(differingPixels(composed, direct), composed.width() * composed.height() / 500);
+    view->tiledLayer()->setContentDrawDelegate(view->contentView()->drawHelper());
+}
+
 // The page's new-window round trip builds a second tab inside it: that tab's
 // own synchronous commands and queries run while the engine waits.
 TEST_F(TabEndToEnd, ANewWindowIsBuiltInsideTheRoundTrip)
