@@ -90,6 +90,7 @@ void VqWebView::init(const ui::Rect& frame)
 
     m_webView = WebViewWrapperPool::instance().getWebViewWrapper();
     m_webView->setDelegate(this);
+    m_webView->setViewShown(!isHidden());
     m_webView->setViewRect(int(frame.width()), int(frame.height()));
 
     m_webContentView->setVqWebView(this);
@@ -301,6 +302,8 @@ void VqWebView::setHidden(bool hidden)
     const bool wasHidden = isHidden();
     ui::View::setHidden(hidden);
     m_hiddenCopy.store(hidden);
+    if (m_webView)
+        m_webView->setViewShown(!hidden);
     CATiledWebLayer* layer = tiledLayer();
     if (hidden) {
         if (layer)

@@ -57,8 +57,7 @@ WebViewWrapper::~WebViewWrapper()
 
 bool WebViewWrapper::isFocused()
 {
-    WebViewWrapperDelegate* view = m_view.load();
-    return view && view->isFocused();
+    return m_view.load() && m_viewShown.load();
 }
 
 EngineCommand* WebViewWrapper::command(uint32_t type, void* payload) const
