@@ -94,6 +94,11 @@ void LaunchServices::createWebViewWrapperPool()
     WebViewWrapperPool::instance();
 }
 
+void LaunchServices::destroyWebViewWrapperPool()
+{
+    WebViewWrapperPool::destroyInstance();
+}
+
 void LaunchServices::releaseTileCaches()
 {
     ::releaseTileCaches();

@@ -25,6 +25,7 @@ public:
     void createMobileInformation() override;
     // The pool of prebuilt tab wrappers.
     void createWebViewWrapperPool() override;
+    void destroyWebViewWrapperPool() override;
     void startStatisticsService() override { }
     // On the engine thread, where the store's save timer lives.
     void destroyFaviconStore() override;
