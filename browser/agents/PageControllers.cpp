@@ -1,0 +1,10 @@
+#include "browser/agents/PageControllers.h"
+
+#include "browser/agents/VqWebViewAgent.h"
+#include "browser/pages/PageManageViewController.h"
+
+void registerPageControllers()
+{
+    VqWebViewAgent::registerPageAgents();
+    PageManageViewController::registerControllerClass();
+}
