@@ -1,5 +1,6 @@
 #include "browser/agents/PageControllers.h"
 
+#include "browser/addressbar/AddressbarController.h"
 #include "browser/agents/VqWebViewAgent.h"
 #include "browser/pages/PageManageViewController.h"
 
@@ -7,4 +8,5 @@ void registerPageControllers()
 {
     VqWebViewAgent::registerPageAgents();
     PageManageViewController::registerControllerClass();
+    AddressbarController::registerControllerClass();
 }
