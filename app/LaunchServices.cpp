@@ -3,6 +3,7 @@
 #include "app/EngineCacheSettings.h"
 #include "app/ScreenMetricsOrientation.h"
 #include "app/SettingsMobileEnvironment.h"
+#include "app/StatsShellServices.h"
 #include "engine/page/EngineTranslator.h"
 
 #include "foundation/settings/CSettingManager.h"
@@ -24,6 +25,7 @@
 #include "services/mobile/ScreenMetrics.h"
 #include "browser/services/ServiceControllers.h"
 #include "services/safety/DocumentSafetyHook.h"
+#include "services/stats/StatsAgent.h"
 #include "services/upgrade/UpgradeService.h"
 #include "services/usdata/ServerDataCommand.h"
 
@@ -80,6 +82,13 @@ void LaunchServices::createMobileInformation()
     MobileInfo::instance();
     // The dispatcher's reply names the upgrade server.
     UpgradeService::connectToDispatcher();
+}
+
+void LaunchServices::startStatisticsService()
+{
+    static StatsShellServices* services = new StatsShellServices; // registered to the end of the process
+    WebViewShellServices::set(services);
+    StatsAgent::standardStatsAgent().startService();
 }
 
 void LaunchServices::destroyFaviconStore()

@@ -26,7 +26,9 @@ public:
     // The pool of prebuilt tab wrappers.
     void createWebViewWrapperPool() override;
     void destroyWebViewWrapperPool() override;
-    void startStatisticsService() override { }
+    // Starts the statistics service once and hands it the web view shell's
+    // visit statistics.
+    void startStatisticsService() override;
     // On the engine thread, where the store's save timer lives.
     void destroyFaviconStore() override;
     void releaseTileCaches() override;
