@@ -1,11 +1,19 @@
 #include "browserdata/agents/HistoryAgent.h"
 
 #include "browserdata/agents/FaviconLookup.h"
+#include "platform/core/Clock.h"
 
 namespace {
 HistoryAgent* s_shared = nullptr;
 
 QString orEmpty(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
+
+// Seen from now, so a list kept across midnight still groups by day.
+int dayClassNow(const HistoryRecord& record)
+{
+    const int now = historyDayClass(record.time, platform::Clock::now());
+    return now < 0 ? record.timeType : now;
+}
 }
 
 platform::RefPtr<HistoryAgent> HistoryAgent::standardHistoryAgent()
@@ -52,7 +60,7 @@ std::optional<HistoryItemList> HistoryAgent::generalItems() const
     for (const auto& record : history->generalItems()) {
         auto item = UIHistoryItem::historyWithURL(orEmpty(record->url), orEmpty(record->name),
                                                   favoriteIconForUrl(record->url));
-        item->setTimeType(record->timeType);
+        item->setTimeType(dayClassNow(*record));
         item->setClassType(0);
         items.push_back(item);
     }
@@ -68,7 +76,7 @@ std::optional<HistoryItemList> HistoryAgent::readModeItems() const
     for (const auto& record : history->readModeItems()) {
         auto item = UIHistoryItem::historyWithURL(orEmpty(record->url), orEmpty(record->name),
                                                   favoriteIconForUrl(record->url));
-        item->setTimeType(record->timeType);
+        item->setTimeType(dayClassNow(*record));
         item->setClassType(1);
         items.push_back(item);
     }
