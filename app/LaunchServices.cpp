@@ -3,6 +3,7 @@
 #include "app/EngineCacheSettings.h"
 #include "app/ScreenMetricsOrientation.h"
 #include "app/SettingsMobileEnvironment.h"
+#include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
 
 #include "foundation/settings/CSettingManager.h"
@@ -84,6 +85,11 @@ void LaunchServices::destroyFaviconStore()
 void LaunchServices::createWebViewWrapperPool()
 {
     WebViewWrapperPool::instance();
+}
+
+void LaunchServices::applyFirstLaunchDefaults()
+{
+    ::applyFirstLaunchDefaults();
 }
 
 void LaunchServices::releaseTileCaches()
