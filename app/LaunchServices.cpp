@@ -23,6 +23,9 @@
 #include "webview/view/VqWebView.h"
 #include "webview/view/WebViewWrapperPool.h"
 #include "services/mobile/ScreenMetrics.h"
+#include "browser/services/ServiceControllers.h"
+#include "services/safety/DocumentSafetyHook.h"
+#include "services/upgrade/UpgradeService.h"
 #include "services/usdata/ServerDataCommand.h"
 
 #include <cstdio>
@@ -58,6 +61,9 @@ void LaunchServices::registerEngineCommands()
     registerPortEngineCommands();
     WebViewPictureFactory::registerWithPort();
     EngineCommandQueue::addStartStep(startEngineStores);
+    DocumentSafetyHook::install();
+    EngineCommandQueue::addShutdownStep(DocumentSafetyHook::shutdownStep);
+    registerServiceControllers();
     m_cacheSettings = std::make_unique<EngineCacheSettings>();
 }
 
@@ -73,6 +79,8 @@ void LaunchServices::createMobileInformation()
     static SettingsMobileEnvironment* environment = new SettingsMobileEnvironment;
     MobileInfo::setEnvironment(environment);
     MobileInfo::instance();
+    // The dispatcher's reply names the upgrade server.
+    UpgradeService::connectToDispatcher();
 }
 
 void LaunchServices::destroyFaviconStore()

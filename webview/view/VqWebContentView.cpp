@@ -102,7 +102,7 @@ void VqWebContentView::touchesBegan(const ui::TouchList&, ui::Event& event)
         return;
     ui::Touch* touch = all.front();
     if (touch->tapCount() == 1)
-        m_vqWebView->handleSingleTouch(touch->phase(), touch->locationInView(this), 1);
+        m_vqWebView->handleSingleTouch(ui::TouchPhase::Began, touch->locationInView(this), 1);
     else if (touch->tapCount() == 2)
         platform::RunLoop::main().cancelPerforms(this, kTapUpSelector);
 }
@@ -116,7 +116,7 @@ void VqWebContentView::touchesMoved(const ui::TouchList&, ui::Event& event)
     if (!scroll || scroll->contentSize().width() >= scroll->bounds().width() + 1)
         return;
     ui::Touch* touch = all.front();
-    m_vqWebView->handleSingleTouch(touch->phase(), touch->locationInView(this), touch->tapCount());
+    m_vqWebView->handleSingleTouch(ui::TouchPhase::Moved, touch->locationInView(this), touch->tapCount());
 }
 
 void VqWebContentView::touchesEnded(const ui::TouchList&, ui::Event& event)
@@ -128,7 +128,7 @@ void VqWebContentView::touchesEnded(const ui::TouchList&, ui::Event& event)
     const ui::Point location = touch->locationInView(this);
     switch (touch->tapCount()) {
     case 0:
-        m_vqWebView->handleSingleTouch(touch->phase(), location, 0);
+        m_vqWebView->handleSingleTouch(ui::TouchPhase::Ended, location, 0);
         break;
     case 1:
         platform::RunLoop::main().performAfter(this, kTapUpSelector, kTapUpDelay, [this, location] { handleSingleTapUp(location); });

@@ -76,6 +76,9 @@ void VqWebView::init(const ui::Rect& frame)
     m_webScrollView = ui::makeRef<VqWebScrollView>(local);
     m_webScrollView->setBackgroundColor(ui::Color(Qt::transparent));
     m_webScrollView->setDirectionalLockEnabled(true);
+    // The engine hears a touch-down when it happens, not once the scroll
+    // view has decided that the finger does not scroll.
+    m_webScrollView->setDelaysContentTouches(false);
     m_webScrollView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     m_webContentView = ui::makeRef<VqWebContentView>(local);
     m_webContentView->setAutoresizingMask(ui::AutoresizingNone);
