@@ -3,6 +3,7 @@
 #include "app/EngineCacheSettings.h"
 #include "app/ScreenMetricsOrientation.h"
 #include "app/SettingsMobileEnvironment.h"
+#include "browserdata/agents/BrowserShellSeams.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
 
@@ -97,6 +98,8 @@ void LaunchServices::createWebViewWrapperPool()
 
 void LaunchServices::applyFirstLaunchDefaults()
 {
+    // The shell's seams first: the pages ask isFirstLaunch through them too.
+    installBrowserShellSeams();
     ::applyFirstLaunchDefaults();
 }
 

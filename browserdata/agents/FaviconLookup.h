@@ -4,6 +4,6 @@
 
 #include <QString>
 
-// The stored site icon for an address, read from the favicon folder; null
-// when the site has none (or the icon store has not started).
+// The stored site icon for an address (the favicon agent's, or the engine's
+// icon store's); null when the site has none.
 platform::RefPtr<ui::Image> favoriteIconForUrl(const QString& url);
