@@ -4,6 +4,8 @@
 #include "app/ScreenMetricsOrientation.h"
 #include "app/SettingsMobileEnvironment.h"
 #include "app/StatsShellServices.h"
+#include "browserdata/agents/BrowserShellSeams.h"
+#include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
 
 #include "foundation/settings/CSettingManager.h"
@@ -106,6 +108,13 @@ void LaunchServices::createWebViewWrapperPool()
 void LaunchServices::destroyWebViewWrapperPool()
 {
     WebViewWrapperPool::destroyInstance();
+}
+
+void LaunchServices::applyFirstLaunchDefaults()
+{
+    // The shell's seams first: the pages ask isFirstLaunch through them too.
+    installBrowserShellSeams();
+    ::applyFirstLaunchDefaults();
 }
 
 void LaunchServices::releaseTileCaches()
