@@ -15,6 +15,7 @@
 #include "net/cookie/CookieEngineCommands.h"
 #include "net/ext/ExtEngineCommands.h"
 #include "net/http/NetworkAdapterVq.h"
+#include "port/appstore/AppStoreURLHandler.h"
 #include "port/window/PortEngineCommands.h"
 #include "webview/picture/WebViewPictureFactory.h"
 #include "services/mobile/ScreenMetrics.h"
@@ -57,6 +58,7 @@ void LaunchServices::registerEngineCommands()
     registerServiceEngineCommands();
     NetworkAdapterVq::registerCommands();
     registerPortEngineCommands();
+    registerAppStoreLinks();
     WebViewPictureFactory::registerWithPort();
     EngineCommandQueue::addStartStep(startEngineStores);
     m_cacheSettings = std::make_unique<EngineCacheSettings>();

@@ -2,8 +2,10 @@
 #include "engine/page/IWebPageClient.h"
 #include "engine/network/LocalSchemes.h"
 #include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/network/PageResourceStore.h"
 #include "net/cache/FaviconFetch.h"
 #include "net/cache/IconManager.h"
+#include <QPointer>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebSettings>
@@ -11,9 +13,13 @@
 WebPageVq::WebPageVq(QObject* parent)
     : QWebPage(parent)
     , m_network(new NetworkAccessManagerVq(this))
+    , m_resources(std::make_unique<PageResourceStore>())
 {
     registerLocalSchemes();
     setNetworkAccessManager(m_network);
+    // Downloads are handed to the window (unsupportedContent).
+    setForwardUnsupportedContent(true);
+    m_resources->follow(mainFrame());
     // The site icon goes to the favicon store once the page is there (the
     // engine's own icon database stays off); only when the store exists.
     connect(this, &QWebPage::loadFinished, this, [this](bool ok) {
@@ -23,15 +29,40 @@ WebPageVq::WebPageVq(QObject* parent)
         for (const QWebElement& link : mainFrame()->findAllElements(QStringLiteral("link[rel~=icon], link[rel~=Icon]")))
             links << link.attribute(QStringLiteral("href"));
         const QString page = QString::fromLatin1(mainFrame()->url().toEncoded());
-        FaviconFetch::start(page, FaviconFetch::iconUrlFor(page, links));
+        QPointer<WebPageVq> self(this);
+        FaviconFetch::start(page, FaviconFetch::iconUrlFor(page, links), [self] {
+            if (self && self->m_client)
+                self->m_client->iconStored();
+        });
     });
 }
+
+WebPageVq::~WebPageVq() = default;
 
 bool WebPageVq::supportsExtension(Extension extension) const
 {
     if (extension == ErrorPageExtension)
-        return false;
+        return true;
     return QWebPage::supportsExtension(extension);
+}
+
+bool WebPageVq::extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output)
+{
+    // Never the engine's own error page: the browser's comes from its
+    // window, and without one a failure shows no page.
+    if (extension == ErrorPageExtension) {
+        if (!option || !output || !m_client)
+            return false;
+        return m_client->errorPage(*static_cast<const ErrorPageExtensionOption*>(option), *static_cast<ErrorPageExtensionReturn*>(output));
+    }
+    return QWebPage::extension(extension, option, output);
+}
+
+bool WebPageVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type)
+{
+    if (m_client && !m_client->acceptNavigationRequest(frame, request, type))
+        return false;
+    return QWebPage::acceptNavigationRequest(frame, request, type);
 }
 
 void WebPageVq::javaScriptAlert(QWebFrame* frame, const QString& message)

@@ -1,9 +1,11 @@
 #pragma once
 #include <QMap>
+#include <memory>
 #include <QWebPage>
 
 class IWebPageClient;
 class NetworkAccessManagerVq;
+class PageResourceStore;
 
 // One engine page of the system: its loads go through the system's network
 // stack. The engine's clients join here as they are built.
@@ -11,14 +13,18 @@ class WebPageVq : public QWebPage {
     Q_OBJECT
 public:
     explicit WebPageVq(QObject* parent = nullptr);
+    ~WebPageVq() override;
 
     // The user agent the page sends for an address.
     QString userAgentFor(const QUrl& url) const { return userAgentForUrl(url); }
     NetworkAccessManagerVq* networkManager() const { return m_network; }
 
-    // The engine's own error page is not ours: the system's error pages come
-    // from the network stack, and a failure without one shows no page.
+    // Failed frame loads ask the client for the browser's error page.
     bool supportsExtension(Extension extension) const override;
+    bool extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output) override;
+
+    // The bytes of the current document's sub-resources.
+    PageResourceStore& resources() const { return *m_resources; }
 
     // The engine window's side of this page (not owned; null detaches it).
     void setClient(IWebPageClient* client) { m_client = client; }
@@ -33,9 +39,11 @@ public:
 protected:
     void javaScriptAlert(QWebFrame* frame, const QString& message) override;
     QString userAgentForUrl(const QUrl& url) const override;
+    bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override;
 
 private:
     NetworkAccessManagerVq* m_network;
     IWebPageClient* m_client = nullptr;
     QMap<QString, QString> m_styleParts;
+    std::unique_ptr<PageResourceStore> m_resources;
 };
