@@ -53,6 +53,11 @@ void AppStoreURLHandler::handleURLInMainThread()
     m_alert = platform::makeRef<ui::AlertView>(QString(), QStringLiteral("是否打开AppStore链接？"), this, QStringLiteral("否"),
         QStringList { QStringLiteral("是") });
     m_alert->show();
+    // Without a window to ask in, nobody can answer: nothing is opened.
+    if (!m_alert->isVisible()) {
+        m_alert->setDelegate(nullptr);
+        delete this;
+    }
 }
 
 void AppStoreURLHandler::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index)

@@ -39,6 +39,8 @@ FrameLoaderClientVq::FrameLoaderClientVq(CWebView* window, QWebPage& page)
     , m_page(page)
     , m_progressTimer(this, &FrameLoaderClientVq::progressTimerFired)
 {
+    // The page's progress (its frames' loads are part of it). The main
+    // frame's own signals are no substitute: they can come a turn late.
     connect(&page, &QWebPage::loadStarted, this, &FrameLoaderClientVq::onLoadStarted);
     connect(&page, &QWebPage::loadProgress, this, &FrameLoaderClientVq::onLoadProgress);
     connect(&page, &QWebPage::loadFinished, this, &FrameLoaderClientVq::onLoadFinished);
@@ -53,6 +55,7 @@ FrameLoaderClientVq::~FrameLoaderClientVq()
 
 void FrameLoaderClientVq::onLoadStarted()
 {
+
     m_loadStartTime = platform::Clock::now();
     m_startTimePosted = false;
     m_keptErrors.clear();

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <QTextCodec>
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +35,29 @@ const char* const kGenericTopLevelNames[] = {
     "com", "net", "org", "edu", "info", "gov", "mobi", "jobs", "asia", "biz", "name",
     "pro", "aero", "cat", "coop", "int", "mil", "museum", "tel", "travel", "post", "xxx",
 };
+
+// The host as written: the URL parser rewrites numeric hosts ("1.2.3"
+// becomes "1.2.0.3") and lower-cases names.
+QString writtenHost(const QString& address)
+{
+    const int start = address.indexOf(QLatin1String("//"));
+    if (start < 0)
+        return QString();
+    int end = address.size();
+    for (QChar stop : { QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#') }) {
+        const int at = address.indexOf(stop, start + 2);
+        if (at >= 0)
+            end = std::min(end, at);
+    }
+    QString host = address.mid(start + 2, end - start - 2);
+    host = host.mid(host.lastIndexOf(QLatin1Char('@')) + 1);
+    if (!host.startsWith(QLatin1Char('['))) {
+        const int colon = host.indexOf(QLatin1Char(':'));
+        if (colon >= 0)
+            host.truncate(colon);
+    }
+    return host;
+}
 
 } // namespace
 
@@ -92,10 +116,13 @@ bool isLikelyWebAddress(const QString& text)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;
-    const QUrl url(completeTypedAddress(trimmed, false));
+    const QString completed = completeTypedAddress(trimmed, false);
+    const QUrl url(completed);
     if (!url.isValid() || url.host().isEmpty())
         return false;
-    const QString host = url.host();
+    QString host = writtenHost(completed);
+    if (host.isEmpty())
+        host = url.host();
     if (isIPv4Address(host))
         return true;
     const int dot = host.lastIndexOf(QLatin1Char('.'));

@@ -70,14 +70,16 @@ bool CWebView::loadURL(const QString& argument)
         const QByteArray page = localPage(address);
         if (!page.isNull())
             return loadData(page, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), address, address);
-        if (!isInternalCommandUrl(address, QString()))
-            return false;
         for (const char* prefix : kExtPrefixes) {
             if (address.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) {
                 extPrefix = QLatin1String(prefix);
                 break;
             }
         }
+        // The address wrappers are the shell's own loads; commands follow
+        // the internal-command rule.
+        if (extPrefix.isEmpty() && !isInternalCommandUrl(address, QString()))
+            return false;
         address = m_settings->parseCommandUrl(address);
     }
     address = completeTypedAddress(address, true);
