@@ -8,6 +8,7 @@ Python 3 standard library only. Paths:
   /stall-image      a page with one image that never finishes (/stall)
   /stall-page       2000 bytes of a 5000-byte HTML page, then silence
   /favicon.ico      a small PNG icon
+  /gbk              GBK bytes of "中文" under a header and a <meta> that both say otherwise
   /typed/<name>     the content-policy responses:
       zip200        application/zip, status 200
       zip302        application/zip, status 302 to /bytes?n=10
@@ -113,6 +114,9 @@ def handle(h):
         send(h, 200, b"<html><head><title>stalled</title></head><body><img src='/stall'></body></html>")
     elif path == "/stall-page":
         stall_page(h)
+    elif path == "/gbk":
+        send(h, 200, b"<html><head><meta charset='iso-8859-1'></head><body>\xd6\xd0\xce\xc4</body></html>",
+             "text/html; charset=utf-8")
     elif path == "/favicon.ico":
         send(h, 200, http_behaviours.png_1x1(b"\x10\x20\x30"), "image/png")
     elif path.startswith("/typed/") and path[7:] in TYPED:

@@ -7,6 +7,9 @@
 #include "net/ext/ExtTransactionQueue.h"
 #include "net/ext/IExtRequestHost.h"
 #include "platform/core/Clock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Window.h"
+#include "port/appstore/AppStoreURLHandler.h"
 #include "port/loader/FrameLoaderClientVq.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
@@ -537,6 +540,74 @@ TEST_F(LoadingTest, SubResourcesOfTheCurrentDocumentAreKept)
     EXPECT_EQ(bounded.find(QUrl("a:1")), nullptr);
     ASSERT_NE(bounded.find(QUrl("a:2")), nullptr);
     EXPECT_EQ(bounded.size(), 6);
+}
+
+TEST_F(LoadingTest, TheUsersEncodingBeatsHeaderAndMeta)
+{
+    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/gbk")); }));
+    EXPECT_NE(pageText().trimmed(), QStringLiteral("中文"));
+    // Changing the override reloads the page in it.
+    ASSERT_TRUE(loadAndWait([&] { window->setEncodingOverride(QStringLiteral("GBK")); }));
+    EXPECT_EQ(pageText().trimmed(), QStringLiteral("中文"));
+    EXPECT_EQ(requestsFor(QStringLiteral("/gbk")), 2);
+}
+
+// The store links as the running browser has them, keeping each handler so
+// the test can answer its question.
+class RecordingStoreLinks : public AppStoreLinks {
+public:
+    RecordingStoreLinks()
+        : AppStoreLinks(QStringLiteral("apps.store.example"))
+    {
+    }
+    void handleUrl(const QUrl& url) override
+    {
+        auto* made = new AppStoreURLHandler(host());
+        made->handleURL(url);
+        handler = made;
+    }
+    std::atomic<AppStoreURLHandler*> handler { nullptr };
+};
+
+TEST_F(LoadingTest, StoreLinksAskFirstAndOpenOutsideTheBrowser)
+{
+    RecordingStoreLinks links;
+    VqNet::setAppStoreLinks(&links);
+    QStringList opened;
+    auto previous = ui::Application::shared().setUrlOpener([&](const QString& url) {
+        opened << url;
+        return true;
+    });
+    auto screen = platform::makeRef<ui::Window>(ui::Rect(0, 0, 768, 1024));
+    screen->makeKeyAndVisible();
+
+    for (int answer : { 1, 0 }) {
+        opened.clear();
+        links.handler = nullptr;
+        const size_t before = requests().size();
+        onEngine([&] {
+            window->page()->mainFrame()->load(QUrl(QStringLiteral("HTTP://Apps.Store.Example/app/CN/Name/id1?mt=8")));
+        });
+        ASSERT_TRUE(waitOnMain([&] { return links.handler.load() && links.handler.load()->alert(); }));
+        AppStoreURLHandler* handler = links.handler;
+        ui::AlertView* alert = handler->alert();
+        EXPECT_EQ(alert->message(), QStringLiteral("是否打开AppStore链接？"));
+        EXPECT_EQ(alert->buttonTitleAtIndex(0), QStringLiteral("否"));
+        EXPECT_EQ(alert->buttonTitleAtIndex(1), QStringLiteral("是"));
+        const int live = AppStoreURLHandler::liveCount();
+        handler->alertViewClickedButtonAtIndex(*alert, answer);
+        EXPECT_EQ(AppStoreURLHandler::liveCount(), live - 1); // the handler is done
+        if (answer == 1)
+            EXPECT_EQ(opened, QStringList { QStringLiteral("itms-apps://apps.store.example/app/cn/name/id1?mt=8") });
+        else
+            EXPECT_TRUE(opened.isEmpty());
+        settle();
+        EXPECT_EQ(requests().size(), before); // the engine loaded nothing
+        onEngine([&] { EXPECT_TRUE(window->page()->mainFrame()->url().isEmpty()); });
+    }
+    while (platform::RunLoop::main().serveOnce()) { }
+    ui::Application::shared().setUrlOpener(previous);
+    VqNet::setAppStoreLinks(nullptr);
 }
 
 } // namespace
