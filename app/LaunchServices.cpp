@@ -3,6 +3,7 @@
 #include "app/EngineCacheSettings.h"
 #include "app/ScreenMetricsOrientation.h"
 #include "app/SettingsMobileEnvironment.h"
+#include "engine/page/EngineTranslator.h"
 
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/settings/SettingsEngineCommands.h"
@@ -18,25 +19,25 @@
 #include "port/appstore/AppStoreURLHandler.h"
 #include "port/window/PortEngineCommands.h"
 #include "webview/picture/WebViewPictureFactory.h"
+#include "webview/tiles/LayerItemCache.h"
+#include "webview/view/VqWebView.h"
+#include "webview/view/WebViewWrapperPool.h"
 #include "services/mobile/ScreenMetrics.h"
+#include "browser/services/ServiceControllers.h"
+#include "services/safety/DocumentSafetyHook.h"
+#include "services/upgrade/UpgradeService.h"
 #include "services/usdata/ServerDataCommand.h"
 
 #include <cstdio>
 
 namespace {
-void postMemoryPurge()
-{
-    auto* record = new EngineCommand;
-    record->type = LaunchServices::memoryPurgeCommand;
-    EngineCommandQueue::instance().post(record);
-}
-
 // Part of command 0: the engine-side stores whose timers and files belong to
 // the engine thread.
 void startEngineStores()
 {
     IconManager::instance();
     EngineCacheSettings::applyAtEngineStart();
+    EngineTranslator::install();
 }
 } // namespace
 
@@ -61,6 +62,9 @@ void LaunchServices::registerEngineCommands()
     registerAppStoreLinks();
     WebViewPictureFactory::registerWithPort();
     EngineCommandQueue::addStartStep(startEngineStores);
+    DocumentSafetyHook::install();
+    EngineCommandQueue::addShutdownStep(DocumentSafetyHook::shutdownStep);
+    registerServiceControllers();
     m_cacheSettings = std::make_unique<EngineCacheSettings>();
 }
 
@@ -76,6 +80,8 @@ void LaunchServices::createMobileInformation()
     static SettingsMobileEnvironment* environment = new SettingsMobileEnvironment;
     MobileInfo::setEnvironment(environment);
     MobileInfo::instance();
+    // The dispatcher's reply names the upgrade server.
+    UpgradeService::connectToDispatcher();
 }
 
 void LaunchServices::destroyFaviconStore()
@@ -85,18 +91,27 @@ void LaunchServices::destroyFaviconStore()
         engine->performSync([] { IconManager::destroyInstance(); });
 }
 
+void LaunchServices::createWebViewWrapperPool()
+{
+    WebViewWrapperPool::instance();
+}
+
+void LaunchServices::releaseTileCaches()
+{
+    ::releaseTileCaches();
+}
+
 void LaunchServices::webViewsDidEnterBackground()
 {
-    CoreThreadContext::instance().setBackground(true);
-    postMemoryPurge();
+    VqWebView::didEnterBackground();
 }
 
 void LaunchServices::webViewsWillEnterForeground()
 {
-    CoreThreadContext::instance().setBackground(false);
+    VqWebView::willEnterForeground();
 }
 
 void LaunchServices::webViewsDidReceiveMemoryWarning()
 {
-    postMemoryPurge();
+    VqWebView::didReceiveMemoryWarning();
 }

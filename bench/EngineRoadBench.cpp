@@ -3,7 +3,7 @@
 // (file:// and a loopback HTTP server) through WebPageVq against a stock
 // QWebPage. Every figure is the median over interleaved rounds.
 //
-//   bench_engine_road [--rounds=N] [--only=roundtrip,pre,docs] [--pages=N]
+//   bench_engine_road [--rounds=N] [--only=roundtrip,mime,pre,docs] [--pages=N] [--whole-contents]
 //
 // --benchmark_* flags (scripts/bench passes them) are ignored; BENCH_REPS,
 // when set, gives the number of rounds.
@@ -13,6 +13,7 @@
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
+#include "net/transaction/MimeTypeLookup.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 
@@ -22,6 +23,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QMimeDatabase>
+#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QTimer>
 #include <QWebFrame>
@@ -36,6 +39,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,10 +62,21 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The machine's load, printed beside the figures (the machine is shared).
+void printLoad(const char* when)
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    const QByteArray load = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
+    std::printf("[load %s: %s; %u cores]\n", when, load.constData(), std::thread::hardware_concurrency());
+    std::fflush(stdout);
+}
+
 struct Options {
     int rounds = 5;
     int pages = 40;
-    std::string only = "roundtrip,pre,docs";
+    std::string only = "roundtrip,mime,pre,docs";
+    // The viewport follows the contents, as the shell's engine pages have it.
+    bool wholeContents = false;
     bool wants(const char* part) const { return only.find(part) != std::string::npos; }
 };
 
@@ -140,10 +155,9 @@ void benchRoundTrip(const Options& options)
     PingPong floor;
     constexpr int kPerRound = 4000;
     constexpr int kPostBatch = 1000;
-    std::vector<double> sync, toEngine, run, toSender, posts, floorTimes;
+    std::vector<double> sync, toEngine, run, toSender, posts, floorTimes, cold, coldToEngine, coldToSender;
     for (int round = 0; round < options.rounds; ++round) {
         for (int i = 0; i < kPerRound; ++i) {
-            // Interleaved: one synchronous command, one bare ping-pong.
             Stamps stamps;
             auto* record = new EngineCommand;
             record->type = 2;
@@ -156,6 +170,26 @@ void benchRoundTrip(const Options& options)
             run.push_back(stamps.runEnd - stamps.runStart);
             toSender.push_back(back - stamps.runEnd);
 
+        }
+        // Isolated round trips: the sender works 200 us between two, longer
+        // than the engine stays awake after one, so every one wakes it.
+        for (int i = 0; i < kPerRound / 8; ++i) {
+            const double until = nowNs() + 200000;
+            while (nowNs() < until) { }
+            Stamps stamps;
+            auto* record = new EngineCommand;
+            record->type = 2;
+            record->payload = &stamps;
+            const double sent = nowNs();
+            queue.sendSync(record);
+            const double back = nowNs();
+            cold.push_back(back - sent);
+            coldToEngine.push_back(stamps.runStart - sent);
+            coldToSender.push_back(back - stamps.runEnd);
+        }
+        // The floor in its own block: its thread would otherwise compete for
+        // the cores with the two threads measured above.
+        for (int i = 0; i < kPerRound; ++i) {
             const double f0 = nowNs();
             floor.roundTrip();
             floorTimes.push_back(nowNs() - f0);
@@ -175,13 +209,40 @@ void benchRoundTrip(const Options& options)
         }
     }
     const double s = median(sync) / 1000, f = median(floorTimes) / 1000;
-    std::printf("round trip (median of %zu, us)\n", sync.size());
-    std::printf("  sync round trip          %8.2f\n", s);
+    std::printf("round trip (us)\n");
+    std::printf("  sync round trip          %8.2f   (median of %zu, back to back)\n", s, sync.size());
     std::printf("    post -> engine runs    %8.2f\n", median(toEngine) / 1000);
     std::printf("    command runs           %8.2f\n", median(run) / 1000);
     std::printf("    answer -> sender wakes %8.2f\n", median(toSender) / 1000);
+    std::printf("  isolated sync round trip %8.2f   (median of %zu, the engine asleep before each)\n", median(cold) / 1000, cold.size());
+    std::printf("    post -> engine runs    %8.2f\n", median(coldToEngine) / 1000);
+    std::printf("    answer -> sender wakes %8.2f\n", median(coldToSender) / 1000);
     std::printf("  bare thread ping-pong    %8.2f   (sync / bare %.2fx)\n", f, f > 0 ? s / f : 0.0);
     std::printf("  fire-and-forget post     %8.2f   (median of %zu batches of %d)\n", median(posts) / 1000, posts.size(), kPostBatch);
+    std::fflush(stdout);
+}
+
+// ---- per-load costs --------------------------------------------------------
+
+void benchMime(const Options& options)
+{
+    const QStringList paths { QStringLiteral("/usr/share/doc/python3.11/html/library/os.html"), QStringLiteral("/srv/site/style/pydoctheme.css"),
+        QStringLiteral("/srv/site/_static/jquery.js"), QStringLiteral("/srv/site/img/logo.png"), QStringLiteral("/srv/notes/readme.txt") };
+    constexpr int kCalls = 2000;
+    std::vector<double> database, lookup;
+    for (int round = 0; round < options.rounds; ++round) {
+        double t0 = nowNs();
+        for (int i = 0; i < kCalls; ++i)
+            QMimeDatabase().mimeTypeForFile(paths[i % paths.size()], QMimeDatabase::MatchExtension).name();
+        database.push_back((nowNs() - t0) / kCalls);
+        t0 = nowNs();
+        for (int i = 0; i < kCalls; ++i)
+            MimeTypeLookup::forPath(paths[i % paths.size()]);
+        lookup.push_back((nowNs() - t0) / kCalls);
+    }
+    const double d = median(database) / 1000, l = median(lookup) / 1000;
+    std::printf("MIME type of a file's extension (median of %d rounds of %d calls, us a call)\n", options.rounds, kCalls);
+    std::printf("  database asked each time %8.2f   lookup %8.3f   (%.0fx less)\n", d, l, l > 0 ? d / l : 0.0);
     std::fflush(stdout);
 }
 
@@ -207,11 +268,24 @@ struct LoadResult {
 // Loads one address in a fresh page on the engine thread (the caller is
 // there): the time from load() to loadFinished, then the paint of the whole
 // contents (at most 16384 pixels high) as a checksum.
+bool s_wholeContents = false;
+
 LoadResult loadOnce(bool ours, const QUrl& url, bool paint)
 {
     QWebSettings::clearMemoryCaches();
     std::unique_ptr<QWebPage> page(ours ? new WebPageVq : new QWebPage);
+    if (!ours) {
+        // One stock manager for every stock page, as ours is one network stack
+        // for all pages: both sides keep their connections from page to page.
+        static QNetworkAccessManager* stock = new QNetworkAccessManager;
+        page->setNetworkAccessManager(stock);
+    }
     page->setViewportSize(QSize(1024, 768));
+    if (s_wholeContents) {
+        page->setPreferredContentsSize(QSize(1024, 768));
+        QWebPage* p = page.get();
+        QObject::connect(p->mainFrame(), &QWebFrame::contentsSizeChanged, [p](const QSize& size) { p->setViewportSize(size); });
+    }
     LoadResult result;
     bool finished = false;
     QObject::connect(page.get(), &QWebPage::loadFinished, [&](bool ok) {
@@ -320,7 +394,18 @@ void benchDocs(const Options& options)
     }
     pages = pages.mid(0, options.pages);
     testsupport::HttpPeer peer;
-    const bool served = peer.start(std::string(), root.toStdString());
+    // The server runs on any core, not on the ones the measured threads are
+    // pinned to: the child takes the affinity of the thread that starts it.
+    cpu_set_t pinned, any;
+    sched_getaffinity(0, sizeof pinned, &pinned);
+    CPU_ZERO(&any);
+    for (unsigned c = 0; c < std::thread::hardware_concurrency() && c < CPU_SETSIZE; ++c)
+        CPU_SET(c, &any);
+    sched_setaffinity(0, sizeof any, &any);
+    // Served in one write per response (bench/peers/bench_files.py).
+    ::setenv("PYTHONPATH", BRISENDA_SOURCE_DIR "/bench/peers", 1);
+    const bool served = peer.start(std::string(), root.toStdString(), { "--with", "bench_files" });
+    sched_setaffinity(0, sizeof pinned, &pinned);
     if (!served)
         std::printf("documentation pages: no loopback server (%s); file:// only\n", peer.error().c_str());
 
@@ -386,18 +471,29 @@ int main(int argc, char** argv)
             options.pages = std::max(1, std::atoi(a.c_str() + 8));
         else if (a.rfind("--only=", 0) == 0)
             options.only = a.substr(7);
+        else if (a == "--whole-contents")
+            s_wholeContents = options.wholeContents = true;
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     auto root = std::make_unique<testsupport::TempDir>();
     setDataRoot(QString::fromStdString(root->path()));
     WebCoreWorkerThread::globalWebCoreThread();
 
-    if (options.wants("roundtrip"))
+    printLoad("at start");
+    if (options.wants("roundtrip")) {
         benchRoundTrip(options);
-    if (options.wants("pre"))
+        printLoad("after the round trips");
+    }
+    if (options.wants("mime"))
+        benchMime(options);
+    if (options.wants("pre")) {
         benchPre(options, *root);
-    if (options.wants("docs"))
+        printLoad("after the documents");
+    }
+    if (options.wants("docs")) {
         benchDocs(options);
+        printLoad("after the pages");
+    }
 
     WebCoreWorkerThread::globalWebCoreThread()->stop();
     root.reset();

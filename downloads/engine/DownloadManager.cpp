@@ -9,6 +9,7 @@
 #include "foundation/settings/SettingGroups.h"
 #include "platform/core/Clock.h"
 
+#include <QUrl>
 #include <algorithm>
 
 namespace {
@@ -553,7 +554,9 @@ void DownloadManager::addTaskForResponse(const QString& url, const QString& refe
 
 void DownloadManager::addUpgradeTask(const QString& url, int kind)
 {
-    if (!loadTaskLists())
+    // The address comes from a server: only web addresses are fetched.
+    const QString scheme = QUrl(url).scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || !loadTaskLists())
         return;
     auto* task = new DownloadTask(nextTaskId(), url, QString(), QString(), QString(), QString(), 0,
         cachesRoot() + QStringLiteral("VqDownloads/"), uint64_t(std::max(0, settings().SegmentSize)), false, false, QString());

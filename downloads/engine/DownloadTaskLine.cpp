@@ -2,6 +2,7 @@
 #include "downloads/engine/DownloadFileTypes.h"
 #include "downloads/engine/DownloadTask.h"
 #include "foundation/text/HexDigit.h"
+#include "foundation/text/LineBreaks.h"
 
 #include <QStringList>
 
@@ -10,13 +11,10 @@ namespace {
 constexpr int kFieldCount = 18;
 const QChar kSeparator(0xFFFF);
 
+// A line break would end the line, U+FFFF the field.
 bool carriesBreak(const QString& text)
 {
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == kSeparator)
-            return true;
-    }
-    return false;
+    return hasLineBreak(text) || text.contains(kSeparator);
 }
 
 QString withoutBreaks(QString text)

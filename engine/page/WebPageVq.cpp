@@ -1,10 +1,14 @@
 #include "engine/page/WebPageVq.h"
+#include "engine/page/IPageDocumentHook.h"
 #include "engine/page/IWebPageClient.h"
 #include "engine/network/LocalSchemes.h"
 #include "engine/network/NetworkAccessManagerVq.h"
 #include "engine/network/PageResourceStore.h"
+#include "engine/page/PageScriptInjector.h"
+#include "engine/page/VqMessageBridge.h"
 #include "net/cache/FaviconFetch.h"
 #include "net/cache/IconManager.h"
+#include "net/http/RedirectChains.h"
 #include <QPointer>
 #include <QWebElement>
 #include <QWebFrame>
@@ -14,12 +18,22 @@ WebPageVq::WebPageVq(QObject* parent)
     : QWebPage(parent)
     , m_network(new NetworkAccessManagerVq(this))
     , m_resources(std::make_unique<PageResourceStore>())
+    , m_scripts(new PageScriptInjector(*this))
 {
+    makeMessageBridge();
+    m_scripts->setScriptPart(QStringLiteral("engine.postVqMessage"), VqMessageBridge::scriptPart());
     registerLocalSchemes();
     setNetworkAccessManager(m_network);
     // Downloads are handed to the window (unsupportedContent).
     setForwardUnsupportedContent(true);
     m_resources->follow(mainFrame());
+    // A frame's redirect chains end with its load, and with the frame.
+    auto watchFrame = [](QWebFrame* frame) {
+        QObject::connect(frame, &QWebFrame::loadFinished, frame, [frame] { VqNet::RedirectChains::dropFrame(frame); });
+        QObject::connect(frame, &QObject::destroyed, [frame] { VqNet::RedirectChains::dropFrame(frame); });
+    };
+    watchFrame(mainFrame());
+    connect(this, &QWebPage::frameCreated, this, watchFrame);
     // The site icon goes to the favicon store once the page is there (the
     // engine's own icon database stays off); only when the store exists.
     connect(this, &QWebPage::loadFinished, this, [this](bool ok) {
@@ -35,9 +49,54 @@ WebPageVq::WebPageVq(QObject* parent)
                 self->m_client->iconStored();
         });
     });
+    if (const IPageDocumentHook::Factory& factory = IPageDocumentHook::factory()) {
+        m_documentHook = factory([this](int level) { emit safeLevelChanged(level); });
+        if (m_documentHook) {
+            connect(mainFrame(), &QWebFrame::provisionalLoad, this, [this] { m_provisional = true; });
+            connect(mainFrame(), &QWebFrame::urlChanged, this, [this](const QUrl& url) {
+                if (!m_provisional)
+                    return;
+                m_provisional = false;
+                m_documentHook->documentStarted(url);
+            });
+        }
+    }
 }
 
-WebPageVq::~WebPageVq() = default;
+// The hook goes first: its pending work ends with the page.
+WebPageVq::~WebPageVq()
+{
+    m_documentHook.reset();
+}
+
+namespace {
+IPageDocumentHook::Factory& hookFactory()
+{
+    static IPageDocumentHook::Factory* factory = new IPageDocumentHook::Factory;
+    return *factory;
+}
+}
+
+void IPageDocumentHook::setFactory(Factory factory)
+{
+    hookFactory() = std::move(factory);
+}
+
+const IPageDocumentHook::Factory& IPageDocumentHook::factory()
+{
+    return hookFactory();
+}
+
+void WebPageVq::makeMessageBridge()
+{
+    // Scripts can reach a bridge's deleteLater: a page that deletes it gets a
+    // new one for its next document, and nothing keeps a dangling pointer.
+    auto* bridge = new VqMessageBridge(this);
+    bridge->setReceiver([this](const QString& message) { emit vqMessagePosted(message); });
+    m_scripts->addBridgeObject(VqMessageBridge::bridgeName(), bridge);
+    connect(bridge, &QObject::destroyed, this, [this] { makeMessageBridge(); });
+}
+
 
 bool WebPageVq::supportsExtension(Extension extension) const
 {

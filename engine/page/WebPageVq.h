@@ -2,10 +2,14 @@
 #include <QMap>
 #include <memory>
 #include <QWebPage>
+#include <memory>
 
+class IPageDocumentHook;
 class IWebPageClient;
 class NetworkAccessManagerVq;
 class PageResourceStore;
+class PageScriptInjector;
+class VqMessageBridge;
 
 // One engine page of the system: its loads go through the system's network
 // stack. The engine's clients join here as they are built.
@@ -18,6 +22,8 @@ public:
     // The user agent the page sends for an address.
     QString userAgentFor(const QUrl& url) const { return userAgentForUrl(url); }
     NetworkAccessManagerVq* networkManager() const { return m_network; }
+    // The system's script parts and bridge objects of every frame.
+    PageScriptInjector* scripts() const { return m_scripts; }
 
     // Failed frame loads ask the client for the browser's error page.
     bool supportsExtension(Extension extension) const override;
@@ -36,6 +42,13 @@ public:
     void setUserStyleSheetPart(const QString& name, const QString& css);
     QString userStyleSheetPart(const QString& name) const { return m_styleParts.value(name); }
 
+signals:
+    // The safety level of the current document changed (its first answer
+    // always comes).
+    void safeLevelChanged(int level);
+    // A script called window.postVqMessage(message).
+    void vqMessagePosted(const QString& message);
+
 protected:
     void javaScriptAlert(QWebFrame* frame, const QString& message) override;
     QString userAgentForUrl(const QUrl& url) const override;
@@ -46,4 +59,9 @@ private:
     IWebPageClient* m_client = nullptr;
     QMap<QString, QString> m_styleParts;
     std::unique_ptr<PageResourceStore> m_resources;
+    std::unique_ptr<IPageDocumentHook> m_documentHook;
+    bool m_provisional = false;
+    void makeMessageBridge();
+
+    PageScriptInjector* m_scripts;
 };

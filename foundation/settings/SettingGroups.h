@@ -85,6 +85,9 @@ struct NetworkSettings {
     bool compressedTransfer = true;
     bool timingStatistics = false;
     int statisticsUploadOrder = 2;
+    // Set from the dispatcher's reply; not stored in the settings files.
+    bool useFoxyServer = false;
+    QString uploadServerUrl;
 };
 
 struct AdvanceSettings {

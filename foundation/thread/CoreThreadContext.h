@@ -28,8 +28,15 @@ public:
 
     // The recursive core lock. Helper-less synchronous senders hold it while
     // they wait, which keeps a second helper-less sender out (tryLock fails).
-    void lock() { m_coreLock.lock(); }
+    void lock()
+    {
+        ++m_lockWaiters;
+        m_coreLock.lock();
+        --m_lockWaiters;
+    }
     void unlock() { m_coreLock.unlock(); }
+    // Threads inside lock() that do not have the lock yet (tests).
+    int lockWaiters() const { return m_lockWaiters.load(); }
     bool tryLock() { return m_coreLock.try_lock(); }
     // The core mutex, taken by the command queue's critical pass only.
     std::mutex& coreMutex() { return m_coreMutex; }
@@ -76,6 +83,7 @@ private:
     std::atomic<uint64_t> m_screen { 0 }; // width in the high half, height in the low
     std::atomic<OnePixelContext*> m_onePixelContext { nullptr };
     std::recursive_mutex m_coreLock;
+    std::atomic<int> m_lockWaiters { 0 };
     std::atomic<uint32_t> m_flags { 0 };
 };
 

@@ -3,6 +3,7 @@
 #include "foundation/thread/ShellThread.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/SpinWait.h"
 #include "platform/core/ThreadUtil.h"
 
 #include <algorithm>
@@ -104,6 +105,7 @@ void ReentryThreadHelper::wake()
     // with it a thread's private helper, as soon as the lock is free.
     std::lock_guard<std::mutex> lock(m_mutex);
     m_signalled = true; // kept until the next wait consumes it
+    m_wakes.fetch_add(1, std::memory_order_release);
     m_cond.notify_all();
 }
 
@@ -115,6 +117,7 @@ void ReentryThreadHelper::postReentryCommand(const ReentryThreadCmdPtr& command)
         m_cmdToProcess.push_back(command);
         state = m_state;
         m_signalled = true;
+        m_wakes.fetch_add(1, std::memory_order_release);
     }
     m_perform([this, command] { runQueuedCommand(command); });
     if (state == 1)
@@ -136,6 +139,8 @@ void ReentryThreadHelper::runQueuedCommand(const ReentryThreadCmdPtr& command)
 
 void ReentryThreadHelper::process(const ReentryThreadCmdPtr& command)
 {
+    m_lastServedNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+        std::memory_order_relaxed);
     int saved;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -154,13 +159,23 @@ void ReentryThreadHelper::process(const ReentryThreadCmdPtr& command)
         command->finished();
 }
 
-void ReentryThreadHelper::waitUntil(const std::function<bool()>& done, const std::function<void()>& eachPass)
+void ReentryThreadHelper::waitUntil(const std::function<bool()>& done, const std::function<void()>& eachPass,
+                                    ReentryThreadHelper* servedSender)
 {
     while (true) {
         bool hasQueued;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_state = 1;
+            if (!done() && !m_signalled) {
+                // The other side usually answers (or calls back) within
+                // microseconds: watch for it briefly before falling asleep.
+                // Any signal ends the spin, so this thread's inbox stays live.
+                const uint32_t seen = m_wakes.load(std::memory_order_acquire);
+                lock.unlock();
+                platform::spinUntil([&] { return m_wakes.load(std::memory_order_acquire) != seen; }, kSpinLimit);
+                lock.lock();
+            }
             if (!done()) {
                 auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
                 if (m_loop) {
@@ -188,7 +203,7 @@ void ReentryThreadHelper::waitUntil(const std::function<bool()>& done, const std
         else if (m_loop)
             m_loop->serveOnce();
         else if (hasQueued)
-            handleCurCommandWithReceiver(nullptr);
+            handleCurCommandWithReceiver(servedSender);
     }
 }
 
@@ -198,7 +213,8 @@ bool ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& comman
     receiver->postReentryCommand(command);
     auto answered = [&] { return std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command) != m_cmdProcessed.end(); };
     // An abandoned command is never answered here: the wait ends at once.
-    waitUntil([&] { return answered() || command->isAbandoned(); }, [receiver] { receiver->notifyIfNeed(); });
+    // Nested calls between the same two threads complete in order.
+    waitUntil([&] { return answered() || command->isAbandoned(); }, [receiver] { receiver->notifyIfNeed(); }, receiver);
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command);
     if (it == m_cmdProcessed.end())
@@ -248,6 +264,7 @@ void ReentryThreadHelper::fininshProcessCmd(const ReentryThreadCmdPtr& command)
     std::lock_guard<std::mutex> lock(m_mutex);
     m_cmdProcessed.push_back(command);
     m_signalled = true;
+    m_wakes.fetch_add(1, std::memory_order_release);
     m_cond.notify_all();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "foundation/thread/ReentryThreadCmd.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -58,7 +60,10 @@ public:
     // timers, the engine's inbox, or the commands queued on this helper.
     // `done` is checked under the helper's lock and must not call into the
     // helper; whoever makes it true from another thread calls wake() after.
-    void waitUntil(const std::function<bool()>& done, const std::function<void()>& eachPass = {});
+    // On a thread with neither loop nor inbox server, only the queued
+    // commands sent by `servedSender` run (any when null).
+    void waitUntil(const std::function<bool()>& done, const std::function<void()>& eachPass = {},
+                   ReentryThreadHelper* servedSender = nullptr);
 
     // Sent to the caller's own helper: posts the command to `receiver` and
     // waits until it is finished, serving this thread's queue meanwhile.
@@ -79,6 +84,14 @@ public:
     void notifyIfNeed();
     // Records a command as finished and wakes the waiting thread.
     void fininshProcessCmd(const ReentryThreadCmdPtr& command);
+
+    // How long a wait watches for its answer before it sleeps on the condition.
+    static constexpr std::chrono::microseconds kSpinLimit { 50 };
+
+    // When this helper last began a command (steady clock, nanoseconds):
+    // a thread may stay awake briefly after serving one, as the next often
+    // follows at once.
+    int64_t lastServedNs() const { return m_lastServedNs.load(std::memory_order_relaxed); }
 
     // For tests.
     int notifyCount() const;
@@ -101,6 +114,10 @@ private:
     int m_notifyCount = 0;
     bool m_signalled = false;
     uint64_t m_waitCount = 0;
+    // Counts every signal (answer, command, wake), so a spinning wait sees one
+    // without taking the mutex.
+    std::atomic<uint32_t> m_wakes { 0 };
+    std::atomic<int64_t> m_lastServedNs { 0 };
     platform::RunLoop* m_loop = nullptr;
     std::function<void()> m_inboxServer;
     int m_loopListener = 0;

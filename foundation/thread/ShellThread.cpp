@@ -70,10 +70,6 @@ void ShellThreadHelper::processCommand(const std::shared_ptr<MainCommand>& comma
 
 void ShellThreadHelper::processSyncCmd(const ReentryThreadCmdPtr& command)
 {
-    if (auto* call = dynamic_cast<FunctionCmd*>(command.get())) {
-        call->run();
-        return;
-    }
     auto* mainCommand = dynamic_cast<MainCommand*>(command.get());
     if (!mainCommand || mainCommand->isAbandoned())
         return; // an abandoned record is not delivered; finishing it frees it
@@ -86,17 +82,13 @@ ShellThread& ShellThread::instance()
     return *bridge;
 }
 
-bool ShellThread::performSync(std::function<void()> call)
+void ShellThread::performSync(std::function<void()> call)
 {
     if (platform::isMainThread()) {
         call();
-        return true;
+        return;
     }
-    ReentryThreadHelper* helper = ReentryThreadHelper::currentThreadReentryHelper();
-    if (!helper)
-        return false;
-    helper->reentryHandleCommand(std::make_shared<FunctionCmd>(std::move(call)), reentryHelper());
-    return true;
+    ReentryThreadHelper::callAndWait(reentryHelper(), std::move(call));
 }
 
 void ShellThread::registerHandler(IThreadCmdHandler* handler)

@@ -54,8 +54,7 @@ public:
 
     // Runs the call on the main thread and waits for it re-entrantly (the
     // calling thread keeps serving its own inbox); inline on the main thread.
-    // False, without running it, on a thread without a re-entry helper.
-    bool performSync(std::function<void()> call);
+    void performSync(std::function<void()> call);
 
     // Main thread: delivers the record or drops it. Answers whether it was delivered.
     bool dispatchMainThreadCommand(ShellCommand* record, bool synchronous = false);

@@ -3,42 +3,20 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
 
+#include "platform/core/SpinWait.h"
+
 #include <QApplication>
 #include <QCoreApplication>
-#include <QEvent>
-#include <QObject>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-// One posted call; events posted to one object arrive in the order posted.
-class CallEvent : public QEvent {
-public:
-    explicit CallEvent(std::function<void()> call)
-        : QEvent(type())
-        , m_call(std::move(call))
-    {
-    }
-    static QEvent::Type type()
-    {
-        static const QEvent::Type t = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return t;
-    }
-    void run() { m_call(); }
-
-private:
-    std::function<void()> m_call;
-};
-
-class EngineInbox : public QObject {
-protected:
-    void customEvent(QEvent* event) override
-    {
-        if (event->type() == CallEvent::type())
-            static_cast<CallEvent*>(event)->run();
-    }
-};
+int64_t steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 void logLockFailure(uint32_t type)
 {
@@ -86,15 +64,10 @@ void WebCoreWorkerThread::main()
     static char* argv[] = { arg0, nullptr };
     // Never destroyed: the engine's objects refer to it until process exit.
     new QApplication(argc, argv);
-    {
-        std::lock_guard<std::mutex> lock(m_inboxMutex);
-        m_inbox = new EngineInbox;
-        // An engine-side wait drains the same inbox, so commands keep the order sent.
-        m_reentry.setInboxServer([inbox = m_inbox] { QCoreApplication::sendPostedEvents(inbox, CallEvent::type()); });
-        for (auto& call : m_early)
-            QCoreApplication::postEvent(m_inbox, new CallEvent(std::move(call)));
-        m_early.clear();
-    }
+    // An engine-side wait drains the same inbox, so commands keep the order sent.
+    m_reentry.setInboxServer([this] { m_inbox.drain(); });
+    m_inbox.setBeforeSleep([this] { serveBurstBeforeBlocking(); });
+    m_inbox.attach();
     m_stopped = false;
     markExecuting();
     while (!m_stopped.load())
@@ -131,13 +104,25 @@ void WebCoreWorkerThread::performOnThread(std::function<void()> call)
 
 void WebCoreWorkerThread::deliver(std::function<void()> call)
 {
-    std::lock_guard<std::mutex> lock(m_inboxMutex);
-    if (!m_inbox) {
-        m_early.push_back(std::move(call));
-        return;
-    }
-    QCoreApplication::postEvent(m_inbox, new CallEvent(std::move(call)));
+    m_inbox.post(std::move(call));
     m_reentry.wake();
+}
+
+void WebCoreWorkerThread::serveBurstBeforeBlocking()
+{
+    // Right after a synchronous call the sender usually sends the next within
+    // microseconds (a tile batch, a run of queries): stay awake for a moment
+    // and serve it at once, instead of falling asleep in the event loop and
+    // being woken for it. Outside such a burst the loop blocks as before.
+    while (true) {
+        const int64_t left = m_reentry.lastServedNs() + std::chrono::nanoseconds(kBurstWindow).count() - steadyNs();
+        if (left <= 0)
+            return;
+        const uint64_t seen = m_inbox.postCount();
+        if (!platform::spinUntil([&] { return m_inbox.postCount() != seen; }, std::chrono::nanoseconds(left)))
+            return;
+        m_inbox.drain();
+    }
 }
 
 void WebCoreWorkerThread::performSync(std::function<void()> call)

@@ -1,17 +1,17 @@
 #pragma once
 #include "foundation/thread/Command.h"
+#include "foundation/thread/EngineInbox.h"
 #include "foundation/thread/ReentryThread.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <mutex>
 #include <vector>
 
-class QObject;
-
 // The engine thread. It creates the process's one QApplication (with
-// QT_QPA_PLATFORM=offscreen unless set) and runs Qt's event loop; its inbox is
-// a QObject on that thread, and every call posted to it runs in FIFO order.
+// QT_QPA_PLATFORM=offscreen unless set) and runs Qt's event loop; every call
+// posted to its inbox (EngineInbox) runs in FIFO order.
 // Engine commands go through EngineCommandQueue, not directly to this class.
 class WebCoreWorkerThread : public ReentryThread {
 public:
@@ -53,9 +53,12 @@ private:
     void initWebCore();
     void stopInternal();
     void deliver(std::function<void()> call);
+    // Before the event loop blocks: serves posts that arrive within a short
+    // window after a synchronous call, spinning instead of sleeping.
+    void serveBurstBeforeBlocking();
+
+    static constexpr std::chrono::microseconds kBurstWindow { 50 };
 
     std::atomic<bool> m_stopped { true };
-    std::mutex m_inboxMutex;
-    QObject* m_inbox = nullptr;
-    std::vector<std::function<void()>> m_early; // posts made before the inbox exists
+    EngineInbox m_inbox;
 };

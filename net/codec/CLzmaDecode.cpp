@@ -1,4 +1,5 @@
 #include "net/codec/CLzmaDecode.h"
+#include "foundation/settings/BundleLimit.h"
 
 #include <cstdlib>
 
@@ -33,6 +34,14 @@ bool CLzmaDecode::initialise()
 {
     if (m_input.unconsumedLength() <= LZMA_PROPS_SIZE)
         return false;
+    // The stream chooses its dictionary: never more than the limit.
+    static const uint32_t limit = bundleLimit("LzmaDictionaryMax", 64u * 1024 * 1024);
+    const Byte* props = m_input.unconsumed();
+    const uint32_t dictionary = uint32_t(props[1]) | uint32_t(props[2]) << 8 | uint32_t(props[3]) << 16 | uint32_t(props[4]) << 24;
+    if (dictionary > limit) {
+        m_failed = true;
+        return false;
+    }
     if (LzmaDec_Allocate(&m_state, m_input.unconsumed(), LZMA_PROPS_SIZE, &g_sdkAllocator) != SZ_OK)
         return false;
     m_input.consume(LZMA_PROPS_SIZE);
@@ -43,8 +52,11 @@ bool CLzmaDecode::initialise()
 
 int CLzmaDecode::read(void* buffer, int offset, int count)
 {
+    // The SDK's state after an error is not fit to run again.
+    if (m_failed)
+        return 0;
     if (!m_initialised && !initialise())
-        return -1;
+        return m_failed ? 0 : -1;
     if (m_input.unconsumedLength() <= 0 || !buffer || offset < 0 || count <= 0)
         return -1;
 
@@ -54,6 +66,8 @@ int CLzmaDecode::read(void* buffer, int offset, int count)
     const SRes rc = LzmaDec_DecodeToBuf(&m_state, static_cast<Byte*>(buffer) + offset, &destLen,
                                         m_input.unconsumed(), &srcLen, LZMA_FINISH_ANY, &status);
     m_input.consume(int(srcLen));
+    if (rc != SZ_OK)
+        m_failed = true;
 
     // Bytes written are always reported, also those that end at the end mark.
     if (destLen > 0)

@@ -64,6 +64,12 @@ void registerHttpEngineCommands()
     EngineCommandTable::registerType(httpCancelCommand, &cancelEntry);
 }
 
+void resumeShellTransaction(int32_t id)
+{
+    if (VqNet::HttpTransaction* transaction = liveTransactions().value(id))
+        transaction->resumeReading();
+}
+
 int liveShellTransactions()
 {
     return liveTransactions().size();

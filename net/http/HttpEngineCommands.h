@@ -19,5 +19,7 @@ constexpr uint32_t httpStartCommand = 60;
 constexpr uint32_t httpCancelCommand = 61; // payload: the id in an int32_t cell
 
 void registerHttpEngineCommands();
+// Engine thread: reads a held reply again (unknown ids do nothing).
+void resumeShellTransaction(int32_t id);
 // Engine thread: how many shell-road transactions are alive.
 int liveShellTransactions();

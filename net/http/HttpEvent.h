@@ -1,6 +1,7 @@
 #pragma once
 #include "net/http/CHttpResponse.h"
 #include "net/http/IHttpTransListener.h"
+#include "net/http/ShellFlow.h"
 #include <QByteArray>
 #include <memory>
 
@@ -22,4 +23,5 @@ struct HttpEvent {
     QByteArray bytes;                               // Data; Error: the text
     int32_t length = 0;                             // Progress, Data
     int32_t code = 0;                               // Error
+    FlowCredit credit;                              // Data: counted while it waits
 };

@@ -5,6 +5,7 @@
 #include "net/http/RedirectChains.h"
 #include "net/transaction/DataLoadHandler.h"
 #include "net/transaction/MimeTypeLookup.h"
+#include "net/transaction/ResourceHandle.h"
 
 namespace VqNet {
 
@@ -126,9 +127,18 @@ int HttpTransaction::startEngineRoad()
     if (m_request.httpHeaderField(QStringLiteral("Accept")).isEmpty())
         m_request.setHttpHeaderField(QStringLiteral("Accept"), QStringLiteral("*/*"));
 
-    m_redirectCount = RedirectChains::take(m_request.url());
-    open(urlRequestOf(m_request));
+    m_redirectCount = RedirectChains::take(frameOfLoad(), m_request.url());
+    UrlRequest request = urlRequestOf(m_request);
+    // The engine road answers a challenge from the address's credentials.
+    request.answerChallengeFromUrl = true;
+    open(request);
     return 0;
+}
+
+const void* HttpTransaction::frameOfLoad() const
+{
+    const DataLoadHandler* handler = m_handle ? m_handle->dataLoadHandler() : nullptr;
+    return handler ? handler->frame() : nullptr;
 }
 
 int HttpTransaction::startShellRoad()
@@ -142,15 +152,22 @@ int HttpTransaction::startShellRoad()
     }
     for (const auto& field : m_shellRequest->headers())
         request.addHeader(field.first.toLatin1(), field.second.toUtf8());
-    open(request);
+    open(request, shellReadBuffer);
     return 0;
 }
 
-void HttpTransaction::open(const UrlRequest& request)
+void HttpTransaction::open(const UrlRequest& request, int64_t readLimit)
 {
     IUrlConnectionClient* client = this;
     m_connection = std::make_unique<UrlConnection>(request, client);
+    m_connection->setReadBufferLimit(readLimit);
     m_connection->start();
+}
+
+void HttpTransaction::resumeReading()
+{
+    if (m_connection)
+        m_connection->holdReading(false);
 }
 
 void HttpTransaction::cancel()
@@ -228,7 +245,7 @@ bool HttpTransaction::followRedirect(UrlRequest& proposed, const UrlResponse& re
         if (m_handle) {
             // A page engine load: the engine follows the redirect itself with a
             // new load, which takes the hop count from the side table.
-            RedirectChains::record(newRequest.url(), m_redirectCount + 1);
+            RedirectChains::record(frameOfLoad(), newRequest.url(), m_redirectCount + 1);
             m_observer->willSendRequest(newRequest, engineResponse(redirectResponse));
             m_ended = true;
             return false;
@@ -239,6 +256,7 @@ bool HttpTransaction::followRedirect(UrlRequest& proposed, const UrlResponse& re
         if (newRequest.url().isEmpty())
             return false;
         proposed = urlRequestOf(newRequest);
+        proposed.answerChallengeFromUrl = true;
         m_request = newRequest;
     }
     const QByteArray cookie = cookieHeaderForUrl(proposed.url);
@@ -324,6 +342,9 @@ void HttpTransaction::didReceiveData(UrlConnection*, const QByteArray& data, int
     } else if (m_listener) {
         m_listener->onProgress(id(), received);
         m_listener->onData(id(), data.constData(), int32_t(data.size()));
+        // A main thread that falls behind stops the reading here.
+        if (m_connection && m_listener->isBackedUp())
+            m_connection->holdReading(true);
     }
 }
 

@@ -43,13 +43,17 @@ public:
     // Shell road: the response head once it arrived (null on the engine road).
     const CHttpResponse* response() const { return m_response.get(); }
     int redirectCount() const { return m_redirectCount; }
+    // Shell road: reads the reply again after the listener was backed up.
+    void resumeReading();
+    // Shell road: unread bytes Qt may keep per reply while reading is held.
+    static constexpr int64_t shellReadBuffer = 1024 * 1024;
     // What is being sent now; null before start.
     const UrlRequest* connectionRequest() const { return m_connection ? &m_connection->currentRequest() : nullptr; }
 
 private:
     int startEngineRoad();
     int startShellRoad();
-    void open(const UrlRequest& request);
+    void open(const UrlRequest& request, int64_t readLimit = 0);
 
     bool willSendRequest(UrlConnection*, UrlRequest& proposed, const UrlResponse& redirectResponse) override;
     void didReceiveResponse(UrlConnection*, const UrlResponse& response) override;
@@ -64,6 +68,8 @@ private:
     void storeResponseCookies(const UrlResponse& response);
     ResourceResponse engineResponse(const UrlResponse& response) const;
     void onDeleteTimer(Timer<HttpTransaction>*);
+    // The frame of a page engine load, for its redirect chain; null otherwise.
+    const void* frameOfLoad() const;
 
     std::unique_ptr<CHttpResponse> m_response;
     std::unique_ptr<CHttpRequest> m_shellRequest;

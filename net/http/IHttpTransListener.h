@@ -23,6 +23,9 @@ public:
     virtual void onFinished(int32_t transaction) = 0;
     // text is zero-terminated UTF-8, never null.
     virtual void onError(int32_t transaction, int32_t code, const char* text) = 0;
+    // Engine thread, after onData: true asks the transaction to stop reading
+    // its reply until it is resumed.
+    virtual bool isBackedUp() { return false; }
 };
 
 } // namespace VqNet

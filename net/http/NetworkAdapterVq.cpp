@@ -85,6 +85,12 @@ bool NetworkAdapterVq::isListenerActive(VqNet::IHttpTransListener* listener) con
     return false;
 }
 
+int64_t NetworkAdapterVq::queuedBytes(int32_t id) const
+{
+    const NetworkTransWrapper* wrapper = m_transactions.value(id);
+    return wrapper ? wrapper->queuedBytes() : 0;
+}
+
 bool NetworkAdapterVq::isCurrent(const HttpEvent& event) const
 {
     const auto it = m_transactions.constFind(event.id);

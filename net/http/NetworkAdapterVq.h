@@ -31,6 +31,9 @@ public:
     // Main thread: stops and deletes the transaction; unknown ids do nothing.
     void cancelTransaction(int32_t id);
     bool isListenerActive(VqNet::IHttpTransListener* listener) const;
+    // Bytes of the transaction's data that wait for the main thread; the
+    // engine thread stops reading its reply while they pass ShellFlow::limit.
+    int64_t queuedBytes(int32_t id) const;
 
     bool handle(ShellCommand* command) override;
 

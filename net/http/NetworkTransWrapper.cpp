@@ -13,11 +13,12 @@ NetworkTransWrapper::NetworkTransWrapper(NetworkAdapterVq* adapter, VqNet::IHttp
 void NetworkTransWrapper::bind(int32_t id)
 {
     m_id = id;
+    m_flow->id = id;
 }
 
 HttpEvent* NetworkTransWrapper::makeEvent(HttpEvent::Type type) const
 {
-    return new (std::nothrow) HttpEvent { type, m_listener, m_id, this, nullptr, {}, 0, 0 };
+    return new (std::nothrow) HttpEvent { type, m_listener, m_id, this, nullptr, {}, 0, 0, {} };
 }
 
 void NetworkTransWrapper::post(HttpEvent* event)
@@ -61,6 +62,7 @@ void NetworkTransWrapper::onData(int32_t, const char* bytes, int32_t length)
     if (event) {
         event->bytes = QByteArray(bytes, length > 0 ? length : 0);
         event->length = length;
+        event->credit.take(m_flow, event->bytes.size());
     }
     post(event);
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include "net/http/HttpEvent.h"
 #include "net/http/IHttpTransListener.h"
+#include "net/http/ShellFlow.h"
+#include <memory>
 #include <QUrl>
 
 class NetworkAdapterVq;
@@ -21,6 +23,9 @@ public:
     void onData(int32_t transaction, const char* bytes, int32_t length) override;
     void onFinished(int32_t transaction) override;
     void onError(int32_t transaction, int32_t code, const char* text) override;
+    bool isBackedUp() override { return m_flow->backedUp(); }
+    // Bytes of data events not yet freed by the main thread.
+    int64_t queuedBytes() const { return m_flow->queued.load(); }
 
 private:
     HttpEvent* makeEvent(HttpEvent::Type type) const;
@@ -29,4 +34,5 @@ private:
     NetworkAdapterVq* const m_adapter;
     VqNet::IHttpTransListener* const m_listener; // null: silent
     int32_t m_id = -1;
+    std::shared_ptr<ShellFlow> m_flow = std::make_shared<ShellFlow>();
 };

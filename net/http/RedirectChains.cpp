@@ -1,15 +1,20 @@
 #include "net/http/RedirectChains.h"
 #include <QByteArray>
 #include <QList>
-#include <QPair>
 
 namespace VqNet {
 
 namespace {
 
-QList<QPair<QByteArray, int>>& entries()
+struct Entry {
+    const void* frame;
+    QByteArray key;
+    int hops;
+};
+
+QList<Entry>& entries()
 {
-    static QList<QPair<QByteArray, int>> table;
+    static QList<Entry> table;
     return table;
 }
 
@@ -20,33 +25,42 @@ QByteArray keyOf(const QUrl& url)
 
 } // namespace
 
-void RedirectChains::record(const QUrl& target, int hops)
+void RedirectChains::record(const void* frame, const QUrl& target, int hops)
 {
     auto& table = entries();
     const QByteArray key = keyOf(target);
     for (int i = 0; i < table.size(); ++i) {
-        if (table[i].first == key) {
+        if (table[i].frame == frame && table[i].key == key) {
             table.removeAt(i);
             break;
         }
     }
-    table.append({ key, hops });
+    table.append({ frame, key, hops });
     while (table.size() > maxEntries)
         table.removeFirst();
 }
 
-int RedirectChains::take(const QUrl& url)
+int RedirectChains::take(const void* frame, const QUrl& url)
 {
     auto& table = entries();
     const QByteArray key = keyOf(url);
     for (int i = table.size() - 1; i >= 0; --i) {
-        if (table[i].first == key) {
-            const int hops = table[i].second;
+        if (table[i].frame == frame && table[i].key == key) {
+            const int hops = table[i].hops;
             table.removeAt(i);
             return hops;
         }
     }
     return 0;
+}
+
+void RedirectChains::dropFrame(const void* frame)
+{
+    auto& table = entries();
+    for (int i = table.size() - 1; i >= 0; --i) {
+        if (table[i].frame == frame)
+            table.removeAt(i);
+    }
 }
 
 void RedirectChains::clear()

@@ -1,7 +1,11 @@
 #include "net/http/SynchronousLoader.h"
 #include "net/http/UrlConnection.h"
+#include "foundation/settings/BundleLimit.h"
 #include <QEventLoop>
 #include <QNetworkAccessManager>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -9,6 +13,8 @@
 namespace VqNet {
 
 namespace {
+
+std::atomic<int> g_deadlineOverride { 0 };
 
 class SynchronousClient : public IUrlConnectionClient {
 public:
@@ -19,6 +25,7 @@ public:
     }
     SynchronousLoadResult result;
     bool hadResponse = false;
+    bool ended = false;
 
     bool willSendRequest(UrlConnection* connection, UrlRequest& proposed, const UrlResponse&) override
     {
@@ -38,9 +45,16 @@ public:
         hadResponse = true;
     }
     void didReceiveData(UrlConnection*, const QByteArray& data, int64_t) override { result.data += data; }
-    void didFinishLoading(UrlConnection*) override { m_loop.quit(); }
+    void didFinishLoading(UrlConnection*) override
+    {
+        ended = true;
+        m_loop.quit();
+    }
     void didFail(UrlConnection*, int code, const QString& reason) override
     {
+        if (ended)
+            return;
+        ended = true;
         result.errorCode = code;
         result.errorDomain = QString::fromLatin1(urlErrorDomain);
         result.errorText = reason;
@@ -58,8 +72,17 @@ SynchronousLoadResult runOnThisThread(const UrlRequest& request)
     QEventLoop loop;
     SynchronousClient client(request, loop);
     UrlConnection connection(request, &client, &manager);
+    // However the bytes come, the load ends by the deadline.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        connection.cancel();
+        client.didFail(&connection, UrlErrorTimedOut, QStringLiteral("timed out"));
+    });
+    deadline.start(synchronousLoadDeadline());
     connection.start();
     loop.exec();
+    deadline.stop();
     connection.cancel();
     SynchronousLoadResult result = client.result;
     if (result.errorCode != 0 || !client.hadResponse) {
@@ -77,6 +100,19 @@ SynchronousLoadResult runOnThisThread(const UrlRequest& request)
 }
 
 } // namespace
+
+int synchronousLoadDeadline()
+{
+    const int override = g_deadlineOverride.load();
+    if (override > 0)
+        return override;
+    return int(std::min<uint32_t>(bundleLimit("SyncLoadTimeout", 60), 24u * 3600) * 1000);
+}
+
+void setSynchronousLoadDeadline(int milliseconds)
+{
+    g_deadlineOverride = milliseconds;
+}
 
 SynchronousLoadResult loadSynchronously(const UrlRequest& request)
 {

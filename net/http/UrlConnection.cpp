@@ -68,7 +68,11 @@ QNetworkRequest networkRequestOf(const UrlRequest& request)
     out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    out.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    // Qt answers a challenge from the address's user and password, and only
+    // once for one address; without them nothing is answered (no stored
+    // credentials are looked up either), and the 401 is the response.
+    const bool fromUrl = request.answerChallengeFromUrl && !request.url.userName().isEmpty();
+    out.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, fromUrl ? QNetworkRequest::Automatic : QNetworkRequest::Manual);
     out.setTransferTimeout(UrlConnection::transferTimeout());
     return out;
 }
@@ -166,6 +170,8 @@ void UrlConnection::send()
     else
         m_reply = m_manager->sendCustomRequest(request, method, m_request.body);
     QNetworkReply* reply = m_reply;
+    if (m_readLimit > 0)
+        reply->setReadBufferSize(m_readLimit);
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { onMetaData(); });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { onReadyRead(); });
     QObject::connect(reply, &QNetworkReply::finished, reply, [this] { onFinished(); });
@@ -260,10 +266,14 @@ void UrlConnection::onReadyRead()
         // redirect decision has none to give.
         if (m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0)
             return;
+        // The client may end the connection while it hears the head.
+        std::weak_ptr<bool> alive = m_alive;
         onMetaData();
-        if (!m_reply || !m_responseDelivered)
+        if (alive.expired() || m_cancelled || !m_reply || !m_responseDelivered)
             return;
     }
+    if (m_readHeld)
+        return;
     // Reading exactly what is there takes a single buffered chunk over as it
     // is; readAll copies every chunk into a new array.
     const QByteArray data = m_reply->read(m_reply->bytesAvailable());
@@ -272,10 +282,38 @@ void UrlConnection::onReadyRead()
     m_client->didReceiveData(this, data, data.size());
 }
 
+void UrlConnection::holdReading(bool held)
+{
+    if (m_readHeld == held)
+        return;
+    m_readHeld = held;
+    if (held || !m_reply)
+        return;
+    // From the loop, like every other event.
+    std::weak_ptr<bool> alive = m_alive;
+    QPointer<QNetworkReply> reply = m_reply;
+    QMetaObject::invokeMethod(
+        m_reply, [this, alive, reply] {
+            if (alive.expired() || !reply || m_reply != reply || m_readHeld)
+                return;
+            if (m_finishHeld) {
+                m_finishHeld = false;
+                onFinished();
+            } else {
+                onReadyRead();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void UrlConnection::onFinished()
 {
     if (!m_reply)
         return;
+    if (m_readHeld && m_responseDelivered) {
+        m_finishHeld = true; // the unread data comes first
+        return;
+    }
     QNetworkReply* reply = m_reply;
     const QNetworkReply::NetworkError error = reply->error();
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 0;

@@ -70,6 +70,12 @@ public:
     // Stops the exchange; no event follows.
     void cancel();
     bool isCancelled() const { return m_cancelled; }
+    // Qt keeps at most this many unread bytes of a reply (0: no bound); set
+    // before start.
+    void setReadBufferLimit(int64_t bytes) { m_readLimit = bytes; }
+    // While held, no data (and no end) is delivered and, with a read-buffer
+    // limit, the server is not read either; releasing delivers what waited.
+    void holdReading(bool held);
     // The request being sent now (changes with every followed redirect).
     const UrlRequest& currentRequest() const { return m_request; }
 
@@ -101,6 +107,9 @@ private:
     bool m_responseDelivered = false;
     bool m_redirectRefused = false;
     qint64 m_uploadSent = 0;
+    int64_t m_readLimit = 0;
+    bool m_readHeld = false;
+    bool m_finishHeld = false;
     // Cleared on destruction, so a callback that deleted us stops at once.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 

@@ -14,6 +14,9 @@ struct UrlRequest {
     QByteArray method = "GET";
     QByteArray body;
     HeaderList headers;
+    // A challenge is answered once from the URL's user and password; without
+    // them, or at a second challenge, the 401 is the answer.
+    bool answerChallengeFromUrl = false;
 
     QByteArray header(const QByteArray& name) const;
     bool hasHeader(const QByteArray& name) const;

@@ -39,12 +39,19 @@ bool isOwnHost(const QString& host)
 QStringList requestingDocuments(QObject* frame)
 {
     QStringList documents;
+    QObject* top = nullptr;
     for (QObject* f = frame; f; f = parentFrame(f)) {
         const QString document = documentOf(f);
         if (!document.isEmpty())
             documents << document;
         else if (f != frame)
             documents << QString(); // an empty frame above: nobody to vouch for the load
+        top = f;
+    }
+    if (top) {
+        const QVariant opener = top->property("openerUrl");
+        if (opener.isValid())
+            documents << QString::fromLatin1(opener.toUrl().toEncoded());
     }
     return documents;
 }

@@ -11,8 +11,9 @@
 // same class is the frame it sits in.
 
 // The documents behind a load of the frame: the frame's own document when it
-// shows one, then the document of every frame above it, top frame last.
-// Empty for no frame, or for a top frame that shows nothing yet.
+// shows one, then the document of every frame above it, top frame last, then
+// the top frame's opener. Empty for no frame, or for a top frame that shows
+// nothing yet and was opened by no page.
 QStringList requestingDocuments(QObject* frame);
 
 // A page the system serves itself: "ext:", "local:", or a file under the

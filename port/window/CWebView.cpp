@@ -19,6 +19,8 @@
 #include "port/window/WindowCallbackScope.h"
 #include "port/window/WindowCommandTable.h"
 #include "port/window/WindowCommands.h"
+#include "port/view/TimerDeferral.h"
+#include "port/view/WindowViewState.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -72,6 +74,7 @@ CWebView::CWebView(IWindowHandler* handler, CSettingManager* settings)
     : m_handler(handler)
     , m_settings(settings)
     , m_pictureOwner(std::make_unique<PictureImageOwnerVq>(*this))
+    , m_viewState(std::make_unique<WindowViewState>())
 {
     if (auto snapshot = snapshotOf(settings))
         m_layoutStyle = snapshot->values.page.LayoutStyle;
@@ -147,6 +150,7 @@ std::unique_ptr<WebPageVq> CWebView::createPage(std::unique_ptr<PageClientVq>& c
     auto page = std::make_unique<WebPageVq>();
     client = std::make_unique<PageClientVq>(*this, *page);
     page->setClient(client.get());
+    attachViewState(*page, bool(m_page));
     return page;
 }
 
@@ -160,6 +164,8 @@ void CWebView::initPage()
         m_waitingAnimation = factory->createWaitingAnimation(*m_pictureOwner);
     }
     m_page = createPage(m_client);
+    // The shown document's safety level reaches the shell through command 85.
+    QObject::connect(m_page.get(), &WebPageVq::safeLevelChanged, m_page.get(), [this](int level) { setDocumentMode(level); });
     m_companion = createPage(m_companionClient);
     // The companion keeps no back/forward history.
     m_companion->history()->setMaximumItemCount(0);
@@ -325,6 +331,10 @@ void CWebView::applySettings(bool all, uint32_t dirtyGroups)
         s->setFontFamily(QWebSettings::SerifFont, kFontFamily);
         s->setFontFamily(QWebSettings::SansSerifFont, kFontFamily);
         s->setFontFamily(QWebSettings::CursiveFont, kFontFamily);
+        // Media plays inside the page through the engine's own player; there
+        // is no full-screen handler, so elements stay inline.
+        s->setAttribute(QWebSettings::MediaEnabled, true);
+        s->setAttribute(QWebSettings::FullScreenSupportEnabled, false);
     }
 
     const int previousQuality = m_pageHooks.imageQuality;
@@ -428,12 +438,6 @@ void CWebView::setLayoutStyle(int style)
     postBackForwardChanged(0);
 }
 
-void CWebView::setZoom(float zoom, bool)
-{
-    // The frame view's zoom rules build on this.
-    m_zoom = zoom;
-}
-
 const PageHookSettings& CWebView::hookSettings(const QWebPage* page) const
 {
     return (page && page == m_companion.get()) ? m_companionHooks : m_pageHooks;
@@ -500,6 +504,12 @@ void CWebView::setActive(bool active)
     if (!m_page)
         return;
     m_active = active;
+    if (TimerDeferral* timers = m_viewState->timers) {
+        if (active)
+            timers->undeferTimers();
+        else
+            timers->deferTimers();
+    }
     if (m_animationTimer) {
         m_animationTimer->stop();
         m_animationTimer->startOneShot(active ? 0 : kHiddenAnimationDelay);

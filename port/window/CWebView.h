@@ -20,7 +20,13 @@ class QNetworkRequest;
 class QWebFrame;
 class ResourceError;
 class IWindowHandler;
+class FrameViewState;
 class PageClientVq;
+class QPainter;
+class QWebFrame;
+struct EngineEventRecord;
+struct EngineKeyEvent;
+struct WindowViewState;
 class PictureImageOwnerVq;
 class RectRegion;
 class QWebPage;
@@ -222,7 +228,65 @@ public:
     // The last mouse position of the focused frame's event handler, when a
     // frame has the focus (the input path keeps it).
     void setFocusedFrameMousePosition(bool frameHasFocus, const QPoint& position);
-    void setZoom(float zoom, bool anchor);
+
+    // ---- Frame view, painting, zoom, scrolling and input (port/view/) ----
+    // Engine commands.
+    void handleKeyEvent(const EngineKeyEvent& record);          // 5
+    void handleTouchEvent(const EngineEventRecord& record);     // 6
+    void passToCompanionFrameView(int value);                   // 15
+    void setViewRect(const QRect& rect);                        // 17
+    bool renderPicture(const QRect& rect, bool synchronous);    // 18
+    void resetViewPosition(bool toTop);                         // 19
+    bool zoomStep(int step);                                    // 21: 1 in, 2 out, 0 default
+    // 22. Answers false when the page's scale is fixed or the zoom does not apply.
+    bool setZoom(float zoom, bool flag = false, const QPoint& anchor = QPoint(), QPoint* out = nullptr);
+    bool zoomIn();
+    bool zoomOut();
+    bool resetZoom();
+    void replaceFocusedText(const QString& text);               // 56
+    void clearFocus();                                          // 67
+    void reevaluateSelection();                                 // 68
+    void updateFrameViewRects();                                // 81
+    void scrollToPoint(const QPoint& viewDelta);                // 93
+    void focusFirstElement();                                   // 94
+    void computeInputRect(bool compute, int code);              // 115
+    // Direct calls of the shell (performed on the engine thread).
+    void storeViewRect(const QRect& rect) { m_viewRect = rect; }
+    void setFrameAndZoom(const QRect& frame, float zoom);
+    void rememberZoomForHost(float zoom);
+    void setZoomingFlag(bool thumbnail);
+    void setScrollPosition(const QPoint& position);
+    // Paints a rectangle of the page (contents coordinates) into the painter,
+    // whose transform carries the picture scale and the tile's origin.
+    void paint(QPainter& painter, const QRect& rect);
+    struct ContentsSizeAndOffset {
+        int width = 0;
+        int height = 0;
+        int scrollX = 0;
+        int scrollY = 0;
+    };
+    ContentsSizeAndOffset contentsSizeAndOffset() const;
+    QRect inputRect();
+    QRect visibleContentRect() const;
+    bool isThumbnailMode() const;
+    // From the page: chrome client, frame view, viewport.
+    void invalidateRect(const QRect& rect, bool contentChanged, bool immediate, bool repaintContentOnly);
+    void scrollRect(int dx, int dy, const QRect& scrollRect, const QRect& clipRect);
+    void contentsSizeChanged(QWebFrame* frame, const QSize& size);
+    void didCommitNewPage();
+    void setViewportScales(float minimum, float maximum, float initial);
+    void clearViewportScales();
+    void resetScaleForNewPage(bool useGivenScale, bool resizeViews, float scale);
+    void zoomFromFrameView(bool useGivenScale, bool flag, const QPoint& anchor, float scale, bool flag2);
+    void setStatusText(const QString& text);
+    bool dispatchTouchEvent(int type, const QPoint& point);
+    // A script moved the page (scrollTo, scrollBy, an in-page anchor).
+    void scriptScrollTo(const QPoint& position);
+    // The frame view state of the tab's page (null before page creation) and of its companion.
+    FrameViewState* frameView() const;
+    FrameViewState* companionFrameView() const;
+    WindowViewState& viewState() { return *m_viewState; }
+    const WindowViewState& viewState() const { return *m_viewState; }
 
 private:
     struct PendingRoundTrip {
@@ -290,6 +354,11 @@ private:
     QString m_failingAddress;
     std::map<int, int> m_homeTabs; // home tab by start-page index
     int m_homePageIndex = -1;
+    // Zoom, viewport scales, touch and input state, the frame view states (port/view/).
+    std::unique_ptr<WindowViewState> m_viewState;
+    void attachViewState(WebPageVq& page, bool companion);
+    void zoomToBlock(const QPoint& viewPoint);
+    bool isPlainDocument() const;
 
     // The closing rule.
     int m_callbackDepth = 0;

@@ -3,6 +3,8 @@
 #include "engine/page/WebPageVq.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "port/window/CWebView.h"
+#include "engine/page/WholeContentsViewport.h"
+#include "port/view/FrameViewState.h"
 #include "port/window/WebViewImage.h"
 
 #include <QWebFrame>
@@ -91,21 +93,28 @@ QSize PictureImageOwnerVq::contentsSize() const
     return m_window.page() ? m_window.page()->mainFrame()->contentsSize() : QSize();
 }
 
+bool PictureImageOwnerVq::thumbnailMode() const
+{
+    return m_window.isThumbnailMode();
+}
+
+// The frame is the page's layout size; its viewport spans the contents.
 QSize PictureImageOwnerVq::frameSize() const
 {
-    return m_window.page() ? m_window.page()->viewportSize() : QSize();
+    FrameViewState* view = m_window.frameView();
+    return view ? view->geometry().layoutSize() : QSize();
 }
 
 void PictureImageOwnerVq::setFrameRect(const QRect& rect)
 {
-    if (m_window.page())
-        m_window.page()->setPreferredContentsSize(rect.size());
+    if (FrameViewState* view = m_window.frameView())
+        view->geometry().setLayoutSize(rect.size());
 }
 
 void PictureImageOwnerVq::setCompanionFrameRect(const QRect& rect)
 {
-    if (m_window.companionPage())
-        m_window.companionPage()->setPreferredContentsSize(rect.size());
+    if (FrameViewState* view = m_window.companionFrameView())
+        view->geometry().setLayoutSize(rect.size());
 }
 
 void PictureImageOwnerVq::setPreview(float factor, int x, int y)

@@ -35,7 +35,7 @@ public:
     QSize contentsSize() const override;
     QSize frameSize() const override;
     bool widthLocked() const override { return m_widthLocked; }
-    bool thumbnailMode() const override { return m_thumbnailMode; }
+    bool thumbnailMode() const override;
     bool resizingFlag() const override { return m_resizing; }
     void setResizingFlag(bool on) override { m_resizing = on; }
     void setFrameRect(const QRect& rect) override;
@@ -51,7 +51,6 @@ private:
     CWebView& m_window;
     QPoint m_scrollPosition;
     bool m_widthLocked = false;
-    bool m_thumbnailMode = false;
     bool m_resizing = false;
     float m_previewFactor = 1.0f;
     QPoint m_previewOffset;

@@ -5,8 +5,10 @@
 #include "foundation/thread/EngineCommand.h"
 #include "port/window/CWebView.h"
 #include "port/window/EngineCacheControlVq.h"
+#include "port/window/SkinImageCommands.h"
 #include "port/window/WindowCommandTable.h"
 #include "port/window/WindowCommands.h"
+#include "port/view/ViewCommands.h"
 
 #include <array>
 #include <atomic>
@@ -286,6 +288,8 @@ void registerPortEngineCommands()
 {
     for (const Row& row : kRows)
         registerPortCommand(row.type, &row.entry);
+    registerViewEngineCommands();
+    registerSkinImageCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();
     MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());

@@ -22,7 +22,7 @@ int refreshInterval(const QString& text)
 // An address that goes into settings and request lines.
 bool acceptableAddress(const QString& address)
 {
-    return !address.isEmpty() && !hasControlCharacter(address);
+    return !address.isEmpty() && !serverValue::hasControlCharacter(address);
 }
 
 } // namespace
@@ -108,7 +108,7 @@ void DispatcherService::onResponse(const QByteArray& body)
     const QHash<QString, QString> values = parseDispatchReply(body);
     applyReply(values);
     const QString userData = values.value(QStringLiteral("us_srv_url"));
-    const bool named = isWebAddress(userData);
+    const bool named = serverValue::isWebAddress(userData);
     if (named)
         UsDataService::instance()->addServerUrl(userData);
     notify(named);
@@ -116,7 +116,7 @@ void DispatcherService::onResponse(const QByteArray& body)
         const QString upgrade = values.value(QStringLiteral("upd_svr_url"));
         bool ok = false;
         const int interval = values.value(QStringLiteral("upd_interval")).toInt(&ok);
-        m_upgradeSink(isWebAddress(upgrade) ? upgrade : QString(), ok ? interval : 0);
+        m_upgradeSink(serverValue::isWebAddress(upgrade) ? upgrade : QString(), ok ? interval : 0);
     }
 }
 
@@ -140,9 +140,9 @@ void DispatcherService::applyReply(const QHash<QString, QString>& values)
         const int interval = refreshInterval(values.value(QStringLiteral("cd_recycle")));
         changed = n.CD_Recycle != interval;
         n.CD_Recycle = interval;
-        n.proxyEnabled = !useFoxy.isEmpty() && useFoxy != QLatin1String("0");
+        n.useFoxyServer = !useFoxy.isEmpty() && useFoxy != QLatin1String("0");
         if (upload.isEmpty() || acceptableAddress(upload))
-            n.assignedServerAddress = upload;
+            n.uploadServerUrl = upload;
         n.compressedTransfer = values.value(QStringLiteral("enable_tzip")) != QLatin1String("0");
         n.timingStatistics = values.value(QStringLiteral("enable_time_stat")) == QLatin1String("1");
         if (!overrides.proxyOverride.isEmpty()) {
@@ -153,7 +153,7 @@ void DispatcherService::applyReply(const QHash<QString, QString>& values)
         }
         if (!overrides.foxyServerOverride.isEmpty()) {
             n.ZaviZideruZivi = overrides.foxyServerOverride;
-            n.proxyEnabled = true;
+            n.useFoxyServer = true;
             saveNow = changed;
         } else if (acceptableAddress(assigned) && assigned != n.ZaviZideruZivi) {
             n.ZaviZideruZivi = assigned;

@@ -139,7 +139,7 @@ void ServerHandler::followRedirect(const QString& location)
         target = QUrl(m_baseUrl).resolved(QUrl(location));
     const QString targetText = target.toString();
     // Only web addresses are followed; anything else would be posted nowhere.
-    if (!isWebAddress(targetText)) {
+    if (!serverValue::isWebAddress(targetText) || !m_client->serverRequest()) {
         fail(httpFailed, -1);
         return;
     }

@@ -1,6 +1,8 @@
 #include "services/server/ServerValueRules.h"
 #include <QUrl>
 
+namespace serverValue {
+
 bool isWebAddress(const QString& address)
 {
     const QUrl url(address, QUrl::StrictMode);
@@ -30,3 +32,5 @@ bool isPlainFileName(const QString& name)
         return false;
     return !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !hasControlCharacter(name);
 }
+
+} // namespace serverValue

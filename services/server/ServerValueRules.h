@@ -4,6 +4,7 @@
 
 // Checks of values that the maker's servers choose, before they become
 // addresses, file names, headers or lines of the data files.
+namespace serverValue {
 
 // An absolute http or https address.
 bool isWebAddress(const QString& address);
@@ -14,3 +15,5 @@ bool hasControlCharacter(const QString& text);
 // A name that can stand for a file inside a folder: not empty, not "." or
 // "..", no "/" or "\", no control character.
 bool isPlainFileName(const QString& name);
+
+} // namespace serverValue

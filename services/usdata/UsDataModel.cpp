@@ -181,7 +181,7 @@ bool UsDataModel::isListText(const QString& text)
 
 bool UsDataModel::isListAddress(const QString& address)
 {
-    return isWebAddress(address) && isListText(address);
+    return serverValue::isWebAddress(address) && isListText(address);
 }
 
 UsServerRes* UsDataModel::mainEntry() const
@@ -197,7 +197,7 @@ QString UsDataModel::defaultQueryUrl()
 {
     if (const CSettingManager* settings = CSettingManager::existingInstance()) {
         const QString configured = settings->bundleValue(QStringLiteral("ServerDefaults"), QStringLiteral("UsQueryAddr"));
-        if (isWebAddress(configured))
+        if (serverValue::isWebAddress(configured))
             return configured;
     }
     return QString::fromLatin1(kBuiltInQueryUrl);
@@ -331,7 +331,7 @@ void UsDataModel::removeItem(const QString& address, const QString& name)
 void UsDataModel::notifyResourceRemoved(const QString& name)
 {
     postServerDataToEngine(4, name, nullptr);
-    if (isPlainFileName(name))
+    if (serverValue::isPlainFileName(name))
         m_store->removeResource(name);
 }
 
@@ -339,7 +339,7 @@ void UsDataModel::notifyResourceRemoved(const QString& name)
 
 bool UsDataModel::saveResource(const QString& name, const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || !isPlainFileName(name))
+    if (bytes.isEmpty() || !serverValue::isPlainFileName(name))
         return false;
     QByteArray scrambled;
     if (!XorScrambler::encode(bytes.constData(), bytes.size(), scrambled))
@@ -350,7 +350,7 @@ bool UsDataModel::saveResource(const QString& name, const QByteArray& bytes)
 bool UsDataModel::loadResource(const QString& name, QByteArray& out) const
 {
     QByteArray stored;
-    if (!isPlainFileName(name) || !m_store->readResource(name, stored))
+    if (!serverValue::isPlainFileName(name) || !m_store->readResource(name, stored))
         return false;
     M9Codec codec;
     if (codec.decode(stored.constData(), stored.size()) != VqCodec::kM9Ok)
@@ -386,13 +386,13 @@ void UsDataModel::applyStoredParams()
         const QString name = text(item.pname);
         const QString value = text(item.pvalue);
         if (name == QLatin1String("navi_icon_addr")) {
-            if (isEmptyOrWebAddress(value))
+            if (serverValue::isEmptyOrWebAddress(value))
                 setNaviIconServerAddress(value);
         } else if (name == QLatin1String("add_appstore")) {
-            if (isEmptyOrWebAddress(value))
+            if (serverValue::isEmptyOrWebAddress(value))
                 postServerDataToEngine(0, value, nullptr);
         } else if (name == QLatin1String("csi_prefix")) {
-            if (isEmptyOrWebAddress(value))
+            if (serverValue::isEmptyOrWebAddress(value))
                 postServerDataToEngine(5, value, nullptr);
         } else if (name == QLatin1String("csi_maxad")) {
             postServerDataToEngine(6, value, nullptr);
@@ -404,7 +404,7 @@ void UsDataModel::applyStoredParams()
                 settings->updateNetwork([order](NetworkSettings& n) { n.statisticsUploadOrder = order; });
         } else if (name == QLatin1String("vq_accept_mark")) {
             // It goes into a header of every page load.
-            if (hasControlCharacter(value))
+            if (serverValue::hasControlCharacter(value))
                 continue;
             if (CSettingManager* settings = CSettingManager::existingInstance())
                 settings->updateNetwork([&value](NetworkSettings& n) { n.acceptMark = value; });
@@ -421,7 +421,7 @@ void UsDataModel::applyCommands(const CmdDef& commands)
         const CmdDefItem& item = commands.items.get(i);
         const QString url = text(item.cmd_url);
         // Command links load these addresses: web addresses only.
-        if (!isWebAddress(url))
+        if (!serverValue::isWebAddress(url))
             continue;
         settings->addCommandUrl(text(item.cmd_name), url, text(item.http_method), text(item.http_param));
     }

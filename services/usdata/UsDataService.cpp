@@ -359,7 +359,7 @@ void UsDataService::applyItem(const UsItem& item)
 {
     const QString name = text(item.res_code);
     // The name becomes a file name and a line of the list file.
-    if (name.isEmpty() || !isPlainFileName(name) || !UsDataModel::isListText(name))
+    if (name.isEmpty() || !serverValue::isPlainFileName(name) || !UsDataModel::isListText(name))
         return;
     QString info = text(item.sum_info);
     if (!UsDataModel::isListText(info))

@@ -32,6 +32,7 @@ Python 3 standard library only.
 """
 
 import gzip as gzip_module
+import socket
 import threading
 import time
 import urllib.parse
@@ -205,6 +206,10 @@ def serve_file(h, query):
 
 def handle(h):
     parts = urllib.parse.urlsplit(h.path)
+    if parts.path.startswith("/dl/"):
+        # Head and body go out as separate writes: without this the body of
+        # every small range waits for the client's delayed acknowledgement.
+        h.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     query = urllib.parse.parse_qs(parts.query, keep_blank_values=True)
     if parts.path == "/dl/file" or parts.path.startswith("/dl/file/"):
         serve_file(h, query)

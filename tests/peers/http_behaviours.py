@@ -24,7 +24,10 @@ and answers False for any other path. httpd.py asks it before anything else.
   /chunked                 a chunked body in several chunks
   /close                   a body ended by closing the connection (no length)
   /gzip                    a gzip-encoded body (Content-Encoding: gzip)
-  /slow?pieces=N&delay=S   N chunks with S seconds between them
+  /slow?pieces=N&delay=S[&mark=1]
+                           N chunks with S seconds between them; with mark=1
+                           the log gets {"sent": path, "complete": bool} once
+                           the last chunk went out or the client went away
   /stall                   sends the head and part of the body, then stays
                            silent until the client goes or the server stops
   /drop                    promises 1000 bytes, sends 10 and closes
@@ -122,18 +125,27 @@ JOINED_COOKIES = ("x=1, expires_at=2, y=3; expires=Thu, 01 Jan 2037 00:00:00 GMT
                   "old=4; expires=Wed, 09 Jun 2021 10:18:14 GMT")
 
 
-def chunked(h, pieces, delay):
+def chunked(h, pieces, delay, mark=False):
     h.send_response(200)
     h.send_header("Content-Type", "text/plain")
     h.send_header("Transfer-Encoding", "chunked")
     h.end_headers()
-    for i in range(pieces):
-        data = ("piece %d\n" % i).encode()
-        h.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
+    complete = False
+    try:
+        for i in range(pieces):
+            data = ("piece %d\n" % i).encode()
+            h.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
+            h.wfile.flush()
+            if delay and STOP.wait(delay):
+                return
+        h.wfile.write(b"0\r\n\r\n")
         h.wfile.flush()
-        if delay and STOP.wait(delay):
-            return
-    h.wfile.write(b"0\r\n\r\n")
+        complete = True
+    except ConnectionError:
+        pass
+    finally:
+        if mark:
+            h.server.log_request_entry({"sent": h.path, "complete": complete})
 
 
 def close_delimited(h):
@@ -222,7 +234,8 @@ def handle(h):
     elif path == "/chunked":
         chunked(h, 4, 0)
     elif path == "/slow":
-        chunked(h, int(query.get("pieces", ["5"])[0]), float(query.get("delay", ["0.05"])[0]))
+        chunked(h, int(query.get("pieces", ["5"])[0]), float(query.get("delay", ["0.05"])[0]),
+                query.get("mark", ["0"])[0] == "1")
     elif path == "/close":
         close_delimited(h)
     elif path == "/gzip":

@@ -135,6 +135,7 @@ public:
         paintAll(contexts);
     }
     bool paintsWholeClip() const override { return true; }
+    void setScratch(bool scratch) { m_scratch = scratch; }
     int crossings() const { return m_crossings.load(); }
     bool flagSeenWhilePainting() const { return m_flagSeen.load(); }
 
@@ -156,7 +157,7 @@ private:
         });
     }
     EnginePage& m_page;
-    bool m_scratch;
+    std::atomic<bool> m_scratch;
     std::atomic<int> m_crossings { 0 };
     std::atomic<bool> m_flagSeen { false };
 };

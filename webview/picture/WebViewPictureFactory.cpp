@@ -1,5 +1,8 @@
 #include "webview/picture/WebViewPictureFactory.h"
 
+#include "port/window/CWebView.h"
+#include "port/window/PortEngineCommands.h"
+
 #include "webview/picture/PageWaitingAnimer.h"
 #include "webview/picture/WebViewPictureImage.h"
 
@@ -13,8 +16,24 @@ std::unique_ptr<IPageWaitingAnimation> WebViewPictureFactory::createWaitingAnima
     return std::make_unique<PageWaitingAnimer>(&window);
 }
 
+namespace {
+
+// Engine command 3: the window's picture command, which lets the picture
+// image's graphics context go (made again on next use).
+int runPictureCommand(EngineCommand& command)
+{
+    if (WebViewImage* image = command.window->pictureImage())
+        image->releaseContext();
+    return 1;
+}
+
+const EngineCommandEntry pictureCommandEntry { "handlePictureCommand", true, false, PayloadRule::Value, runPictureCommand, nullptr };
+
+} // namespace
+
 void WebViewPictureFactory::registerWithPort()
 {
     static WebViewPictureFactory* factory = new WebViewPictureFactory; // used by every window to the end
     WebViewImageFactory::setFactory(factory);
+    registerPortCommand(3, &pictureCommandEntry);
 }

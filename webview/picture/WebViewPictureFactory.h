@@ -8,7 +8,7 @@ public:
     std::unique_ptr<WebViewImage> createPictureImage(IPictureImageOwner& window) override;
     std::unique_ptr<IPageWaitingAnimation> createWaitingAnimation(IPictureImageOwner& window) override;
 
-    // Registers the process's one factory with the port (start-up, before
-    // the engine starts).
+    // Registers the process's one factory with the port, and engine command 3
+    // (the picture command) (start-up, before the engine starts).
     static void registerWithPort();
 };

@@ -164,6 +164,22 @@ TEST_F(DownloadManagerTest, PoliciesPickTheTaskThatGivesWayToAForcedStart)
     }
 }
 
+TEST_F(DownloadManagerTest, ConnectionsPerTaskAreOneToFive)
+{
+    const struct {
+        const char* setting;
+        int threads;
+    } cases[] = { { "0", 1 }, { "3", 3 }, { "9", 5 } };
+    for (const auto& c : cases) {
+        dropManager();
+        removeDirectoryContents(root() + QStringLiteral("Documents/BrisendaConfig"));
+        downloadSettings(QStringLiteral("ThreadNumPerTask=%1\nConnectionTimeout=3600\n").arg(QString::fromLatin1(c.setting)));
+        make();
+        DownloadTask* task = accept(QStringLiteral("http://h.invalid/t%1.bin").arg(QString::fromLatin1(c.setting)));
+        EXPECT_EQ(task->m_threadNum, c.threads) << c.setting;
+    }
+}
+
 TEST_F(DownloadManagerTest, ConcurrencyFollowsTheSettingLive)
 {
     downloadSettings(QStringLiteral("ConcurrentTaskNum=2\nConnectionTimeout=3600\n"));
@@ -295,6 +311,9 @@ TEST_F(DownloadManagerTest, AnUpgradePackageRunsAtOnceAndReplacesItsOldTask)
     downloadSettings(QStringLiteral("ConcurrentTaskNum=1\nConnectionTimeout=3600\n"));
     make();
     accept(QStringLiteral("http://h.invalid/busy.bin"));
+    manager->addUpgradeTask(QStringLiteral("file:///etc/passwd"), 6);
+    manager->addUpgradeTask(QStringLiteral("ext:startpage"), 6);
+    EXPECT_EQ(queueOf(DownloadManager::InProgress).size(), 1u);
     manager->addUpgradeTask(QStringLiteral("http://h.invalid/pkg.ipa"), 6);
     ASSERT_EQ(queueOf(DownloadManager::InProgress).size(), 2u);
     DownloadTask* upgrade = queueOf(DownloadManager::InProgress).back();

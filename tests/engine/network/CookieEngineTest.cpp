@@ -159,9 +159,9 @@ TEST_F(CookieEngineTest, TheClearCommandEmptiesTheFolder)
         ASSERT_TRUE(p.load(setCookieUrl(m_peer, { "keep=1; Max-Age=86400" })));
         ASSERT_TRUE(transtest::serveUntil([] { return !CookieStore::instance().rw().savePending(); }));
         ASSERT_FALSE(QDir(cookieDirectory()).isEmpty());
-        auto* command = new EngineCommand;
-        command->type = 26;
-        EngineCommandQueue::instance().dispatch(command);
+        EngineCommand command; // dispatched straight: no Command wrapper deletes it
+        command.type = 26;
+        EngineCommandQueue::instance().dispatch(&command);
         EXPECT_TRUE(QDir(cookieDirectory()).exists());
         EXPECT_TRUE(QDir(cookieDirectory()).isEmpty());
         ASSERT_TRUE(p.load(peerUrl("/echo")));

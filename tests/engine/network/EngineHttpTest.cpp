@@ -288,3 +288,30 @@ TEST_F(EngineHttp, StalledSynchronousRequestTimesOutAndThePageGoesOn)
 }
 
 } // namespace
+
+namespace {
+
+// A page address with a user and password answers the server's challenge
+// once; without them, or with wrong ones, the 401 page shows.
+TEST_F(EngineHttp, ChallengesAreAnsweredFromThePageAddress)
+{
+    const struct {
+        const char* userInfo;
+        const char* text;
+    } cases[] = {
+        { "user:secret", "welcome" },
+        { "user:wrong", "who are you?" },
+        { "", "who are you?" },
+    };
+    for (const auto& c : cases) {
+        transtest::onEngineThread([&] {
+            PageRun run;
+            QUrl address = url("/auth");
+            address.setUserInfo(QString::fromLatin1(c.userInfo));
+            ASSERT_TRUE(run.load(address));
+            EXPECT_EQ(run.text().trimmed(), QString::fromLatin1(c.text)) << c.userInfo;
+        });
+    }
+}
+
+} // namespace

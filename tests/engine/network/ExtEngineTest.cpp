@@ -41,10 +41,11 @@ public:
 
     static void answer(const QByteArray& data, const QString& location, int code, int id)
     {
-        auto* command = new EngineCommand;
-        command->type = kExtAnswerCommand;
-        command->payload = new ExtAnswerPayload { data, location, code, id };
-        EngineCommandQueue::instance().dispatch(command);
+        // Dispatched straight, not sent: no Command wrapper deletes the record.
+        EngineCommand command;
+        command.type = kExtAnswerCommand;
+        command.payload = new ExtAnswerPayload { data, location, code, id };
+        EngineCommandQueue::instance().dispatch(&command);
     }
 
     std::vector<HandOver> handOvers;

@@ -30,16 +30,30 @@ private:
     }
 };
 
-using WebCoreShellTeardownTest = settingstest::SettingsTest;
-
-TEST_F(WebCoreShellTeardownTest, SavesUnsavedSettingsBetweenFaviconStoreAndTileCaches)
+// Teardown stops the engine thread: each case runs in a child process of
+// its own, and removes the child's data root before it ends.
+[[noreturn]] void endChild(bool ok, const std::string& childRoot)
 {
-    ASSERT_TRUE(CSettingManager::instance()->setValue(2, QStringLiteral("Zeta"))); // CurrentTheme, not yet saved
+    std::filesystem::remove_all(childRoot);
+    std::_Exit(ok ? 0 : 1);
+}
+
+[[noreturn]] void shutDownWithUnsavedSettings(const std::string& childRoot)
+{
+    bool ok = CSettingManager::instance()->setValue(2, QStringLiteral("Zeta")); // CurrentTheme, not yet saved
     TeardownSteps steps;
     shutdownWebCoreShell(steps);
-    EXPECT_EQ(steps.log, (std::vector<std::string> { "favicons with settings", "tile caches without settings" }));
-    EXPECT_NE(settingstest::readText(configDirectory().toStdString() + "setting.ini").find("CurrentTheme=Zeta"),
-              std::string::npos);
+    ok = ok && steps.log == std::vector<std::string> { "favicons with settings", "tile caches without settings" };
+    ok = ok && settingstest::readText(configDirectory().toStdString() + "setting.ini").find("CurrentTheme=Zeta") != std::string::npos;
+    endChild(ok, childRoot);
+}
+
+using WebCoreShellTeardownDeathTest = settingstest::SettingsTest;
+
+TEST_F(WebCoreShellTeardownDeathTest, SavesUnsavedSettingsBetweenFaviconStoreAndTileCaches)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(shutDownWithUnsavedSettings(m_root.path()), ::testing::ExitedWithCode(0), "");
 }
 
 // Engine code keeps reading the settings manager (as engine windows do on
@@ -61,12 +75,8 @@ TEST_F(WebCoreShellTeardownTest, SavesUnsavedSettingsBetweenFaviconStoreAndTileC
     shutdownWebCoreShell(steps);
     if (!engine->isStopped())
         engine->performSync([] {}); // one more turn of the reader
-    const int code = engine->isStopped() && !readWithoutSettings ? 0 : 1;
-    std::filesystem::remove_all(childRoot); // the child's own data root: _Exit skips its fixture
-    std::_Exit(code);
+    endChild(engine->isStopped() && !readWithoutSettings, childRoot);
 }
-
-using WebCoreShellTeardownDeathTest = settingstest::SettingsTest;
 
 TEST_F(WebCoreShellTeardownDeathTest, TheEngineStopsBeforeTheSettingsManagerGoes)
 {

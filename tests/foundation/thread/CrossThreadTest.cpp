@@ -104,6 +104,7 @@ TEST_F(CrossThreadTest, AsyncShellResponseKeepsTheEngineWaitingUntilFinished)
     engine()->performOnThread([&] {
         ShellThread::instance().sendSync(record);
         returned = true;
+        wakeMain();
     });
     EXPECT_TRUE(pumpUntil([&] { return later.parked != nullptr; }));
     std::shared_ptr<ReentryThreadCmd> keep = later.parked->shared_from_this();
@@ -126,6 +127,13 @@ TEST_F(CrossThreadTest, StressOfMixedSendsEndsWithoutDeadlockOrLeak)
     std::atomic<int> expectedEngine { 0 }, expectedMain { 0 };
     EngineCommandQueue& queue = EngineCommandQueue::instance();
     CallHandler* h = &handler;
+    // Every payload holds a copy: once all are freed only this one is left.
+    auto token = std::make_shared<int>(0);
+    // Counted on any thread; the waiting main thread looks again each time.
+    auto bump = [](std::atomic<int>& counter) {
+        ++counter;
+        wakeMain();
+    };
 
     auto work = [&](unsigned seed) {
         std::mt19937 random(seed);
@@ -133,35 +141,35 @@ TEST_F(CrossThreadTest, StressOfMixedSendsEndsWithoutDeadlockOrLeak)
             switch (random() % 5) {
             case 0:
                 ++expectedEngine;
-                queue.post(engineCall([&] { ++engineRuns; }));
+                queue.post(engineCall([&, bump, token] { bump(engineRuns); }));
                 break;
             case 1:
                 ++expectedEngine;
-                queue.sendSync(engineCall([&] { ++engineRuns; }));
+                queue.sendSync(engineCall([&, bump, token] { bump(engineRuns); }));
                 break;
             case 2: // engine calls back to main synchronously
                 expectedEngine += 1;
                 expectedMain += 1;
-                queue.sendSync(engineCall([&, h] {
-                    ++engineRuns;
-                    ShellThread::instance().sendSync(shellCall(h, [&] { ++mainRuns; }));
+                queue.sendSync(engineCall([&, h, bump, token] {
+                    bump(engineRuns);
+                    ShellThread::instance().sendSync(shellCall(h, [&, bump, token] { bump(mainRuns); }));
                 }));
                 break;
             case 3: // main calls into the engine synchronously while serving
                 expectedEngine += 1;
                 expectedMain += 1;
-                ShellThread::instance().post(shellCall(h, [&] {
-                    ++mainRuns;
-                    queue.sendSync(engineCall([&] { ++engineRuns; }));
+                ShellThread::instance().post(shellCall(h, [&, bump, token] {
+                    bump(mainRuns);
+                    queue.sendSync(engineCall([&, bump, token] { bump(engineRuns); }));
                 }));
                 break;
             default:
                 ++expectedMain;
-                ShellThread::instance().sendSync(shellCall(h, [&] { ++mainRuns; }));
+                ShellThread::instance().sendSync(shellCall(h, [&, bump, token] { bump(mainRuns); }));
                 break;
             }
         }
-        ++workersDone;
+        bump(workersDone);
     };
 
     ReentryThread a("stress-a"), b("stress-b");
@@ -174,6 +182,10 @@ TEST_F(CrossThreadTest, StressOfMixedSendsEndsWithoutDeadlockOrLeak)
     }, 120));
     EXPECT_EQ(engineRuns, expectedEngine);
     EXPECT_EQ(mainRuns, expectedMain);
+    a.stop();
+    b.stop();
+    engine()->performSync([] {}); // the engine has let go of what it ran
+    EXPECT_EQ(token.use_count(), 1) << "payloads not freed";
 }
 
 // The engine is stopped while it waits inside a synchronous call to the main

@@ -138,19 +138,40 @@ TEST_F(EngineCommandQueueTest, HelperlessSyncSendFailsWhileAnotherHelperlessSend
     EXPECT_FALSE(answer);
     EXPECT_NE(log.find("    !!!!!!!!!!!! core sync lock failed, command 14 cancelled !!!!!!!!!!!!\n"), std::string::npos) << log;
 
-    // The critical form waits for the lock instead and runs.
-    std::atomic<bool> criticalDone { false };
-    std::thread third([&] {
+    release.set_value();
+    first.join();
+    EXPECT_EQ(ran, 0);
+}
+
+TEST_F(EngineCommandQueueTest, HelperlessCriticalSendWaitsForTheCoreLockAndThenRuns)
+{
+    std::atomic<int> ran { 0 };
+    ScopedEntry counted(14, false, PayloadRule::Value, [&](EngineCommand&) { ++ran; return 1; });
+    // Another holder of the core lock, as a waiting helper-less sender is.
+    std::promise<void> release, held;
+    std::thread holder([&] {
+        context().lock();
+        held.set_value();
+        release.get_future().wait();
+        context().unlock();
+    });
+    held.get_future().wait();
+    std::thread critical([&] {
         auto* record = makeCommand(14);
         record->sync = 1;
         queue().sendSyncCritical(record);
-        criticalDone = true;
     });
-    EXPECT_FALSE(criticalDone);
+    // The critical sender is blocked on the lock: it has not been cancelled
+    // (as the plain sync send is) and its command has not run.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (context().lockWaiters() == 0 && std::chrono::steady_clock::now() < guard)
+        std::this_thread::yield();
+    EXPECT_EQ(context().lockWaiters(), 1);
+    engine()->performSync([] {}); // the engine is free: only the lock holds it back
+    EXPECT_EQ(ran, 0);
     release.set_value();
-    first.join();
-    third.join();
-    EXPECT_TRUE(criticalDone);
+    critical.join();
+    holder.join();
     EXPECT_EQ(ran, 1);
 }
 
@@ -227,6 +248,7 @@ TEST_F(EngineCommandQueueTest, CallOnMainThreadRunsOnTheEngineThreadInOrder)
             allOnEngine = allOnEngine && engine()->isCurrentThread();
             order.push_back(i);
             ++count;
+            wakeMain();
         });
     }
     engine()->performSync([] {});
@@ -234,7 +256,7 @@ TEST_F(EngineCommandQueueTest, CallOnMainThreadRunsOnTheEngineThreadInOrder)
     bool ranInline = true;
     engine()->performSync([&] {
         bool ran = false;
-        callOnMainThread([&] { ran = true; ++count; });
+        callOnMainThread([&] { ran = true; ++count; wakeMain(); });
         ranInline = ran;
     });
     engine()->performSync([] {});

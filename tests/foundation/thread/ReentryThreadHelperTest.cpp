@@ -129,14 +129,15 @@ TEST(ReentryThreadHelper, AnswerFinishedBeforeTheWaitIsFoundAtOnce)
     ReentryThreadHelper receiver([&](std::function<void()> call) { call(); }, &delegate);
     CallingThread sender;
     sender.start();
-    std::promise<double> waited;
+    std::promise<uint64_t> waits;
     sender.performOnThread([&] {
-        auto start = std::chrono::steady_clock::now();
-        ReentryThreadHelper::currentThreadReentryHelper()->reentryHandleCommand(std::make_shared<CallCmd>([](CallCmd&) {}), &receiver);
-        waited.set_value(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        ReentryThreadHelper* own = ReentryThreadHelper::currentThreadReentryHelper();
+        const uint64_t before = own->waitCount();
+        own->reentryHandleCommand(std::make_shared<CallCmd>([](CallCmd&) {}), &receiver);
+        waits.set_value(own->waitCount() - before);
     });
-    // Had the first pass waited, it would have taken the full second.
-    EXPECT_LT(waited.get_future().get(), 0.9);
+    // Found before the first pass: the wait never waited on its condition.
+    EXPECT_EQ(waits.get_future().get(), 0u);
 }
 
 TEST(ReentryThreadHelper, NotifyIfNeedSendsAtMostThreeWakeUpsUntilServed)

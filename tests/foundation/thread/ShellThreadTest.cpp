@@ -117,6 +117,7 @@ TEST_F(ShellThreadTest, EngineSyncSendWaitsForTheMainThreadWhichServesIt)
     engine()->performOnThread([&] {
         answer = bridge().sendSync(makeShellCommand(5, &handler, payload));
         returned = true;
+        wakeMain();
     });
     EXPECT_TRUE(pumpUntil([&] { return returned.load(); }));
     EXPECT_TRUE(answer);

@@ -8,7 +8,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <functional>
 
 namespace threadtest {
@@ -75,17 +74,19 @@ inline WebCoreWorkerThread* engine()
     return WebCoreWorkerThread::globalWebCoreThread();
 }
 
+// Tells a pumpUntil on the main thread to look at its condition again; call
+// after changing that condition on another thread.
+inline void wakeMain()
+{
+    platform::RunLoop::main().wakeUp();
+}
+
 // Serves the main thread's loop until the condition holds (with a guard of
-// `seconds`). Other threads change the condition without waking the loop, so
-// it is re-checked every few milliseconds as well.
+// `seconds`). It is checked after every call and timer and on every wake-up:
+// a thread that changes it calls wakeMain().
 inline bool pumpUntil(const std::function<bool()>& done, double seconds = 30)
 {
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (platform::RunLoop::main().runUntil(done, 0.005))
-            return true;
-    }
-    return done();
+    return platform::RunLoop::main().runUntil(done, seconds);
 }
 
 } // namespace threadtest

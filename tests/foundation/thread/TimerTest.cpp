@@ -107,6 +107,7 @@ TEST_F(TimerTest, TickStopsAfterItsBudgetAndLeavesTheRestForTheNextTick)
 TEST_F(TimerTest, TimersFireOnTheThreadThatCreatedThem)
 {
     Counter onEngine, onWorker;
+    onEngine.onFire = onWorker.onFire = [] { wakeMain(); };
     std::unique_ptr<Timer<Counter>> engineTimer, workerTimer;
     engine()->performSync([&] {
         engineTimer = std::make_unique<Timer<Counter>>(&onEngine, &Counter::fired);

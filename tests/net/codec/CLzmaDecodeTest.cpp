@@ -68,6 +68,55 @@ TEST(CLzmaDecode, DictionarySizeZeroWorksAs4096)
     EXPECT_EQ(out, codecFixture("small.txt"));
 }
 
+// The dictionary is the stream's choice: one above the limit (64 MiB) is
+// refused before it is allocated, and the decoder stays refused.
+TEST(CLzmaDecode, ADictionaryAboveTheLimitIsRefused)
+{
+    const struct {
+        uint32_t dictionary;
+        bool decodes;
+    } cases[] = {
+        { 64u * 1024 * 1024, true },
+        { 64u * 1024 * 1024 + 1, false },
+        { 0xFFFFFFFFu, false },
+    };
+    for (const auto& c : cases) {
+        Bytes stream = codecFixture("small.lzma");
+        for (int i = 0; i < 4; ++i)
+            stream[1 + i] = uint8_t(c.dictionary >> (8 * i));
+        auto lzma = CLzmaDecode::create();
+        appendBytes(*lzma, stream);
+        Bytes out;
+        if (c.decodes) {
+            EXPECT_EQ(drain(*lzma, out, 512), -1);
+            EXPECT_EQ(out, codecFixture("small.txt"));
+        } else {
+            Bytes buffer(64);
+            EXPECT_EQ(lzma->read(buffer.data(), 0, 64), 0) << c.dictionary;
+            lzma->append(stream.data(), int(stream.size()));
+            EXPECT_EQ(lzma->read(buffer.data(), 0, 64), 0) << c.dictionary;
+        }
+    }
+}
+
+// After a data error the decoder is not run again: every later read is 0,
+// whatever arrives.
+TEST(CLzmaDecode, TheFirstDataErrorIsKept)
+{
+    Bytes stream = codecFixture("small.lzma");
+    stream.resize(5);
+    // The range coder's first byte must be 0.
+    stream.insert(stream.end(), { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x12, 0x34 });
+    auto lzma = CLzmaDecode::create();
+    appendBytes(*lzma, stream);
+    Bytes buffer(64);
+    EXPECT_EQ(lzma->read(buffer.data(), 0, 64), 0);
+    for (int i = 0; i < 3; ++i) {
+        appendBytes(*lzma, codecFixture("small.lzma"));
+        EXPECT_EQ(lzma->read(buffer.data(), 0, 64), 0);
+    }
+}
+
 TEST(CLzmaDecode, ReadByteIsAlwaysMinusOne)
 {
     auto lzma = CLzmaDecode::create();

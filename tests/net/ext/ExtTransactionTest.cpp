@@ -91,7 +91,9 @@ struct ExtLoad {
     {
         frame.setObjectName(frameAddress);
         frame.setProperty("url", QVariant(QUrl(frameAddress)));
-        if (!parentAddress.isNull()) {
+        if (parentAddress.startsWith(QLatin1String("opener:"))) {
+            frame.setProperty("openerUrl", QVariant(QUrl(parentAddress.mid(7))));
+        } else if (!parentAddress.isNull()) {
             parent.setProperty("url", QVariant(QUrl(parentAddress)));
             frame.setParent(&parent);
         }
@@ -274,6 +276,10 @@ TEST_F(ExtTransactionTest, CommandsRunOnlyForInternalPagesAndOwnHosts)
         { "", "ext:lp:lp_navi", true },
         // An own page inside a web page's frame does not speak for it.
         { "ext:lp:lp_navi", "http://evil.example.org/", false },
+        // A window a web page opened: its empty top frame does not count as
+        // the user's own navigation.
+        { "", "opener:http://evil.example.org/", false },
+        { "", "opener:ext:lp:lp_navi", true },
     };
     for (const auto& c : cases) {
         engine([&] {
@@ -284,7 +290,8 @@ TEST_F(ExtTransactionTest, CommandsRunOnlyForInternalPagesAndOwnHosts)
             if (c.handedOver) {
                 ASSERT_TRUE(transtest::serveUntil([&] { return !m_host.handOvers.empty(); })) << c.frame;
                 EXPECT_EQ(m_host.handOvers.front().kind, 2) << "a command whatever its case and query";
-                EXPECT_EQ(m_host.handOvers.front().frameAddress, QString::fromLatin1(*c.frame ? c.frame : c.parent));
+                const QString asker = QString::fromLatin1(*c.frame ? c.frame : c.parent);
+                EXPECT_EQ(m_host.handOvers.front().frameAddress, asker.startsWith(QLatin1String("opener:")) ? asker.mid(7) : asker);
             } else {
                 ASSERT_TRUE(transtest::serveUntil([&] { return load.client.ended; })) << c.frame;
                 EXPECT_EQ(load.client.events.last(), QStringLiteral("fail null")) << c.frame;

@@ -24,6 +24,18 @@ private:
     testsupport::TempDir m_folder;
 };
 
+// The peer logged that it sent the last piece of a "/slow?...&mark=1" body
+// at path, or that its client went away: nothing more will come of it.
+inline bool peerSentAll(const testsupport::HttpPeer& peer, const std::string& path)
+{
+    const std::string marker = "{\"sent\": \"" + path + "\"";
+    for (const std::string& line : peer.requests()) {
+        if (line.rfind(marker, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 inline QUrl peerUrl(const testsupport::PeerProcess& peer, const std::string& path)
 {
     return QUrl(QString::fromStdString(peer.url(path)));

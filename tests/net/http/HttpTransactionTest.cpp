@@ -1,3 +1,6 @@
+#include "net/transaction/DataLoadHandler.h"
+#include "net/transaction/FrameNetworkingContextVq.h"
+#include "net/transaction/ResourceHandle.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/settings/CSettingManager.h"
 #include "net/http/HttpHooks.h"
@@ -208,15 +211,20 @@ TEST_F(HttpTransactionTest, StalledServerTimesOut)
 TEST_F(HttpTransactionTest, ReleaseSilencesTheObserverAtOnce)
 {
     transtest::RecordingObserver observer;
+    const std::string path = "/slow?pieces=20&delay=0.02&mark=1";
     transtest::onEngineThread([&] {
-        auto* t = new HttpTransaction(requestFor(peer, "/slow?pieces=20&delay=0.02"), &observer);
+        auto* t = new HttpTransaction(requestFor(peer, path), &observer);
         observer.onResponse = [&] { t->release(); };
         t->start();
         transtest::serveUntil([&] { return !observer.events.isEmpty(); });
-        // A few more pieces would have come by now.
-        QEventLoop loop;
-        QTimer::singleShot(100, &loop, &QEventLoop::quit);
-        loop.exec();
+        // Every piece has left the peer (or met a closed connection), and
+        // what arrived has been served. The peer's log is no event of this
+        // thread: a short tick wakes the loop to look at it.
+        QTimer tick;
+        tick.start(5);
+        ASSERT_TRUE(transtest::serveUntil([&] { return peerSentAll(peer, path); }));
+        tick.stop();
+        transtest::serveTurns();
     });
     EXPECT_EQ(observer.events, QStringList { QStringLiteral("response text/plain  200") });
 }
@@ -299,13 +307,85 @@ TEST_F(HttpTransactionTest, EngineRoadHandsPageRedirectsToTheEngineWithTheHopCou
     // The engine follows a page load's redirect with a new load of the target;
     // the side table carries the count, so the ninth hop of a chain fails.
     const QUrl target = peerUrl(peer, "/echo");
-    transtest::onEngineThread([&] { VqNet::RedirectChains::record(target, 8); });
+    transtest::onEngineThread([&] { VqNet::RedirectChains::record(nullptr, target, 8); });
     EngineLoad ninth(requestFor(peer, "/redirect?left=1"));
     EXPECT_EQ(ninth.observer.events.last(), QStringLiteral("finish")); // another address: no count
-    transtest::onEngineThread([&] { VqNet::RedirectChains::record(peerUrl(peer, "/redirect?left=1"), 8); });
+    transtest::onEngineThread([&] { VqNet::RedirectChains::record(nullptr, peerUrl(peer, "/redirect?left=1"), 8); });
     EngineLoad counted(requestFor(peer, "/redirect?left=1"));
     EXPECT_EQ(counted.observer.events, QStringList { "fail Redirect Too Many" });
     transtest::onEngineThread([] { VqNet::RedirectChains::clear(); });
+}
+
+// Hop counts belong to the frame whose load made them: another frame's load
+// of the same address starts its own count, and a frame's entries go with
+// its load.
+TEST_F(HttpTransactionTest, RedirectHopsCountPerFrame)
+{
+    struct Client : ResourceHandleClient {
+        QStringList events;
+        bool ended = false;
+        void willSendRequest(ResourceHandle*, ResourceRequest&, const ResourceResponse&) override { events << QStringLiteral("redirect"); }
+        void didReceiveResponse(ResourceHandle*, const ResourceResponse&) override { }
+        void didReceiveData(ResourceHandle*, const char*, int, int) override { }
+        void didReceiveDataLength(ResourceHandle*, int) override { }
+        void didFinishLoading(ResourceHandle*, double) override
+        {
+            events << QStringLiteral("finish");
+            ended = true;
+        }
+        void didFail(ResourceHandle*, const ResourceError& e) override
+        {
+            events << QStringLiteral("fail ") + e.localizedDescription();
+            ended = true;
+        }
+    };
+    const QUrl url = peerUrl(peer, "/redirect?left=1");
+    auto loadIn = [&](QObject* frame) {
+        Client client;
+        auto context = FrameNetworkingContextVq::create(frame, QStringLiteral("UA"), QString());
+        ResourceHandle handle(ResourceRequest(url), &client);
+        EXPECT_TRUE(handle.start(context.get()));
+        EXPECT_TRUE(transtest::serveUntil([&] { return client.ended || !client.events.isEmpty(); }));
+        handle.cancel();
+        handle.clearClient();
+        transtest::serveTurns();
+        return client.events.value(0);
+    };
+    transtest::onEngineThread([&] {
+        QObject first, second;
+        VqNet::RedirectChains::record(&first, url, 8);
+        EXPECT_EQ(loadIn(&second), QStringLiteral("redirect")) << "handed to the engine, no failure";
+        EXPECT_EQ(loadIn(&first), QStringLiteral("fail Redirect Too Many"));
+        VqNet::RedirectChains::record(&first, url, 8);
+        VqNet::RedirectChains::dropFrame(&first);
+        EXPECT_EQ(loadIn(&first), QStringLiteral("redirect"));
+        VqNet::RedirectChains::clear();
+    });
+}
+
+// A challenge is answered once from the address's user and password.
+TEST_F(HttpTransactionTest, ChallengesAreAnsweredFromTheAddressOnce)
+{
+    const struct {
+        const char* userInfo;
+        int status;
+    } cases[] = {
+        { "user:secret", 200 },
+        { "user:wrong", 401 },
+        { "", 401 },
+    };
+    for (const auto& c : cases) {
+        QUrl url = peerUrl(peer, "/auth");
+        url.setUserInfo(QString::fromLatin1(c.userInfo));
+        EngineLoad load(ResourceRequest { url });
+        EXPECT_EQ(load.observer.response.httpStatusCode(), c.status) << c.userInfo;
+        EXPECT_EQ(load.observer.events.last(), QStringLiteral("finish")) << c.userInfo;
+    }
+    // The shell road has no credentials to give.
+    QUrl url = peerUrl(peer, "/auth");
+    url.setUserInfo(QStringLiteral("user:secret"));
+    ShellLoad shell(VqNet::CHttpRequest(url.toString()));
+    EXPECT_EQ(shell.listener.response.statusCode, 401);
 }
 
 TEST_F(HttpTransactionTest, AppStoreRedirectIsHandedToTheShellAndNotLoaded)

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace httptest;
@@ -129,12 +130,17 @@ TEST_F(NetworkAdapterVqTest, CancelInsideAnEventStopsTheRest)
         }
     } listener;
     listener.adapter = &adapter;
-    VqNet::CHttpRequest request(QString::fromStdString(peer.url("/slow?pieces=5&delay=0.01")));
+    const std::string path = "/slow?pieces=5&delay=0.01&mark=1";
+    VqNet::CHttpRequest request(QString::fromStdString(peer.url(path)));
     listener.id = adapter.startTransaction(&request, &listener, 1, false);
     ASSERT_GT(listener.id, 0);
     ASSERT_TRUE(pumpUntil([&] { return !listener.events.isEmpty(); }));
-    // Whatever the engine still sends for it is dropped.
-    pumpUntil([] { return false; }, 0.2);
+    // Whatever the engine still sends for it is dropped: wait until the peer
+    // has sent it all, then serve what the engine thread made of it.
+    ASSERT_TRUE(pumpUntil([&] { return peerSentAll(peer, path); }));
+    transtest::onEngineThread([] { transtest::serveTurns(); });
+    for (int i = 0; i < 5; ++i)
+        platform::RunLoop::main().serveOnce();
     EXPECT_EQ(listener.events, QStringList { "response 200" });
 }
 
@@ -146,4 +152,49 @@ TEST_F(NetworkAdapterVqTest, FailureReachesTheListenerWithCodeAndText)
     ASSERT_TRUE(pumpUntil([&] { return listener.ended; }));
     adapter.cancelTransaction(id);
     EXPECT_EQ(listener.events, QStringList { "error -1 Redirect Too Many" });
+}
+
+TEST(NetworkAdapterVqBackPressure, AReplyWaitsWhileFourMebibytesWaitForTheMainThread)
+{
+    WebCoreWorkerThread::globalWebCoreThread();
+    NetworkAdapterVq::registerCommands();
+    NetworkAdapterVq& adapter = NetworkAdapterVq::instance();
+    Peer peer({ "--with", "download_behaviours" });
+    ASSERT_TRUE(peer.running());
+    constexpr int64_t size = 64 * 1024 * 1024;
+    RecordingListener listener;
+    VqNet::CHttpRequest request(QString::fromStdString(peer.url("/dl/file?size=" + std::to_string(size))));
+    request.setHeader(QStringLiteral("Accept-Encoding"), QStringLiteral("identity"));
+    const int32_t id = adapter.startTransaction(&request, &listener, 1, false);
+    ASSERT_GT(id, 0);
+
+    // The main loop is not served: data piles up until the engine holds the reply.
+    platform::RunLoop& main = platform::RunLoop::main();
+    struct Signal {
+        std::mutex mutex;
+        std::condition_variable posted;
+    };
+    auto signal = std::make_shared<Signal>();
+    const int listenerId = main.addWakeListener([signal] {
+        std::lock_guard<std::mutex> lock(signal->mutex);
+        signal->posted.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(signal->mutex);
+        signal->posted.wait_for(lock, std::chrono::seconds(20), [&] { return adapter.queuedBytes(id) >= ShellFlow::limit; });
+    }
+    main.removeWakeListener(listenerId);
+    ASSERT_GE(adapter.queuedBytes(id), ShellFlow::limit);
+    // Nothing can say that nothing more comes: give the engine thread time to
+    // send more, then look again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LE(adapter.queuedBytes(id), ShellFlow::limit + 2 * VqNet::HttpTransaction::shellReadBuffer);
+
+    ASSERT_TRUE(pumpUntil([&] { return listener.ended; }, 60));
+    EXPECT_EQ(listener.events.last(), QStringLiteral("finished"));
+    ASSERT_EQ(listener.data.size(), size);
+    for (int64_t i = 0; i < size; i += 4093)
+        ASSERT_EQ(uint8_t(listener.data[int(i)]), uint8_t((i * 7 + (i >> 8) * 13 + (i >> 16) * 29) & 0xFF)) << i;
+    EXPECT_EQ(adapter.queuedBytes(id), 0);
+    adapter.cancelTransaction(id);
 }

@@ -56,3 +56,17 @@ TEST(SynchronousLoader, StalledServerTimesOutAndTheEngineThreadGoesOn)
     transtest::onEngineThread([&] { ran = true; });
     EXPECT_TRUE(ran);
 }
+
+// A server trickling its body keeps the transfer alive: the deadline ends the
+// load as timed out all the same.
+TEST(SynchronousLoader, ATricklingServerMeetsTheDeadline)
+{
+    Peer peer;
+    ASSERT_TRUE(peer.running());
+    EXPECT_EQ(VqNet::synchronousLoadDeadline(), 60000);
+    VqNet::setSynchronousLoadDeadline(300);
+    const auto r = loadOnEngine(peerUrl(peer, "/slow?pieces=400&delay=0.05"));
+    VqNet::setSynchronousLoadDeadline(0);
+    EXPECT_EQ(r.errorCode, VqNet::UrlErrorTimedOut);
+    EXPECT_EQ(r.response.statusCode, VqNet::UrlErrorTimedOut);
+}

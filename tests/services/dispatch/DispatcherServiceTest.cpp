@@ -181,10 +181,10 @@ TEST_F(DispatcherTest, ReplyValuesReachTheSettings)
         ASSERT_TRUE(run());
         EXPECT_EQ(listener.events, QStringList { c.outcome });
         EXPECT_TRUE(network().addressesAssigned);
-        EXPECT_EQ(network().assignedServerAddress, QString::fromLatin1(c.upload));
+        EXPECT_EQ(network().uploadServerUrl, QString::fromLatin1(c.upload));
         EXPECT_EQ(network().VqproxyAddr, QString::fromLatin1(c.proxy));
         EXPECT_EQ(network().ZaviZideruZivi, QString::fromLatin1(c.foxy));
-        EXPECT_EQ(network().proxyEnabled, c.useFoxy);
+        EXPECT_EQ(network().useFoxyServer, c.useFoxy);
         EXPECT_EQ(network().compressedTransfer, c.tzip);
         EXPECT_EQ(network().timingStatistics, c.timeStat);
     }
@@ -202,7 +202,7 @@ TEST_F(DispatcherTest, ServerAddrOverridesWin)
     ASSERT_TRUE(run());
     EXPECT_EQ(network().VqproxyAddr, QStringLiteral("own.proxy:8080"));
     EXPECT_EQ(network().ZaviZideruZivi, QStringLiteral("own.foxy:9090"));
-    EXPECT_TRUE(network().proxyEnabled);
+    EXPECT_TRUE(network().useFoxyServer);
 }
 
 TEST_F(DispatcherTest, ServerAddrFile)

@@ -203,19 +203,25 @@ TEST_F(OrdinaryStartTest, HandlerRetriesDispatchThenUserDataAndReportsFailure)
 
 TEST_F(OrdinaryStartTest, TwoFailedPassesLeaveOneUserDataTry)
 {
-    // The main address answers on the third pass.
-    routes(QJsonArray { kFailing[0], kFailing[0], dispatchReply(url("/usquery.php")) }, kFailing, kFailing, kFailing);
+    // The listener calls in the order the services would make them: two
+    // failed passes, a reply, one user-data failure.
+    routes(kFailing, kFailing, kFailing, kFailing);
     RecordingResult result;
     handler = std::make_unique<InitHandler>(&result);
     handler->restart(false);
-    advance(5);
-    EXPECT_EQ(count("/usquery.php"), 1);
-    // The count of the two failed passes goes on: this first failure is the third.
+    handler->onDispatchFailed();
+    handler->onDispatchFailed();
+    EXPECT_EQ(handler->retryCount(), 2);
+    handler->onDispatchSucceeded();
+    EXPECT_EQ(handler->step(), InitHandler::QueryUserData);
+    EXPECT_EQ(handler->retryCount(), 2);
+    handler->onUsDataFailed();
     EXPECT_EQ(handler->step(), InitHandler::Failed);
+    advance(1.9);
     EXPECT_TRUE(result.events.isEmpty());
-    advance(2);
+    advance(0.2);
     EXPECT_EQ(result.events, QStringList { "failed" });
-    EXPECT_EQ(count("/usquery.php"), 1);
+    EXPECT_TRUE(loggedRequests(peer).isEmpty());
 }
 
 TEST_F(OrdinaryStartTest, DispatchThatCannotStartCountsAsFailed)

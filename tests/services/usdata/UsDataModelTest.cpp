@@ -309,3 +309,21 @@ TEST_F(UsDataModelTest, ServerListUpdatesAndItemRemovals)
     EXPECT_EQ(receiver.events(), QStringList { "4 keep -" });
     EXPECT_TRUE(model.mainEntry()->items.empty());
 }
+
+TEST_F(UsDataModelTest, ValuesTheFilesCouldNotReadBackAreRefused)
+{
+    UsDataModel model;
+    model.setSn(QStringLiteral("good"));
+    for (const char* bad : { "a\nb", "a\rb", "" }) {
+        model.setSn(QString::fromLatin1(bad));
+        model.setCpParam(QString::fromLatin1(bad));
+        model.setUrlCmdUploadUrl(QString::fromLatin1(bad));
+    }
+    EXPECT_EQ(model.baseInfo().sn, QStringLiteral("good"));
+    EXPECT_TRUE(model.baseInfo().cpParam.isEmpty());
+    EXPECT_TRUE(model.baseInfo().urlCmdUploadUrl.isEmpty());
+    EXPECT_EQ(CSettingManager::instance()->identity().sn, QStringLiteral("good"));
+    EXPECT_TRUE(UsDataModel::isListAddress(QStringLiteral("http://a.example/x?y=1")));
+    for (const char* address : { "http://a.example/x;y", "ftp://a.example/", "ext:lp:lp_navi", "a.example/x", "" })
+        EXPECT_FALSE(UsDataModel::isListAddress(QString::fromLatin1(address))) << address;
+}

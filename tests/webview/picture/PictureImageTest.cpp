@@ -7,6 +7,7 @@
 #include "webview/picture/PageWaitingAnimer.h"
 #include "webview/picture/WebViewPictureImage.h"
 
+#include <QWebFrame>
 #include <QWebPage>
 
 using namespace webviewtest;
@@ -289,4 +290,40 @@ TEST_F(PictureImageTest, TheBackgroundIsClearedOnlyWithTheOnePixelContext)
         EXPECT_TRUE(image->releaseContext());
         EXPECT_FALSE(image->hasContext());
     });
+}
+
+TEST_F(PictureImageTest, AReflowZoomKeepsTheTouchedBlockAndLinesItsLeftEdgeUp)
+{
+    onEngine([&] {
+        window.webPage = new QWebPage;
+        window.webPage->setViewportSize(QSize(768, 1024));
+        window.webPage->mainFrame()->setHtml(QStringLiteral(
+            "<html><body style='margin:0'>"
+            "<div style='position:absolute;left:200px;top:100px;width:400px;height:100px;background:#c00'></div>"
+            "<div id=b style='margin:300px 0 0 100px;width:500px;height:100px;background:#0c0'></div>"
+            "</body></html>"));
+        // The absolutely placed block is anchored but not lined up.
+        EXPECT_TRUE(image->zoom(2.0f, false, false, QPoint(300, 150)));
+    });
+    // c = (300, 150): a quarter into the block's width, half into its height;
+    // the view centres that point, and the target keeps it.
+    ASSERT_FALSE(window.scrolls.empty());
+    EXPECT_EQ(window.scrolls.front(), QPoint(200 + 100 - 384, 100 + 50 - 512));
+    EXPECT_EQ(window.scroll, QPoint(-84, -362)) << "no left alignment for a positioned block";
+
+    window.scrolls.clear();
+    window.scroll = QPoint(0, 0);
+    onEngine([&] {
+        image->setScale(QSize(768, 1024), 1.0f, true, true);
+        EXPECT_TRUE(image->zoom(2.0f, false, false, QPoint(350, 350)));
+    });
+    // The static block at x 100: its left edge goes 6 units inside the view.
+    // Centring the point first scrolled to x -34; from there d = (94 + 34) / 2
+    // = 64 (at least 38, at most 153): a jump to 30, then the animation to 94.
+    EXPECT_EQ(window.scrolls.front(), QPoint(100 + 250 - 384, 300 + 50 - 512));
+    ASSERT_EQ(window.animatedTo.size(), 1u);
+    EXPECT_EQ(window.animatedTo.front().x(), 94);
+    EXPECT_EQ(window.scrolls.back().x(), 30);
+    EXPECT_FALSE(window.resizing) << "the flags come back";
+    EXPECT_TRUE(window.repaintScroll);
 }

@@ -55,3 +55,20 @@ TEST_F(WindowPicture, InvalidationsOfOneTurnReachTheTabAsOneRegion)
     settle();
     EXPECT_EQ(wrapper.count(wcmd::RepaintRegion), 0);
 }
+
+// Engine command 3 lets the picture image's graphics context go.
+TEST_F(WindowPicture, ThePictureCommandReleasesTheGraphicsContext)
+{
+    CWebView* window = open();
+    auto* image = dynamic_cast<WebViewPictureImage*>(window->pictureImage());
+    ASSERT_NE(image, nullptr);
+    bool made = false;
+    onEngine([&] { made = image->ensureContext(); });
+    if (!made)
+        GTEST_SKIP() << "no one-pixel context in this process";
+    send(window, 3, 0);
+    settle();
+    bool kept = true;
+    onEngine([&] { kept = image->hasContext(); });
+    EXPECT_FALSE(kept);
+}

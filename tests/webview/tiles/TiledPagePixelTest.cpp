@@ -143,7 +143,16 @@ TEST_F(TiledPageTest, SquareTilesAtZoomTwoComposeToTheDirectPaint)
     show("long.html", 768, 2.0, Size(256, 256), offset);
     EXPECT_FLOAT_EQ(layer->scale(), 2.0f);
     auto [composed, direct] = composedAndDirect(2.0, offset);
-    EXPECT_EQ(differingPixels(composed, direct), 0);
+    EXPECT_EQ(differingPixels(composed, direct), 0) << "a batch painted once through a scratch image";
+
+    painter->setScratch(false);
+    const int whole = notices.whole;
+    layer->setNeedsDisplay();
+    ASSERT_TRUE(pumpUntil([&] { return notices.whole > whole; }));
+    ASSERT_TRUE(waitForIdle(*layer));
+    drainMain();
+    auto [again, againDirect] = composedAndDirect(2.0, offset);
+    EXPECT_EQ(differingPixels(again, againDirect), 0) << "each tile painted on its own";
 }
 
 TEST_F(TiledPageTest, AWidePageAtItsFitZoomDiffersOnlyAtTileEdges)

@@ -1,0 +1,62 @@
+#pragma once
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVector>
+
+class QWebFrame;
+class QWebPage;
+
+// Runs the system's script parts in every frame of one engine page, before
+// the page's own scripts, and adds the bridge objects the parts use.
+//
+// The engine clears a frame's window object (javaScriptWindowObjectCleared)
+// before the first script of a document runs; on documents without scripts
+// it does so only when a script is first evaluated, so the first layout of
+// every frame forces it. Child frames are followed through frameCreated.
+// Engine thread only.
+class PageScriptInjector : public QObject {
+    Q_OBJECT
+public:
+    // Where a part or a bridge goes.
+    enum class Scope {
+        AllFrames,
+        MainFrame,
+        InternalFrames, // frames showing an "ext:" address (command-capable bridges)
+    };
+
+    explicit PageScriptInjector(QWebPage& page);
+
+    // Parts run in name order; empty source removes a part. A part added
+    // after a document started runs from that frame's next document on.
+    void setScriptPart(const QString& name, const QString& source, Scope scope = Scope::AllFrames);
+    // A QObject seen by scripts as window[name]. Not owned.
+    void addBridgeObject(const QString& name, QObject* object, Scope scope = Scope::AllFrames);
+    void removeBridgeObject(const QString& name);
+
+    // Whether a frame's address is an internal one ("ext:", any case).
+    static bool isInternalFrame(const QWebFrame* frame);
+
+signals:
+    // Once per document of a frame, after the parts ran.
+    void frameScriptsInstalled(QWebFrame* frame);
+
+private:
+    struct Part {
+        QString source;
+        Scope scope;
+    };
+    struct Bridge {
+        QPointer<QObject> object;
+        Scope scope;
+    };
+
+    void watchFrame(QWebFrame* frame);
+    void install(QWebFrame* frame);
+    static bool inScope(const QWebFrame* frame, Scope scope);
+
+    QWebPage& m_page;
+    QMap<QString, Part> m_parts;
+    QMap<QString, Bridge> m_bridges;
+};

@@ -1,0 +1,139 @@
+#include "foundation/thread/EngineInbox.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QSocketNotifier>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs a function for each event it gets (the fall-back wake).
+class WakeObject : public QObject {
+public:
+    explicit WakeObject(std::function<void()> run)
+        : m_run(std::move(run))
+    {
+    }
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        m_run();
+        return true;
+    }
+
+private:
+    std::function<void()> m_run;
+};
+
+} // namespace
+
+EngineInbox::~EngineInbox()
+{
+    delete m_notifier;
+    delete m_wakeObject;
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+}
+
+void EngineInbox::attach()
+{
+    m_wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (m_wakeFd >= 0) {
+        m_notifier = new QSocketNotifier(m_wakeFd, QSocketNotifier::Read);
+        QObject::connect(m_notifier, &QSocketNotifier::activated, [this] {
+            m_asleep.store(false);
+            clearWake();
+            drain();
+        });
+    } else {
+        // No descriptor left: wake through a posted Qt event instead.
+        std::fprintf(stderr, "engine inbox: no eventfd (%s); waking through posted events\n", std::strerror(errno));
+        m_wakeObject = new WakeObject([this] {
+            m_asleep.store(false);
+            drain();
+        });
+    }
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    // Every pass of the loop, waiting or not, serves the inbox first.
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [this] { beforeBlocking(); });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [this] {
+        m_asleep.store(false);
+        drain();
+    });
+}
+
+void EngineInbox::post(std::function<void()> call)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_calls.push_back(std::move(call));
+    }
+    m_posts.fetch_add(1, std::memory_order_acq_rel);
+    // Pairs with beforeBlocking: either the engine sees this call before it
+    // blocks, or this sees it asleep and wakes it.
+    if (m_asleep.load())
+        wakeLoop();
+}
+
+void EngineInbox::drain()
+{
+    size_t budget;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        budget = m_calls.size();
+    }
+    // Only what was queued when the drain began: a steady stream of posts
+    // from other threads must not keep the loop from its timers.
+    for (; budget > 0; --budget) {
+        std::function<void()> call;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_calls.empty())
+                return; // a nested drain ran them
+            call = std::move(m_calls.front());
+            m_calls.pop_front();
+        }
+        call();
+    }
+}
+
+bool EngineInbox::empty()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_calls.empty();
+}
+
+void EngineInbox::clearWake()
+{
+    uint64_t count;
+    while (::read(m_wakeFd, &count, sizeof count) < 0 && errno == EINTR) { }
+}
+
+void EngineInbox::wakeLoop()
+{
+    if (m_wakeFd >= 0) {
+        const uint64_t one = 1;
+        while (::write(m_wakeFd, &one, sizeof one) < 0 && errno == EINTR) { }
+    } else if (m_wakeObject) {
+        QCoreApplication::postEvent(m_wakeObject, new QEvent(QEvent::User));
+    }
+}
+
+void EngineInbox::beforeBlocking()
+{
+    drain();
+    if (m_beforeSleep)
+        m_beforeSleep();
+    m_asleep.store(true);
+    // Posted after the drain but before the flag: make sure the loop does not
+    // block on it; it is served after the loop's other due work.
+    if (!empty())
+        wakeLoop();
+}

@@ -1,0 +1,52 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+class QObject;
+class QSocketNotifier;
+
+// The engine thread's one inbox: calls posted from any thread run on the
+// engine thread in the order posted, from its Qt event loop and from every
+// re-entrant wait on it (drain). A post wakes the thread through an eventfd
+// only when the thread may be blocking in its loop; while it is awake the
+// post is a locked append and nothing more.
+class EngineInbox {
+public:
+    EngineInbox() = default;
+    ~EngineInbox();
+    EngineInbox(const EngineInbox&) = delete;
+    EngineInbox& operator=(const EngineInbox&) = delete;
+
+    // On the engine thread once its QApplication exists: hooks the inbox
+    // into the loop. Calls posted before run at the loop's first pass.
+    void attach();
+    // Any thread.
+    void post(std::function<void()> call);
+    // Engine thread: runs the calls queued when it began. A call that waits
+    // re-entrantly drains further from the same queue, so order holds.
+    void drain();
+    // Posts so far; a spinning reader sees a new post without the lock.
+    uint64_t postCount() const { return m_posts.load(std::memory_order_acquire); }
+    // Called before the loop blocks, after the queue is empty: may keep the
+    // thread awake a moment longer (it serves what arrives meanwhile itself).
+    void setBeforeSleep(std::function<void()> hook) { m_beforeSleep = std::move(hook); }
+
+private:
+    void beforeBlocking();
+    void clearWake();
+    void wakeLoop();
+    bool empty();
+
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_calls;
+    std::atomic<uint64_t> m_posts { 0 };
+    // True from just before the loop may block until it is awake again.
+    std::atomic<bool> m_asleep { false };
+    int m_wakeFd = -1;
+    QSocketNotifier* m_notifier = nullptr;
+    QObject* m_wakeObject = nullptr;
+    std::function<void()> m_beforeSleep;
+};

@@ -1,0 +1,25 @@
+#include "port/view/ChromeClientVq.h"
+
+#include "engine/page/WebPageVq.h"
+#include "port/window/CWebView.h"
+#include "port/window/WebViewImage.h"
+
+ChromeClientVq::ChromeClientVq(CWebView& window, WebPageVq& page)
+    : QObject(&page)
+    , m_window(window)
+{
+    connect(&page, &QWebPage::repaintRequested, this, [this](const QRect& rect) { invalidate(rect, true, false); });
+    connect(&page, &QWebPage::scrollRequested, this, [this](int dx, int dy, const QRect& scrolled) {
+        m_window.scrollRect(dx, dy, scrolled, scrolled);
+    });
+    connect(&page, &WebPageVq::vqMessagePosted, this, [this](const QString& message) { m_window.setStatusText(message); });
+}
+
+void ChromeClientVq::invalidate(const QRect& rect, bool contentChanged, bool immediate)
+{
+    if (IPageWaitingAnimation* animation = m_window.waitingAnimer()) {
+        if (animation->stopOnPaint() && rect.width() > 0 && rect.height() > 0)
+            animation->stopAnimation(true);
+    }
+    m_window.invalidateRect(rect, contentChanged, immediate, false);
+}

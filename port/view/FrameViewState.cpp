@@ -1,0 +1,114 @@
+#include "port/view/FrameViewState.h"
+
+#include "engine/page/WebPageVq.h"
+#include "engine/page/WholeContentsViewport.h"
+#include "port/window/CWebView.h"
+
+#include <QWebElement>
+#include <QWebFrame>
+
+FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion)
+    : QObject(&page)
+    , m_window(window)
+    , m_page(page)
+    , m_companion(companion)
+    , m_geometry(new WholeContentsViewport(page))
+    , m_thumbnailMode(!companion)
+    , m_fitTimer(this, &FrameViewState::fitTimerFired)
+{
+    QWebFrame* main = page.mainFrame();
+    // A new document always shows a provisional load before its address;
+    // a move inside the document shows only the address.
+    connect(main, &QWebFrame::provisionalLoad, this, [this] { m_provisional = true; });
+    connect(main, &QWebFrame::urlChanged, this, [this] {
+        if (!m_provisional)
+            return;
+        m_provisional = false;
+        if (!m_companion) {
+            m_window.didCommitNewPage();
+            applyScaleForNewPage();
+        }
+    });
+    connect(main, &QWebFrame::contentsSizeChanged, this, [this](const QSize& size) {
+        if (!m_companion)
+            m_window.contentsSizeChanged(m_page.mainFrame(), size);
+    });
+}
+
+FrameViewState::~FrameViewState()
+{
+    m_fitTimer.stop();
+}
+
+void FrameViewState::setThumbnailMode(bool on, const QRect&)
+{
+    if (m_thumbnailMode == on)
+        return;
+    QWebFrame* main = m_page.mainFrame();
+    const QWebElement document = main->documentElement();
+    if (document.isNull() || document.findFirst(QStringLiteral("body")).isNull()) {
+        m_thumbnailMode = on;
+        if (!on)
+            m_fitDone = false;
+        return;
+    }
+    m_thumbnailMode = on;
+    repaintAll();
+}
+
+QRect FrameViewState::thumbnailVisibleRect() const
+{
+    return QRect(QPoint(0, 0), m_geometry->layoutSize());
+}
+
+bool FrameViewState::leadsToPictureImage() const
+{
+    return !m_companion && m_window.pictureImage();
+}
+
+void FrameViewState::applyScaleForNewPage()
+{
+    if (!leadsToPictureImage())
+        return;
+    m_window.resetScaleForNewPage(m_thumbnailMode && m_fitDone, true, m_fitScale);
+    if (m_thumbnailMode && !m_fitDone)
+        startFitTimer(0.5);
+}
+
+void FrameViewState::updateFitZoom(bool recompute, bool centre)
+{
+    m_fitTimer.stop();
+    if (!leadsToPictureImage())
+        return;
+    if (m_thumbnailMode) {
+        const int visibleWidth = thumbnailVisibleRect().width();
+        if (m_page.mainFrame()->contentsSize().width() <= 0 || visibleWidth <= 0)
+            return;
+        m_fitDone = true;
+        m_fitScale = float(m_window.viewRect().width()) / float(visibleWidth);
+        const QSize view = m_window.viewRect().size();
+        if (recompute && centre)
+            m_window.zoomFromFrameView(true, false, QPoint(view.width() / 2, view.height() / 2), m_fitScale, true);
+        else if (recompute)
+            m_window.zoomFromFrameView(true, false, QPoint(), m_fitScale, false);
+        else
+            m_window.zoomFromFrameView(true, true, QPoint(), m_fitScale, false);
+        return;
+    }
+    if (!recompute)
+        m_window.zoomFromFrameView(false, true, QPoint(), m_fitScale, false);
+    else
+        m_window.zoomFromFrameView(false, false, QPoint(), m_fitScale, centre);
+}
+
+void FrameViewState::startFitTimer(double seconds)
+{
+    m_fitTimer.stop();
+    m_fitTimer.startOneShot(seconds);
+}
+
+void FrameViewState::repaintAll()
+{
+    const QSize size = m_page.viewportSize();
+    m_window.invalidateRect(QRect(QPoint(0, 0), size), true, false, false);
+}

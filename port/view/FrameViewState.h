@@ -1,0 +1,57 @@
+#pragma once
+#include "foundation/thread/Timer.h"
+
+#include <QObject>
+#include <QRect>
+
+class CWebView;
+class QWebFrame;
+class WebPageVq;
+class WholeContentsViewport;
+
+// What the port keeps of a page's main frame view: the thumbnail mode (the
+// page shown at its overview zoom), the fit-to-width scale and its timer,
+// and the page's geometry (layout width, a viewport spanning the contents).
+// Driven by the page: a new main-frame document applies the scale for a new
+// page; contents size changes go to the window. Engine thread only.
+class FrameViewState : public QObject {
+    Q_OBJECT
+public:
+    // The tab's own page starts in thumbnail mode; the companion does not.
+    FrameViewState(CWebView& window, WebPageVq& page, bool companion);
+    ~FrameViewState() override;
+
+    WholeContentsViewport& geometry() { return *m_geometry; }
+    const WholeContentsViewport& geometry() const { return *m_geometry; }
+    WebPageVq& page() const { return m_page; }
+
+    bool isThumbnailMode() const { return m_thumbnailMode; }
+    // Stores the flag without any other effect.
+    void setThumbnailModeFlag(bool on) { m_thumbnailMode = on; }
+    void setThumbnailMode(bool on, const QRect& rect = QRect());
+    bool fitDone() const { return m_fitDone; }
+    float fitScale() const { return m_fitScale; }
+    bool isFitTimerActive() const { return m_fitTimer.isActive(); }
+    // The visible contents: the layout width and the visible height.
+    QRect thumbnailVisibleRect() const;
+
+    void applyScaleForNewPage();
+    void updateFitZoom(bool recompute, bool centre);
+    void startFitTimer(double seconds);
+    void stopFitTimer() { m_fitTimer.stop(); }
+    void repaintAll();
+
+private:
+    void fitTimerFired(Timer<FrameViewState>*) { updateFitZoom(true, true); }
+    bool leadsToPictureImage() const;
+
+    CWebView& m_window;
+    WebPageVq& m_page;
+    bool m_companion;
+    WholeContentsViewport* m_geometry;
+    bool m_thumbnailMode;
+    bool m_fitDone = false;
+    float m_fitScale = 0;
+    bool m_provisional = false;
+    Timer<FrameViewState> m_fitTimer;
+};

@@ -1,0 +1,64 @@
+#pragma once
+#include "foundation/thread/Timer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <map>
+#include <memory>
+
+class QWebFrame;
+
+// Script timers of a tab whose window is inactive. An injected wrapper of
+// setTimeout and setInterval lets the engine run its timers while the
+// window is active; while it is not, each timer's firing is postponed: the
+// first firing of a timer waits 10 s longer and a repeating timer's interval
+// grows by 10 s, so it runs at most every other firing. Postponed timers run
+// on engine timers (the test clock moves them). Half a second after the
+// window becomes active again, a repeating timer is restarted at once with
+// its own interval. Main frame only. Engine thread only.
+class TimerDeferral : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool deferred READ isDeferred)
+public:
+    explicit TimerDeferral(QWebFrame* frame, QObject* parent);
+    ~TimerDeferral() override;
+
+    void deferTimers();
+    void undeferTimers();
+    bool isDeferred() const { return m_deferred; }
+    // A new document: the old document's timers are gone.
+    void reset();
+
+    // What the tests read: a postponed timer's state.
+    struct State {
+        bool active = false;
+        double nextFire = 0;
+        double repeat = 0;
+        bool marked = false;
+    };
+    State timerState(int id) const;
+    size_t postponedCount() const { return m_deferredIds.size(); }
+
+    static QString bridgeName();
+    static QString scriptPart();
+
+public slots:
+    // A timer made while deferred (milliseconds).
+    void schedule(int id, double delayMs, bool repeat);
+    // A timer of the engine that came due while deferred.
+    void adopt(int id, double intervalMs, bool repeat);
+    void cancel(int id);
+
+private:
+    struct Entry;
+    class EntryTimer;
+    void fired(Entry& entry);
+    void run(int id, bool last);
+    void restoreTimerFired(Timer<TimerDeferral>*);
+
+    QPointer<QWebFrame> m_frame;
+    bool m_deferred = false;
+    std::map<int, std::unique_ptr<Entry>> m_entries;
+    std::map<int, bool> m_deferredIds;
+    Timer<TimerDeferral> m_restoreTimer;
+};

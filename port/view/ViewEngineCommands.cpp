@@ -1,0 +1,151 @@
+#include "foundation/thread/CoreThreadContext.h"
+#include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandTable.h"
+#include "foundation/thread/EngineEvents.h"
+#include "port/view/ViewCommands.h"
+#include "port/window/CWebView.h"
+#include "port/window/PortEngineCommands.h"
+#include "port/window/WindowCommands.h"
+
+namespace {
+
+template<typename T>
+T& payloadOf(EngineCommand& c)
+{
+    return *static_cast<T*>(c.payload);
+}
+
+int value(const EngineCommand& c)
+{
+    return int(valueOfPayload(c.payload));
+}
+
+// Input waits while the shell scrolls, paints or waits for the engine.
+bool busy()
+{
+    const uint32_t flags = CoreThreadContext::instance().flags();
+    return flags & (CoreThreadContext::ScrollingFlag | CoreThreadContext::PaintingFlag | CoreThreadContext::SyncCommandFlag);
+}
+
+int runKey(EngineCommand& c)
+{
+    if (!busy())
+        c.window->handleKeyEvent(payloadOf<EngineKeyEvent>(c));
+    return 1;
+}
+
+int runTouch(EngineCommand& c)
+{
+    if (!busy())
+        c.window->handleTouchEvent(payloadOf<EngineEventRecord>(c));
+    return 1;
+}
+
+int runCompanion(EngineCommand& c)
+{
+    c.window->passToCompanionFrameView(value(c));
+    return 1;
+}
+
+int runViewRect(EngineCommand& c)
+{
+    c.window->setViewRect(payloadOf<ViewRectRequest>(c).rect);
+    return 1;
+}
+
+int runRenderPicture(EngineCommand& c)
+{
+    return c.window->renderPicture(payloadOf<ViewRectRequest>(c).rect, c.sync) ? 1 : 0;
+}
+
+int runResetPosition(EngineCommand& c)
+{
+    c.window->resetViewPosition(value(c) != 0);
+    return 1;
+}
+
+int runZoomStep(EngineCommand& c)
+{
+    c.window->zoomStep(value(c));
+    return 1;
+}
+
+int runSetZoom(EngineCommand& c)
+{
+    const ZoomRequest& z = payloadOf<ZoomRequest>(c);
+    c.window->setZoom(z.zoom, z.flag);
+    return 1;
+}
+
+int runReplaceText(EngineCommand& c)
+{
+    c.window->replaceFocusedText(payloadOf<FocusedTextRequest>(c).text);
+    return 1;
+}
+
+int runClearFocus(EngineCommand& c)
+{
+    c.window->clearFocus();
+    return 1;
+}
+
+int runReevaluate(EngineCommand& c)
+{
+    c.window->reevaluateSelection();
+    return 1;
+}
+
+int runFrameViewRects(EngineCommand& c)
+{
+    c.window->updateFrameViewRects();
+    return 1;
+}
+
+int runScrollToPoint(EngineCommand& c)
+{
+    c.window->scrollToPoint(payloadOf<ScrollRequest>(c).delta);
+    return 1;
+}
+
+int runFocusFirst(EngineCommand& c)
+{
+    c.window->focusFirstElement();
+    return 1;
+}
+
+int runInputRect(EngineCommand& c)
+{
+    c.window->computeInputRect(true, 100);
+    return 1;
+}
+
+struct Row {
+    uint32_t type;
+    EngineCommandEntry entry;
+};
+
+const Row kRows[] = {
+    { 5, { "keyEvent", true, true, PayloadRule::Freed, runKey, deletePayload<EngineKeyEvent> } },
+    { 6, { "touchEvent", true, true, PayloadRule::Freed, runTouch, deletePayload<EngineEventRecord> } },
+    { 15, { "companionFrameView", true, false, PayloadRule::Value, runCompanion, nullptr } },
+    { 17, { "setViewRect", true, true, PayloadRule::Freed, runViewRect, deletePayload<ViewRectRequest> } },
+    { 18, { "renderPicture", true, true, PayloadRule::Freed, runRenderPicture, deletePayload<ViewRectRequest> } },
+    { 19, { "resetViewPosition", true, false, PayloadRule::Value, runResetPosition, nullptr } },
+    { 21, { "zoomStep", true, false, PayloadRule::Value, runZoomStep, nullptr } },
+    { 22, { "setZoom", true, true, PayloadRule::Freed, runSetZoom, deletePayload<ZoomRequest> } },
+    { 56, { "replaceFocusedText", true, true, PayloadRule::Freed, runReplaceText, deletePayload<FocusedTextRequest> } },
+    { 67, { "clearFocus", true, false, PayloadRule::Value, runClearFocus, nullptr } },
+    { 68, { "reevaluateSelection", true, false, PayloadRule::Value, runReevaluate, nullptr } },
+    { 81, { "updateFrameViewRects", true, false, PayloadRule::Value, runFrameViewRects, nullptr } },
+    { 93, { "scrollToPoint", true, true, PayloadRule::Freed, runScrollToPoint, deletePayload<ScrollRequest> } },
+    { 94, { "focusFirstElement", true, false, PayloadRule::Value, runFocusFirst, nullptr } },
+    { 115, { "computeInputRect", true, false, PayloadRule::Value, runInputRect, nullptr } },
+};
+
+} // namespace
+
+void registerViewEngineCommands()
+{
+    for (const Row& row : kRows)
+        registerPortCommand(row.type, &row.entry);
+}

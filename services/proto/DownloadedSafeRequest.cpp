@@ -1,0 +1,3 @@
+#include "services/proto/DownloadedSafeRequest.h"
+
+BRISENDA_MESSAGE_TABLE(DownloadedSafeRequest, DOWNLOADEDSAFEREQUEST_FIELDS)

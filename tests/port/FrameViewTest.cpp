@@ -1,0 +1,180 @@
+#include "tests/port/ViewTestSupport.h"
+
+#include "engine/page/WholeContentsViewport.h"
+
+#include <gtest/gtest.h>
+
+using namespace viewtest;
+
+namespace {
+
+// 3000 px of page: a 64-px yellow square at y = 2100 on blue, a block at
+// y = 2500 that scripts recolour.
+const QString kLongPage = QStringLiteral(
+    "<html><body style='margin:0;background:#0000ff'>"
+    "<div style='height:2100px;background:#ff0000'></div>"
+    "<div style='width:64px;height:64px;background:#ffff00'></div>"
+    "<div style='height:336px'></div>"
+    "<div id=late style='height:100px;background:#00ff00'></div>"
+    "<div style='height:400px'></div></body></html>");
+
+QImage paintTile(CWebView* window, const QPoint& at, float scale)
+{
+    QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    onEngine([&] {
+        QPainter painter(&image);
+        painter.scale(scale, scale);
+        painter.translate(-at);
+        window->paint(painter, QRect(at, QSize(int(256 / scale), int(256 / scale))));
+    });
+    return image;
+}
+
+class FrameView : public ViewTest { };
+
+TEST_F(FrameView, ATileFarBelowTheScreenPaintsAtAnyScale)
+{
+    CWebView* window = openLaidOut();
+    ASSERT_TRUE(load(window, kLongPage));
+    // After the commit the shell lays the page out at 980.
+    onEngine([&] { window->setFrameAndZoom(QRect(0, 0, 980, 1024), 1.0f); });
+    settle();
+    const CWebView::ContentsSizeAndOffset size = [&] {
+        CWebView::ContentsSizeAndOffset s;
+        onEngine([&] { s = window->contentsSizeAndOffset(); });
+        return s;
+    }();
+    EXPECT_EQ(size.width, 980);
+    EXPECT_EQ(size.height, 3000);
+
+    const QImage one = paintTile(window, QPoint(0, 2100), 1);
+    EXPECT_EQ(QColor(one.pixel(10, 10)), QColor(Qt::yellow));
+    EXPECT_EQ(QColor(one.pixel(100, 100)), QColor(Qt::blue));
+    const QImage two = paintTile(window, QPoint(0, 2100), 2);
+    EXPECT_EQ(QColor(two.pixel(100, 100)), QColor(Qt::yellow));
+    EXPECT_EQ(QColor(two.pixel(140, 140)), QColor(Qt::blue));
+    const QImage half = paintTile(window, QPoint(0, 2000), 0.5f);
+    EXPECT_EQ(QColor(half.pixel(10, 10)), QColor(Qt::red));
+    EXPECT_EQ(QColor(half.pixel(10, 60)), QColor(Qt::yellow));
+}
+
+TEST_F(FrameView, RepaintsBelowTheScreenReachThePictureImage)
+{
+    CWebView* window = openLaidOut();
+    ASSERT_TRUE(load(window, kLongPage));
+    onEngine([&] { window->setFrameAndZoom(QRect(0, 0, 980, 1024), 1.0f); });
+    settle();
+    {
+        std::lock_guard<std::mutex> lock(factory.log.mutex);
+        factory.log.invalidated.clear();
+    }
+    eval(window, "document.getElementById('late').style.background = '#00ffff';");
+    const QRect late(0, 2500, 980, 100);
+    auto covered = [&] {
+        std::lock_guard<std::mutex> lock(factory.log.mutex);
+        QRegion region;
+        for (const QRect& r : factory.log.invalidated)
+            region += r;
+        return region.contains(late);
+    };
+    EXPECT_TRUE(pumpMainUntil(covered));
+}
+
+TEST_F(FrameView, TheWaitingAnimationStopsAtTheFirstNonEmptyRepaint)
+{
+    CWebView* window = openLaidOut();
+    ASSERT_TRUE(load(window, "<p>x</p>"));
+    onEngine([&] {
+        window->waitingAnimer()->setStopOnPaint(false);
+        window->viewState().chrome->invalidate(QRect(0, 0, 10, 10), true, false);
+    });
+    EXPECT_EQ(factory.animations.stops.load(), 0);
+    onEngine([&] {
+        window->waitingAnimer()->setStopOnPaint(true);
+        window->viewState().chrome->invalidate(QRect(5, 5, 0, 10), true, false);
+        window->viewState().chrome->invalidate(QRect(5, 5, 10, 0), true, false);
+    });
+    EXPECT_EQ(factory.animations.stops.load(), 0);
+    onEngine([&] { window->viewState().chrome->invalidate(QRect(5, 5, 1, 1), true, false); });
+    EXPECT_EQ(factory.animations.stops.load(), 1);
+}
+
+TEST_F(FrameView, FitScaleHalfASecondAfterTheCommit)
+{
+    platform::Clock::useTestClock();
+    CWebView* window = open(&shell);
+    send(window, 82, 1);
+    onEngine([&] { window->setViewRect(QRect(0, 0, 768, 1024)); });
+    ASSERT_TRUE(load(window, kLongPage));
+    FrameViewState* view = window->frameView();
+    bool timing = false;
+    onEngine([&] {
+        timing = view->isFitTimerActive();
+        // The page lays out at 980: its visible content width.
+        window->setFrameAndZoom(QRect(0, 0, 980, 1280), 1.0f);
+    });
+    EXPECT_TRUE(timing);
+    EXPECT_TRUE(view->isThumbnailMode());
+    onEngine([] { platform::Clock::advance(0.49); QCoreApplication::processEvents(); });
+    EXPECT_FALSE(view->fitDone());
+    onEngine([] { platform::Clock::advance(0.02); QCoreApplication::processEvents(); });
+    onEngine([] { QCoreApplication::processEvents(); });
+    EXPECT_TRUE(view->fitDone());
+    EXPECT_NEAR(view->fitScale(), 768.0f / 980.0f, 1e-4);
+    EXPECT_NEAR(window->pictureImage()->scale(), 0.7837f, 1e-4);
+
+    // A new page in thumbnail mode with the fit done takes the stored scale at once.
+    onEngine([&] {
+        window->pictureImage()->setScale(QSize(768, 1024), 1.0f, true, true);
+        view->applyScaleForNewPage();
+        timing = view->isFitTimerActive();
+    });
+    EXPECT_FALSE(timing);
+    EXPECT_NEAR(window->pictureImage()->scale(), 0.7837f, 1e-4);
+}
+
+TEST_F(FrameView, ThumbnailModeChanges)
+{
+    CWebView* window = openLaidOut();
+    FrameViewState* view = window->frameView();
+    ASSERT_TRUE(load(window, "<p>x</p>"));
+    onEngine([&] {
+        view->setThumbnailModeFlag(true);
+        factory.log.invalidated.clear();
+        // The same value with another rectangle does nothing.
+        view->setThumbnailMode(true, QRect(1, 2, 3, 4));
+    });
+    EXPECT_TRUE(factory.log.invalidated.empty());
+    onEngine([&] { view->setThumbnailMode(false); });
+    EXPECT_FALSE(view->isThumbnailMode());
+    EXPECT_FALSE(factory.log.invalidated.empty()); // the whole view repaints
+
+    // On a document without body, leaving the mode clears fit done.
+    onEngine([&] {
+        view->setThumbnailModeFlag(true);
+        window->page()->mainFrame()->setContent("<svg xmlns='http://www.w3.org/2000/svg'/>", "image/svg+xml");
+        QCoreApplication::processEvents();
+        view->updateFitZoom(true, false);
+    });
+    EXPECT_TRUE(view->fitDone());
+    onEngine([&] { view->setThumbnailMode(false); });
+    EXPECT_FALSE(view->fitDone());
+    // A companion page's view starts out of thumbnail mode.
+    EXPECT_FALSE(window->companionFrameView()->isThumbnailMode());
+}
+
+TEST_F(FrameView, AFitOfAnEmptyPageChangesNothing)
+{
+    CWebView* window = open(&shell);
+    FrameViewState* view = window->frameView();
+    onEngine([&] {
+        window->setViewRect(QRect(0, 0, 768, 1024));
+        view->startFitTimer(0.5);
+        view->updateFitZoom(true, true);
+    });
+    EXPECT_FALSE(view->isFitTimerActive());
+    EXPECT_FALSE(view->fitDone());
+}
+
+} // namespace

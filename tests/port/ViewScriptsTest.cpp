@@ -1,0 +1,150 @@
+#include "tests/port/ViewTestSupport.h"
+
+#include "port/view/TimerDeferral.h"
+
+#include <gtest/gtest.h>
+
+using namespace viewtest;
+
+namespace {
+
+class ViewScripts : public ViewTest { };
+
+TEST_F(ViewScripts, VendorInTheMainFrameAndItsFrames)
+{
+    CWebView* window = openLaidOut();
+    const QString frame = "data:text/html,<script>window.seen = navigator.vendor;</script>";
+    ASSERT_TRUE(load(window, "<script>window.seen = navigator.vendor;</script><iframe src='" + frame + "'></iframe>"));
+    EXPECT_EQ(eval(window, "window.seen").toString(), "MARLO");
+    QString inFrame;
+    onEngine([&] { inFrame = window->page()->mainFrame()->childFrames().value(0)->evaluateJavaScript("window.seen").toString(); });
+    EXPECT_EQ(inFrame, "MARLO");
+}
+
+TEST_F(ViewScripts, PostVqMessageBecomesTheStatusText)
+{
+    CWebView* window = openLaidOut();
+    ASSERT_TRUE(load(window, "<p>x</p>"));
+    struct Case {
+        const char* message;
+        int posts;
+        intptr_t value;
+    };
+    const Case cases[] = {
+        { "1", 0, 0 },
+        { "2", 0, 0 },
+        { "mobile_history", 1, 1 },
+        { "anything else", 1, 0 },
+    };
+    for (const Case& c : cases) {
+        shell.clear();
+        eval(window, QString("postVqMessage('%1')").arg(c.message));
+        settle();
+        EXPECT_EQ(shell.count(wcmd::StatusText), c.posts) << c.message;
+        for (const Received& r : shell.received()) {
+            if (r.id == wcmd::StatusText)
+                EXPECT_EQ(r.value, c.value) << c.message;
+        }
+    }
+}
+
+TEST_F(ViewScripts, ScriptScrollingFollowsTheShellsPosition)
+{
+    CWebView* window = openLaidOut();
+    ASSERT_TRUE(load(window, "<body style='margin:0'><div style='height:3000px'></div>"
+                             "<script>window.scrolls = 0; window.addEventListener('scroll', function () { scrolls++; });</script></body>"));
+    shell.clearAll();
+    eval(window, "window.scrollTo(0, 1500)");
+    settle();
+    ASSERT_EQ(shell.scrolled().size(), 1u);
+    EXPECT_EQ(shell.scrolled()[0], QPoint(0, 1500));
+    EXPECT_EQ(eval(window, "[window.scrollY, window.pageYOffset, document.body.scrollTop]").toList(),
+        QVariantList({ 1500, 1500, 1500 }));
+    // The engine itself has not moved.
+    QPoint engine;
+    onEngine([&] { engine = window->page()->mainFrame()->scrollPosition(); });
+    EXPECT_EQ(engine, QPoint(0, 0));
+
+    // The shell scrolls: scripts read it and hear a scroll event.
+    eval(window, "window.scrolls = 0");
+    onEngine([&] { window->setScrollPosition(QPoint(0, 800)); });
+    EXPECT_EQ(eval(window, "window.scrollY").toInt(), 800);
+    EXPECT_EQ(eval(window, "window.scrolls").toInt(), 1);
+    // Clamped to the contents: 3000 - 1024.
+    onEngine([&] { window->setScrollPosition(QPoint(0, 99999)); });
+    EXPECT_EQ(eval(window, "window.scrollY").toInt(), 1976);
+
+    shell.clearAll();
+    eval(window, "window.scrollBy(0, -100); document.documentElement.scrollTop = 10;");
+    settle();
+    ASSERT_EQ(shell.scrolled().size(), 2u);
+    EXPECT_EQ(shell.scrolled()[0], QPoint(0, 1876));
+    EXPECT_EQ(shell.scrolled()[1], QPoint(0, 10));
+    EXPECT_EQ(eval(window, "[window.innerWidth, window.innerHeight]").toList(), QVariantList({ 768, 1024 }));
+}
+
+TEST_F(ViewScripts, BeforeTheShellsViewThePageReadsItsOwnViewport)
+{
+    CWebView* window = open(&shell);
+    ASSERT_TRUE(load(window, "<p>x</p>"));
+    EXPECT_GT(eval(window, "window.innerWidth").toInt(), 0);
+    EXPECT_GT(eval(window, "window.innerHeight").toInt(), 0);
+}
+
+TEST_F(ViewScripts, AnInPageAnchorMovesTheShell)
+{
+    CWebView* window = openLaidOut();
+    ASSERT_TRUE(load(window, "<body style='margin:0'><div style='height:2000px'></div><a id=there>t</a>"
+                             "<div style='height:2000px'></div></body>"));
+    shell.clearAll();
+    eval(window, "location.hash = '#there'");
+    ASSERT_TRUE(pumpMainUntil([&] { return !shell.scrolled().empty(); }));
+    EXPECT_EQ(shell.scrolled().back().y(), 2000);
+}
+
+TEST_F(ViewScripts, InactiveTabsPostponeTheirTimers)
+{
+    platform::Clock::useTestClock();
+    CWebView* window = openLaidOut();
+    send(window, 82, 0);
+    ASSERT_TRUE(load(window, "<script>window.runs = 0; setInterval(function () { runs++; }, 1000);"
+                             "setTimeout(function () { window.once = true; }, 500);</script>"));
+    auto advance = [&](double seconds) {
+        onEngine([&] {
+            platform::Clock::advance(seconds);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        });
+    };
+    auto runs = [&] { return eval(window, "window.runs").toInt(); };
+    TimerDeferral* timers = window->viewState().timers;
+
+    advance(1.0);
+    EXPECT_EQ(runs(), 0);
+    // The first firing is postponed: 10 s later, then every 11 s.
+    EXPECT_NEAR(timers->timerState(1).nextFire, 10.0, 1e-6);
+    EXPECT_NEAR(timers->timerState(1).repeat, 11.0, 1e-6);
+    advance(9.9);
+    EXPECT_EQ(runs(), 0);
+    EXPECT_FALSE(eval(window, "window.once === true").toBool());
+    advance(0.1);
+    EXPECT_EQ(runs(), 1);
+    // The one-shot ran 10 s after it came due, though the window is still inactive.
+    EXPECT_TRUE(eval(window, "window.once === true").toBool());
+
+    // Active again: half a second later the interval is restarted at once with its own 1 s.
+    send(window, 82, 1);
+    advance(0.4);
+    EXPECT_EQ(runs(), 1);
+    advance(0.1);
+    EXPECT_EQ(runs(), 2);
+    EXPECT_NEAR(timers->timerState(1).repeat, 1.0, 1e-6);
+    advance(1.0);
+    EXPECT_EQ(runs(), 3);
+    // Cleared timers stop.
+    eval(window, "clearInterval(1)");
+    advance(5.0);
+    EXPECT_EQ(runs(), 3);
+}
+
+} // namespace
