@@ -13,7 +13,7 @@ class QWebFrame;
 class PageResourceStore : public QObject {
     Q_OBJECT
 public:
-    static constexpr qint64 kDefaultLimit = 16 * 1024 * 1024;
+    static constexpr qint64 kDefaultLimit = 8 * 1024 * 1024;
 
     explicit PageResourceStore(qint64 limit = kDefaultLimit);
 
