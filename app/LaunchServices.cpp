@@ -3,6 +3,7 @@
 #include "app/EngineCacheSettings.h"
 #include "app/ScreenMetricsOrientation.h"
 #include "app/SettingsMobileEnvironment.h"
+#include "app/StatsShellServices.h"
 #include "browserdata/agents/BrowserShellSeams.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
@@ -26,6 +27,7 @@
 #include "services/mobile/ScreenMetrics.h"
 #include "browser/services/ServiceControllers.h"
 #include "services/safety/DocumentSafetyHook.h"
+#include "services/stats/StatsAgent.h"
 #include "services/upgrade/UpgradeService.h"
 #include "services/usdata/ServerDataCommand.h"
 
@@ -84,6 +86,13 @@ void LaunchServices::createMobileInformation()
     UpgradeService::connectToDispatcher();
 }
 
+void LaunchServices::startStatisticsService()
+{
+    static StatsShellServices* services = new StatsShellServices; // registered to the end of the process
+    WebViewShellServices::set(services);
+    StatsAgent::standardStatsAgent().startService();
+}
+
 void LaunchServices::destroyFaviconStore()
 {
     // Without the engine thread command 0 never ran, so there is no store of its own.
@@ -94,6 +103,11 @@ void LaunchServices::destroyFaviconStore()
 void LaunchServices::createWebViewWrapperPool()
 {
     WebViewWrapperPool::instance();
+}
+
+void LaunchServices::destroyWebViewWrapperPool()
+{
+    WebViewWrapperPool::destroyInstance();
 }
 
 void LaunchServices::applyFirstLaunchDefaults()

@@ -25,7 +25,10 @@ public:
     void createMobileInformation() override;
     // The pool of prebuilt tab wrappers.
     void createWebViewWrapperPool() override;
-    void startStatisticsService() override { }
+    void destroyWebViewWrapperPool() override;
+    // Starts the statistics service once and hands it the web view shell's
+    // visit statistics.
+    void startStatisticsService() override;
     // On the engine thread, where the store's save timer lives.
     void destroyFaviconStore() override;
     void releaseTileCaches() override;

@@ -9,6 +9,7 @@
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/UserDefaults.h"
+#include "port/view/WindowViewState.h"
 #include "port/window/CWebView.h"
 #include "webview/view/WebViewWrapperDelegate.h"
 #include "webview/view/WrapperRecords.h"
@@ -19,14 +20,6 @@
 #include <QWebHistory>
 #include <cmath>
 
-// The frame view's geometry and paint calls of the engine window. Before the
-// frame view is in the build they fall back to what the page itself offers.
-#if __has_include("port/view/WindowViewState.h")
-#include "port/view/WindowViewState.h"
-#define BRISENDA_FRAME_VIEW 1
-#else
-#define BRISENDA_FRAME_VIEW 0
-#endif
 
 namespace {
 
@@ -64,8 +57,7 @@ WebViewWrapper::~WebViewWrapper()
 
 bool WebViewWrapper::isFocused()
 {
-    WebViewWrapperDelegate* view = m_view.load();
-    return view && view->isFocused();
+    return m_view.load() && m_viewShown.load();
 }
 
 EngineCommand* WebViewWrapper::command(uint32_t type, void* payload) const
@@ -274,26 +266,22 @@ bool WebViewWrapper::isInHomePage()
 QRect WebViewWrapper::inputRect()
 {
     QRect rect;
-#if BRISENDA_FRAME_VIEW
     onEngine([&] {
         if (CWebView::isLive(m_window)) {
             m_window->computeInputRect(true, 10000);
             rect = m_window->inputRect();
         }
     });
-#endif
     return rect;
 }
 
 QPoint WebViewWrapper::inputOrigin()
 {
     QPoint point;
-#if BRISENDA_FRAME_VIEW
     onEngine([&] {
         if (CWebView::isLive(m_window))
             point = m_window->viewState().inputPoint;
     });
-#endif
     return point;
 }
 
@@ -306,23 +294,16 @@ bool WebViewWrapper::hasPluginContent()
 bool WebViewWrapper::isThumbnailMode()
 {
     bool answer = false;
-#if BRISENDA_FRAME_VIEW
     onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->isThumbnailMode(); });
-#endif
     return answer;
 }
 
 void WebViewWrapper::storeViewFrame(int width, int height)
 {
-#if BRISENDA_FRAME_VIEW
     onEngine([&] {
         if (CWebView::isLive(m_window))
             m_window->storeViewRect(QRect(0, 0, width, height));
     });
-#else
-    (void)width;
-    (void)height;
-#endif
 }
 
 WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset()
@@ -331,13 +312,8 @@ WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset()
     onEngine([&] {
         if (!CWebView::isLive(m_window) || !m_window->page())
             return;
-#if BRISENDA_FRAME_VIEW
         const CWebView::ContentsSizeAndOffset size = m_window->contentsSizeAndOffset();
         geometry = { size.width, size.height, size.scrollX, size.scrollY };
-#else
-        const QSize size = m_window->page()->mainFrame()->contentsSize();
-        geometry = { size.width(), size.height(), 0, 0 };
-#endif
     });
     return geometry;
 }
@@ -348,9 +324,7 @@ float WebViewWrapper::viewportZoom()
     onEngine([&] {
         if (!CWebView::isLive(m_window))
             return;
-#if BRISENDA_FRAME_VIEW
         zoom = m_window->viewState().fixedScale;
-#endif
         if (zoom == 0)
             zoom = m_window->zoom();
     });
@@ -393,41 +367,25 @@ void WebViewWrapper::setFrameInCore(const QRect& frame, float scale)
 {
     if (!CWebView::isLive(m_window))
         return;
-#if BRISENDA_FRAME_VIEW
     m_window->setFrameAndZoom(QRect(0, 0, frame.width(), frame.height()), scale);
-#else
-    (void)frame;
-    m_window->setZoom(scale, false);
-#endif
 }
 
 void WebViewWrapper::setScrollPositionInCore(const QPoint& point)
 {
     if (!CWebView::isLive(m_window))
         return;
-#if BRISENDA_FRAME_VIEW
     m_window->setScrollPosition(point);
-#else
-    (void)point;
-#endif
 }
 
 void WebViewWrapper::zoomInCore(const QRect& frame, float scale, const QPoint& offset, bool thumbnail)
 {
     if (!CWebView::isLive(m_window))
         return;
-#if BRISENDA_FRAME_VIEW
     m_window->setFrameAndZoom(QRect(0, 0, frame.width(), frame.height()), scale);
     m_window->setScrollPosition(offset);
     m_window->setZoomingFlag(thumbnail);
     if (!thumbnail)
         m_window->rememberZoomForHost(scale);
-#else
-    (void)frame;
-    (void)offset;
-    (void)thumbnail;
-    m_window->setZoom(scale, false);
-#endif
 }
 
 void WebViewWrapper::paint(QPainter& painter, const QRectF& rect)
@@ -436,16 +394,6 @@ void WebViewWrapper::paint(QPainter& painter, const QRectF& rect)
         return;
     const QRect area(truncated(rect.x()), truncated(rect.y()), truncated(rect.width()), truncated(rect.height()));
     painter.save();
-#if BRISENDA_FRAME_VIEW
     m_window->paint(painter, area);
-#else
-    QWebFrame* frame = m_window->page()->mainFrame();
-    const QRect contents(QPoint(0, 0), frame->contentsSize());
-    for (const QRect& outside : QRegion(area).subtracted(QRegion(contents)))
-        painter.fillRect(outside, Qt::white);
-    if (m_window->page()->viewportSize() != frame->contentsSize())
-        m_window->page()->setViewportSize(frame->contentsSize());
-    frame->render(&painter, QWebFrame::ContentsLayer, QRegion(area));
-#endif
     painter.restore();
 }

@@ -42,6 +42,9 @@ public:
     CWebView* coreWebView() const { return m_window; }
     WebViewWrapperDelegate* delegate() const { return m_view.load(); }
     void setDelegate(WebViewWrapperDelegate* view) { m_view.store(view); }
+    // The tab view's visibility, kept here for the engine thread's isFocused
+    // (the view itself may be going away on the main thread meanwhile).
+    void setViewShown(bool shown) { m_viewShown.store(shown); }
 
     // Engine commands.
     void sendKeyEvent(int key);         // 5: 1 Enter, 2 Backspace
@@ -115,4 +118,5 @@ private:
 
     CWebView* m_window = nullptr;
     std::atomic<WebViewWrapperDelegate*> m_view { nullptr };
+    std::atomic<bool> m_viewShown { false };
 };

@@ -160,6 +160,7 @@ TEST_F(ContentView, LongPressSendsItsOwnEvent)
 {
     ui::InputDriver driver(*window);
     driver.longPress(ui::Point(120, 130), 1.0);
+    settle();
     bool seen = false;
     for (const Sent& sent : EngineLog::instance().sent())
         seen |= sent.type == 6 && sent.op == 32 && sent.code == 1 && sent.point == QPoint(120, 130);
