@@ -5,6 +5,7 @@
 #include "browser/agents/VqWebViewAgent.h"
 #include "browser/pages/PageManageViewController.h"
 #include "engine/page/SystemWebPage.h"
+#include "platform/ui/Application.h"
 
 void registerPageAgents()
 {
@@ -21,4 +22,5 @@ void registerPageControllers()
     registerPageAgents();
     PageManageViewController::registerControllerClass();
     AddressbarController::registerControllerClass();
+    IWebViewAgent::externalOpener() = [](const QString& url) { ui::Application::shared().openURL(url); };
 }
