@@ -448,16 +448,26 @@ void PageManager::openHomePage()
         openHomePageInNewTab();
 }
 
-namespace {
-
-struct SavedPage {
-    int tag;
-    QString url, title;
-    int index;
-    bool active;
-};
-
-} // namespace
+std::optional<PageManager::VisitInfo> PageManager::parseVisitInfo(const QString& fileName, const QByteArray& bytes)
+{
+    if (!fileName.endsWith(QLatin1String(".link")))
+        return std::nullopt;
+    const QStringList fields = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
+    if (fields.size() < 5)
+        return std::nullopt;
+    bool ok = false;
+    const int tag = fileName.chopped(5).toInt(&ok);
+    if (!ok || tag <= 0)
+        return std::nullopt;
+    VisitInfo info;
+    info.tag = tag;
+    info.url = fields[0];
+    info.title = fields[1];
+    info.index = fields[2].toInt();
+    info.active = fields[3] == QLatin1String("1");
+    info.name = fileName;
+    return info;
+}
 
 bool PageManager::restoreLastPages()
 {
@@ -468,7 +478,7 @@ bool PageManager::restoreLastPages()
         return false;
     }
     defaults().setBool(true, kRestoreKey);
-    std::vector<SavedPage> saved;
+    std::vector<VisitInfo> saved;
     const QFileInfoList entries = QDir(folder).entryInfoList(QStringList { QStringLiteral("*.link") }, QDir::Files | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         if (!entry.isFile())
@@ -476,21 +486,15 @@ bool PageManager::restoreLastPages()
         QFile file(entry.filePath());
         if (!file.open(QIODevice::ReadOnly))
             continue;
-        const QStringList fields = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
-        if (fields.size() < 5)
-            continue;
-        bool ok = false;
-        const int tag = entry.fileName().chopped(5).toInt(&ok);
-        if (!ok || tag <= 0)
-            continue;
-        saved.push_back({ tag, fields[0], fields[1], fields[2].toInt(), fields[3] == QLatin1String("1") });
+        if (auto info = parseVisitInfo(entry.fileName(), file.readAll()))
+            saved.push_back(*info);
     }
     // The listing order of a folder is the file system's: sort by saved
     // index (then name) so the pages come back in the order they were.
-    std::sort(saved.begin(), saved.end(), [](const SavedPage& a, const SavedPage& b) {
-        return a.index != b.index ? a.index < b.index : a.tag < b.tag;
+    std::sort(saved.begin(), saved.end(), [](const VisitInfo& a, const VisitInfo& b) {
+        return a.index != b.index ? a.index < b.index : a.name < b.name;
     });
-    for (const SavedPage& page : saved) {
+    for (const VisitInfo& page : saved) {
         if (findWebAgent(page.tag))
             continue;
         IWebViewAgent* agent = addNewPageWithUrl(page.url, page.index, !page.active, page.tag);

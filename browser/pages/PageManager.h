@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <QByteArray>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "browser/pages/IWebViewAgent.h"
@@ -56,6 +58,17 @@ public:
     // The limit alert last shown (tests look at it).
     ui::AlertView* limitAlert() const { return m_limitAlert.get(); }
     ui::View* parentView() const { return m_parentView; }
+
+    // One visit file: five fields joined by CR LF. None for fewer fields or
+    // a name that is no positive tag followed by ".link".
+    struct VisitInfo {
+        int tag = 0;
+        QString url, title;
+        int index = 0;
+        bool active = false;
+        QString name;
+    };
+    static std::optional<VisitInfo> parseVisitInfo(const QString& fileName, const QByteArray& bytes);
 
     // "<data root>/tmp/", created when missing: the visit files and thumbnails.
     static QString tmpDirectory();
