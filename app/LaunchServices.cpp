@@ -4,6 +4,8 @@
 #include "app/ScreenMetricsOrientation.h"
 #include "app/SettingsMobileEnvironment.h"
 #include "app/StatsShellServices.h"
+#include "browserdata/agents/BrowserShellSeams.h"
+#include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
 
 #include "foundation/settings/CSettingManager.h"
@@ -17,6 +19,7 @@
 #include "net/cookie/CookieEngineCommands.h"
 #include "net/ext/ExtEngineCommands.h"
 #include "net/http/NetworkAdapterVq.h"
+#include "port/appstore/AppStoreURLHandler.h"
 #include "port/window/PortEngineCommands.h"
 #include "webview/picture/WebViewPictureFactory.h"
 #include "webview/tiles/LayerItemCache.h"
@@ -60,6 +63,7 @@ void LaunchServices::registerEngineCommands()
     registerServiceEngineCommands();
     NetworkAdapterVq::registerCommands();
     registerPortEngineCommands();
+    registerAppStoreLinks();
     WebViewPictureFactory::registerWithPort();
     EngineCommandQueue::addStartStep(startEngineStores);
     DocumentSafetyHook::install();
@@ -101,6 +105,18 @@ void LaunchServices::destroyFaviconStore()
 void LaunchServices::createWebViewWrapperPool()
 {
     WebViewWrapperPool::instance();
+}
+
+void LaunchServices::destroyWebViewWrapperPool()
+{
+    WebViewWrapperPool::destroyInstance();
+}
+
+void LaunchServices::applyFirstLaunchDefaults()
+{
+    // The shell's seams first: the pages ask isFirstLaunch through them too.
+    installBrowserShellSeams();
+    ::applyFirstLaunchDefaults();
 }
 
 void LaunchServices::releaseTileCaches()
