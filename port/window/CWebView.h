@@ -17,6 +17,8 @@ class FrameViewState;
 class PageClientVq;
 class QPainter;
 class QWebFrame;
+class QNetworkReply;
+class QNetworkRequest;
 struct EngineEventRecord;
 struct EngineKeyEvent;
 struct WindowViewState;
@@ -109,6 +111,25 @@ public:
 
     // Script dialogs.
     void runJavaScriptAlert(const QString& message);
+
+    // ---- Dialogs, new windows, file choosers, downloads (port/dialogs/) ----
+    bool runJavaScriptConfirm(const QString& message);
+    bool runJavaScriptPrompt(const QString& message, const QString& defaultText, QString& result);
+    // Window command 6; the shell's new window with this window's layout
+    // style, or null.
+    CWebView* createWindow(int flag, const QString& url);
+    // Posts 46 with the focused field's rectangle and waits re-entrantly for
+    // this window's engine command 80 or its close; a null path is no file.
+    QString chooseFile();
+    void fileChosen(const QString& path);                       // 80
+    bool isChoosingFile() const;
+    bool wantsCamera() const;
+    // Window command 37 from a request and its response (null: started
+    // without one). Nothing without a page.
+    void download(const QNetworkRequest& request, const QNetworkReply* response);
+    void requestShell(QWebFrame* frame, int kind, const QString& address, const QString& command, int argument);
+    void postFormUrls(const QString& a, const QString& b);
+    int askSelectionMenu();
 
     // Callbacks of the window's pages and its round trips.
     void enterCallback() { ++m_callbackDepth; }

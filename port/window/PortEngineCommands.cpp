@@ -9,6 +9,7 @@
 #include "port/window/WindowCommandTable.h"
 #include "port/window/WindowCommands.h"
 #include "port/view/ViewCommands.h"
+#include "port/dialogs/DialogEngineCommands.h"
 
 #include <array>
 #include <atomic>
@@ -188,6 +189,7 @@ void registerPortEngineCommands()
         registerPortCommand(row.type, &row.entry);
     registerViewEngineCommands();
     registerSkinImageCommands();
+    registerDialogEngineCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();
     MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());
