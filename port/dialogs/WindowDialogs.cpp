@@ -86,9 +86,9 @@ bool CWebView::wantsCamera() const
     if (!m_page)
         return false;
     QWebFrame* frame = m_page->currentFrame() ? m_page->currentFrame() : m_page->mainFrame();
-    const QWebElement focused = frame->findFirstElement(QStringLiteral("input:focus"));
-    return !focused.isNull()
-        && focused.attribute(QStringLiteral("data-vq-camera")).toLower() == QLatin1String("cameramodel");
+    return frame->evaluateJavaScript(QStringLiteral(
+        "(function () { var e = document.activeElement; return !!e && e.tagName === 'INPUT'"
+        " && (e.getAttribute('data-vq-camera') || '').toLowerCase() === 'cameramodel'; })()")).toBool();
 }
 
 QString CWebView::chooseFile()

@@ -18,6 +18,9 @@ class PageClientVq;
 class QPainter;
 class QWebFrame;
 class QNetworkReply;
+class QWebElement;
+struct FindRequest;
+struct NaviRequest;
 class QNetworkRequest;
 struct EngineEventRecord;
 struct EngineKeyEvent;
@@ -130,6 +133,25 @@ public:
     void requestShell(QWebFrame* frame, int kind, const QString& address, const QString& command, int argument);
     void postFormUrls(const QString& a, const QString& b);
     int askSelectionMenu();
+
+    // ---- Page features (port/pagefeatures/) ----
+    int findInPage(FindRequest& request);                        // 62
+    void clearFindHighlight();                                   // 63
+    int findMatchCount() const;
+    void handleAdDiv(const QString& html);                       // 85
+    void handleLinkClick(const QString& address);                // 86
+    void stepImage(bool forward);                                // 100, 101
+    void setImageCursor(const QWebElement& image);
+    void postSelectedText();                                     // 48
+    void postTrimmedSelection();                                 // 49
+    void searchSelection();                                      // 51
+    void copySelectedText();                                     // 52
+    void copyFocusedAddress();                                   // 53
+    void copyFocusedLinkText();                                  // 54
+    void copyCurrentUrl();                                       // 55
+    void handleMyNaviCommand(NaviRequest& request);              // 105
+    void refreshMyNaviElement(bool layoutOnly, bool reset);
+    QString pendingMyNaviUrl() const;
 
     // Callbacks of the window's pages and its round trips.
     void enterCallback() { ++m_callbackDepth; }

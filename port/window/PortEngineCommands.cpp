@@ -10,6 +10,7 @@
 #include "port/window/WindowCommands.h"
 #include "port/view/ViewCommands.h"
 #include "port/dialogs/DialogEngineCommands.h"
+#include "port/pagefeatures/FeatureEngineCommands.h"
 
 #include <array>
 #include <atomic>
@@ -190,6 +191,7 @@ void registerPortEngineCommands()
     registerViewEngineCommands();
     registerSkinImageCommands();
     registerDialogEngineCommands();
+    registerFeatureEngineCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();
     MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());

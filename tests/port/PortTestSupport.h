@@ -164,6 +164,9 @@ public:
             seen.value = valueOfPayload(record->payload);
         if (record->type == wcmd::CurrentAddress)
             seen.text = static_cast<StringPair*>(record->payload)->first;
+        if (record->type == wcmd::CopyToPasteboard || record->type == wcmd::SearchWithText
+            || record->type == wcmd::SelectedText || record->type == wcmd::TrimmedSelection)
+            seen.text = static_cast<StringCell*>(record->payload)->text;
         if (record->type == wcmd::ScriptDialog)
             seen.text = static_cast<DialogRecord*>(record->payload)->message;
         if (record->type == wcmd::ContextMenu) {
