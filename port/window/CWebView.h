@@ -153,6 +153,18 @@ public:
     void refreshMyNaviElement(bool layoutOnly, bool reset);
     QString pendingMyNaviUrl() const;
 
+    // ---- Focused-field input (port/fieldinput/) ----
+    bool isInputActive() const;
+    bool isKeyboardShown() const;
+    void insertText(const QString& text);                        // 32
+    void setMarkedText(const QString& text, int selectionStart); // 33
+    void setFieldText(const QString& text, int code);            // 34: 10000 replaces
+    void startEditingFocusedField();
+    void stopEditing();
+    void setInputMode(bool show, int type);
+    void setKeyboardShown(bool shown);
+    bool isFocusedPasswordField();
+
     // Callbacks of the window's pages and its round trips.
     void enterCallback() { ++m_callbackDepth; }
     void leaveCallback();

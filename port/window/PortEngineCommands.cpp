@@ -10,6 +10,7 @@
 #include "port/window/WindowCommands.h"
 #include "port/view/ViewCommands.h"
 #include "port/dialogs/DialogEngineCommands.h"
+#include "port/fieldinput/FieldInputCommands.h"
 #include "port/pagefeatures/FeatureEngineCommands.h"
 
 #include <array>
@@ -192,6 +193,7 @@ void registerPortEngineCommands()
     registerSkinImageCommands();
     registerDialogEngineCommands();
     registerFeatureEngineCommands();
+    registerFieldInputCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();
     MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());

@@ -141,6 +141,21 @@ struct NewWindowRequest {
     int flag = 0;
 };
 
+// Command 10: the keyboard's field, or its hiding (every field after
+// `active` zero or empty).
+struct InputMethodRecord {
+    int type = 0; // 0 text, 1 password; 0 when hiding
+    uint8_t active = 0;
+    QRect rect;
+    uint8_t password = 0;
+    int multiLine = 0;
+    QString value;
+    int inputType = 0;
+    int fontSize = 0;
+    int leftPadding = 0;
+    QString fontFamily;
+};
+
 struct ContextMenuRecord {
     void* hitData = nullptr; // not owned by the record
     int x = 0;
