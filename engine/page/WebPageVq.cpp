@@ -11,6 +11,10 @@
 #include <QWebFrame>
 #include <QWebSettings>
 #include <utility>
+#include <QtPlugin>
+
+// The platform plug-in (select lists) is linked in statically.
+Q_IMPORT_PLUGIN(PlatformPluginVq)
 
 WebPageVq::WebPageVq(QObject* parent)
     : QWebPage(parent)

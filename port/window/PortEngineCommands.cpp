@@ -10,6 +10,7 @@
 #include "port/window/WindowCommands.h"
 #include "port/view/ViewCommands.h"
 #include "port/dialogs/DialogEngineCommands.h"
+#include "port/popup/PopupMenuCommands.h"
 #include "port/fieldinput/FieldInputCommands.h"
 #include "port/pagefeatures/FeatureEngineCommands.h"
 
@@ -194,6 +195,7 @@ void registerPortEngineCommands()
     registerDialogEngineCommands();
     registerFeatureEngineCommands();
     registerFieldInputCommands();
+    registerPopupMenuCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();
     MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());

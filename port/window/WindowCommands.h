@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CWebView;
 
@@ -154,6 +155,27 @@ struct InputMethodRecord {
     int fontSize = 0;
     int leftPadding = 0;
     QString fontFamily;
+};
+
+// Command 13: a copy of a select list's popup. Command 41 names the popup by
+// its id; a popup that is gone ignores it.
+struct PopupRow {
+    QString text;
+    uint8_t type = 0; // 0 option, 1 group label, 2 separator
+    uint8_t enabled = 1;
+    uint8_t selected = 0;
+};
+
+struct PopupMenuRecord {
+    QRect rect; // show: the element in window coordinates; hide: the popup's rectangle
+    int popupId = 0;
+    uint8_t show = 0;
+    std::vector<PopupRow> rows;
+    QRect popupRect; // where the popup goes, in window coordinates
+    int itemHeight = 0;
+    int visibleRows = 0;
+    int focusedIndex = 0;
+    uint8_t hasScrollbar = 0;
 };
 
 struct ContextMenuRecord {
