@@ -13,7 +13,17 @@ namespace {
 // The keyboard state of one window, kept with its page (engine thread).
 class FieldInputState : public QObject {
 public:
-    using QObject::QObject;
+    explicit FieldInputState(QObject* page)
+        : QObject(page)
+    {
+        setObjectName(QLatin1String(kName));
+    }
+    static constexpr const char* kName = "vqFieldInput";
+    // Found by name: the class has no meta object of its own to cast by.
+    static FieldInputState* find(const QObject* page)
+    {
+        return page ? static_cast<FieldInputState*>(page->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly)) : nullptr;
+    }
     bool inputActive = false;
     bool keyboardShown = false;
     bool markedText = false;
@@ -28,7 +38,7 @@ FieldInputState* stateOf(WebPageVq* page)
 {
     if (!page)
         return nullptr;
-    auto* state = page->findChild<FieldInputState*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* state = FieldInputState::find(page);
     return state ? state : new FieldInputState(page);
 }
 
@@ -95,13 +105,13 @@ FocusedField focusedField(QWebFrame* frame)
 
 bool CWebView::isInputActive() const
 {
-    const FieldInputState* state = m_page ? m_page->findChild<FieldInputState*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const FieldInputState* state = FieldInputState::find(m_page.get());
     return state && state->inputActive;
 }
 
 bool CWebView::isKeyboardShown() const
 {
-    const FieldInputState* state = m_page ? m_page->findChild<FieldInputState*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    const FieldInputState* state = FieldInputState::find(m_page.get());
     return state && state->keyboardShown;
 }
 

@@ -13,6 +13,14 @@ public:
     virtual void remove(int index) = 0;
     virtual int add(int index, const QString& url, const QString& title, bool replace) = 0;
     virtual void clearHistory() = 0;
+    // A slot's item for the context menu: false when the slot is empty.
+    struct SlotItem {
+        QString url;
+        QString title;
+        int type = 0; // 0 fixed, 1 ranked, other: automatic
+    };
+    virtual bool slotItem(int index, SlotItem& out) { (void)index; (void)out; return false; }
+    virtual void setCurrentSlot(int index) { (void)index; }
 
     // Engine thread; returns the previous model.
     static INavigationPageModel* setModel(INavigationPageModel* model);

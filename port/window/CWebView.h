@@ -165,6 +165,13 @@ public:
     void setKeyboardShown(bool shown);
     bool isFocusedPasswordField();
 
+    // ---- Context menus (port/contextmenu/) ----
+    // A long press at a point (contents coordinates): the page's DOM event,
+    // then the menu for what lies there (window command 38 with copies).
+    void openContextMenu(const QPoint& point);
+    void runContextMenuItem(int tag);                            // 58
+    QByteArray encodedImageFor(const QString& address) const;
+
     // Callbacks of the window's pages and its round trips.
     void enterCallback() { ++m_callbackDepth; }
     void leaveCallback();

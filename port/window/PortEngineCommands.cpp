@@ -11,6 +11,8 @@
 #include "port/view/ViewCommands.h"
 #include "port/dialogs/DialogEngineCommands.h"
 #include "port/popup/PopupMenuCommands.h"
+
+#include "port/contextmenu/ContextMenuCommands.h"
 #include "port/fieldinput/FieldInputCommands.h"
 #include "port/pagefeatures/FeatureEngineCommands.h"
 
@@ -196,6 +198,7 @@ void registerPortEngineCommands()
     registerFeatureEngineCommands();
     registerFieldInputCommands();
     registerPopupMenuCommands();
+    registerContextMenuCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();
     MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());

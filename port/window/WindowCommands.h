@@ -178,11 +178,25 @@ struct PopupMenuRecord {
     uint8_t hasScrollbar = 0;
 };
 
+// One context-menu item as the shell gets it (a copy: the shell never reads
+// engine objects).
+struct ContextMenuItemCopy {
+    int tag = 0;
+    std::vector<QString> data;
+    uint8_t enabled = 1;
+    uint8_t checked = 0;
+};
+
 struct ContextMenuRecord {
     void* hitData = nullptr; // not owned by the record
     int x = 0;
     int y = 0;
     uint8_t flag = 0;
+    std::vector<ContextMenuItemCopy> items;
+    // The navigation slot under the touch (-1 without the navigation model).
+    int naviSlot = -1;
+    QString naviTitle;
+    QString naviUrl;
 };
 
 struct DownloadRecord {
