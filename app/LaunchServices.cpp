@@ -3,6 +3,9 @@
 #include "app/EngineCacheSettings.h"
 #include "app/ScreenMetricsOrientation.h"
 #include "app/SettingsMobileEnvironment.h"
+#include "app/StatsShellServices.h"
+#include "browserdata/agents/BrowserShellSeams.h"
+#include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
 
 #include "foundation/settings/CSettingManager.h"
@@ -18,19 +21,19 @@
 #include "net/http/NetworkAdapterVq.h"
 #include "port/window/PortEngineCommands.h"
 #include "webview/picture/WebViewPictureFactory.h"
+#include "webview/tiles/LayerItemCache.h"
+#include "webview/view/VqWebView.h"
+#include "webview/view/WebViewWrapperPool.h"
 #include "services/mobile/ScreenMetrics.h"
+#include "browser/services/ServiceControllers.h"
+#include "services/safety/DocumentSafetyHook.h"
+#include "services/stats/StatsAgent.h"
+#include "services/upgrade/UpgradeService.h"
 #include "services/usdata/ServerDataCommand.h"
 
 #include <cstdio>
 
 namespace {
-void postMemoryPurge()
-{
-    auto* record = new EngineCommand;
-    record->type = LaunchServices::memoryPurgeCommand;
-    EngineCommandQueue::instance().post(record);
-}
-
 // Part of command 0: the engine-side stores whose timers and files belong to
 // the engine thread.
 void startEngineStores()
@@ -61,6 +64,9 @@ void LaunchServices::registerEngineCommands()
     registerPortEngineCommands();
     WebViewPictureFactory::registerWithPort();
     EngineCommandQueue::addStartStep(startEngineStores);
+    DocumentSafetyHook::install();
+    EngineCommandQueue::addShutdownStep(DocumentSafetyHook::shutdownStep);
+    registerServiceControllers();
     m_cacheSettings = std::make_unique<EngineCacheSettings>();
 }
 
@@ -76,6 +82,15 @@ void LaunchServices::createMobileInformation()
     static SettingsMobileEnvironment* environment = new SettingsMobileEnvironment;
     MobileInfo::setEnvironment(environment);
     MobileInfo::instance();
+    // The dispatcher's reply names the upgrade server.
+    UpgradeService::connectToDispatcher();
+}
+
+void LaunchServices::startStatisticsService()
+{
+    static StatsShellServices* services = new StatsShellServices; // registered to the end of the process
+    WebViewShellServices::set(services);
+    StatsAgent::standardStatsAgent().startService();
 }
 
 void LaunchServices::destroyFaviconStore()
@@ -85,18 +100,39 @@ void LaunchServices::destroyFaviconStore()
         engine->performSync([] { IconManager::destroyInstance(); });
 }
 
+void LaunchServices::createWebViewWrapperPool()
+{
+    WebViewWrapperPool::instance();
+}
+
+void LaunchServices::destroyWebViewWrapperPool()
+{
+    WebViewWrapperPool::destroyInstance();
+}
+
+void LaunchServices::applyFirstLaunchDefaults()
+{
+    // The shell's seams first: the pages ask isFirstLaunch through them too.
+    installBrowserShellSeams();
+    ::applyFirstLaunchDefaults();
+}
+
+void LaunchServices::releaseTileCaches()
+{
+    ::releaseTileCaches();
+}
+
 void LaunchServices::webViewsDidEnterBackground()
 {
-    CoreThreadContext::instance().setBackground(true);
-    postMemoryPurge();
+    VqWebView::didEnterBackground();
 }
 
 void LaunchServices::webViewsWillEnterForeground()
 {
-    CoreThreadContext::instance().setBackground(false);
+    VqWebView::willEnterForeground();
 }
 
 void LaunchServices::webViewsDidReceiveMemoryWarning()
 {
-    postMemoryPurge();
+    VqWebView::didReceiveMemoryWarning();
 }

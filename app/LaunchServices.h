@@ -6,8 +6,8 @@
 class EngineCacheSettings;
 
 // The launch services of the product. Steps whose parts are not in the build
-// yet (wrapper pool, statistics, first-launch defaults, bubble tips, tile
-// caches) do nothing here; the parts that bring them fill them in.
+// yet (statistics, bubble tips) do nothing here; the
+// parts that bring them fill them in.
 class LaunchServices : public ILaunchServices {
 public:
     LaunchServices();
@@ -23,16 +23,21 @@ public:
     // the screen metrics' orientation, then creates mobile information over
     // the manager's client identity.
     void createMobileInformation() override;
-    void createWebViewWrapperPool() override { }
-    void startStatisticsService() override { }
+    // The pool of prebuilt tab wrappers.
+    void createWebViewWrapperPool() override;
+    void destroyWebViewWrapperPool() override;
+    // Starts the statistics service once and hands it the web view shell's
+    // visit statistics.
+    void startStatisticsService() override;
     // On the engine thread, where the store's save timer lives.
     void destroyFaviconStore() override;
-    void releaseTileCaches() override { }
+    void releaseTileCaches() override;
 
-    void applyFirstLaunchDefaults() override { }
+    // The browser's preference defaults, on the first run only.
+    void applyFirstLaunchDefaults() override;
     void setBubbleTipsParent(ui::View*) override { }
-    // The core context's background flag, and the engine's memory purge
-    // (command 112) on entering the background and on memory warnings.
+    // The tab views' class duties: tiles released, the core context's
+    // background flag, and the engine's memory purge (command 112).
     void webViewsDidEnterBackground() override;
     void webViewsWillEnterForeground() override;
     void webViewsDidReceiveMemoryWarning() override;

@@ -1,4 +1,5 @@
 #include "engine/page/WebPageVq.h"
+#include "engine/page/IPageDocumentHook.h"
 #include "engine/page/IWebPageClient.h"
 #include "engine/network/LocalSchemes.h"
 #include "engine/network/NetworkAccessManagerVq.h"
@@ -47,6 +48,42 @@ WebPageVq::WebPageVq(QObject* parent)
         const QString page = QString::fromLatin1(mainFrame()->url().toEncoded());
         FaviconFetch::start(page, FaviconFetch::iconUrlFor(page, links));
     });
+    if (const IPageDocumentHook::Factory& factory = IPageDocumentHook::factory()) {
+        m_documentHook = factory([this](int level) { emit safeLevelChanged(level); });
+        if (m_documentHook) {
+            connect(mainFrame(), &QWebFrame::provisionalLoad, this, [this] { m_provisional = true; });
+            connect(mainFrame(), &QWebFrame::urlChanged, this, [this](const QUrl& url) {
+                if (!m_provisional)
+                    return;
+                m_provisional = false;
+                m_documentHook->documentStarted(url);
+            });
+        }
+    }
+}
+
+// The hook goes first: its pending work ends with the page.
+WebPageVq::~WebPageVq()
+{
+    m_documentHook.reset();
+}
+
+namespace {
+IPageDocumentHook::Factory& hookFactory()
+{
+    static IPageDocumentHook::Factory* factory = new IPageDocumentHook::Factory;
+    return *factory;
+}
+}
+
+void IPageDocumentHook::setFactory(Factory factory)
+{
+    hookFactory() = std::move(factory);
+}
+
+const IPageDocumentHook::Factory& IPageDocumentHook::factory()
+{
+    return hookFactory();
 }
 
 void WebPageVq::makeMessageBridge()

@@ -1,7 +1,9 @@
 #pragma once
 #include <QMap>
 #include <QWebPage>
+#include <memory>
 
+class IPageDocumentHook;
 class IWebPageClient;
 class NetworkAccessManagerVq;
 class PageScriptInjector;
@@ -13,6 +15,7 @@ class WebPageVq : public QWebPage {
     Q_OBJECT
 public:
     explicit WebPageVq(QObject* parent = nullptr);
+    ~WebPageVq() override;
 
     // The user agent the page sends for an address.
     QString userAgentFor(const QUrl& url) const { return userAgentForUrl(url); }
@@ -35,6 +38,9 @@ public:
     QString userStyleSheetPart(const QString& name) const { return m_styleParts.value(name); }
 
 signals:
+    // The safety level of the current document changed (its first answer
+    // always comes).
+    void safeLevelChanged(int level);
     // A script called window.postVqMessage(message).
     void vqMessagePosted(const QString& message);
 
@@ -53,6 +59,8 @@ private:
     QMap<QString, QString> m_styleParts;
     // The address of the target link whose new window comes next.
     QString m_newWindowAddress;
+    std::unique_ptr<IPageDocumentHook> m_documentHook;
+    bool m_provisional = false;
     void makeMessageBridge();
 
     PageScriptInjector* m_scripts;

@@ -2,6 +2,8 @@
 #include "platform/core/RunLoop.h"
 
 #include "foundation/bus/GlobalController.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
 
 #include "foundation/thread/ReentryThreadHelper.h"
 #include "foundation/thread/ShellThread.h"
@@ -43,6 +45,8 @@ bool GlobalController::registerControllerClass(const QString& name, Factory fact
 }
 
 void GlobalController::unregisterControllerClass(const QString& name) { factories().erase(name); }
+
+bool GlobalController::hasControllerClass(const QString& name) { return factories().count(name) != 0; }
 
 GlobalController* GlobalController::instance() { return theInstance().get(); }
 
@@ -158,4 +162,17 @@ void GlobalController::postMessage(const MessagePtr& message, const QString& tar
     if (!controller || !message)
         return;
     platform::RunLoop::main().postDeferred([controller, message] { controller->handleMessage(*message); });
+}
+
+ui::Rect GlobalController::appFrame() const
+{
+    const ui::Rect frame = ui::Screen::mainScreen().applicationFrame();
+    if (bPortrait())
+        return ui::Rect(0, 0, frame.width(), frame.height());
+    return ui::Rect(0, 0, frame.height(), frame.width());
+}
+
+bool GlobalController::bPortrait() const
+{
+    return ui::isPortrait(ui::Application::shared().statusBarOrientation());
 }

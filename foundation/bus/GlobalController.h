@@ -21,6 +21,7 @@ public:
     using Factory = std::function<platform::RefPtr<IVqController>()>;
     static bool registerControllerClass(const QString& name, Factory factory);
     static void unregisterControllerClass(const QString& name);
+    static bool hasControllerClass(const QString& name);
 
     // The process-wide instance, recorded before any controller is made.
     static GlobalController* instance();
@@ -50,6 +51,15 @@ public:
     std::function<bool()> canRotateSource;
     std::function<int()> availableOrientationSource;
     bool canRotate() const { return canRotateSource ? canRotateSource() : true; }
+    // The application frame from (0, 0), width and height swapped in landscape.
+    ui::Rect appFrame() const;
+    bool bPortrait() const;
+    // The root controller's full-screen state: NO until it registers a source.
+    std::function<bool()> fullScreenSource;
+    bool bFullScreen() const { return fullScreenSource ? fullScreenSource() : false; }
+    // Nothing to bring forward until the root controller owns the overlay.
+    std::function<void()> brightnessToFront;
+    void bringBrightnessViewToFront() { if (brightnessToFront) brightnessToFront(); }
     int availableOrientation() const { return availableOrientationSource ? availableOrientationSource() : 0; }
 
     // Forgets the instance (tests).

@@ -25,6 +25,12 @@ StartSteps& startSteps()
     return *s;
 }
 
+StartSteps& shutdownSteps()
+{
+    static StartSteps* s = new StartSteps;
+    return *s;
+}
+
 int runEngineStart(EngineCommand&)
 {
     // The engine thread becomes the page engine's main thread.
@@ -75,6 +81,23 @@ void EngineCommandQueue::addStartStep(void (*step)())
 {
     std::lock_guard<std::mutex> lock(startSteps().mutex);
     startSteps().steps.push_back(step);
+}
+
+void EngineCommandQueue::addShutdownStep(void (*step)())
+{
+    std::lock_guard<std::mutex> lock(shutdownSteps().mutex);
+    shutdownSteps().steps.push_back(step);
+}
+
+void EngineCommandQueue::runShutdownSteps()
+{
+    std::vector<void (*)()> steps;
+    {
+        std::lock_guard<std::mutex> lock(shutdownSteps().mutex);
+        steps = shutdownSteps().steps;
+    }
+    for (auto step : steps)
+        step();
 }
 
 void EngineCommandQueue::post(EngineCommand* record)

@@ -48,6 +48,11 @@ public:
     // Steps of command 0 added by higher subsystems (favicon store, ...);
     // they run on the engine thread in the order added. Add before start-up.
     static void addStartStep(void (*step)());
+    // Steps of command 1 (shutdown) added by higher subsystems; the shutdown
+    // command runs them on the engine thread, in the order added, before it
+    // releases the stores of its own.
+    static void addShutdownStep(void (*step)());
+    static void runShutdownSteps();
 
     // Types whose posting sets flag 4 (key, touch or mouse event, 7, load URL).
     static bool isPageCommandType(uint32_t type) { return type <= 11 && ((0x8E0u >> type) & 1); }

@@ -1,4 +1,5 @@
 #include "net/cookie/CookieEngineCommands.h"
+#include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "net/cookie/CookieStore.h"
 
@@ -6,10 +7,11 @@ namespace {
 constexpr uint32_t kShutdownCommand = 1;
 constexpr uint32_t kClearCookiesCommand = 26;
 
-// The URL-safety manager is not built yet, so the cookie store is all there
-// is to release. The shutdown command answers 0.
+// The steps of higher subsystems (URL safety) first, then the cookie store.
+// The shutdown command answers 0.
 int runShutdown(EngineCommand&)
 {
+    EngineCommandQueue::runShutdownSteps();
     if (CookieStore::exists())
         CookieStore::releaseStore();
     return 0;

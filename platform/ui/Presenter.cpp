@@ -3,6 +3,8 @@
 
 #include "platform/ui/Presenter.h"
 
+#include "platform/ui/DesktopInput.h"
+
 #include <SDL.h>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +22,10 @@ struct Presenter::Sdl {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
-    std::unique_ptr<TouchFeed> feed;
-    Window* feedWindow = nullptr;
+    std::unique_ptr<DesktopInput> input;
+    Window* inputWindow = nullptr;
     uint64_t shownChange = 0;
-    bool mouseDown = false;
-    bool secondFinger = false;
+    bool textInput = false;
     platform::RunLoop::TimerId frameTimer = 0;
 };
 
@@ -83,25 +84,6 @@ int Presenter::runHeadless()
     return 0;
 }
 
-namespace {
-
-Key keyFor(SDL_Keycode code, bool& known)
-{
-    known = true;
-    switch (code) {
-    case SDLK_RETURN: case SDLK_KP_ENTER: return Key::Return;
-    case SDLK_BACKSPACE: return Key::Backspace;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_ESCAPE: return Key::Escape;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
-    default: known = false; return Key::Escape;
-    }
-}
-
-} // namespace
 
 int Presenter::runWindowed()
 {
@@ -115,32 +97,18 @@ int Presenter::runWindowed()
     if (!m_sdl->window)
         return runHeadless();
     m_sdl->renderer = SDL_CreateRenderer(m_sdl->window, -1, 0);
-    SDL_StartTextInput();
+    SDL_StopTextInput();
 
-    auto toWindowPoint = [this, w, h](int x, int y) {
-        int ww = 1, wh = 1;
-        SDL_GetWindowSize(m_sdl->window, &ww, &wh);
-        InterfaceOrientation o = Application::shared().statusBarOrientation();
-        double sx = double(x) / ww, sy = double(y) / wh;
-        // The picture is turned for landscape; map the mouse back to portrait window points.
-        switch (o) {
-        case InterfaceOrientation::LandscapeLeft: return Point((1 - sy) * w, sx * h);
-        case InterfaceOrientation::LandscapeRight: return Point(sy * w, (1 - sx) * h);
-        case InterfaceOrientation::PortraitUpsideDown: return Point((1 - sx) * w, (1 - sy) * h);
-        default: return Point(sx * w, sy * h);
-        }
-    };
-    auto feed = [this]() -> TouchFeed* {
+    auto input = [this]() -> DesktopInput* {
         Window* key = Window::keyWindow();
         if (!key)
             return nullptr;
-        if (m_sdl->feedWindow != key) {
-            m_sdl->feed = std::make_unique<TouchFeed>(*key);
-            m_sdl->feedWindow = key;
+        if (m_sdl->inputWindow != key) {
+            m_sdl->input = std::make_unique<DesktopInput>(*key);
+            m_sdl->inputWindow = key;
         }
-        return m_sdl->feed.get();
+        return m_sdl->input.get();
     };
-    auto mirrored = [w, h](Point p) { return Point(w - p.x(), h - p.y()); };
 
     auto frame = [=, this] {
         SDL_Event e;
@@ -151,42 +119,17 @@ int Presenter::runWindowed()
                 stop();
                 return;
             case SDL_MOUSEBUTTONDOWN:
-                if (e.button.button == SDL_BUTTON_LEFT && feed()) {
-                    Point p = toWindowPoint(e.button.x, e.button.y);
-                    m_sdl->mouseDown = true;
-                    m_sdl->secondFinger = SDL_GetModState() & KMOD_CTRL;
-                    if (m_sdl->secondFinger)
-                        feed()->downMany({ { 0, p }, { 1, mirrored(p) } });
-                    else
-                        feed()->down(0, p);
-                }
-                break;
             case SDL_MOUSEMOTION:
-                if (m_sdl->mouseDown && feed()) {
-                    Point p = toWindowPoint(e.motion.x, e.motion.y);
-                    if (m_sdl->secondFinger)
-                        feed()->moveMany({ { 0, p }, { 1, mirrored(p) } });
-                    else
-                        feed()->move(0, p);
-                }
-                break;
             case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT && m_sdl->mouseDown && feed()) {
-                    m_sdl->mouseDown = false;
-                    feed()->upMany({ 0, 1 });
+            case SDL_MOUSEWHEEL:
+            case SDL_TEXTINPUT:
+            case SDL_KEYDOWN:
+                if (DesktopInput* desktop = input()) {
+                    int ww = 1, wh = 1;
+                    SDL_GetWindowSize(m_sdl->window, &ww, &wh);
+                    desktop->handle(e, Size(ww, wh), uint16_t(SDL_GetModState()));
                 }
                 break;
-            case SDL_TEXTINPUT:
-                if (Window* key = Window::keyWindow())
-                    key->sendText(QString::fromUtf8(e.text.text));
-                break;
-            case SDL_KEYDOWN: {
-                bool known = false;
-                Key k = keyFor(e.key.keysym.sym, known);
-                if (known && Window::keyWindow())
-                    Window::keyWindow()->sendKey(k);
-                break;
-            }
             case SDL_WINDOWEVENT:
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED)
                     app.enterBackground();
@@ -202,6 +145,13 @@ int Presenter::runWindowed()
             default:
                 break;
             }
+        }
+        if (DesktopInput::wantsTextInput() != m_sdl->textInput) {
+            m_sdl->textInput = !m_sdl->textInput;
+            if (m_sdl->textInput)
+                SDL_StartTextInput();
+            else
+                SDL_StopTextInput();
         }
         Window* key = Window::keyWindow();
         if (!key || (Layer::changeCount() == m_sdl->shownChange && !Layer::animationsRunning()))

@@ -41,7 +41,7 @@ public:
 
     // Geometry, in the superview's coordinates (frame, center) or the view's own (bounds).
     Rect frame() const { return m_layer->frame(); }
-    void setFrame(const Rect& frame);
+    virtual void setFrame(const Rect& frame);
     Rect bounds() const { return m_layer->bounds(); }
     void setBounds(const Rect& bounds);
     Point center() const { return m_layer->position(); }
@@ -70,7 +70,7 @@ public:
 
     // Appearance.
     bool isHidden() const { return m_layer->isHidden(); }
-    void setHidden(bool hidden) { m_layer->setHidden(hidden); }
+    virtual void setHidden(bool hidden) { m_layer->setHidden(hidden); }
     double alpha() const { return m_layer->opacity(); }
     void setAlpha(double alpha);
     Color backgroundColor() const { return m_layer->backgroundColor(); }

@@ -1,4 +1,5 @@
 // The engine window's frame view, painting, zoom, scrolling and input.
+#include "port/glue/ScreenGlue.h"
 #include "port/window/CWebView.h"
 #include "port/editor/EditorKeyBindings.h"
 
@@ -67,6 +68,7 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
     v.timers = new TimerDeferral(page.mainFrame(), &page);
     scripts.addBridgeObject(TimerDeferral::bridgeName(), v.timers, PageScriptInjector::Scope::MainFrame);
     scripts.setScriptPart(QStringLiteral("port.timers"), TimerDeferral::scriptPart(), PageScriptInjector::Scope::MainFrame);
+    scripts.setScriptPart(QStringLiteral("port.screen"), ScreenGlue::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.vendor"),
         QStringLiteral("Object.defineProperty(navigator, 'vendor', { get: function () { return 'MARLO'; }, configurable: true });"));
     QWebFrame* main = page.mainFrame();

@@ -1,5 +1,6 @@
 #include "port/view/ScriptViewBridge.h"
 
+#include "engine/page/WebPageVq.h"
 #include "port/window/CWebView.h"
 #include "port/window/PictureImageOwnerVq.h"
 
@@ -16,14 +17,18 @@ int ScriptViewBridge::scrollY() const
     return m_window.pictureOwner().scrollPosition().y();
 }
 
+// Before the shell gave its view, the page's own viewport stands in: a page
+// never reads a zero-sized window.
 int ScriptViewBridge::viewWidth() const
 {
-    return m_window.visibleContentRect().width();
+    const int width = m_window.visibleContentRect().width();
+    return width > 0 || !m_window.page() ? width : m_window.page()->viewportSize().width();
 }
 
 int ScriptViewBridge::viewHeight() const
 {
-    return m_window.visibleContentRect().height();
+    const int height = m_window.visibleContentRect().height();
+    return height > 0 || !m_window.page() ? height : m_window.page()->viewportSize().height();
 }
 
 void ScriptViewBridge::scrollTo(double x, double y)

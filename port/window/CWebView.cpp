@@ -169,6 +169,8 @@ void CWebView::initPage()
         m_waitingAnimation = factory->createWaitingAnimation(*m_pictureOwner);
     }
     m_page = createPage(m_client);
+    // The shown document's safety level reaches the shell through command 85.
+    QObject::connect(m_page.get(), &WebPageVq::safeLevelChanged, m_page.get(), [this](int level) { setDocumentMode(level); });
     m_companion = createPage(m_companionClient);
     // The companion keeps no back/forward history.
     m_companion->history()->setMaximumItemCount(0);

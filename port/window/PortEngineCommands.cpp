@@ -6,6 +6,7 @@
 #include "port/window/CWebView.h"
 #include "port/window/EngineCacheControlVq.h"
 #include "port/window/SkinImageCommands.h"
+#include "port/save/PageSaveCommands.h"
 #include "port/window/WindowCommandTable.h"
 #include "port/window/WindowCommands.h"
 #include "port/view/ViewCommands.h"
@@ -199,6 +200,7 @@ void registerPortEngineCommands()
     registerFieldInputCommands();
     registerPopupMenuCommands();
     registerContextMenuCommands();
+    PageSaveCommands::registerCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();
     MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());

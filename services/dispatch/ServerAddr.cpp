@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QStringList>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -25,9 +26,23 @@ constexpr Default kSpare1 { "SubDispAddr1", "http://dispatch2.brisenda.net:80" }
 constexpr Default kSpare2 { "SubDispAddr2", "http://dispatch3.brisenda.net:80" };
 constexpr Default kStat1 { "StatAddr1", "https://stat.brisenda.net:443/?dataver=pb" };
 constexpr Default kStat2 { "StatAddr2", "http://stat.brisenda.net:80/?dataver=pb" };
+constexpr Default kSafety { "SafetyAddr", "http://safe.brisenda.net/urlsafe" };
+
+// The engine thread reads the safety address; it has a lock of its own.
+struct SafetyAddress {
+    std::mutex mutex;
+    bool loaded = false;
+    QString address;
+};
+SafetyAddress& safety()
+{
+    static SafetyAddress* s = new SafetyAddress;
+    return *s;
+}
 
 QString defaultOf(const Default& d)
 {
+    // bundleValue reads the settings snapshot: safe on the engine thread too.
     if (const CSettingManager* settings = CSettingManager::existingInstance()) {
         const QString configured = settings->bundleValue(QStringLiteral("ServerDefaults"), QLatin1String(d.key));
         if (!configured.isEmpty())
@@ -76,6 +91,23 @@ ServerAddr& ServerAddr::instance()
 void ServerAddr::reset()
 {
     holder().reset();
+    std::lock_guard<std::mutex> lock(safety().mutex);
+    safety().loaded = false;
+}
+
+QString ServerAddr::safetyAddress()
+{
+    SafetyAddress& s = safety();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.loaded) {
+        QHash<QString, QString> values;
+        if (!readBlock(values))
+            values.clear();
+        const QString value = values.value(QLatin1String(kSafety.key));
+        s.address = value.isEmpty() ? defaultOf(kSafety) : value;
+        s.loaded = true;
+    }
+    return s.address;
 }
 
 ServerAddr::ServerAddr() = default;

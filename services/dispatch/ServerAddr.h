@@ -12,6 +12,9 @@ public:
     static ServerAddr& instance();
     // For tests: read the file again at the next instance().
     static void reset();
+    // The safety server's address ("SafetyAddr" of the file, else of the
+    // defaults); read once, from any thread.
+    static QString safetyAddress();
 
     ServerAddr();
     void load();

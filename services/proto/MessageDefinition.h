@@ -56,3 +56,30 @@ constexpr const char* schemaName(const char* member)
         default: return nullptr; \
         } \
     }
+
+// A message class with a base of its own between it and Message (the base
+// takes the field table); the trailing arguments are further declarations of
+// the class, such as overrides of the base.
+#define BRISENDA_DERIVED_MESSAGE(Class, Base, FIELDS, ...) \
+    class Class final : public Base { \
+    public: \
+        Class(); \
+        FIELDS(BRISENDA_FIELD_MEMBER) \
+        void* fieldPtr(int number) override; \
+        using Message::fieldPtr; \
+        __VA_ARGS__ \
+    };
+
+#define BRISENDA_DERIVED_MESSAGE_TABLE(Class, Base, FIELDS) \
+    FIELDS(BRISENDA_FIELD_CHECK) \
+    namespace { \
+    constexpr FieldDescriptor k##Class##Fields[] = { FIELDS(BRISENDA_FIELD_ENTRY) }; \
+    } \
+    Class::Class() : Base(k##Class##Fields, int(std::size(k##Class##Fields))) { } \
+    void* Class::fieldPtr(int number) \
+    { \
+        switch (number) { \
+            FIELDS(BRISENDA_FIELD_CASE) \
+        default: return nullptr; \
+        } \
+    }

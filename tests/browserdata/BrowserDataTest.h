@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/FileBytes.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/resources/ResourceConfig.h"
 #include "platform/core/Clock.h"
@@ -53,45 +54,11 @@ private:
     std::unique_ptr<testsupport::TempDir> m_dir;
 };
 
-inline QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-inline bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using testsupport::readBytes;
+using testsupport::writeBytes;
 
 inline bool exists(const QString& path) { return QFile::exists(path); }
 
-// While it lives, no file can grow past `bytes` (a full disk); SIGXFSZ is
-// ignored so the write fails instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit tiny = m_saved;
-        tiny.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &tiny);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    struct rlimit m_saved {};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 } // namespace browserdatatest

@@ -162,23 +162,10 @@ class Server(http.server.ThreadingHTTPServer):
             self._log.flush()
 
 
-def main():
-    parser = argparse.ArgumentParser(description="loopback HTTP peer")
-    parser.add_argument("--root", default=DEFAULT_ROOT)
-    parser.add_argument("--log")
-    parser.add_argument("--port", type=int, default=0)
-    parser.add_argument("--with", dest="modules", action="append", default=[])
-    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
-    args = parser.parse_args()
 
-    behaviours = [http_behaviours]
-    behaviours += [importlib.import_module(name) for name in args.modules if name != "http_behaviours"]
-    server = Server(("127.0.0.1", args.port), os.path.abspath(args.root), args.log, behaviours)
-    if args.tls:
-        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(args.tls[0], args.tls[1])
-        server.socket = context.wrap_socket(server.socket, server_side=True)
-
+def serve(server):
+    """Serves until SIGTERM, SIGINT or the end of stdin, printing "PORT <n>"
+    once listening, then leaves the process."""
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
@@ -202,6 +189,26 @@ def main():
     sys.stdout.flush()
     # The stdin watcher is still blocked in read(); leave without joining it.
     os._exit(0)
+
+
+def main():
+    parser = argparse.ArgumentParser(description="loopback HTTP peer")
+    parser.add_argument("--root", default=DEFAULT_ROOT)
+    parser.add_argument("--log")
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--with", dest="modules", action="append", default=[])
+    parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    args = parser.parse_args()
+
+    behaviours = [http_behaviours]
+    behaviours += [importlib.import_module(name) for name in args.modules if name != "http_behaviours"]
+    server = Server(("127.0.0.1", args.port), os.path.abspath(args.root), args.log, behaviours)
+    if args.tls:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(args.tls[0], args.tls[1])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+
+    serve(server)
 
 
 if __name__ == "__main__":

@@ -30,11 +30,16 @@ Other paths fall through to httpd.py's behaviours and files. A reply:
   "status": 200                    (default 200)
   "headers": [["Name", "value"]]
   "drop": true                     close the connection without an answer
+  "delay": 1.5                     seconds to wait before answering
   and one body form:
   "body": "text"                   raw (Latin-1), "body_hex": "..."
   "dispatch": [["key", "value"]]   dispatcher records; "cut": N keeps N bytes
   "usdata": {...}                  a UsData description (below);
-  "envelope": {"gzip": false, "enc": "plain"|"xor"|"m9"}   its envelope
+  "safe": {...}                    URLSafeResponse fields (kind 141 envelope)
+  "upgrade": {...}                 UpgRet fields (kind 0x60 envelope)
+  "envelope": {"gzip": false, "enc": "plain"|"xor"|"m9", "kind": N}
+                                   the envelope of those three; "kind" sets
+                                   byte 0 to another kind
 A UsData description holds the UsData fields by name; strings are JSON
 strings (UTF-8), messages are objects, repeated fields are lists. Each item of
 "items" may carry, instead of "res_data":
@@ -48,7 +53,10 @@ and is then gzip-compressed when "zip_flag" is set and M9-coded when
 The log gets one JSON line per request:
   {"method", "path", "headers", "body" (Latin-1),
    "assign": [[name, value], ...]        for a dispatch request, in order,
-   "marlo": {...}}                       for a user-data query, decoded
+   "marlo": {...}                        for a user-data query, decoded
+   "urlsafe": {...}                      for a URL-safety request (kind 140)
+   "upgparam": {...}                     for an upgrade request
+   "syncmsg": {...}, "syncdata": {...}}  for a statistics upload, both decoded
 """
 
 import argparse
@@ -56,10 +64,10 @@ import gzip
 import json
 import os
 import re
-import signal
 import socket
 import sys
 import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -163,7 +171,19 @@ def dispatch_body(records):
     return bytes(out)
 
 
+def enveloped(op, cls, desc, envelope):
+    body = vqproto.encode(cls, to_message(cls, desc))
+    out = bytearray(vqproto.make_reply(op, body, KEYS, envelope.get("gzip", False), envelope.get("enc", "xor")))
+    if "kind" in envelope:
+        out[0] = envelope["kind"]
+    return bytes(out)
+
+
 def reply_body(reply):
+    if "safe" in reply:
+        return enveloped("safe141", "URLSafeResponse", reply["safe"], reply.get("envelope", {}))
+    if "upgrade" in reply:
+        return enveloped("upgrade", "UpgRet", reply["upgrade"], reply.get("envelope", {}))
     if "usdata" in reply:
         return usdata_body(reply["usdata"], reply.get("envelope", {}))
     if "dispatch" in reply:
@@ -201,11 +221,17 @@ def decode_request(body):
             return entry
     except UnicodeDecodeError:
         pass
-    try:
-        plain = vqproto.open_request("usquery", body, KEYS)
-        entry["marlo"] = vqproto.to_json(vqproto.decode("MarloParam", plain))
-    except (vqproto.ProtoError, IndexError):
-        pass
+    for op, key, cls in (("usquery", "marlo", "MarloParam"), ("safe140", "urlsafe", "URLSafeRequest"),
+                         ("upgrade", "upgparam", "UpgParam"), ("stats", "syncmsg", "SyncMsg")):
+        try:
+            plain = vqproto.open_request(op, body, KEYS)
+            message = vqproto.decode(cls, plain)
+            entry[key] = vqproto.to_json(message)
+            if cls == "SyncMsg":
+                entry["syncdata"] = vqproto.to_json(vqproto.decode("SyncData", message.get("sync_data", b"")))
+            break
+        except (vqproto.ProtoError, IndexError, ValueError, KeyError, TypeError):
+            pass
     return entry
 
 
@@ -247,6 +273,8 @@ class Behaviour:
         reply = self.script.reply_for(path, base)
         if reply is None:
             return False
+        if reply.get("delay"):
+            time.sleep(float(reply["delay"]))
         if reply.get("drop"):
             h.close_connection = True
             try:
@@ -282,27 +310,7 @@ def main():
     behaviour = Behaviour(Script(args.script), args.log)
     server = httpd.Server(("127.0.0.1", args.port), httpd.DEFAULT_ROOT, None, [behaviour, http_behaviours])
 
-    stop = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: stop.set())
-    signal.signal(signal.SIGINT, lambda *_: stop.set())
-
-    def watch_stdin():
-        try:
-            while sys.stdin.buffer.read(4096):
-                pass
-        except (OSError, ValueError):
-            pass
-        stop.set()
-
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
-    print("PORT %d" % server.server_address[1], flush=True)
-    stop.wait()
-    http_behaviours.STOP.set()
-    server.shutdown()
-    server.server_close()
-    sys.stdout.flush()
-    os._exit(0)
+    httpd.serve(server)
 
 
 if __name__ == "__main__":

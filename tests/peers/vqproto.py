@@ -220,8 +220,27 @@ TABLES = {
                (4, "ad_logo", B, "req"), (5, "offtime", I, "opt")],
     "PubParamItem": [(1, "code", S, "req"), (2, "val", S, "req"), (3, "doms", S, "opt")],
     "ReqAppStore": [(1, "app_id", S, "req"), (2, "pack_info", "PackInfo", "req"), (3, "mobile_info", "MobleInfo", "req")],
+    # URL safety: request kind 140, response kind 141.
+    "URLSafeRequest": [(1, "pack_info", "PackInfo", "req"), (2, "caller", B, "req"), (3, "request_id", B, "opt"),
+                       (4, "request_type", I, "req"), (5, "language", I, "opt"), (6, "web_url", B, "req"),
+                       (7, "web_name", B, "opt"), (8, "extra_info", B, "opt")],
+    "URLSafeResponse": [(1, "scan_result", I, "req"), (2, "request_id", B, "req"), (3, "web_url", B, "req"),
+                        (4, "special", I, "opt")],
+    # Upgrade check.
+    "UpgParam": [(1, "pack_info", "PackInfo", "req"), (2, "mobile_info", "MobleInfo", "req"), (3, "upd_type", I, "req"),
+                 (4, "target_prod", I, "req"), (5, "key_val", "KeyValue", "rep"), (6, "target_product", S, "req")],
+    "UpgRet": [(1, "upd_rst", I, "req"), (2, "upd_msg", S, "req"), (3, "url_type", I, "req"), (4, "url1", S, "req"),
+               (5, "url2", S, "req"), (6, "plus", S, "opt"), (7, "content", S, "opt"), (8, "version", S, "opt"),
+               (9, "description", S, "opt")],
+    # Statistics upload: SyncData, bare, inside SyncMsg.
+    "Browser": [(1, "req_url", S, "req"), (2, "req_num", I, "req"), (3, "url_type", S, "opt"), (4, "url_ext", S, "opt")],
+    "SyncData": [(1, "pack_info", "PackInfo", "req"), (2, "mobile_info", "MobleInfo", "req"),
+                 (3, "lbs_info", "LbsInfo", "opt"), (4, "cp_param", S, "opt"), (5, "br_f", "Browser", "rep"),
+                 (6, "br_as", "Browser", "rep"), (7, "br_a", "Browser", "rep"), (8, "ext_attr", "KeyValue", "rep")],
+    "SyncMsg": [(1, "sn", S, "req"), (2, "sync_no", S, "req"), (3, "zip_flag", I, "req"), (4, "enc_flag", I, "req"),
+                (5, "sync_data", B, "req")],
 }
-DEFAULTS_BY_CLASS = {"MarloParam": {"zip_capable": 1}}
+DEFAULTS_BY_CLASS = {"MarloParam": {"zip_capable": 1}, "UpgParam": {"upd_type": 1}, "UpgRet": {"upd_rst": -1}}
 
 
 def wire_type(ftype):

@@ -83,6 +83,14 @@ TEST_F(ViewScripts, ScriptScrollingFollowsTheShellsPosition)
     EXPECT_EQ(eval(window, "[window.innerWidth, window.innerHeight]").toList(), QVariantList({ 768, 1024 }));
 }
 
+TEST_F(ViewScripts, BeforeTheShellsViewThePageReadsItsOwnViewport)
+{
+    CWebView* window = open(&shell);
+    ASSERT_TRUE(load(window, "<p>x</p>"));
+    EXPECT_GT(eval(window, "window.innerWidth").toInt(), 0);
+    EXPECT_GT(eval(window, "window.innerHeight").toInt(), 0);
+}
+
 TEST_F(ViewScripts, AnInPageAnchorMovesTheShell)
 {
     CWebView* window = openLaidOut();

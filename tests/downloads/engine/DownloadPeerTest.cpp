@@ -95,7 +95,8 @@ TEST_F(DownloadPeerTest, ThreeConnectionsFetchTheRangesOfThePlan)
 {
     downloadSettings(QStringLiteral("ThreadNumPerTask=3\nSegmentSize=307200\nConnectionTimeout=3600\n"));
     make();
-    DownloadTask* task = download(url("/dl/file?size=1000000"));
+    // Throttled, so no part ends before the three connections are open.
+    DownloadTask* task = download(url("/dl/file?size=1000000&throttle=4000000"));
     size_t most = 0;
     ASSERT_TRUE(drive([&] {
         most = std::max(most, task->threadCount());
@@ -183,9 +184,24 @@ TEST_F(DownloadPeerTest, AConnectionClosedMidPartResumesFromItsCurrentByte)
 {
     downloadSettings(QStringLiteral("TaskRetryInterval=5\nSegmentSize=307200\nConnectionTimeout=3600\n"));
     make();
-    DownloadTask* task = download(url("/dl/file?size=700000&key=close1&closeafter=100000"));
+    DownloadTask* task = download(url("/dl/file/closed.bin?size=700000&key=close1&closeafter=100000"));
+    ASSERT_TRUE(drive([&] { return finished(task); }));
+    ASSERT_TRUE(completed(task));
+    EXPECT_EQ(readBytes(task->fullPath()), pattern(700000));
+    // Whether the transport calls the cut an error (a retry) or a short end,
+    // the rest of the part is asked from the next byte.
+    EXPECT_TRUE(ranges().contains(QStringLiteral("bytes=100000-307199"))) << qPrintable(ranges().join(' '));
+    EXPECT_LE(task->m_retryCount, 1u);
+}
+
+TEST_F(DownloadPeerTest, AFailedRequestIsRetriedAfterTheRetryInterval)
+{
+    downloadSettings(QStringLiteral("TaskRetryInterval=5\nSegmentSize=307200\nConnectionTimeout=3600\n"));
+    make();
+    DownloadTask* task = download(url("/dl/file/again.bin?size=700000&key=fail1&fail=503"));
     ASSERT_TRUE(drive([&] { return task->m_retryCount == 1 || finished(task); }));
     ASSERT_EQ(task->m_retryCount, 1u);
+    EXPECT_EQ(task->m_status, 503u);
     const size_t before = requests().size();
     // Nothing is asked again before the retry interval has passed.
     platform::Clock::advance(4.0);
@@ -193,8 +209,8 @@ TEST_F(DownloadPeerTest, AConnectionClosedMidPartResumesFromItsCurrentByte)
     EXPECT_EQ(requests().size(), before);
     ASSERT_TRUE(drive([&] { return finished(task); }));
     ASSERT_TRUE(completed(task));
+    EXPECT_EQ(task->m_status, 0u);
     EXPECT_EQ(readBytes(task->fullPath()), pattern(700000));
-    EXPECT_TRUE(ranges().contains(QStringLiteral("bytes=100000-307199"))) << qPrintable(ranges().join(' '));
 }
 
 TEST_F(DownloadPeerTest, AStalledConnectionIsDroppedAfterTheTimeout)
@@ -303,10 +319,13 @@ TEST_F(DownloadPeerTest, FailuresEndInTheTroubledQueue)
 
 TEST_F(DownloadPeerTest, ACompleteDownloadReportsItsRoad)
 {
+    // Slow enough that parts arrive in pieces: a piece that ends its part is
+    // reported as insignificant progress only.
+    downloadSettings(QStringLiteral("SegmentSize=307200\nConnectionTimeout=3600\n"));
     make();
     EXPECT_EQ(listener.codes, std::vector<int> { 19 }); // the load suspends everything
     listener.codes.clear();
-    manager->addTaskForResponse(url("/dl/file?size=400000"), QString(), QString(), QString(), QString(), 0, false, QString());
+    manager->addTaskForResponse(url("/dl/file?size=400000&throttle=2000000"), QString(), QString(), QString(), QString(), 0, false, QString());
     ASSERT_EQ(listener.codes, std::vector<int> { 3 });
     DownloadTask* task = listener.proposed.back();
     task->m_fileInfo.setDirectory(downloads);

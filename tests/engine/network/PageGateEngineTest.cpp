@@ -36,10 +36,10 @@ public:
     {
         handOvers.push_back({ kind, frameAddress, address });
         QTimer::singleShot(0, [id] {
-            auto* command = new EngineCommand;
-            command->type = kExtAnswerCommand;
-            command->payload = new ExtAnswerPayload { QByteArray("<p>done</p>"), QString(), 200, id };
-            EngineCommandQueue::instance().dispatch(command);
+            EngineCommand command; // dispatched straight: no Command wrapper deletes it
+            command.type = kExtAnswerCommand;
+            command.payload = new ExtAnswerPayload { QByteArray("<p>done</p>"), QString(), 200, id };
+            EngineCommandQueue::instance().dispatch(&command);
         });
         return true;
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "tests/support/FileBytes.h"
 #include "foundation/files/AppFolders.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
@@ -44,19 +45,8 @@ private:
     std::unique_ptr<testsupport::TempDir> m_dir;
 };
 
-inline QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
-}
-
-inline bool writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using testsupport::readBytes;
+using testsupport::writeBytes;
 
 inline bool exists(const QString& path) { return QFile::exists(path); }
 

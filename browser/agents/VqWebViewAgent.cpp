@@ -1,0 +1,234 @@
+#include "browser/agents/VqWebViewAgent.h"
+
+#include "browser/agents/FaviconAgent.h"
+#include "browser/agents/PageMessages.h"
+#include "browser/data/IHistoryRecorder.h"
+#include "browser/data/ServiceHooks.h"
+#include "browser/pages/PageAddress.h"
+#include "browser/pages/PageManager.h"
+#include "foundation/languages/LanguageImpl.h"
+#include "platform/ui/UserDefaults.h"
+
+using namespace pagemessages;
+
+VqWebViewAgent::VqWebViewAgent(int tag)
+    : IWebViewAgent(tag)
+    , m_webView(VqWebView::create(ui::Rect(0, 0, 768, 1024)))
+{
+    setViewType(1);
+    m_webView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    m_webView->setDelegate(this);
+    m_webView->setTag(tag);
+    initGesture();
+}
+
+VqWebViewAgent::~VqWebViewAgent()
+{
+    m_webView->setDelegate(nullptr);
+}
+
+void VqWebViewAgent::updateStatus()
+{
+    pagemessages::updateStatus(webProperty());
+}
+
+void VqWebViewAgent::fetchProperty()
+{
+    WebProperty* p = webProperty();
+    p->setBCanForward(m_webView->canGoForward());
+    p->setBCanBackward(m_webView->canGoBack());
+    p->setBReadMode(m_webView->isInSmartReader());
+}
+
+void VqWebViewAgent::loadUrl(const QString& url, const QString&)
+{
+    const QString address = addDefaultScheme(url);
+    WebProperty* p = webProperty();
+    p->reset();
+    p->setTitle(LanguageImpl::localizedString(QStringLiteral("IsLoading")));
+    p->setUrl(address);
+    p->setState(1);
+    p->setBCanForward(m_webView->canGoForward());
+    p->setBCanBackward(m_webView->canGoBack());
+    p->setBHomePage(PageManager::isHomePageUrl(address));
+    p->setIcon(getFavoriteIcon(address));
+    if (p->bHomePage())
+        p->setTitle(LanguageImpl::localizedString(QStringLiteral("Homepage")));
+    m_webView->loadUrl(address);
+    updateStatus();
+}
+
+void VqWebViewAgent::switchSmartReader(bool enable)
+{
+    m_webView->switchSmartReader(enable);
+    webProperty()->setBReadMode(m_webView->isInSmartReader());
+    if (active())
+        updateStatus();
+}
+
+void VqWebViewAgent::searchInNewWindow(const QString& text)
+{
+    auto message = CommandMessage::make(QStringLiteral("Global.search"));
+    message->set(QStringLiteral("string"), QString(text));
+    post(message, QStringLiteral("Searchbar"));
+}
+
+VqWebView* VqWebViewAgent::createWindow(VqWebView&, int background, const QString& url)
+{
+    PageManager* pages = PageManager::current();
+    if (!pages)
+        return nullptr;
+    auto& defaults = ui::UserDefaults::standard();
+    const QString engineKey = QStringLiteral("webViewEngine");
+    const bool swapped = defaults.stringForKey(engineKey) == QLatin1String("UIWebView");
+    if (swapped)
+        defaults.setObject(QStringLiteral("VqWebView"), engineKey);
+    IWebViewAgent* page = pages->addNewPageWithUrl(QString(), pages->currentPageIndex() + 1, background != 0, 0);
+    if (swapped)
+        defaults.setObject(QStringLiteral("UIWebView"), engineKey);
+    auto* agent = dynamic_cast<VqWebViewAgent*>(page);
+    if (!agent)
+        return nullptr;
+    WebProperty* p = agent->webProperty();
+    p->setState(1);
+    p->setUrl(url);
+    p->setTitle(LanguageImpl::localizedString(QStringLiteral("IsLoading")));
+    p->setBHomePage(PageManager::isHomePageUrl(url));
+    p->setIcon(getFavoriteIcon(webProperty()->url()));
+    return agent->vqWebView();
+}
+
+void VqWebViewAgent::requestOpen(const QString& url, bool background)
+{
+    PageManager* pages = PageManager::current();
+    addNewPage(QString(url), pages ? pages->currentPageIndex() + 1 : 0, background);
+}
+
+void VqWebViewAgent::addSmartReaderHistoryItem(const QString& oldUrl, const QString& newUrl)
+{
+    if (isNoFootmarkMode())
+        return;
+    if (IHistoryRecorder* history = IHistoryRecorder::standard()) {
+        HistoryVisit visit { newUrl, webProperty()->title(), webProperty()->icon(), makeUuidHashId(), oldUrl, 1 };
+        history->addHistory(visit);
+    }
+}
+
+void VqWebViewAgent::notifySupportsSmartReader(bool supports)
+{
+    webProperty()->setBCanSupportReadMode(supports);
+    webProperty()->setBReadMode(m_webView->isInSmartReader());
+    if (active())
+        updateStatus();
+}
+
+void VqWebViewAgent::onDownloadStart(const QString& url, const QString& mimeType, int64_t expectedLength, const QString& contentDisposition,
+                                     bool isPost, const QString& referrer, const QString& postBody, const QString& textEncoding)
+{
+    const QString address(url);
+    if (isAppStoreLink(address)) {
+        openAppstoreLink(address);
+        return;
+    }
+    auto message = CommandMessage::make(QStringLiteral("Download.download"));
+    auto put = [&](const char* key, const QString& value) {
+        if (!value.isNull())
+            message->set(QLatin1String(key), QString(value));
+    };
+    put("url", address);
+    put("mimeType", mimeType);
+    message->set(QStringLiteral("length"), static_cast<long long>(expectedLength));
+    put("contentDisposition", contentDisposition);
+    if (isPost)
+        message->set(QStringLiteral("isPost"), true);
+    put("refUrl", referrer);
+    put("body", postBody);
+    put("encoding", textEncoding);
+    post(message, QStringLiteral("Download"));
+}
+
+void VqWebViewAgent::favIconReady()
+{
+    const QString url = webProperty()->url();
+    FaviconAgent::onCoreReceivedFavoriteIcon(url);
+    webProperty()->setIcon(FaviconAgent::getFavoriteIcon(url));
+    updateStatus();
+}
+
+void VqWebViewAgent::setTitleAndURL(const QString& title, const QString& url)
+{
+    const QString newTitle(title), newUrl(url);
+    fetchProperty();
+    WebProperty* p = webProperty();
+    if (!newTitle.isEmpty())
+        p->setTitle(newTitle);
+    if (!newUrl.isEmpty()) {
+        p->setUrl(newUrl);
+        p->setBHomePage(PageManager::isHomePageUrl(newUrl));
+    }
+    p->setIcon(getFavoriteIcon(p->url()));
+    updateStatus();
+}
+
+void VqWebViewAgent::webViewDidLoadingProcessChange(VqWebView&, float percent)
+{
+    webProperty()->setFProgress(percent);
+    if (active() && index() >= 0)
+        updateProgress(percent, true);
+}
+
+void VqWebViewAgent::didUpdateGoBackOrForwardState()
+{
+    fetchProperty();
+    webProperty()->setIcon(getFavoriteIcon(webProperty()->url()));
+    updateStatus();
+    showForwardGestureTipIfNeed();
+    showBackGestureTipIfNeed();
+}
+
+void VqWebViewAgent::webViewDidStartLoad(VqWebView&)
+{
+    fetchProperty();
+    WebProperty* p = webProperty();
+    p->setState(1);
+    p->setFProgress(0);
+    p->setIcon(getFavoriteIcon(p->url()));
+    p->setBCanForward(false);
+    p->setBCanSupportReadMode(false);
+    if (p->bHomePage())
+        p->setIcon(homePageIcon());
+    updateStatus();
+    if (active())
+        updateProgress(0, true);
+}
+
+void VqWebViewAgent::webViewDidFinishLoad(VqWebView&)
+{
+    fetchProperty();
+    WebProperty* p = webProperty();
+    p->setState(2);
+    p->setFProgress(1.0f);
+    if (active()) {
+        updateProgress(1.0f, true);
+        showForwardGestureTipIfNeed();
+        showBackGestureTipIfNeed();
+    }
+    updateStatus();
+    send(CommandMessage::make(QStringLiteral("Stats.FunState")), QStringLiteral("Stats"));
+    if (ServiceHooks::checkResUpdate())
+        ServiceHooks::checkResUpdate()();
+    if (!p->bHomePage() && !isNoFootmarkMode()) {
+        if (IHistoryRecorder* history = IHistoryRecorder::standard()) {
+            HistoryVisit visit { p->url(), p->title(), p->icon(), makeUuidHashId(), QString(), 0 };
+            history->addHistory(visit);
+        }
+    }
+    didFinishLoad();
+}
+
+void VqWebViewAgent::registerPageAgents()
+{
+    // The system web view's agent joins here once it exists; until then
+    // both kinds are own-engine pages.
+    PageManager::agentMaker() = [](int tag, int) -> AgentPtr { return platform::makeRef<VqWebViewAgent>(tag); };
+}

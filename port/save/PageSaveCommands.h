@@ -1,0 +1,42 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <functional>
+
+class QWebPage;
+
+// Engine commands 24 (save the page) and 25 (save the image under the context
+// menu), sent synchronously: the sender owns the record and reads its result.
+struct SavePageRecord {
+    QString folder;
+    QString name;
+    int type = 0;
+    bool result = false;
+};
+
+struct SaveImageFileRecord {
+    QString folder;
+    QString fileName;
+    bool result = false;
+};
+
+// The image a page's open context menu was opened on: its address and the
+// bytes as they came from the network (empty without a menu).
+struct ContextMenuImage {
+    QUrl address;
+    QByteArray bytes;
+};
+
+namespace PageSaveCommands {
+// Where the saves find what the page received; the loading and menu code
+// registers them (engine thread). Without them resources are not written and
+// the image save answers false.
+void setResourceBytesSource(std::function<QByteArray(QWebPage&, const QUrl&)> source);
+void setContextMenuImageSource(std::function<ContextMenuImage(QWebPage&)> source);
+
+// Writes the image of the page's context menu to folder/fileName.
+bool saveImageToFile(QWebPage& page, const QString& folder, const QString& fileName);
+
+void registerCommands();
+}

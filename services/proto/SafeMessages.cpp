@@ -1,0 +1,4 @@
+#include "services/proto/SafeMessages.h"
+
+BRISENDA_DERIVED_MESSAGE_TABLE(URLSafeRequest, VqSafeRequest, URLSAFEREQUEST_FIELDS)
+BRISENDA_DERIVED_MESSAGE_TABLE(URLSafeResponse, VqSafeResponse, URLSAFERESPONSE_FIELDS)

@@ -1,0 +1,4 @@
+#include "services/proto/UpgradeMessages.h"
+
+BRISENDA_MESSAGE_TABLE(UpgParam, UPGPARAM_FIELDS)
+BRISENDA_MESSAGE_TABLE(UpgRet, UPGRET_FIELDS)

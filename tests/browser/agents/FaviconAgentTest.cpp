@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "browser/agents/FaviconAgent.h"
+#include "foundation/files/AppFolders.h"
+#include "net/cache/IconManager.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+namespace {
+
+QByteArray pngOf(QColor color, int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class Favicons : public ::testing::Test {
+protected:
+    void SetUp() override { setDataRoot(QString::fromStdString(root.path())); }
+    void TearDown() override
+    {
+        IconManager::destroyInstance();
+        setDataRoot(QString());
+    }
+    QString iconPath(const QString& name) const { return FaviconAgent::folder() + "/" + name; }
+    testsupport::TempDir root;
+};
+
+TEST_F(Favicons, SiteKeys)
+{
+    const struct {
+        const char* url;
+        const char* key;
+    } cases[] = {
+        { "http://WWW.Example.COM/a/b.html", "www.example.com" },
+        { "https://www.example.com/", "www.example.com" },
+        { "www.example.com/x", "www.example.com" },
+        { "ftp://files.example.org/pub", "files.example.org" },
+        { "http://host:8080/p", "host:8080" },
+        // A traversal-shaped address is cut at its first "/".
+        { "http://../../etc/passwd", "" },
+        { "http://.../x", "..." },
+        { "http://a\\b/", "" },
+        { "http://a\tb/", "" },
+        { "", "" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FaviconAgent::keyOf(QString::fromUtf8(c.url)), QString::fromUtf8(c.key)) << c.url;
+}
+
+// One file serves every page of a host, ".png" before ".ico"; a folder of
+// that name is no icon.
+TEST_F(Favicons, LookupOrder)
+{
+    QDir().mkpath(FaviconAgent::folder());
+    ASSERT_TRUE(testsupport::writeBytes(iconPath("site.example.ico"), pngOf(Qt::blue, 8)));
+    auto icon = FaviconAgent::getFavoriteIcon(QStringLiteral("http://site.example/one"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size().width(), 8);
+
+    ASSERT_TRUE(testsupport::writeBytes(iconPath("site.example.png"), pngOf(Qt::red, 4)));
+    icon = FaviconAgent::getFavoriteIcon(QStringLiteral("https://SITE.example/two"));
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size().width(), 4);
+
+    QDir().mkpath(iconPath("dir.example.png"));
+    EXPECT_FALSE(FaviconAgent::getFavoriteIcon(QStringLiteral("http://dir.example/")));
+    EXPECT_FALSE(FaviconAgent::getFavoriteIcon(QString()));
+
+    ASSERT_TRUE(testsupport::writeBytes(iconPath("broken.example.png"), QByteArray("not an image")));
+    EXPECT_FALSE(FaviconAgent::getFavoriteIcon(QStringLiteral("http://broken.example/")));
+}
+
+// The engine's icon is copied under the key with the engine file's
+// extension; an icon already kept is never replaced.
+TEST_F(Favicons, CopiesFromTheEngineStoreWithoutOverwriting)
+{
+    IconManager& store = IconManager::instance();
+    const QByteArray first = pngOf(Qt::green, 6);
+    ASSERT_TRUE(store.setIcon(QStringLiteral("http://eng.example/page"), QStringLiteral("http://eng.example/favicon.ico"), first, true));
+    const QString enginePath = store.iconForUrl(QStringLiteral("http://eng.example/page"));
+    ASSERT_FALSE(enginePath.isEmpty());
+    const QString copy = QStringLiteral("%1/eng.example.%2").arg(FaviconAgent::folder(), QFileInfo(enginePath).suffix());
+
+    FaviconAgent::onCoreReceivedFavoriteIcon(QStringLiteral("http://eng.example/page"));
+    EXPECT_EQ(testsupport::readBytes(copy), first);
+
+    ASSERT_TRUE(store.setIcon(QStringLiteral("http://eng.example/page"), QStringLiteral("http://eng.example/new.ico"), pngOf(Qt::black, 9), true));
+    FaviconAgent::onCoreReceivedFavoriteIcon(QStringLiteral("http://eng.example/page"));
+    EXPECT_EQ(testsupport::readBytes(copy), first);
+
+    auto icon = FaviconAgent::getFavoriteIcon(QStringLiteral("http://eng.example/other"));
+    ASSERT_TRUE(icon);
+
+    // Nothing leaves the folder for a traversal-shaped address.
+    ASSERT_TRUE(store.setIcon(QStringLiteral("http://../x"), QStringLiteral("http://../i.ico"), first, true));
+    FaviconAgent::onCoreReceivedFavoriteIcon(QStringLiteral("http://../x"));
+    const QStringList outside = QDir(cachesRoot()).entryList(QDir::Files);
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(",").toStdString();
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+#include "tests/webview/view/TabViewTestSupport.h"
+
+#include "foundation/thread/CoreThreadContext.h"
+#include "platform/ui/GraphicsContext.h"
+#include "platform/ui/InputDriver.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/controls/GestureDispatcher.h"
+#include "platform/ui/Window.h"
+#include "webview/view/UIGridScrollView.h"
+#include "webview/view/VqWebContentView.h"
+#include "webview/view/VqWebContentViewDrawHelper.h"
+
+using namespace tabtest;
+
+namespace {
+
+class ContentView : public TabViewTest {
+protected:
+    void SetUp() override
+    {
+        TabViewTest::SetUp();
+        platform::Clock::useTestClock();
+        recordCommands({ { 6, recordingEntry<EngineEventRecord>("touch", PayloadRule::Freed) } });
+        ui::GestureDispatcher::install();
+        window = ui::makeRef<ui::Window>(ui::Rect(0, 0, 768, 1024));
+        window->makeKeyAndVisible();
+        view = makeView();
+        window->addSubview(views.back());
+        EngineLog::instance().clear();
+    }
+    void TearDown() override
+    {
+        window = nullptr;
+        ui::Application::shared().reset();
+        TabViewTest::TearDown();
+        platform::Clock::useRealClock();
+    }
+    // The events of command 6 as (kind, clicks).
+    static std::vector<std::pair<int, int>> events()
+    {
+        settle();
+        std::vector<std::pair<int, int>> out;
+        for (const Sent& sent : EngineLog::instance().sent()) {
+            if (sent.type == 6)
+                out.emplace_back(sent.op, sent.code);
+        }
+        return out;
+    }
+    ui::RefPtr<ui::Window> window;
+    VqWebView* view = nullptr;
+};
+
+} // namespace
+
+TEST(ContentViewClip, ClipBoxesGrowToWholeUnits)
+{
+    struct Case {
+        QRectF clip, painted;
+    } cases[] = {
+        { QRectF(0.5, 0.5, 10, 10), QRectF(0, 0, 11, 11) },
+        { QRectF(2, 3, 4, 5), QRectF(2, 3, 4, 5) },
+        { QRectF(-0.25, 9.9, 0.5, 0.2), QRectF(-1, 9, 2, 2) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VqWebContentViewDrawHelper::wholeUnits(c.clip), c.painted);
+}
+
+// A batch stops at its first missing context; a helper without its view
+// paints nothing and still clears the painting flag.
+TEST_F(ContentView, BatchesStopAtTheFirstMissingContext)
+{
+    QImage first(64, 64, QImage::Format_ARGB32_Premultiplied), third(64, 64, QImage::Format_ARGB32_Premultiplied);
+    first.fill(Qt::green);
+    third.fill(Qt::green);
+    {
+        ui::GraphicsContext one(first), three(third);
+        VqWebContentViewDrawHelper* helper = view->contentView()->drawHelper();
+        CoreThreadContext::instance().setFlags(CoreThreadContext::PaintingFlag);
+        porttest::onEngine([&] { helper->drawWithMultiContexts({ &one, nullptr, &three }); });
+        EXPECT_EQ(CoreThreadContext::instance().flags() & CoreThreadContext::PaintingFlag, 0u);
+    }
+    EXPECT_EQ(first.pixel(10, 10), QColor(Qt::white).rgb());
+    EXPECT_EQ(third.pixel(10, 10), QColor(Qt::green).rgb());
+
+    QImage after(64, 64, QImage::Format_ARGB32_Premultiplied);
+    after.fill(Qt::green);
+    {
+        ui::GraphicsContext context(after);
+        VqWebContentViewDrawHelper* helper = view->contentView()->drawHelper();
+        view->contentView()->setVqWebView(nullptr);
+        CoreThreadContext::instance().setFlags(CoreThreadContext::PaintingFlag);
+        porttest::onEngine([&] { helper->draw(context, QRectF(0, 0, 64, 64)); });
+        EXPECT_EQ(CoreThreadContext::instance().flags() & CoreThreadContext::PaintingFlag, 0u);
+        view->contentView()->setVqWebView(view);
+    }
+    EXPECT_EQ(after.pixel(10, 10), QColor(Qt::green).rgb());
+}
+
+// A tap: touch-down at once, touch-up 0.3 s after the finger lifted.
+TEST_F(ContentView, TapSendsDownThenUpAfterTheDelay)
+{
+    ui::TouchFeed feed(*window);
+    feed.down(0, ui::Point(100, 200));
+    EXPECT_EQ(events(), (std::vector<std::pair<int, int>> { { 1, 1 } }));
+    feed.up(0);
+    platform::Clock::advance(0.29);
+    settle();
+    EXPECT_EQ(events().size(), 1u);
+    platform::Clock::advance(0.02);
+    settle();
+    EXPECT_EQ(events(), (std::vector<std::pair<int, int>> { { 1, 1 }, { 2, 1 } }));
+    EXPECT_EQ(EngineLog::instance().sent().back().point, QPoint(100, 200));
+}
+
+// A double tap drops the first tap's up; at the minimum zoom it reaches the
+// engine as kind 128, zoomed in it zooms out instead.
+TEST_F(ContentView, DoubleTapZoomsOutOrReachesTheEngine)
+{
+    ui::InputDriver driver(*window);
+    driver.tap(ui::Point(50, 60), 2);
+    driver.wait(0.5);
+    EXPECT_EQ(events(), (std::vector<std::pair<int, int>> { { 1, 1 }, { 128, 2 } }));
+
+    EngineLog::instance().clear();
+    VqWebScrollView* scroll = view->scrollView();
+    scroll->setMaximumZoomScale(6);
+    scroll->setZoomScale(2);
+    driver.tap(ui::Point(50, 60), 2);
+    driver.wait(1.0);
+    EXPECT_EQ(events(), (std::vector<std::pair<int, int>> { { 1, 1 } }));
+    EXPECT_EQ(scroll->zoomScale(), scroll->minimumZoomScale());
+}
+
+// Moves reach the engine only when the page cannot scroll sideways.
+TEST_F(ContentView, MovesOnlyWhenThePageFitsTheWidth)
+{
+    for (bool wide : { false, true }) {
+        SCOPED_TRACE(wide ? "wide" : "fits");
+        EngineLog::instance().clear();
+        view->onContentSizeChanged(ui::Size(wide ? 2000 : 768, 3000), ui::Point(0, 0));
+        view->scrollView()->setZoomScale(1.0);
+        ui::TouchFeed feed(*window);
+        feed.down(0, ui::Point(300, 300));
+        for (int i = 1; i <= 3; ++i)
+            feed.move(0, ui::Point(300, 300 - 2 * i));
+        feed.up(0);
+        int moves = 0;
+        for (const auto& [kind, clicks] : events())
+            moves += kind == 32;
+        if (wide)
+            EXPECT_EQ(moves, 0);
+        else
+            EXPECT_GT(moves, 0);
+        platform::Clock::advance(0.5);
+        settle();
+    }
+}
+
+TEST_F(ContentView, LongPressSendsItsOwnEvent)
+{
+    ui::InputDriver driver(*window);
+    driver.longPress(ui::Point(120, 130), 1.0);
+    settle();
+    bool seen = false;
+    for (const Sent& sent : EngineLog::instance().sent())
+        seen |= sent.type == 6 && sent.op == 32 && sent.code == 1 && sent.point == QPoint(120, 130);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(view->contentView()->longPressLocation(), ui::Point(120, 130));
+}

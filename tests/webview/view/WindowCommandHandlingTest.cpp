@@ -1,0 +1,203 @@
+#include "tests/webview/view/TabViewTestSupport.h"
+
+using namespace tabtest;
+
+namespace {
+
+class WindowCommands : public TabViewTest {
+protected:
+    void SetUp() override
+    {
+        TabViewTest::SetUp();
+        recordCommands({
+            { 16, recordingEntry<int>("stop", PayloadRule::Value) },
+            { 104, recordingEntry<MenuSizeRecord>("menuSize", PayloadRule::Freed) },
+        });
+    }
+    // Hands one record to the wrapper as the bridge would; answers handle().
+    static bool deliver(WebViewWrapper* wrapper, int id, void* payload, bool synchronous = false)
+    {
+        auto* record = new ShellCommand;
+        record->type = id;
+        record->handler = wrapper;
+        record->payload = payload;
+        record->flags = synchronous ? ShellCommand::SenderKeepsRecord : 0;
+        auto completion = std::make_shared<MainCommand>(record);
+        const bool result = wrapper->handle(record);
+        delete record;
+        return result;
+    }
+};
+
+} // namespace
+
+// Synchronous ids keep record and payload with their sender: 6, 78, 79 and
+// 101 always, 99 only while a tab view shows the dialog.
+TEST_F(WindowCommands, SynchronousIdsLeaveTheRecordToTheSender)
+{
+    WebViewWrapperPool& pool = WebViewWrapperPool::instance(1);
+    WebViewWrapper* pooled = pool.back();
+    for (bool attached : { false, true }) {
+        SCOPED_TRACE(attached ? "with a view" : "pooled");
+        WebViewWrapper* wrapper = attached ? makeView()->wrapper() : pooled;
+        NewWindowRequest request;
+        IntCell menu;
+        AddressQuery query;
+        DialogRecord dialog;
+        dialog.kind = 1;
+        dialog.result = std::make_unique<DialogResult>();
+        dialog.result->accepted = 1;
+        EXPECT_FALSE(deliver(wrapper, wcmd::NewWindow, &request, true));
+        EXPECT_FALSE(deliver(wrapper, wcmd::SelectionMenu, &menu, true));
+        EXPECT_FALSE(deliver(wrapper, wcmd::CanHandleAddress, &query, true));
+        EXPECT_FALSE(deliver(wrapper, wcmd::CreateMediaPlayer, nullptr, true));
+        EXPECT_EQ(deliver(wrapper, wcmd::ScriptDialog, &dialog, true), !attached);
+        // Until the dialogs are shown, the dialog is answered as cancelled.
+        EXPECT_EQ(dialog.result->accepted, attached ? 0 : 1);
+    }
+}
+
+// Downloads: a stop first, then only what the tab may hand over.
+TEST_F(WindowCommands, DownloadsStopTheLoadAndSkipEngineFormats)
+{
+    VqWebView* view = makeView();
+    RecordingDelegate delegate;
+    view->setDelegate(&delegate);
+    struct Case {
+        const char* url;
+        const char* mime;
+        const char* disposition;
+        bool handedOver;
+    } cases[] = {
+        { "http://d.test/clip.VQS", "application/zip", "", false },
+        { "http://d.test/film.FLV", "application/octet-stream", "", false },
+        { "http://d.test/x", "video/VQS", "", false },
+        { "http://d.test/x", "application/octet-stream", "attachment; filename=a.swf", false },
+        { "", "application/zip", "", false },
+        { "EXT:download", "application/zip", "", false },
+        { "http://d.test/archive.zip", "application/Zip", "", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EngineLog::instance().clear();
+        delegate.calls.clear();
+        auto* record = new DownloadRecord;
+        record->url = QString::fromLatin1(c.url);
+        record->mimeType = QString::fromLatin1(c.mime);
+        record->contentDisposition = QString::fromLatin1(c.disposition);
+        EXPECT_TRUE(deliver(view->wrapper(), wcmd::Download, record));
+        settle();
+        EXPECT_EQ(EngineLog::instance().types(), std::vector<uint32_t> { 16 });
+        EXPECT_EQ(delegate.calls.size(), c.handedOver ? 1u : 0u);
+        if (c.handedOver)
+            EXPECT_EQ(delegate.calls.front(), QStringLiteral("download http://d.test/archive.zip application/Zip"));
+    }
+}
+
+TEST_F(WindowCommands, ProgressMarkersAndKinds)
+{
+    VqWebView* view = makeView();
+    RecordingDelegate delegate;
+    view->setDelegate(&delegate);
+    RecordingShellServices& services = WebViewShellServices::recorder();
+
+    auto progress = [](int kind, const char* text) {
+        auto* record = new ProgressRecord;
+        record->kind = kind;
+        record->text = QString::fromLatin1(text);
+        record->fraction = 0.5f;
+        return record;
+    };
+    // Reading ahead finished: statistics only.
+    services.clear();
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::Progress, progress(1, "preReadDone")));
+    EXPECT_TRUE(delegate.calls.isEmpty());
+    ASSERT_EQ(services.calls().size(), 2);
+    EXPECT_TRUE(services.calls()[0].startsWith(QLatin1String("visited ")));
+    EXPECT_TRUE(services.calls()[0].endsWith(QLatin1String(" 1")));
+
+    // Kind 4 only refreshes the indicator.
+    services.clear();
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::Progress, progress(4, "")));
+    EXPECT_TRUE(delegate.calls.isEmpty());
+    EXPECT_EQ(services.calls(), QStringList { QStringLiteral("networkIndicator 0") });
+
+    services.clear();
+    deliver(view->wrapper(), wcmd::Progress, progress(1, ""));
+    EXPECT_TRUE(view->isLoading());
+    EXPECT_TRUE(services.calls().contains(QStringLiteral("networkIndicator 1")));
+    deliver(view->wrapper(), wcmd::Progress, progress(2, ""));
+    deliver(view->wrapper(), wcmd::Progress, progress(3, ""));
+    EXPECT_FALSE(view->isLoading());
+    const QStringList expected { QStringLiteral("start"), QStringLiteral("progress 0.5"), QStringLiteral("finish") };
+    EXPECT_EQ(delegate.calls, expected);
+    EXPECT_EQ(services.calls().last(), QStringLiteral("networkIndicator 0"));
+}
+
+// Titles reach the delegate once, loading or not; an empty title is nothing;
+// an address alone comes with an empty title.
+TEST_F(WindowCommands, TitlesReachTheDelegateOnce)
+{
+    VqWebView* view = makeView();
+    RecordingDelegate delegate;
+    view->setDelegate(&delegate);
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::TitleAndAddress, new TitleRecord { QString(), QStringLiteral("a.test") }));
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::TitleAndAddress, new TitleRecord { QStringLiteral("Late"), QStringLiteral("a.test") }));
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::CurrentAddress, new StringPair { QStringLiteral("b.test"), QString() }));
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::CurrentAddress, new StringPair { QString(), QString() }));
+    const QStringList expected { QStringLiteral("title Late a.test"), QStringLiteral("title  b.test") };
+    EXPECT_EQ(delegate.calls, expected);
+    EXPECT_EQ(view->title(), QStringLiteral(""));
+}
+
+TEST_F(WindowCommands, NavigationResultZoomAndMenuSize)
+{
+    VqWebView* view = makeView();
+    RecordingShellServices& services = WebViewShellServices::recorder();
+    services.setNaviSlot(4);
+
+    // 82: only 2 opens the editor (nothing observable for 1).
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::MyNaviResult, payloadValue(1)));
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::MyNaviResult, payloadValue(2)));
+
+    // 88: the window's zoom applies when the page is not a new one.
+    view->willGoBackOrForward();
+    CWebView* window = view->coreWebView();
+    porttest::onEngine([&] { window->setZoom(0.0f, false); });
+    const double before = view->getCurrentScale();
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::ViewportScalesChanged, nullptr));
+    EXPECT_EQ(view->getCurrentScale(), before); // 0 and 0: nothing
+
+    // 76: the menu's size goes back as command 104, not after the window is gone.
+    services.setMenuSize(ui::Size(220, 44));
+    settle();
+    EngineLog::instance().clear();
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::ViewState76, nullptr));
+    settle();
+    EXPECT_EQ(EngineLog::instance().types(), std::vector<uint32_t> { 104 });
+    services.setMenuSize(ui::Size());
+}
+
+TEST_F(WindowCommands, MenuSizeAfterTheWindowIsGoneSendsNothing)
+{
+    VqWebView* view = makeView();
+    auto* close = porttest::command(view->coreWebView(), 4);
+    close->sync = 1;
+    EngineCommandQueue::instance().sendSyncCritical(close);
+    EngineLog::instance().clear();
+    WebViewShellServices::recorder().setMenuSize(ui::Size(220, 44));
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::ViewState76, nullptr));
+    settle();
+    EXPECT_TRUE(EngineLog::instance().sent().empty());
+    WebViewShellServices::recorder().setMenuSize(ui::Size());
+}
+
+// A wrapper in the pool frees what it is posted and answers at once.
+TEST_F(WindowCommands, APooledWrapperFreesWhatItIsPosted)
+{
+    WebViewWrapperPool& pool = WebViewWrapperPool::instance(1);
+    WebViewWrapper* pooled = pool.back();
+    EXPECT_TRUE(deliver(pooled, wcmd::TitleAndAddress, new TitleRecord { QStringLiteral("t"), QStringLiteral("u") }));
+    EXPECT_TRUE(deliver(pooled, wcmd::RepaintRegion, new RectRegion));
+    EXPECT_TRUE(deliver(pooled, wcmd::Progress, new ProgressRecord));
+}

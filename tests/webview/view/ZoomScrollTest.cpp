@@ -1,0 +1,207 @@
+#include "tests/webview/view/TabViewTestSupport.h"
+
+#include "port/view/FrameViewState.h"
+#include "webview/view/UIGridScrollView.h"
+#include "webview/view/VqWebContentView.h"
+
+using namespace tabtest;
+
+namespace {
+
+class ZoomScroll : public TabViewTest {
+protected:
+    void SetUp() override
+    {
+        TabViewTest::SetUp();
+        view = makeView();
+        scroll = view->scrollView();
+        // The geometry here is the shell's alone: the engine's own reports
+        // (content sizes, scroll positions) are not delivered to the view.
+        view->wrapper()->setDelegate(nullptr);
+        setFitToWidth(false);
+    }
+    void setFitToWidth(bool on)
+    {
+        CWebView* window = view->coreWebView();
+        porttest::onEngine([&] { window->frameView()->setThumbnailMode(on, QRect()); });
+        ASSERT_EQ(view->wrapper()->isThumbnailMode(), on);
+    }
+    // Serves the main loop until an animated change is over.
+    void finishAnimation(const std::function<bool()>& done)
+    {
+        ASSERT_TRUE(platform::RunLoop::main().runUntil(done, 5));
+    }
+    // Loads markup into the tab's engine page at an address.
+    void loadPage(const QString& url)
+    {
+        ASSERT_TRUE(load(view->coreWebView(), QStringLiteral("<p>page</p>"), QUrl(url)));
+        settle();
+    }
+    VqWebView* view = nullptr;
+    VqWebScrollView* scroll = nullptr;
+};
+
+} // namespace
+
+TEST(TileSize, FollowsZoomAndContentWidth)
+{
+    struct Case {
+        double zoom, width;
+        ui::Size tile;
+    } cases[] = {
+        { 0.2, 768, ui::Size(64, 64) },    { 0.3, 768, ui::Size(128, 128) }, { 1.0, 300, ui::Size(320, 160) },
+        { 1.0, 700, ui::Size(700, 160) },  { 1.0, 1030, ui::Size(1030, 160) }, { 1.0, 2000, ui::Size(256, 256) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VqWebContentView::tileSizeFor(c.zoom, c.width), c.tile) << c.zoom << " " << c.width;
+}
+
+// A zero side clears, both sides under 50 change nothing, otherwise applied.
+TEST_F(ZoomScroll, ContentSizes)
+{
+    view->onContentSizeChanged(ui::Size(768, 3000), ui::Point(0, 0));
+    EXPECT_EQ(scroll->contentSize(), ui::Size(768, 3000));
+
+    view->onContentSizeChanged(ui::Size(40, 40), ui::Point(0, 0));
+    EXPECT_EQ(scroll->contentSize(), ui::Size(768, 3000));
+
+    view->onContentSizeChanged(ui::Size(0, 500), ui::Point(0, 0));
+    EXPECT_EQ(scroll->contentSize(), ui::Size(768, 1024));
+    EXPECT_EQ(scroll->zoomScale(), 1.0);
+
+    // (40, 60): grown to fill the view at the current zoom.
+    view->onContentSizeChanged(ui::Size(40, 2000), ui::Point(0, 0));
+    EXPECT_EQ(scroll->contentSize(), ui::Size(768, 2000));
+    view->onContentSizeChanged(ui::Size(40, 60), ui::Point(0, 0));
+    EXPECT_EQ(scroll->contentSize(), ui::Size(768, 1024));
+
+    // A wide page: the fit scale becomes the minimum (not below 0.5).
+    view->onContentSizeChanged(ui::Size(2000, 3000), ui::Point(0, 100));
+    EXPECT_DOUBLE_EQ(scroll->minimumZoomScale(), 0.5);
+    EXPECT_EQ(scroll->contentOffset(), ui::Point(0, 100));
+    EXPECT_EQ(view->tiledLayer()->tileSize(), ui::Size(256, 256));
+
+    // Fit to width: the fit scale is the minimum and the zoom.
+    setFitToWidth(true);
+    view->onContentSizeChanged(ui::Size(1536, 3000), ui::Point(0, 0));
+    EXPECT_DOUBLE_EQ(scroll->minimumZoomScale(), 0.5);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 0.5);
+    EXPECT_EQ(view->tiledLayer()->tileSize(), ui::Size(768, 160));
+}
+
+// The rectangle sent with a zoom moves only beyond 10 units.
+TEST_F(ZoomScroll, FrameRectangleHysteresis)
+{
+    view->onContentSizeChanged(ui::Size(768, 3000), ui::Point(0, 0));
+    view->zoomView();
+    const QRectF first = view->lastCoreFrameRect();
+    EXPECT_EQ(first.size(), QSizeF(768, 1024));
+
+    scroll->setMaximumZoomScale(6);
+    scroll->setZoomScale(768.0 / 760.0); // 8 units narrower
+    view->zoomView();
+    EXPECT_EQ(view->lastCoreFrameRect(), first);
+
+    scroll->setZoomScale(768.0 / 757.0); // 11 units narrower
+    view->zoomView();
+    EXPECT_NEAR(view->lastCoreFrameRect().width(), 757, 0.01);
+}
+
+TEST_F(ZoomScroll, EngineZoomRequestsFollowTheNavigation)
+{
+    loadPage(QStringLiteral("http://zoom.test/"));
+    view->onContentSizeChanged(ui::Size(1536, 3000), ui::Point(0, 0));
+    view->didCommitForNewPage();
+    const double before = scroll->zoomScale();
+    view->updateZoomScale(0.5);
+    EXPECT_EQ(scroll->zoomScale(), before);
+
+    view->willGoBackOrForward();
+    view->updateZoomScale(0.5);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 0.5);
+    EXPECT_LE(scroll->minimumZoomScale(), 0.5);
+}
+
+TEST_F(ZoomScroll, ALocalPageLocksTheZoom)
+{
+    loadPage(QStringLiteral("ext:lp:lp_navi"));
+    ASSERT_TRUE(view->isInHomePage());
+    view->onContentSizeChanged(ui::Size(1536, 3000), ui::Point(0, 0));
+    EXPECT_DOUBLE_EQ(scroll->minimumZoomScale(), 0.5);
+    EXPECT_DOUBLE_EQ(scroll->maximumZoomScale(), 0.5);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 0.5);
+    view->updateZoomScale(2.0); // a local page always asks for 1
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 1.0);
+    EXPECT_DOUBLE_EQ(scroll->maximumZoomScale(), 1.0);
+}
+
+// Rotation keeps the zoom's ratio to the minimum; an unscrolled page stays at the top.
+TEST_F(ZoomScroll, RotationKeepsTheZoomRatio)
+{
+    loadPage(QStringLiteral("http://rotate.test/"));
+    view->onContentSizeChanged(ui::Size(1536, 4000), ui::Point(0, 0));
+    view->willGoBackOrForward();
+    view->updateZoomScale(1.0); // twice the fit scale of 0.5
+    ASSERT_DOUBLE_EQ(scroll->zoomScale(), 1.0);
+    view->setFrame(ui::Rect(0, 0, 1024, 768));
+    EXPECT_DOUBLE_EQ(scroll->minimumZoomScale(), 1024.0 / 1536.0);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 2 * 1024.0 / 1536.0);
+    EXPECT_EQ(scroll->contentOffset(), ui::Point(0, 0));
+}
+
+TEST_F(ZoomScroll, PagingStopsAtTheEnds)
+{
+    view->onContentSizeChanged(ui::Size(768, 3000), ui::Point(0, 0));
+    view->didScroll(ui::Point(0, 1900));
+    view->pageDown();
+    finishAnimation([&] { return scroll->contentOffset().y() == 3000 - 1024; });
+    view->didScroll(ui::Point(0, 100));
+    view->pageUp();
+    finishAnimation([&] { return scroll->contentOffset().y() == 0; });
+    // The engine's scroll position is clamped into the content.
+    view->didScroll(ui::Point(-50, 99999));
+    EXPECT_EQ(scroll->contentOffset(), ui::Point(0, 3000 - 1024));
+}
+
+// A zoom request at the minimum zooms into the block; otherwise back out first.
+TEST_F(ZoomScroll, AutoAlignZoomsOutFirst)
+{
+    view->onContentSizeChanged(ui::Size(768, 3000), ui::Point(0, 0));
+    scroll->setMaximumZoomScale(6);
+    scroll->setZoomScale(2);
+    view->zoomAndAutoAlignByCore(ui::Rect(0, 0, 384, 100));
+    finishAnimation([&] { return !scroll->isZooming() && scroll->zoomScale() == 1.0; });
+    view->zoomAndAutoAlignByCore(ui::Rect(0, 0, 384, 100));
+    finishAnimation([&] { return !scroll->isZooming() && scroll->zoomScale() > 1.99; });
+}
+
+TEST(GridScrollView, GridFollowsTheZoomedViewAndStartsWithoutColours)
+{
+    VqWebScrollView scroll(ui::Rect(0, 0, 300, 300));
+    auto content = ui::makeRef<ui::View>(ui::Rect(0, 0, 600, 900));
+    scroll.addSubview(content);
+    struct Zoomer : ui::ScrollViewDelegate {
+        ui::View* view;
+        ui::View* viewForZoomingInScrollView(ui::ScrollView&) override { return view; }
+    } zoomer;
+    zoomer.view = content.get();
+    scroll.setDelegate(&zoomer);
+    EXPECT_FALSE(scroll.getGridColor().first.isValid());
+    EXPECT_FALSE(scroll.getGridColor().second.isValid());
+    scroll.setMinimumZoomScale(0.1);
+    scroll.setZoomScale(0.5);
+    scroll.layoutSubviews();
+    EXPECT_EQ(scroll.gridView()->frame(), content->frame());
+
+    // The checkerboard: 8 × 8 squares, the first colour top left.
+    const QBrush brush = UIGridScrollView::checkerboard(Qt::black, Qt::white);
+    const QImage tile = brush.textureImage();
+    ASSERT_EQ(tile.size(), QSize(16, 16));
+    EXPECT_EQ(tile.pixel(0, 0), QColor(Qt::black).rgb());
+    EXPECT_EQ(tile.pixel(8, 0), QColor(Qt::white).rgb());
+    EXPECT_EQ(tile.pixel(0, 8), QColor(Qt::white).rgb());
+    EXPECT_EQ(tile.pixel(15, 15), QColor(Qt::black).rgb());
+    scroll.setGridBackground(Qt::black, Qt::white);
+    EXPECT_TRUE(scroll.gridView()->hasPattern());
+    scroll.setDelegate(nullptr);
+}

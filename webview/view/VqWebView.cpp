@@ -1,0 +1,497 @@
+#include "webview/view/VqWebView.h"
+
+#include "foundation/device/SystemMemory.h"
+#include "foundation/thread/CoreThreadContext.h"
+#include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandQueue.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "port/RectRegion.h"
+#include "webview/gestures/VqWebViewGestureRecognizer.h"
+#include "webview/tiles/LayerItemCache.h"
+#include "webview/view/UIGridScrollView.h"
+#include "webview/view/VqWebContentView.h"
+#include "webview/view/VqWebViewDelegate.h"
+#include "webview/view/VqWebViewWebCoreCaller.h"
+#include "webview/view/WebViewShellServices.h"
+#include "webview/view/WebViewWrapper.h"
+#include "webview/view/WebViewWrapperPool.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::vector<VqWebView*>& list()
+{
+    static std::vector<VqWebView*> views;
+    return views;
+}
+
+// The usual union that ignores an empty side.
+QRectF unionRect(const QRectF& a, const QRectF& b)
+{
+    const bool aEmpty = !(a.width() > 0 && a.height() != 0);
+    const bool bEmpty = !(b.width() > 0 && b.height() > 0);
+    if (!aEmpty && !bEmpty)
+        return a.united(b);
+    if (!aEmpty)
+        return a;
+    if (!bEmpty)
+        return b;
+    return QRectF();
+}
+
+void postMemoryPurge()
+{
+    auto* record = new EngineCommand;
+    record->type = 112;
+    EngineCommandQueue::instance().post(record);
+}
+
+} // namespace
+
+const std::vector<VqWebView*>& VqWebView::webViewList()
+{
+    return list();
+}
+
+VqWebView::VqWebView() = default;
+
+ui::RefPtr<VqWebView> VqWebView::create(const ui::Rect& frame)
+{
+    freeMemoryIfNeed();
+    ui::RefPtr<VqWebView> view(new VqWebView);
+    view->init(frame);
+    return view;
+}
+
+void VqWebView::init(const ui::Rect& frame)
+{
+    ui::View::setFrame(frame);
+    list().push_back(this);
+    const ui::Rect local(ui::Point(0, 0), frame.size());
+    m_webScrollView = ui::makeRef<VqWebScrollView>(local);
+    m_webScrollView->setBackgroundColor(ui::Color(Qt::transparent));
+    m_webScrollView->setDirectionalLockEnabled(true);
+    // The engine hears a touch-down when it happens, not once the scroll
+    // view has decided that the finger does not scroll.
+    m_webScrollView->setDelaysContentTouches(false);
+    m_webScrollView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    m_webContentView = ui::makeRef<VqWebContentView>(local);
+    m_webContentView->setAutoresizingMask(ui::AutoresizingNone);
+    m_webContentView->setBackgroundColor(ui::Color(Qt::transparent));
+    m_webScrollView->addSubview(m_webContentView);
+    m_gesture = std::make_unique<VqWebViewGestureRecognizer>(m_webContentView.get());
+    m_webScrollView->setDelegate(this);
+    addSubview(m_webScrollView);
+
+    m_webView = WebViewWrapperPool::instance().getWebViewWrapper();
+    m_webView->setDelegate(this);
+    m_webView->setViewShown(!isHidden());
+    m_webView->setViewRect(int(frame.width()), int(frame.height()));
+
+    m_webContentView->setVqWebView(this);
+    m_webContentView->resetTileSize(*m_webScrollView);
+    m_webContentView->tiledLayer()->setRenderDelegate(this);
+    m_webCoreCaller = std::make_shared<VqWebViewWebCoreCaller>(m_webView);
+}
+
+VqWebView::~VqWebView()
+{
+    m_webCoreCaller->wrapperDestoryed();
+    if (m_loading)
+        postProgressFinished();
+    auto& views = list();
+    if (auto it = std::find(views.begin(), views.end(), this); it != views.end())
+        views.erase(it);
+    m_webContentView->setVqWebView(nullptr);
+    m_webContentView->tiledLayer()->setRenderDelegate(nullptr);
+    m_webContentView->removeFromSuperview();
+    m_webContentView = nullptr;
+    m_webScrollView->setDelegate(nullptr);
+    m_webScrollView->removeFromSuperview();
+    m_webScrollView = nullptr;
+    m_delegate = nullptr;
+    hideFreelyCopyMenu();
+    m_webView->setDelegate(nullptr);
+    delete m_webView;
+    m_webView = nullptr;
+    if (WebViewWrapperPool::exists())
+        WebViewWrapperPool::instance().notifyWebViewWrapperDeleted();
+}
+
+CWebView* VqWebView::coreWebView() const
+{
+    return m_webView ? m_webView->coreWebView() : nullptr;
+}
+
+CATiledWebLayer* VqWebView::tiledLayer() const
+{
+    return m_webContentView ? m_webContentView->tiledLayer() : nullptr;
+}
+
+// ---- Loading and navigation ----
+
+void VqWebView::loadUrl(const QString& url) { m_webView->loadUrl(url, true); }
+
+void VqWebView::loadCharUrl(const char* bytes, int length)
+{
+    QString url;
+    for (int i = 0; i < length; ++i)
+        url.append(QChar(uchar(bytes[i])));
+    loadUrl(url);
+}
+
+void VqWebView::loadRequest(const QString& url)
+{
+    freeMemoryIfNeed();
+    m_request = url;
+    loadUrl(url);
+}
+
+void VqWebView::goBack() { m_webView->goBack(); }
+void VqWebView::goForward() { m_webView->goForward(); }
+void VqWebView::reload() { m_webView->reload(); }
+void VqWebView::stopLoading() { m_webView->stopLoading(); }
+void VqWebView::switchSmartReader(bool on) { m_webView->switchSmartReader(on); }
+bool VqWebView::canGoBack() { return m_webView->canGoBack(); }
+bool VqWebView::canGoForward() { return m_webView->canGoForward(); }
+bool VqWebView::isInSmartReader() { return m_webView && m_webView->isInSmartReader(); }
+bool VqWebView::isInHomePage() { return m_webView && m_webView->isInHomePage(); }
+void VqWebView::updateSettings() { m_webView->updateSettings(); }
+void VqWebView::cleanUserData(int kinds) { m_webView->cleanUserData(kinds); }
+void VqWebView::handleKeyEvent(int key) { m_webView->sendKeyEvent(key); }
+void VqWebView::insertTextToCore(const QString& text) { m_webView->insertText(text); }
+void VqWebView::lockMyNaviAt(int index) { m_webView->myNaviOperation(0, index, QString(), QString(), false, nullptr); }
+void VqWebView::unlockMyNaviAt(int index) { m_webView->myNaviOperation(1, index, QString(), QString(), false, nullptr); }
+void VqWebView::updateMyNaviAt(int index, const QString& url, const QString& title, int8_t* result)
+{
+    m_webView->myNaviOperation(2, index, url, title, true, result);
+}
+void VqWebView::removeMyNaviAt(int index) { m_webView->myNaviOperation(3, index, QString(), QString(), false, nullptr); }
+void VqWebView::addQuickVisitMyNaviAt(int index, const QString& url, const QString& title, bool replace, int8_t* result)
+{
+    m_webView->myNaviOperation(4, index, url, title, replace, result);
+}
+void VqWebView::refreshMyNavi() { m_webView->myNaviOperation(5, 0, QString(), QString(), false, nullptr); }
+void VqWebView::clearAllMyNavi() { m_webView->myNaviOperation(6, 0, QString(), QString(), false, nullptr); }
+
+// ---- Callbacks of the wrapper ----
+
+void VqWebView::postProgressStarted()
+{
+    m_loading = true;
+    if (m_delegate)
+        m_delegate->webViewDidStartLoad(*this);
+    WebViewShellServices::get().dismissContextMenu();
+    freeMemoryIfNeed();
+}
+
+void VqWebView::postProgressNotification(int, float percent, int64_t)
+{
+    if (m_delegate)
+        m_delegate->webViewDidLoadingProcessChange(*this, percent);
+    m_loading = true;
+}
+
+void VqWebView::postProgressFinished()
+{
+    m_loading = false;
+    freeMemoryIfNeed();
+    if (m_delegate)
+        m_delegate->webViewDidFinishLoad(*this);
+}
+
+void VqWebView::refreshNetworkIndicator()
+{
+    bool loading = false;
+    for (VqWebView* view : list())
+        loading |= view->isLoading();
+    WebViewShellServices::get().setNetworkActivityIndicatorVisible(loading);
+}
+
+void VqWebView::setTitleAndURL(const QString& title, const QString& url)
+{
+    m_title = title.isNull() ? QString(QLatin1String("")) : title;
+    if (!m_delegate)
+        return;
+    // A title reaches the delegate once, loading or not.
+    m_delegate->setTitleAndURL(m_title, url.isNull() ? QString(QLatin1String("")) : url);
+}
+
+void VqWebView::didUpdateGoBackOrForwardState()
+{
+    if (m_delegate)
+        m_delegate->didUpdateGoBackOrForwardState();
+}
+
+void VqWebView::favIconReady()
+{
+    if (m_delegate)
+        m_delegate->favIconReady();
+}
+
+void VqWebView::didCommitForNewPage()
+{
+    clearContents();
+    m_isNewPage = true;
+}
+
+void VqWebView::willGoBackOrForward()
+{
+    m_isNewPage = false;
+}
+
+void VqWebView::onDownloadStart(const QString& url, const QString& mimeType, int64_t expectedLength,
+                                const QString& contentDisposition, bool isPost, const QString& referrer,
+                                const QString& postBody, const QString& textEncoding)
+{
+    if (m_delegate)
+        m_delegate->onDownloadStart(url, mimeType, expectedLength, contentDisposition, isPost, referrer, postBody, textEncoding);
+}
+
+void VqWebView::searchInNewWindow(const QString& text)
+{
+    if (m_delegate)
+        m_delegate->searchInNewWindow(text);
+}
+
+CWebView* VqWebView::createWindowBackground(int flag, const QString& url)
+{
+    if (!m_delegate)
+        return nullptr;
+    VqWebView* created = m_delegate->createWindow(*this, flag, url);
+    return created ? created->coreWebView() : nullptr;
+}
+
+bool VqWebView::hasPluginViews()
+{
+    for (VqWebView* view : list()) {
+        if (!view->isLoading() && view->m_webView && view->m_webView->hasPluginContent())
+            return true;
+    }
+    return false;
+}
+
+void VqWebView::startPicturePickerPointToRect(const ui::Rect&)
+{
+    // Until the picture picker is shown, the engine's chooser learns at once
+    // that no file was chosen.
+    m_webView->fileChosen(QString());
+}
+
+void VqWebView::didEndSyncRefresh(CATiledWebLayer&)
+{
+    if (m_delegate)
+        m_delegate->didEndSyncRefresh(*this);
+}
+
+void VqWebView::didEndWholeScreenRender(CATiledWebLayer&)
+{
+    if (m_delegate)
+        m_delegate->didEndWholeScreenRender(*this);
+}
+
+// ---- Visibility and painting ----
+
+void VqWebView::setHidden(bool hidden)
+{
+    const bool wasHidden = isHidden();
+    ui::View::setHidden(hidden);
+    m_hiddenCopy.store(hidden);
+    if (m_webView)
+        m_webView->setViewShown(!hidden);
+    CATiledWebLayer* layer = tiledLayer();
+    if (hidden) {
+        if (layer)
+            layer->removeOutofScreenLayerItems();
+        if (m_webScrollView)
+            m_webScrollView->setScrollsToTop(false);
+        if (m_webContentView && m_webContentView->hasActiveInputField() && m_webView)
+            m_webView->noticeKeyboardHide();
+    } else {
+        m_lastActiveDate = platform::Clock::now();
+        QRectF collected;
+        {
+            std::lock_guard<std::mutex> lock(m_invalidateLock);
+            collected = m_invalidateRectWhenHidden;
+            m_invalidateRectWhenHidden = QRectF();
+        }
+        if (layer) {
+            if (layer->layerCount() < 1) {
+                layer->setNeedsDisplay();
+            } else {
+                const QRect whole(int(collected.x()), int(collected.y()), int(collected.width()), int(collected.height()));
+                RectRegion region;
+                if (!whole.isEmpty())
+                    region.add(whole);
+                if (!region.isEmpty())
+                    layer->setNeedsDisplayInRegion(region);
+            }
+        }
+        if (m_webScrollView)
+            m_webScrollView->setScrollsToTop(true);
+    }
+    if (wasHidden != hidden && m_webView)
+        m_webView->setVisible(!hidden);
+}
+
+void VqWebView::unionHidden(const QRectF& rect)
+{
+    std::lock_guard<std::mutex> lock(m_invalidateLock);
+    m_invalidateRectWhenHidden = unionRect(m_invalidateRectWhenHidden, rect);
+}
+
+QRectF VqWebView::invalidateRectWhenHidden()
+{
+    std::lock_guard<std::mutex> lock(m_invalidateLock);
+    return m_invalidateRectWhenHidden;
+}
+
+void VqWebView::repaint(const RectRegion& region)
+{
+    if (!m_hiddenCopy.load()) {
+        // A layer without tiles (a new page cleared them) only paints its
+        // screen again when the whole of it is marked, as showing does.
+        if (CATiledWebLayer* layer = tiledLayer())
+            layer->layerCount() < 1 ? layer->setNeedsDisplay() : layer->setNeedsDisplayInRegion(region);
+        return;
+    }
+    unionHidden(QRectF(region.bounds()));
+}
+
+void VqWebView::paint(QPainter& painter, const QRectF& rect)
+{
+    if (m_hiddenCopy.load()) {
+        unionHidden(rect);
+        return;
+    }
+    if (m_webView)
+        m_webView->paint(painter, rect);
+}
+
+// ---- Pointer events ----
+
+int VqWebView::eventKindOf(ui::TouchPhase phase)
+{
+    switch (phase) {
+    case ui::TouchPhase::Began: return 1;
+    case ui::TouchPhase::Moved: return 32;
+    case ui::TouchPhase::Stationary: return 0;
+    case ui::TouchPhase::Ended: return 2;
+    case ui::TouchPhase::Cancelled: return 39;
+    }
+    return 0;
+}
+
+void VqWebView::sendEvent(int kind, ui::Point location, int clicks, int flags)
+{
+    if (!m_webView)
+        return;
+    m_webView->sendTouchEvent(kind, QPoint(int(std::trunc(location.x())), int(std::trunc(location.y()))), clicks, flags);
+}
+
+void VqWebView::handleSingleTouch(ui::TouchPhase phase, ui::Point location, int tapCount)
+{
+    sendEvent(eventKindOf(phase), location, tapCount, 0);
+}
+
+void VqWebView::handleDoubleTap(ui::Point location)
+{
+    if (m_webScrollView->zoomScale() != m_webScrollView->minimumZoomScale()) {
+        m_webScrollView->setZoomScale(m_webScrollView->minimumZoomScale(), true);
+        return;
+    }
+    sendEvent(128, location, 2, 0);
+}
+
+void VqWebView::handleLongPressGesture(ui::Point location)
+{
+    sendEvent(32, location, 1, 16);
+}
+
+// ---- Class duties ----
+
+void VqWebView::freeMemoryIfNeed()
+{
+    SystemMemory& memory = SystemMemory::instance();
+    const double resident = memory.residentMemoryMB();
+    const double physical = memory.physicalMemoryMB();
+    if ((resident > 0.5 * physical || resident > 150) && resident > 100)
+        reduceLRUViewMemory();
+}
+
+bool VqWebView::reduceLRUViewMemory()
+{
+    double bound = platform::Clock::now() + 1;
+    VqWebView* picked = nullptr;
+    for (VqWebView* view : list()) {
+        CATiledWebLayer* layer = view->tiledLayer();
+        if (view->m_lastActiveDate < bound && layer && layer->layerCount() >= 1 && view->isHidden()) {
+            picked = view;
+            bound = view->m_lastActiveDate;
+        }
+    }
+    if (picked && picked->isHidden()) {
+        picked->releaseBigResourcesInMemory();
+        return true;
+    }
+    return false;
+}
+
+void VqWebView::releaseBigResourcesInMemory()
+{
+    if (CATiledWebLayer* layer = tiledLayer())
+        layer->removeAllLayerItems();
+}
+
+void VqWebView::didReceiveMemoryWarning()
+{
+    while (reduceLRUViewMemory()) { }
+    postMemoryPurge();
+    releaseTileCaches();
+}
+
+void VqWebView::didEnterBackground()
+{
+    for (VqWebView* view : list())
+        view->releaseBigResourcesInMemory();
+    CoreThreadContext::instance().setBackground(true);
+    postMemoryPurge();
+}
+
+void VqWebView::willEnterForeground()
+{
+    for (VqWebView* view : list()) {
+        if (!view->isHidden())
+            view->setHidden(false);
+    }
+    CoreThreadContext::instance().setBackground(false);
+}
+
+void VqWebView::switchOrientation()
+{
+    const ui::Rect frame = ui::Screen::mainScreen().applicationFrame();
+    WebViewShellServices::get().dismissContextMenu();
+    const ui::InterfaceOrientation orientation = ui::Application::shared().statusBarOrientation();
+    const bool landscape = orientation == ui::InterfaceOrientation::LandscapeLeft || orientation == ui::InterfaceOrientation::LandscapeRight;
+    if (landscape)
+        CoreThreadContext::instance().setScreenSize(int(frame.height()), int(frame.width()));
+    else
+        CoreThreadContext::instance().setScreenSize(int(frame.width()), int(frame.height()));
+}
+
+void VqWebView::cleanUserDataOfAll(int kinds)
+{
+    if (!list().empty())
+        list().front()->cleanUserData(kinds);
+}
+
+void VqWebView::cleanMyNavi()
+{
+    if (!list().empty())
+        list().front()->clearAllMyNavi();
+}

@@ -1,0 +1,399 @@
+#include "webview/view/WebViewWrapper.h"
+
+#include "engine/page/WebPageVq.h"
+#include "foundation/settings/CSettingManager.h"
+#include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandQueue.h"
+#include "foundation/thread/EngineEvents.h"
+#include "foundation/thread/ShellThread.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/UserDefaults.h"
+#include "port/view/WindowViewState.h"
+#include "port/window/CWebView.h"
+#include "webview/view/WebViewWrapperDelegate.h"
+#include "webview/view/WrapperRecords.h"
+
+#include <QPainter>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebHistory>
+#include <cmath>
+
+
+namespace {
+
+const QString kStartPage = QStringLiteral("ext:lp:lp_navi");
+
+int truncated(double value)
+{
+    return int(std::trunc(value));
+}
+
+} // namespace
+
+void WebViewWrapper::onEngine(const std::function<void()>& call)
+{
+    WebCoreWorkerThread::globalWebCoreThread()->performSync(call);
+}
+
+WebViewWrapper::WebViewWrapper()
+{
+    ShellThread::instance().registerHandler(this);
+    // The window takes the core context's one-pixel drawing context itself.
+    m_window = new CWebView(this, CSettingManager::instance());
+    sendSync(20, payloadValue(1));
+    setVisible(true);
+}
+
+WebViewWrapper::~WebViewWrapper()
+{
+    ShellThread::instance().unregisterHandler(this);
+    EngineCommand* record = command(4, this);
+    record->sync = 1;
+    EngineCommandQueue::instance().sendSyncCritical(record);
+    m_window = nullptr;
+}
+
+bool WebViewWrapper::isFocused()
+{
+    return m_view.load() && m_viewShown.load();
+}
+
+EngineCommand* WebViewWrapper::command(uint32_t type, void* payload) const
+{
+    auto* record = new EngineCommand;
+    record->window = m_window;
+    record->type = type;
+    record->payload = payload;
+    return record;
+}
+
+void WebViewWrapper::post(uint32_t type, void* payload)
+{
+    EngineCommandQueue::instance().post(command(type, payload));
+}
+
+bool WebViewWrapper::sendSync(uint32_t type, void* payload)
+{
+    return EngineCommandQueue::instance().sendSync(command(type, payload));
+}
+
+// ---- Engine commands ----
+
+void WebViewWrapper::sendKeyEvent(int key)
+{
+    int code = key == 1 ? 13 : key == 2 ? 8 : 0;
+    if (!code)
+        return;
+    post(5, new EngineKeyEvent(EngineKeyEvent::KeyDown, code, 0, 0, 0));
+    post(5, new EngineKeyEvent(EngineKeyEvent::KeyUp, code, 0, 0, 0));
+}
+
+void WebViewWrapper::noticeKeyboardHide()
+{
+    post(6, new EngineEventRecord(EngineEventRecord::TouchDown, EnginePoint { -1, -1 }, 0, 1, 0));
+}
+
+void WebViewWrapper::sendTouchEvent(int kind, const QPoint& point, int clicks, int flags)
+{
+    auto* record = new EngineEventRecord(kind, EnginePoint { point.x(), point.y() }, 0, clicks, flags);
+    record->timestamp = platform::Clock::now();
+    post(6, record);
+}
+
+void WebViewWrapper::goBack() { post(8); }
+void WebViewWrapper::goForward() { post(9); }
+void WebViewWrapper::reload() { post(10); }
+void WebViewWrapper::stopLoading() { post(16); }
+
+void WebViewWrapper::loadUrl(const QString& url, bool recordFootmark)
+{
+    if (recordFootmark && !ui::UserDefaults::standard().boolForKey(QStringLiteral("NoFootmark")) && url != kStartPage) {
+        auto* record = new MyNaviRecord;
+        record->op = 7;
+        record->url = url;
+        sendSync(105, record);
+    }
+    post(11, new QString(url));
+}
+
+std::vector<std::optional<QString>> WebViewWrapper::pageProperties()
+{
+    std::vector<std::optional<QString>> rows;
+    rows.reserve(5);
+    auto* record = new PagePropertiesRecord;
+    // The engine side fills the cells; the record and its cells stay ours.
+    if (sendSync(13, record)) {
+        for (int index : { 2, 3, 0, 1, 4 }) {
+            if (StringCell* cell = record->cells[index])
+                rows.push_back(cell->text.isNull() ? QString(QLatin1String("")) : cell->text);
+            else
+                rows.push_back(std::nullopt);
+        }
+    }
+    for (StringCell* cell : record->cells)
+        delete cell;
+    delete record;
+    return rows;
+}
+
+void WebViewWrapper::setViewRect(int width, int height)
+{
+    sendSync(17, new ViewRectRequest { QRect(0, 0, width, height) });
+}
+
+void WebViewWrapper::cleanUserData(int kinds)
+{
+    if (kinds & 1)
+        post(26);
+    if (kinds & 2)
+        post(27);
+    if (kinds & 4)
+        post(89);
+    if (kinds & 8)
+        post(29);
+}
+
+void WebViewWrapper::insertText(const QString& text)
+{
+    if (!m_window || !acceptsText())
+        return;
+    auto* record = new TextInsertRecord;
+    record->text = QString(text.constData(), text.size());
+    record->mode = 10000;
+    sendSync(34, record);
+}
+
+void WebViewWrapper::updateSettings()
+{
+    sendSync(39);
+}
+
+void WebViewWrapper::freeCopyMenuAction(int item)
+{
+    if (!m_window)
+        return;
+    if (item == 100)
+        post(51);
+    else if (item == 101)
+        post(52);
+}
+
+void WebViewWrapper::contextMenuItem(int tag)
+{
+    post(58, payloadValue(tag));
+}
+
+void WebViewWrapper::setVisible(bool visible)
+{
+    post(72, payloadValue(visible ? 1 : 2));
+    post(82, payloadValue(visible ? 1 : 0));
+    post(71, payloadValue(visible ? 1 : 0));
+}
+
+void WebViewWrapper::fileChosen(const QString& path)
+{
+    post(80, path.isNull() ? nullptr : new QString(path));
+}
+
+void WebViewWrapper::switchSmartReader(bool on)
+{
+    post(102, payloadValue(on ? 1 : 0));
+}
+
+void WebViewWrapper::sendMenuSize(int width, int height)
+{
+    if (!m_window)
+        return;
+    post(104, new MenuSizeRecord { width, height });
+}
+
+void WebViewWrapper::myNaviOperation(int op, int index, const QString& url, const QString& title, bool replace, int8_t* result)
+{
+    auto* record = new MyNaviRecord;
+    record->op = op;
+    record->index = index;
+    record->title = QLatin1String("");
+    record->url = QLatin1String("");
+    if (op == 2 || op == 4) {
+        record->title = title;
+        record->url = url;
+        record->result = result;
+        record->replace = op == 2 ? 1 : uint8_t(replace);
+    }
+    sendSync(105, record);
+}
+
+void WebViewWrapper::updateInputRect()
+{
+    if (!m_window)
+        return;
+    post(115);
+}
+
+// ---- Queries ----
+
+bool WebViewWrapper::canGoBack()
+{
+    bool answer = false;
+    onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoBack(); });
+    return answer;
+}
+
+bool WebViewWrapper::canGoForward()
+{
+    bool answer = false;
+    onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoForward(); });
+    return answer;
+}
+
+bool WebViewWrapper::isInSmartReader()
+{
+    // The engine window has no reader mode of its own yet.
+    return false;
+}
+
+bool WebViewWrapper::isInHomePage()
+{
+    bool answer = false;
+    onEngine([&] {
+        answer = CWebView::isLive(m_window) && m_window->currentURL().startsWith(QLatin1String("ext:lp:lp_"), Qt::CaseSensitive);
+    });
+    return answer;
+}
+
+QRect WebViewWrapper::inputRect()
+{
+    QRect rect;
+    onEngine([&] {
+        if (CWebView::isLive(m_window)) {
+            m_window->computeInputRect(true, 10000);
+            rect = m_window->inputRect();
+        }
+    });
+    return rect;
+}
+
+QPoint WebViewWrapper::inputOrigin()
+{
+    QPoint point;
+    onEngine([&] {
+        if (CWebView::isLive(m_window))
+            point = m_window->viewState().inputPoint;
+    });
+    return point;
+}
+
+bool WebViewWrapper::hasPluginContent()
+{
+    // Plug-in widgets are never shown by the engine here.
+    return false;
+}
+
+bool WebViewWrapper::isThumbnailMode()
+{
+    bool answer = false;
+    onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->isThumbnailMode(); });
+    return answer;
+}
+
+void WebViewWrapper::storeViewFrame(int width, int height)
+{
+    onEngine([&] {
+        if (CWebView::isLive(m_window))
+            m_window->storeViewRect(QRect(0, 0, width, height));
+    });
+}
+
+WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset()
+{
+    ContentGeometry geometry;
+    onEngine([&] {
+        if (!CWebView::isLive(m_window) || !m_window->page())
+            return;
+        const CWebView::ContentsSizeAndOffset size = m_window->contentsSizeAndOffset();
+        geometry = { size.width, size.height, size.scrollX, size.scrollY };
+    });
+    return geometry;
+}
+
+float WebViewWrapper::viewportZoom()
+{
+    float zoom = 0;
+    onEngine([&] {
+        if (!CWebView::isLive(m_window))
+            return;
+        zoom = m_window->viewState().fixedScale;
+        if (zoom == 0)
+            zoom = m_window->zoom();
+    });
+    return zoom;
+}
+
+WebViewWrapper::VisitState WebViewWrapper::visitState()
+{
+    VisitState state;
+    onEngine([&] {
+        if (!CWebView::isLive(m_window))
+            return;
+        state.hasWindow = true;
+        state.address = m_window->currentURL();
+        // The load's document and plug-in samples are not kept by the window
+        // yet: no page here counts as a document of its own or holds plug-ins.
+    });
+    return state;
+}
+
+bool WebViewWrapper::acceptsText()
+{
+    bool answer = false;
+    onEngine([&] {
+        if (!CWebView::isLive(m_window) || !m_window->isActive() || !m_window->page())
+            return;
+        const QWebElement focused = m_window->page()->currentFrame()->findFirstElement(QStringLiteral(":focus"));
+        if (focused.isNull())
+            return;
+        const QString tag = focused.tagName().toLower();
+        answer = tag == QLatin1String("input") || tag == QLatin1String("textarea")
+            || focused.attribute(QStringLiteral("contenteditable")) == QLatin1String("true");
+    });
+    return answer;
+}
+
+// ---- Engine-thread calls ----
+
+void WebViewWrapper::setFrameInCore(const QRect& frame, float scale)
+{
+    if (!CWebView::isLive(m_window))
+        return;
+    m_window->setFrameAndZoom(QRect(0, 0, frame.width(), frame.height()), scale);
+}
+
+void WebViewWrapper::setScrollPositionInCore(const QPoint& point)
+{
+    if (!CWebView::isLive(m_window))
+        return;
+    m_window->setScrollPosition(point);
+}
+
+void WebViewWrapper::zoomInCore(const QRect& frame, float scale, const QPoint& offset, bool thumbnail)
+{
+    if (!CWebView::isLive(m_window))
+        return;
+    m_window->setFrameAndZoom(QRect(0, 0, frame.width(), frame.height()), scale);
+    m_window->setScrollPosition(offset);
+    m_window->setZoomingFlag(thumbnail);
+    if (!thumbnail)
+        m_window->rememberZoomForHost(scale);
+}
+
+void WebViewWrapper::paint(QPainter& painter, const QRectF& rect)
+{
+    if (!m_window || !CWebView::isLive(m_window) || !m_window->page())
+        return;
+    const QRect area(truncated(rect.x()), truncated(rect.y()), truncated(rect.width()), truncated(rect.height()));
+    painter.save();
+    m_window->paint(painter, area);
+    painter.restore();
+}

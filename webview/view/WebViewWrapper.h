@@ -1,0 +1,122 @@
+#pragma once
+#include "foundation/thread/IThreadCmdHandler.h"
+#include "port/window/IWindowHandler.h"
+
+#include <QPoint>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CWebView;
+class QPainter;
+class WebViewWrapperDelegate;
+struct EngineCommand;
+struct ShellCommand;
+
+// The bridge between one tab view (main thread) and its engine window
+// (engine thread). It owns the window: built in the constructor, destroyed
+// with the critical command 4 in the destructor. Tab actions leave as engine
+// commands; window commands arrive in handle() (WebViewWrapperCommands.cpp).
+// Every read of engine state is a query answered on the engine thread while
+// the main thread waits re-entrantly; geometry calls are queued without
+// waiting, FIFO with the commands.
+class WebViewWrapper : public IWindowHandler, public IThreadCmdHandler {
+public:
+    WebViewWrapper();
+    ~WebViewWrapper() override;
+    WebViewWrapper(const WebViewWrapper&) = delete;
+    WebViewWrapper& operator=(const WebViewWrapper&) = delete;
+
+    // IWindowHandler (engine thread).
+    IThreadCmdHandler* commandHandler() override { return this; }
+    bool isFocused() override;
+
+    // IThreadCmdHandler (main thread).
+    bool handle(ShellCommand* command) override;
+
+    CWebView* coreWebView() const { return m_window; }
+    WebViewWrapperDelegate* delegate() const { return m_view.load(); }
+    void setDelegate(WebViewWrapperDelegate* view) { m_view.store(view); }
+    // The tab view's visibility, kept here for the engine thread's isFocused
+    // (the view itself may be going away on the main thread meanwhile).
+    void setViewShown(bool shown) { m_viewShown.store(shown); }
+
+    // Engine commands.
+    void sendKeyEvent(int key);         // 5: 1 Enter, 2 Backspace
+    void noticeKeyboardHide();          // 6
+    void sendTouchEvent(int kind, const QPoint& point, int clicks, int flags); // 6, stamped now
+    void goBack();                      // 8
+    void goForward();                   // 9
+    void reload();                      // 10
+    void loadUrl(const QString& url, bool recordFootmark = true); // 105 op 7, then 11
+    // 13: link address, image address, page address, page size, encoding;
+    // nullopt where the engine left a cell unset. Empty when the send failed.
+    std::vector<std::optional<QString>> pageProperties();
+    void stopLoading();                 // 16
+    void setViewRect(int width, int height); // 17
+    void cleanUserData(int kinds);      // 26, 27, 89, 29 for bits 1, 2, 4, 8
+    void insertText(const QString& text); // 34
+    void updateSettings();              // 39
+    void freeCopyMenuAction(int item);  // 51, 52 for 100, 101
+    void contextMenuItem(int tag);      // 58
+    void setVisible(bool visible);      // 72, 82, 71
+    void fileChosen(const QString& path); // 80 (a null path: nothing chosen)
+    void switchSmartReader(bool on);    // 102
+    void sendMenuSize(int width, int height); // 104
+    void myNaviOperation(int op, int index, const QString& url, const QString& title, bool replace, int8_t* result); // 105
+    void updateInputRect();             // 115
+
+    // Queries, answered on the engine thread.
+    bool canGoBack();
+    bool canGoForward();
+    bool isInSmartReader();
+    bool isInHomePage();
+    QRect inputRect();
+    QPoint inputOrigin();
+    bool hasPluginContent();
+    bool isThumbnailMode();
+    void storeViewFrame(int width, int height);
+    struct ContentGeometry {
+        int width = 0;
+        int height = 0;
+        int x = 0;
+        int y = 0;
+    };
+    ContentGeometry contentsSizeAndOffset();
+    // The fixed viewport scale, or the zoom when there is none (window command 88).
+    float viewportZoom();
+    struct VisitState {
+        bool hasWindow = false;
+        QString address;
+        bool documentFlag = false;
+        bool pluginFlag = false;
+    };
+    VisitState visitState();
+    // Whether insertText would reach a field (active window, field being edited).
+    bool acceptsText();
+
+    // Engine thread: the direct geometry and paint calls.
+    void setFrameInCore(const QRect& frame, float scale);
+    void setScrollPositionInCore(const QPoint& point);
+    void zoomInCore(const QRect& frame, float scale, const QPoint& offset, bool thumbnail);
+    void paint(QPainter& painter, const QRectF& rect);
+
+    // A synchronous perform on the engine thread (inline there).
+    static void onEngine(const std::function<void()>& call);
+
+private:
+    EngineCommand* command(uint32_t type, void* payload = nullptr) const;
+    void post(uint32_t type, void* payload = nullptr);
+    bool sendSync(uint32_t type, void* payload = nullptr);
+    void pageVisitStatistics(bool readAhead);
+    void contentSize();
+
+    CWebView* m_window = nullptr;
+    std::atomic<WebViewWrapperDelegate*> m_view { nullptr };
+    std::atomic<bool> m_viewShown { false };
+};
