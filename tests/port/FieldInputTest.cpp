@@ -1,4 +1,5 @@
 #include "port/fieldinput/FieldInputCommands.h"
+#include "port/fieldinput/TouchSelectionMetrics.h"
 #include "tests/port/PortTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -118,4 +119,20 @@ TEST_F(FieldInput, ShellTextReplacesOrJoinsTheFieldsText)
     EngineCommandQueue::instance().post(command(window, 33, new FieldTextRequest { QStringLiteral("st"), 2 }));
     settle();
     EXPECT_EQ(evaluate(window, QStringLiteral("document.getElementById('t').value")), QStringLiteral("newerst"));
+}
+
+TEST(TouchSelectionMetrics, PaddingAndTapToleranceFollowTheScreenScale)
+{
+    struct Case {
+        float scale;
+        int padding, tolerance;
+    } cases[] = { { 1, 20, 4 }, { 2, 40, 8 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        EXPECT_EQ(touchselection::touchPadding(c.scale), c.padding);
+        EXPECT_EQ(touchselection::tapTolerance(c.scale), c.tolerance);
+        // The squared distance is compared with the squared tolerance.
+        EXPECT_TRUE(touchselection::isTap(QPoint(0, 0), QPoint(c.tolerance, 0), c.scale));
+        EXPECT_FALSE(touchselection::isTap(QPoint(0, 0), QPoint(c.tolerance, 1), c.scale));
+    }
 }
