@@ -19,6 +19,7 @@
 #include "net/cookie/CookieEngineCommands.h"
 #include "net/ext/ExtEngineCommands.h"
 #include "net/http/NetworkAdapterVq.h"
+#include "port/appstore/AppStoreURLHandler.h"
 #include "port/window/PortEngineCommands.h"
 #include "webview/picture/WebViewPictureFactory.h"
 #include "webview/tiles/LayerItemCache.h"
@@ -62,6 +63,7 @@ void LaunchServices::registerEngineCommands()
     registerServiceEngineCommands();
     NetworkAdapterVq::registerCommands();
     registerPortEngineCommands();
+    registerAppStoreLinks();
     WebViewPictureFactory::registerWithPort();
     EngineCommandQueue::addStartStep(startEngineStores);
     DocumentSafetyHook::install();

@@ -35,6 +35,8 @@ public:
         m_agent->addHistory(*item);
     }
 
+    void release() { m_agent = nullptr; }
+
 private:
     platform::RefPtr<HistoryAgent> m_agent;
 };
@@ -45,6 +47,7 @@ public:
     int resultCount() const override { return agent().resultCount(); }
     QString urlAtIndex(int index) const override { return agent().urlAtIndex(index); }
     QString titleAtIndex(int index) const override { return agent().titleAtIndex(index); }
+    void release() { m_agent = nullptr; }
 
 private:
     AddressbarAgent& agent() const
@@ -84,16 +87,27 @@ private:
     }
 };
 
+SettingSeam s_settings;
+HistorySeam s_history;
+CompletionSeam s_completion;
+PagesSeam s_pages;
+
 } // namespace
 
 void installBrowserShellSeams()
 {
-    static SettingSeam settings;
-    static HistorySeam history;
-    static CompletionSeam completion;
-    static PagesSeam pages;
-    ISettingAgent::setStandard(&settings);
-    IHistoryRecorder::setStandard(&history);
-    IAddressCompletion::setStandard(&completion);
-    SettingAgent::setPages(&pages);
+    ISettingAgent::setStandard(&s_settings);
+    IHistoryRecorder::setStandard(&s_history);
+    IAddressCompletion::setStandard(&s_completion);
+    SettingAgent::setPages(&s_pages);
+}
+
+void removeBrowserShellSeams()
+{
+    ISettingAgent::setStandard(nullptr);
+    IHistoryRecorder::setStandard(nullptr);
+    IAddressCompletion::setStandard(nullptr);
+    SettingAgent::setPages(nullptr);
+    s_history.release();
+    s_completion.release();
 }

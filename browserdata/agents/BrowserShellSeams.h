@@ -5,3 +5,5 @@
 // completion, and the open pages the settings agent updates. The agents are
 // made at their first use and then kept for the process.
 void installBrowserShellSeams();
+// Takes them away again and lets go of the agents (tests).
+void removeBrowserShellSeams();

@@ -1,5 +1,6 @@
 #include "engine/network/NetworkAccessManagerVq.h"
 #include "engine/network/CookieJarVq.h"
+#include "engine/network/EmptyReplyVq.h"
 #include "engine/network/NetworkReplyVq.h"
 #include "engine/network/SynchronousReplyVq.h"
 #include "engine/page/WebPageVq.h"
@@ -72,6 +73,10 @@ QNetworkReply* NetworkAccessManagerVq::createRequest(Operation operation, const 
 {
     if (request.attribute(QNetworkRequest::SynchronousRequestAttribute).toBool())
         return new SynchronousReplyVq(operation, request, toResourceRequest(operation, request, outgoing), this);
+
+    // A "wnd:" page starts empty; the shell fills it.
+    if (request.url().scheme().compare(QLatin1String("wnd"), Qt::CaseInsensitive) == 0)
+        return new EmptyReplyVq(operation, request, "text/html", this);
 
     QObject* frame = request.originatingObject();
     const QString userAgent = m_page ? m_page->userAgentFor(request.url()) : QString();

@@ -11,6 +11,7 @@ class NetworkAccessManagerVq : public QNetworkAccessManager {
     Q_OBJECT
 public:
     explicit NetworkAccessManagerVq(WebPageVq* page);
+    WebPageVq* page() const { return m_page; }
 
     // The system's request record for an engine request; the body is read
     // fully from the outgoing device.

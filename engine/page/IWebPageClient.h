@@ -1,10 +1,12 @@
 #pragma once
 #include <QString>
 #include <QUrl>
+#include <QWebPage>
 
 class QNetworkRequest;
 class QWebFrame;
 class QWebPage;
+class ResourceError;
 
 // What an engine page hands to the engine window that owns it. The port
 // implements it; a page without a client keeps the engine's quiet defaults
@@ -31,4 +33,22 @@ public:
     virtual QString chooseFile(QWebFrame*) { return QString(); }
     // A download the page asked for without a response.
     virtual void downloadRequested(const QNetworkRequest&) { }
+
+    // Loading (engine page and its network manager).
+    // Whether the engine loads a document request of the frame.
+    virtual bool acceptNavigationRequest(QWebFrame*, const QNetworkRequest&, QWebPage::NavigationType) { return true; }
+    // The page shown for a failed frame load; false shows none.
+    virtual bool errorPage(const QWebPage::ErrorPageExtensionOption&, QWebPage::ErrorPageExtensionReturn&) { return false; }
+    // A data chunk of any of the page's replies arrived.
+    virtual void replyBytesReceived(int) { }
+    // The main frame's document reply has its headers.
+    virtual void mainDocumentResponseReceived() { }
+    // The main frame's document has fully arrived.
+    virtual void mainDocumentLoaded() { }
+    // The main frame's document failed; the system's error is kept for the error page.
+    virtual void mainDocumentFailed(QWebFrame*, const QUrl&, const ResourceError&) { }
+    // The encoding the user chose for the page; empty for none.
+    virtual QString encodingOverride() const { return QString(); }
+    // The site icon is in the favicon store.
+    virtual void iconStored() { }
 };

@@ -153,12 +153,8 @@ void CWebView::download(const QNetworkRequest& request, const QNetworkReply* res
 void CWebView::requestShell(QWebFrame* frame, int kind, const QString& address, const QString& command, int argument)
 {
     auto* record = new ShellRequestRecord { kind, address, command, argument };
-    if (frame && command.startsWith(QLatin1String("ext:scan_addr_book"), Qt::CaseInsensitive)) {
-        auto* started = new ProgressRecord;
-        started->kind = 1;
-        if (!postCommand(wcmd::Progress, started))
-            delete started;
-    }
+    if (frame && command.startsWith(QLatin1String("ext:scan_addr_book"), Qt::CaseInsensitive))
+        notifyProgress(frame, 1);
     if (!postCommand(wcmd::ShellRequest, record))
         delete record;
 }

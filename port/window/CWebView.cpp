@@ -457,7 +457,12 @@ QString CWebView::currentURL() const
 {
     if (!m_page)
         return QString();
-    return m_page->mainFrame()->url().toString();
+    const QString address = m_page->mainFrame()->url().toString();
+    if (address.startsWith(QLatin1String("wnd:"), Qt::CaseInsensitive))
+        return address.mid(4);
+    if (address.startsWith(QLatin1String("ext:a:"), Qt::CaseInsensitive) || address.startsWith(QLatin1String("ext:e:"), Qt::CaseInsensitive))
+        return address.mid(6);
+    return address;
 }
 
 bool CWebView::isLocalPage() const

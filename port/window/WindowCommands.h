@@ -264,10 +264,11 @@ struct FreeCopyMenuRecord {
     uint8_t arrowFlag = 0;
 };
 
-// Command 79: the address, and the shell's answer (non-zero: it handles it).
+// Command 79: the address, and the shell's answer: sent non-zero, which
+// loads the address; the shell sets 0 when the engine must not load it.
 struct AddressQuery {
     QString address;
-    int answer = 0;
+    int answer = 1;
 };
 
 struct SaveImageRecord {

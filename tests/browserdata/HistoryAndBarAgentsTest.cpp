@@ -1,4 +1,9 @@
+#include "browser/data/IAddressCompletion.h"
+#include "browser/data/IHistoryRecorder.h"
+#include "browser/data/ISettingAgent.h"
 #include "browserdata/agents/AddressbarAgent.h"
+#include "browserdata/agents/BrowserShellSeams.h"
+#include "browserdata/settings/SettingAgent.h"
 #include "browserdata/agents/HistoryAgent.h"
 #include "browserdata/agents/SearchbarAgent.h"
 #include "browserdata/settings/UserDataClearing.h"
@@ -190,6 +195,48 @@ TEST_F(HistoryAgentTest, SearchBarEnginesAndPastSearches)
     EXPECT_EQ(agent->searchHistoryCount(), 0);
     agent = nullptr;
     SearchbarAgent::setSearchSiteSource(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HistoryAgentTest, TheShellsSeamsReachTheAgents)
+{
+    installBrowserShellSeams();
+    HistoryVisit page;
+    page.url = s("http://seam.test/");
+    page.title = s("Seam");
+    IHistoryRecorder::standard()->addHistory(page);
+    HistoryVisit reader;
+    reader.url = s("http://seam.test/read");
+    reader.title = s("Reader");
+    reader.oldUrl = s("http://seam.test/");
+    reader.classType = 1;
+    IHistoryRecorder::standard()->addHistory(reader);
+
+    auto history = HistoryAgent::standardHistoryAgent();
+    ASSERT_TRUE(history->generalItems().has_value());
+    EXPECT_EQ(history->generalItems()->size(), 1u);
+    EXPECT_EQ(history->readModeItems()->front()->url(), s("http://seam.test/read"));
+
+    IAddressCompletion* completion = IAddressCompletion::standard();
+    ASSERT_NE(completion, nullptr);
+    completion->inputURL(s("seam"));
+    ASSERT_GT(completion->resultCount(), 0);
+    EXPECT_TRUE(completion->urlAtIndex(0).startsWith(s("seam.test")));
+    EXPECT_EQ(completion->titleAtIndex(0), s("Seam"));
+
+    // Cleared through the history agent, gone for the seam's suggestions too.
+    history->clear();
+    completion->inputURL(s("seam"));
+    for (int i = 0; i < completion->resultCount(); ++i)
+        EXPECT_FALSE(completion->urlAtIndex(i).startsWith(s("seam.test/")));
+
+    history = nullptr;
+    removeBrowserShellSeams();
+    EXPECT_EQ(IHistoryRecorder::standard(), nullptr);
+    EXPECT_EQ(SharedHistoryModel::acquire()->refCount(), 1) << "the seams hold no agent any more";
 }
 
 } // namespace

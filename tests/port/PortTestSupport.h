@@ -121,6 +121,10 @@ struct Received {
     intptr_t value;   // the payload word of value commands
     QString text;     // a string the payload carries (current address, dialog message)
     bool synchronous;
+    // Progress records (id 0).
+    int kind = 0;
+    float fraction = 0;
+    int64_t bytes = 0;
 };
 
 // The tab's wrapper as the engine window sees it: registered with the bridge
@@ -164,6 +168,15 @@ public:
         const WindowCommandInfo* info = windowCommandInfo(record->type);
         if (!info || !info->freePayload)
             seen.value = valueOfPayload(record->payload);
+        if (record->type == wcmd::Progress) {
+            auto* progress = static_cast<ProgressRecord*>(record->payload);
+            seen.kind = progress->kind;
+            seen.fraction = progress->fraction;
+            seen.bytes = progress->byteCount;
+            seen.text = progress->text;
+        }
+        if (record->type == wcmd::TitleAndAddress)
+            seen.text = static_cast<TitleRecord*>(record->payload)->title;
         if (record->type == wcmd::CurrentAddress)
             seen.text = static_cast<StringPair*>(record->payload)->first;
         if (record->type == wcmd::CopyToPasteboard || record->type == wcmd::SearchWithText
@@ -384,6 +397,7 @@ protected:
             ok = serveEngineUntil([&] { return finished; });
             QObject::disconnect(connection);
         });
+        settle(); // what the load posted has been delivered
         return ok;
     }
     // Changes one setting by its file key.

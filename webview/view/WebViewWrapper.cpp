@@ -4,6 +4,7 @@
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/thread/EngineCommand.h"
 #include "foundation/thread/EngineCommandQueue.h"
+#include "foundation/thread/EngineCommandTable.h"
 #include "foundation/thread/EngineEvents.h"
 #include "foundation/thread/ShellThread.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
@@ -79,6 +80,15 @@ bool WebViewWrapper::sendSync(uint32_t type, void* payload)
     return EngineCommandQueue::instance().sendSync(command(type, payload));
 }
 
+template<typename T>
+bool WebViewWrapper::dropUnlessRun(uint32_t type, T* payload)
+{
+    if (EngineCommandTable::entry(type))
+        return false;
+    delete payload;
+    return true;
+}
+
 // ---- Engine commands ----
 
 void WebViewWrapper::sendKeyEvent(int key)
@@ -113,9 +123,12 @@ void WebViewWrapper::loadUrl(const QString& url, bool recordFootmark)
         auto* record = new MyNaviRecord;
         record->op = 7;
         record->url = url;
-        sendSync(105, record);
+        if (!dropUnlessRun(105, record))
+            sendSync(105, record);
     }
-    post(11, new QString(url));
+    auto* address = new QString(url);
+    if (!dropUnlessRun(11, address))
+        post(11, address);
 }
 
 std::vector<std::optional<QString>> WebViewWrapper::pageProperties()
@@ -162,7 +175,8 @@ void WebViewWrapper::insertText(const QString& text)
     auto* record = new TextInsertRecord;
     record->text = QString(text.constData(), text.size());
     record->mode = 10000;
-    sendSync(34, record);
+    if (!dropUnlessRun(34, record))
+        sendSync(34, record);
 }
 
 void WebViewWrapper::updateSettings()
@@ -194,7 +208,9 @@ void WebViewWrapper::setVisible(bool visible)
 
 void WebViewWrapper::fileChosen(const QString& path)
 {
-    post(80, path.isNull() ? nullptr : new QString(path));
+    auto* chosen = path.isNull() ? nullptr : new QString(path);
+    if (!dropUnlessRun(80, chosen))
+        post(80, chosen);
 }
 
 void WebViewWrapper::switchSmartReader(bool on)
@@ -206,7 +222,9 @@ void WebViewWrapper::sendMenuSize(int width, int height)
 {
     if (!m_window)
         return;
-    post(104, new MenuSizeRecord { width, height });
+    auto* record = new MenuSizeRecord { width, height };
+    if (!dropUnlessRun(104, record))
+        post(104, record);
 }
 
 void WebViewWrapper::myNaviOperation(int op, int index, const QString& url, const QString& title, bool replace, int8_t* result)
@@ -222,7 +240,8 @@ void WebViewWrapper::myNaviOperation(int op, int index, const QString& url, cons
         record->result = result;
         record->replace = op == 2 ? 1 : uint8_t(replace);
     }
-    sendSync(105, record);
+    if (!dropUnlessRun(105, record))
+        sendSync(105, record);
 }
 
 void WebViewWrapper::updateInputRect()

@@ -111,6 +111,9 @@ public:
 
 private:
     EngineCommand* command(uint32_t type, void* payload = nullptr) const;
+    // A payload for a command no engine part runs is freed here: nothing else would.
+    template<typename T>
+    bool dropUnlessRun(uint32_t type, T* payload);
     void post(uint32_t type, void* payload = nullptr);
     bool sendSync(uint32_t type, void* payload = nullptr);
     void pageVisitStatistics(bool readAhead);

@@ -2,6 +2,7 @@
 
 #include "tests/browser/pages/PageTestSupport.h"
 
+#include "browser/agents/PageControllers.h"
 #include "browser/agents/VqWebViewAgent.h"
 #include "browser/data/IHistoryRecorder.h"
 
@@ -33,7 +34,7 @@ protected:
     void installAgentMaker() override
     {
         WebViewWrapperPool::instance(2);
-        VqWebViewAgent::registerPageAgents();
+        registerPageAgents();
     }
     VqWebViewAgent* agent(int index) { return static_cast<VqWebViewAgent*>(pages().getPage(index)); }
     VqWebViewAgent* open(const QString& url, bool background = false)
