@@ -2,6 +2,7 @@
 
 #include "foundation/thread/EngineCommand.h"
 #include "foundation/thread/EngineCommandTable.h"
+#include "port/contextmenu/ContextMenuVq.h"
 #include "port/save/PageSaver.h"
 #include "port/window/CWebView.h"
 #include "port/window/PortEngineCommands.h"
@@ -53,11 +54,24 @@ void PageSaveCommands::setContextMenuImageSource(std::function<ContextMenuImage(
     menuImageSource() = std::move(source);
 }
 
+// The image of the page's open context menu, with the bytes the page
+// received for it.
+static ContextMenuImage openMenuImage(QWebPage& page)
+{
+    ContextMenuVq* menu = ContextMenuVq::of(&page);
+    auto* engine = qobject_cast<WebPageVq*>(&page);
+    if (!menu || !engine || menu->hit().imageAddress.isEmpty())
+        return {};
+    const QUrl address(menu->hit().imageAddress);
+    const PageResourceStore::Resource* resource = engine->resources().find(address);
+    return { address, resource ? resource->data : QByteArray() };
+}
+
 bool PageSaveCommands::saveImageToFile(QWebPage& page, const QString& folder, const QString& fileName)
 {
-    if (folder.isEmpty() || fileName.isEmpty() || !menuImageSource())
+    if (folder.isEmpty() || fileName.isEmpty())
         return false;
-    const ContextMenuImage image = menuImageSource()(page);
+    const ContextMenuImage image = menuImageSource() ? menuImageSource()(page) : openMenuImage(page);
     if (image.address.isEmpty() || image.bytes.isEmpty())
         return false;
     const QString path = folder.endsWith(QLatin1Char('/')) ? folder + fileName : folder + QLatin1Char('/') + fileName;

@@ -29,9 +29,9 @@ struct ContextMenuImage {
 };
 
 namespace PageSaveCommands {
-// Resources are written with the bytes of the page's resource store. The
-// image of the open context menu comes from a source the menu code registers
-// (engine thread); without one the image save answers false.
+// Resources are written with the bytes of the page's resource store; the
+// image save takes the image of the page's open context menu with its bytes
+// from the same store. Tests may put another source in (engine thread).
 void setContextMenuImageSource(std::function<ContextMenuImage(QWebPage&)> source);
 
 // Writes the image of the page's context menu to folder/fileName.

@@ -1,6 +1,7 @@
 #include "tests/port/PortTestSupport.h"
 
 #include "foundation/files/AppFolders.h"
+#include "port/contextmenu/ContextMenuVq.h"
 #include "port/save/PageSaveCommands.h"
 #include "port/save/PageSaver.h"
 #include "tests/support/FileBytes.h"
@@ -199,6 +200,20 @@ TEST_F(PageSaveCommandsTest, TheSaveCommandsAnswerInTheirRecords)
     const QString fixtures = QString::fromStdString(testsupport::fixturePath("pagesave"));
     EXPECT_EQ(readBytes(out + "my_page_html/a.png"), readBytes(fixtures + "/pics/a.png"));
     EXPECT_EQ(readBytes(out + "my_page_html/site.css"), readBytes(fixtures + "/site.css"));
+
+    // The open context menu's image is written with the bytes the page received.
+    onEngine([&] {
+        PageSaveCommands::setContextMenuImageSource(nullptr);
+        auto* menu = new ContextMenuVq(window->page());
+        ContextMenuVq::Hit hit;
+        hit.imageAddress = QString::fromStdString(server.url("/pics/a.png?x=1"));
+        menu->set(hit, QWebHitTestResult(), {});
+    });
+    SaveImageFileRecord fromMenu { out, QStringLiteral("menu.png"), false };
+    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 25, &fromMenu)));
+    EXPECT_TRUE(fromMenu.result);
+    EXPECT_EQ(readBytes(out + "menu.png"), readBytes(fixtures + "/pics/a.png"));
+    onEngine([&] { delete ContextMenuVq::of(window->page()); });
 
     // Without a context menu the image save answers false and writes nothing.
     SaveImageFileRecord image { out, QStringLiteral("i.png"), true };
