@@ -5,17 +5,12 @@
 #include "port/save/PageSaver.h"
 #include "port/window/CWebView.h"
 #include "port/window/PortEngineCommands.h"
+#include "engine/network/PageResourceStore.h"
 #include "engine/page/WebPageVq.h"
 
 #include <mutex>
 
 namespace {
-
-std::function<QByteArray(QWebPage&, const QUrl&)>& resourceSource()
-{
-    static auto* source = new std::function<QByteArray(QWebPage&, const QUrl&)>;
-    return *source;
-}
 
 std::function<ContextMenuImage(QWebPage&)>& menuImageSource()
 {
@@ -31,8 +26,11 @@ int runSavePage(EngineCommand& c)
         return 1;
     WebPageVq& page = *c.window->page();
     PageSaver saver(page);
-    if (resourceSource())
-        saver.setResourceBytes([&page](const QUrl& address) { return resourceSource()(page, address); });
+    // The bytes as the page received them, from its resource store.
+    saver.setResourceBytes([&page](const QUrl& address) {
+        const PageResourceStore::Resource* resource = page.resources().find(address);
+        return resource ? resource->data : QByteArray();
+    });
     record->result = saver.savePageToFolder(record->folder, record->name, record->type);
     return 1;
 }
@@ -49,11 +47,6 @@ const EngineCommandEntry kSavePage { "savePage", true, true, PayloadRule::Sender
 const EngineCommandEntry kSaveImage { "saveImage", true, true, PayloadRule::Sender, runSaveImage, nullptr };
 
 } // namespace
-
-void PageSaveCommands::setResourceBytesSource(std::function<QByteArray(QWebPage&, const QUrl&)> source)
-{
-    resourceSource() = std::move(source);
-}
 
 void PageSaveCommands::setContextMenuImageSource(std::function<ContextMenuImage(QWebPage&)> source)
 {

@@ -29,10 +29,9 @@ struct ContextMenuImage {
 };
 
 namespace PageSaveCommands {
-// Where the saves find what the page received; the loading and menu code
-// registers them (engine thread). Without them resources are not written and
-// the image save answers false.
-void setResourceBytesSource(std::function<QByteArray(QWebPage&, const QUrl&)> source);
+// Resources are written with the bytes of the page's resource store. The
+// image of the open context menu comes from a source the menu code registers
+// (engine thread); without one the image save answers false.
 void setContextMenuImageSource(std::function<ContextMenuImage(QWebPage&)> source);
 
 // Writes the image of the page's context menu to folder/fileName.
