@@ -288,3 +288,45 @@ TEST(DownloadRecords, AddressBodyAndTypeFollowTheResponse)
     EXPECT_EQ(record->contentDisposition, QStringLiteral("attachment; filename=x.bin"));
     EXPECT_EQ(record->expectedLength, int64_t(5) << 32);
 }
+
+TEST_F(Dialogs, ContentThePageCannotShowBecomesADownloadRecord)
+{
+    testsupport::HttpPeer server;
+    ASSERT_TRUE(server.start(m_root.file("log.json"), {}, { "--with", "download_behaviours" })) << server.error();
+    std::mutex mutex;
+    std::vector<DownloadRecord> records;
+    wrapper.watch([&](ShellCommand& record) {
+        if (record.type == wcmd::Download) {
+            std::lock_guard<std::mutex> lock(mutex);
+            records.push_back(*static_cast<DownloadRecord*>(record.payload));
+        }
+    });
+    CWebView* window = open();
+    const QString base = QString::fromStdString(server.url("/"));
+    ASSERT_TRUE(load(window, QStringLiteral("<form id=f method=post action='/dl/file?size=10'><input name=a value=1><input name=b value=2></form>"), QUrl(base)));
+    struct Case {
+        const char* script;
+        int isPost;
+        const char* body;
+        int64_t length;
+    } cases[] = {
+        { "document.getElementById('f').submit()", 1, "a=1&b=2", 10 },
+        { "location.href = '/dl/file?size=5'", 0, "", 5 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            records.clear();
+        }
+        onEngine([&] { window->page()->mainFrame()->evaluateJavaScript(QString::fromLatin1(c.script)); });
+        ASSERT_TRUE(pumpMainUntil([&] { std::lock_guard<std::mutex> lock(mutex); return !records.empty(); }));
+        std::lock_guard<std::mutex> lock(mutex);
+        EXPECT_EQ(records[0].isPost, c.isPost);
+        EXPECT_EQ(records[0].postBody, QString::fromLatin1(c.body));
+        EXPECT_EQ(records[0].mimeType, QStringLiteral("application/octet-stream"));
+        EXPECT_EQ(records[0].expectedLength, c.length);
+        EXPECT_TRUE(records[0].url.startsWith(base + QStringLiteral("dl/file?size="))) << records[0].url.toStdString();
+    }
+    wrapper.watch(nullptr);
+}
