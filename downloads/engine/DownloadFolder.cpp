@@ -81,7 +81,7 @@ bool DownloadFolder::removeEntry(const QString& name, bool isFolder)
     if (isFolder)
         removed = directoryExists(path) && removeFileNormalized(path, true);
     else
-        removed = fileExists(path) && removeFile(path);
+        removed = isExistingFile(path) && removeFile(path); // never a folder: removeFile takes empty ones
     if (removed)
         refresh();
     return removed;

@@ -7,6 +7,7 @@
 #include "net/transaction/FrameNetworkingContextVq.h"
 #include "net/transaction/ResourceRequest.h"
 #include <QNetworkRequest>
+#include <QWebFrame>
 
 namespace {
 QString methodFor(QNetworkAccessManager::Operation operation, const QNetworkRequest& request)
@@ -52,6 +53,22 @@ ResourceRequest NetworkAccessManagerVq::toResourceRequest(Operation operation, c
     return record;
 }
 
+namespace {
+const char kPostBody[] = "vqPostBody";
+
+void keepPostBody(QNetworkReply* reply, QObject* frame, const QByteArray& body)
+{
+    auto* webFrame = qobject_cast<QWebFrame*>(frame);
+    if (webFrame && !webFrame->parentFrame() && !body.isNull())
+        reply->setProperty(kPostBody, body);
+}
+}
+
+QByteArray NetworkAccessManagerVq::keptPostBody(const QNetworkReply* reply)
+{
+    return reply ? reply->property(kPostBody).toByteArray() : QByteArray();
+}
+
 QNetworkReply* NetworkAccessManagerVq::createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing)
 {
     if (request.attribute(QNetworkRequest::SynchronousRequestAttribute).toBool())
@@ -66,7 +83,10 @@ QNetworkReply* NetworkAccessManagerVq::createRequest(Operation operation, const 
     const QString referrer = QString::fromLatin1(request.rawHeader("Referer"));
     auto context = FrameNetworkingContextVq::create(frame, userAgent, referrer);
 
-    auto* reply = new NetworkReplyVq(operation, request, toResourceRequest(operation, request, outgoing), this);
+    ResourceRequest record = toResourceRequest(operation, request, outgoing);
+    const QByteArray postBody = operation == PostOperation ? record.httpBody() : QByteArray();
+    auto* reply = new NetworkReplyVq(operation, request, std::move(record), this);
+    keepPostBody(reply, frame, postBody);
     reply->start(context.get());
     return reply;
 }

@@ -5,6 +5,7 @@
 
 class QNetworkRequest;
 class QWebFrame;
+class QWebPage;
 class ResourceError;
 
 // What an engine page hands to the engine window that owns it. The port
@@ -21,6 +22,17 @@ public:
     virtual void javaScriptAlert(QWebFrame* frame, const QString& message) = 0;
     // The user agent for a request of this page; empty for the engine's own.
     virtual QString userAgentForUrl(const QUrl& url) const = 0;
+    // confirm() and prompt(); without a window both answer true (the prompt
+    // leaves its result alone).
+    virtual bool javaScriptConfirm(QWebFrame*, const QString&) { return true; }
+    virtual bool javaScriptPrompt(QWebFrame*, const QString&, const QString&, QString*) { return true; }
+    // A new window for a script's window.open (no address) or a target
+    // link (its address); the engine loads the address into it. Null: none.
+    virtual QWebPage* createWindow(const QString& linkAddress) { (void)linkAddress; return nullptr; }
+    // A file input's picker: the chosen path, or a null string for none.
+    virtual QString chooseFile(QWebFrame*) { return QString(); }
+    // A download the page asked for without a response.
+    virtual void downloadRequested(const QNetworkRequest&) { }
 
     // Loading (engine page and its network manager).
     // Whether the engine loads a document request of the frame.

@@ -13,6 +13,11 @@
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebSettings>
+#include <utility>
+#include <QtPlugin>
+
+// The platform plug-in (select lists) is linked in statically.
+Q_IMPORT_PLUGIN(PlatformPluginVq)
 
 WebPageVq::WebPageVq(QObject* parent)
     : QWebPage(parent)
@@ -21,6 +26,10 @@ WebPageVq::WebPageVq(QObject* parent)
     , m_scripts(new PageScriptInjector(*this))
 {
     makeMessageBridge();
+    connect(this, &QWebPage::downloadRequested, this, [this](const QNetworkRequest& request) {
+        if (m_client)
+            m_client->downloadRequested(request);
+    });
     m_scripts->setScriptPart(QStringLiteral("engine.postVqMessage"), VqMessageBridge::scriptPart());
     registerLocalSchemes();
     setNetworkAccessManager(m_network);
@@ -121,6 +130,10 @@ bool WebPageVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest&
 {
     if (m_client && !m_client->acceptNavigationRequest(frame, request, type))
         return false;
+    // Without a frame the navigation opens a new window (a target link):
+    // its address goes with the new-window request that follows.
+    if (!frame)
+        m_newWindowAddress = QString::fromUtf8(request.url().toEncoded());
     return QWebPage::acceptNavigationRequest(frame, request, type);
 }
 
@@ -130,6 +143,27 @@ void WebPageVq::javaScriptAlert(QWebFrame* frame, const QString& message)
     // window the alert is dropped.
     if (m_client)
         m_client->javaScriptAlert(frame, message);
+}
+
+bool WebPageVq::javaScriptConfirm(QWebFrame* frame, const QString& message)
+{
+    return m_client ? m_client->javaScriptConfirm(frame, message) : true;
+}
+
+bool WebPageVq::javaScriptPrompt(QWebFrame* frame, const QString& message, const QString& defaultValue, QString* result)
+{
+    return m_client ? m_client->javaScriptPrompt(frame, message, defaultValue, result) : true;
+}
+
+QWebPage* WebPageVq::createWindow(WebWindowType)
+{
+    const QString address = std::exchange(m_newWindowAddress, QString());
+    return m_client ? m_client->createWindow(address) : nullptr;
+}
+
+QString WebPageVq::chooseFile(QWebFrame* frame, const QString&)
+{
+    return m_client ? m_client->chooseFile(frame) : QString();
 }
 
 QString WebPageVq::userAgentForUrl(const QUrl& url) const

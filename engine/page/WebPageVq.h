@@ -51,13 +51,19 @@ signals:
 
 protected:
     void javaScriptAlert(QWebFrame* frame, const QString& message) override;
-    QString userAgentForUrl(const QUrl& url) const override;
+    bool javaScriptConfirm(QWebFrame* frame, const QString& message) override;
+    bool javaScriptPrompt(QWebFrame* frame, const QString& message, const QString& defaultValue, QString* result) override;
+    QWebPage* createWindow(WebWindowType type) override;
+    QString chooseFile(QWebFrame* frame, const QString& suggestedFile) override;
     bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override;
+    QString userAgentForUrl(const QUrl& url) const override;
 
 private:
     NetworkAccessManagerVq* m_network;
     IWebPageClient* m_client = nullptr;
     QMap<QString, QString> m_styleParts;
+    // The address of the target link whose new window comes next.
+    QString m_newWindowAddress;
     std::unique_ptr<PageResourceStore> m_resources;
     std::unique_ptr<IPageDocumentHook> m_documentHook;
     bool m_provisional = false;

@@ -2,6 +2,7 @@
 
 #include "foundation/files/FilePaths.h"
 
+#include <QFile>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -242,6 +243,12 @@ bool copyFile(const QString& from, const QString& to) { return VqFileUtil::insta
 bool removeFile(const QString& path) { return VqFileUtil::instance().remove(path); }
 bool fileExists(const QString& path) { return VqFileUtil::instance().fileExists(path); }
 bool directoryExists(const QString& path) { return VqFileUtil::instance().directoryExists(path); }
+
+bool isExistingFile(const QString& path)
+{
+    struct stat info;
+    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
 bool createDirectory(const QString& path) { return VqFileUtil::instance().createDirectory(path, true); }
 
 bool removeDirectory(const QString& path, bool recursive)

@@ -34,6 +34,8 @@ bool moveFile(const QString& from, const QString& to);
 bool copyFile(const QString& from, const QString& to);
 bool removeFile(const QString& path);
 bool fileExists(const QString& path);
+// A regular file (or a link to one) at the path; a folder answers false.
+bool isExistingFile(const QString& path);
 bool directoryExists(const QString& path);
 // Creates the folder with its missing parents.
 bool createDirectory(const QString& path);

@@ -29,10 +29,9 @@ struct ContextMenuImage {
 };
 
 namespace PageSaveCommands {
-// Where the saves find what the page received; the loading and menu code
-// registers them (engine thread). Without them resources are not written and
-// the image save answers false.
-void setResourceBytesSource(std::function<QByteArray(QWebPage&, const QUrl&)> source);
+// Resources are written with the bytes of the page's resource store; the
+// image save takes the image of the page's open context menu with its bytes
+// from the same store. Tests may put another source in (engine thread).
 void setContextMenuImageSource(std::function<ContextMenuImage(QWebPage&)> source);
 
 // Writes the image of the page's context menu to folder/fileName.

@@ -24,6 +24,11 @@ class FrameViewState;
 class PageClientVq;
 class QPainter;
 class QWebFrame;
+class QNetworkReply;
+class QWebElement;
+struct FindRequest;
+struct NaviRequest;
+class QNetworkRequest;
 struct EngineEventRecord;
 struct EngineKeyEvent;
 struct WindowViewState;
@@ -181,6 +186,63 @@ public:
 
     // Script dialogs.
     void runJavaScriptAlert(const QString& message);
+
+    // ---- Dialogs, new windows, file choosers, downloads (port/dialogs/) ----
+    bool runJavaScriptConfirm(const QString& message);
+    bool runJavaScriptPrompt(const QString& message, const QString& defaultText, QString& result);
+    // Window command 6; the shell's new window with this window's layout
+    // style, or null.
+    CWebView* createWindow(int flag, const QString& url);
+    // Posts 46 with the focused field's rectangle and waits re-entrantly for
+    // this window's engine command 80 or its close; a null path is no file.
+    QString chooseFile();
+    void fileChosen(const QString& path);                       // 80
+    bool isChoosingFile() const;
+    bool wantsCamera() const;
+    // Window command 37 from a request and its response (null: started
+    // without one). Nothing without a page.
+    void download(const QNetworkRequest& request, const QNetworkReply* response);
+    void requestShell(QWebFrame* frame, int kind, const QString& address, const QString& command, int argument);
+    void postFormUrls(const QString& a, const QString& b);
+    int askSelectionMenu();
+
+    // ---- Page features (port/pagefeatures/) ----
+    int findInPage(FindRequest& request);                        // 62
+    void clearFindHighlight();                                   // 63
+    int findMatchCount() const;
+    void handleAdDiv(const QString& html);                       // 85
+    void handleLinkClick(const QString& address);                // 86
+    void stepImage(bool forward);                                // 100, 101
+    void setImageCursor(const QWebElement& image);
+    void postSelectedText();                                     // 48
+    void postTrimmedSelection();                                 // 49
+    void searchSelection();                                      // 51
+    void copySelectedText();                                     // 52
+    void copyFocusedAddress();                                   // 53
+    void copyFocusedLinkText();                                  // 54
+    void copyCurrentUrl();                                       // 55
+    void handleMyNaviCommand(NaviRequest& request);              // 105
+    void refreshMyNaviElement(bool layoutOnly, bool reset);
+    QString pendingMyNaviUrl() const;
+
+    // ---- Focused-field input (port/fieldinput/) ----
+    bool isInputActive() const;
+    bool isKeyboardShown() const;
+    void insertText(const QString& text);                        // 32
+    void setMarkedText(const QString& text, int selectionStart); // 33
+    void setFieldText(const QString& text, int code);            // 34: 10000 replaces
+    void startEditingFocusedField();
+    void stopEditing();
+    void setInputMode(bool show, int type);
+    void setKeyboardShown(bool shown);
+    bool isFocusedPasswordField();
+
+    // ---- Context menus (port/contextmenu/) ----
+    // A long press at a point (contents coordinates): the page's DOM event,
+    // then the menu for what lies there (window command 38 with copies).
+    void openContextMenu(const QPoint& point);
+    void runContextMenuItem(int tag);                            // 58
+    QByteArray encodedImageFor(const QString& address) const;
 
     // Callbacks of the window's pages and its round trips.
     void enterCallback() { ++m_callbackDepth; }

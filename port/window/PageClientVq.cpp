@@ -1,6 +1,7 @@
 #include "port/window/PageClientVq.h"
 
 #include "engine/page/WebPageVq.h"
+#include <QNetworkReply>
 #include "port/loader/FrameLoaderClientVq.h"
 #include "port/window/CWebView.h"
 #include "port/window/WindowCallbackScope.h"
@@ -10,6 +11,13 @@ PageClientVq::PageClientVq(CWebView& window, QWebPage& page)
     , m_page(page)
     , m_loader(std::make_unique<FrameLoaderClientVq>(&window, page))
 {
+    // Content the engine cannot show is a download: the shell fetches it
+    // again from the record, so this reply ends here.
+    m_loader->setUnsupportedContentHandler([this](QNetworkReply* reply) {
+        m_window.download(reply->request(), reply);
+        reply->abort();
+        reply->deleteLater();
+    });
 }
 
 PageClientVq::~PageClientVq() = default;

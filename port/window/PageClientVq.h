@@ -17,6 +17,11 @@ public:
 
     void javaScriptAlert(QWebFrame* frame, const QString& message) override;
     QString userAgentForUrl(const QUrl& url) const override;
+    bool javaScriptConfirm(QWebFrame* frame, const QString& message) override;
+    bool javaScriptPrompt(QWebFrame* frame, const QString& message, const QString& defaultText, QString* result) override;
+    QWebPage* createWindow(const QString& linkAddress) override;
+    QString chooseFile(QWebFrame* frame) override;
+    void downloadRequested(const QNetworkRequest& request) override;
 
     bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, QWebPage::NavigationType type) override;
     bool errorPage(const QWebPage::ErrorPageExtensionOption& option, QWebPage::ErrorPageExtensionReturn& output) override;

@@ -10,6 +10,12 @@
 #include "port/window/WindowCommandTable.h"
 #include "port/window/WindowCommands.h"
 #include "port/view/ViewCommands.h"
+#include "port/dialogs/DialogEngineCommands.h"
+#include "port/popup/PopupMenuCommands.h"
+
+#include "port/contextmenu/ContextMenuCommands.h"
+#include "port/fieldinput/FieldInputCommands.h"
+#include "port/pagefeatures/FeatureEngineCommands.h"
 
 #include <array>
 #include <atomic>
@@ -291,6 +297,11 @@ void registerPortEngineCommands()
         registerPortCommand(row.type, &row.entry);
     registerViewEngineCommands();
     registerSkinImageCommands();
+    registerDialogEngineCommands();
+    registerFeatureEngineCommands();
+    registerFieldInputCommands();
+    registerPopupMenuCommands();
+    registerContextMenuCommands();
     PageSaveCommands::registerCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();

@@ -1,6 +1,7 @@
 #include "tests/port/PortTestSupport.h"
 
 #include "foundation/files/AppFolders.h"
+#include "port/contextmenu/ContextMenuVq.h"
 #include "port/save/PageSaveCommands.h"
 #include "port/save/PageSaver.h"
 #include "tests/support/FileBytes.h"
@@ -181,6 +182,38 @@ TEST_F(PageSaveCommandsTest, TheSaveCommandsAnswerInTheirRecords)
     ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 24, &page)));
     EXPECT_TRUE(page.result);
     EXPECT_EQ(readBytes(out + "p.txt"), QByteArray("\xEF\xBB\xBF\n\na"));
+
+    // A page from the peer saved with its resources: the image file holds the
+    // bytes the page received.
+    testsupport::HttpPeer server;
+    ASSERT_TRUE(server.start(scratch.file("log.json"), testsupport::fixturePath("pagesave"))) << server.error();
+    onEngine([&] {
+        bool finished = false;
+        auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
+        window->page()->mainFrame()->load(QUrl(QString::fromStdString(server.url("/page.html"))));
+        serveEngineUntil([&] { return finished; });
+        QObject::disconnect(connection);
+    });
+    SavePageRecord withResources { out, QStringLiteral("my.page.html"), 2, false };
+    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 24, &withResources)));
+    EXPECT_TRUE(withResources.result);
+    const QString fixtures = QString::fromStdString(testsupport::fixturePath("pagesave"));
+    EXPECT_EQ(readBytes(out + "my_page_html/a.png"), readBytes(fixtures + "/pics/a.png"));
+    EXPECT_EQ(readBytes(out + "my_page_html/site.css"), readBytes(fixtures + "/site.css"));
+
+    // The open context menu's image is written with the bytes the page received.
+    onEngine([&] {
+        PageSaveCommands::setContextMenuImageSource(nullptr);
+        auto* menu = new ContextMenuVq(window->page());
+        ContextMenuVq::Hit hit;
+        hit.imageAddress = QString::fromStdString(server.url("/pics/a.png?x=1"));
+        menu->set(hit, QWebHitTestResult(), {});
+    });
+    SaveImageFileRecord fromMenu { out, QStringLiteral("menu.png"), false };
+    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 25, &fromMenu)));
+    EXPECT_TRUE(fromMenu.result);
+    EXPECT_EQ(readBytes(out + "menu.png"), readBytes(fixtures + "/pics/a.png"));
+    onEngine([&] { delete ContextMenuVq::of(window->page()); });
 
     // Without a context menu the image save answers false and writes nothing.
     SaveImageFileRecord image { out, QStringLiteral("i.png"), true };

@@ -79,8 +79,9 @@ TEST_F(SafeTransactionTest, RepliesEndInOneOutcomeOnEitherRoad)
         });
         EXPECT_EQ(core.responses, c.coreResponds ? 1 : 0);
         EXPECT_EQ(core.failures, c.coreResponds ? 0 : 1);
-        if (c.coreResponds)
+        if (c.coreResponds) {
             EXPECT_EQ(core.response.scan_result, 5);
+        }
 
         TransactionClient shell;
         std::unique_ptr<SafeTransaction> transaction = SafeTransaction::create(&shell);
