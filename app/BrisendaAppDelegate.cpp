@@ -2,6 +2,7 @@
 
 #include "app/ILaunchServices.h"
 #include "foundation/bus/GlobalController.h"
+#include "browser/agents/PageControllers.h"
 #include "browser/startup/BrisendaViewController.h"
 #include "browser/startup/RootViewController.h"
 #include "foundation/files/AppFolders.h"
@@ -69,6 +70,7 @@ bool BrisendaAppDelegate::didFinishLaunching(const QStringList&)
 
     m_window = makeRef<ui::WindowAdditions>(ui::Screen::mainScreen().bounds());
     m_services.stepDone(StartupStep::Window);
+    registerPageControllers();
     m_viewController = makeRef<BrisendaViewController>();
     setRootViewController(m_viewController.get());
     m_services.stepDone(StartupStep::RootViewController);

@@ -3,6 +3,9 @@
 #include "app/EngineCacheSettings.h"
 #include "app/ScreenMetricsOrientation.h"
 #include "app/SettingsMobileEnvironment.h"
+#include "app/StatsShellServices.h"
+#include "browserdata/agents/BrowserShellSeams.h"
+#include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
 
 #include "foundation/settings/CSettingManager.h"
@@ -16,6 +19,7 @@
 #include "net/cookie/CookieEngineCommands.h"
 #include "net/ext/ExtEngineCommands.h"
 #include "net/http/NetworkAdapterVq.h"
+#include "port/appstore/AppStoreURLHandler.h"
 #include "port/window/PortEngineCommands.h"
 #include "webview/picture/WebViewPictureFactory.h"
 #include "webview/tiles/LayerItemCache.h"
@@ -24,6 +28,7 @@
 #include "services/mobile/ScreenMetrics.h"
 #include "browser/services/ServiceControllers.h"
 #include "services/safety/DocumentSafetyHook.h"
+#include "services/stats/StatsAgent.h"
 #include "services/upgrade/UpgradeService.h"
 #include "services/usdata/ServerDataCommand.h"
 
@@ -58,6 +63,7 @@ void LaunchServices::registerEngineCommands()
     registerServiceEngineCommands();
     NetworkAdapterVq::registerCommands();
     registerPortEngineCommands();
+    registerAppStoreLinks();
     WebViewPictureFactory::registerWithPort();
     EngineCommandQueue::addStartStep(startEngineStores);
     DocumentSafetyHook::install();
@@ -82,6 +88,13 @@ void LaunchServices::createMobileInformation()
     UpgradeService::connectToDispatcher();
 }
 
+void LaunchServices::startStatisticsService()
+{
+    static StatsShellServices* services = new StatsShellServices; // registered to the end of the process
+    WebViewShellServices::set(services);
+    StatsAgent::standardStatsAgent().startService();
+}
+
 void LaunchServices::destroyFaviconStore()
 {
     // Without the engine thread command 0 never ran, so there is no store of its own.
@@ -92,6 +105,18 @@ void LaunchServices::destroyFaviconStore()
 void LaunchServices::createWebViewWrapperPool()
 {
     WebViewWrapperPool::instance();
+}
+
+void LaunchServices::destroyWebViewWrapperPool()
+{
+    WebViewWrapperPool::destroyInstance();
+}
+
+void LaunchServices::applyFirstLaunchDefaults()
+{
+    // The shell's seams first: the pages ask isFirstLaunch through them too.
+    installBrowserShellSeams();
+    ::applyFirstLaunchDefaults();
 }
 
 void LaunchServices::releaseTileCaches()

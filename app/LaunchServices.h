@@ -6,7 +6,7 @@
 class EngineCacheSettings;
 
 // The launch services of the product. Steps whose parts are not in the build
-// yet (statistics, first-launch defaults, bubble tips) do nothing here; the
+// yet (statistics, bubble tips) do nothing here; the
 // parts that bring them fill them in.
 class LaunchServices : public ILaunchServices {
 public:
@@ -25,12 +25,16 @@ public:
     void createMobileInformation() override;
     // The pool of prebuilt tab wrappers.
     void createWebViewWrapperPool() override;
-    void startStatisticsService() override { }
+    void destroyWebViewWrapperPool() override;
+    // Starts the statistics service once and hands it the web view shell's
+    // visit statistics.
+    void startStatisticsService() override;
     // On the engine thread, where the store's save timer lives.
     void destroyFaviconStore() override;
     void releaseTileCaches() override;
 
-    void applyFirstLaunchDefaults() override { }
+    // The browser's preference defaults, on the first run only.
+    void applyFirstLaunchDefaults() override;
     void setBubbleTipsParent(ui::View*) override { }
     // The tab views' class duties: tiles released, the core context's
     // background flag, and the engine's memory purge (command 112).

@@ -225,10 +225,3 @@ void VqWebViewAgent::webViewDidFinishLoad(VqWebView&)
     }
     didFinishLoad();
 }
-
-void VqWebViewAgent::registerPageAgents()
-{
-    // The system web view's agent joins here once it exists; until then
-    // both kinds are own-engine pages.
-    PageManager::agentMaker() = [](int tag, int) -> AgentPtr { return platform::makeRef<VqWebViewAgent>(tag); };
-}

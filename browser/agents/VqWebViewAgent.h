@@ -42,9 +42,6 @@ public:
     void webViewDidStartLoad(VqWebView&) override;
     void webViewDidFinishLoad(VqWebView&) override;
 
-    // Registers the agent makers of both page kinds with the page manager.
-    static void registerPageAgents();
-
 private:
     void requestOpen(const QString& url, bool background);
     void updateStatus();

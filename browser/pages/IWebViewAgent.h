@@ -53,7 +53,7 @@ public:
     bool isLoadAfterActivated() const { return m_bLoadAfterActivated; }
 
     bool active() const { return m_webProperty->bActive(); }
-    void setActive(bool active);
+    virtual void setActive(bool active);
     int index() const { return m_webProperty->index(); }
     void setIndex(int index);
     void loadUrlAfterActivated(const QString& url);

@@ -1,11 +1,13 @@
 #include "engine/network/NetworkAccessManagerVq.h"
 #include "engine/network/CookieJarVq.h"
+#include "engine/network/EmptyReplyVq.h"
 #include "engine/network/NetworkReplyVq.h"
 #include "engine/network/SynchronousReplyVq.h"
 #include "engine/page/WebPageVq.h"
 #include "net/transaction/FrameNetworkingContextVq.h"
 #include "net/transaction/ResourceRequest.h"
 #include <QNetworkRequest>
+#include <QWebFrame>
 
 namespace {
 QString methodFor(QNetworkAccessManager::Operation operation, const QNetworkRequest& request)
@@ -51,17 +53,40 @@ ResourceRequest NetworkAccessManagerVq::toResourceRequest(Operation operation, c
     return record;
 }
 
+namespace {
+const char kPostBody[] = "vqPostBody";
+
+void keepPostBody(QNetworkReply* reply, QObject* frame, const QByteArray& body)
+{
+    auto* webFrame = qobject_cast<QWebFrame*>(frame);
+    if (webFrame && !webFrame->parentFrame() && !body.isNull())
+        reply->setProperty(kPostBody, body);
+}
+}
+
+QByteArray NetworkAccessManagerVq::keptPostBody(const QNetworkReply* reply)
+{
+    return reply ? reply->property(kPostBody).toByteArray() : QByteArray();
+}
+
 QNetworkReply* NetworkAccessManagerVq::createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing)
 {
     if (request.attribute(QNetworkRequest::SynchronousRequestAttribute).toBool())
         return new SynchronousReplyVq(operation, request, toResourceRequest(operation, request, outgoing), this);
+
+    // A "wnd:" page starts empty; the shell fills it.
+    if (request.url().scheme().compare(QLatin1String("wnd"), Qt::CaseInsensitive) == 0)
+        return new EmptyReplyVq(operation, request, "text/html", this);
 
     QObject* frame = request.originatingObject();
     const QString userAgent = m_page ? m_page->userAgentFor(request.url()) : QString();
     const QString referrer = QString::fromLatin1(request.rawHeader("Referer"));
     auto context = FrameNetworkingContextVq::create(frame, userAgent, referrer);
 
-    auto* reply = new NetworkReplyVq(operation, request, toResourceRequest(operation, request, outgoing), this);
+    ResourceRequest record = toResourceRequest(operation, request, outgoing);
+    const QByteArray postBody = operation == PostOperation ? record.httpBody() : QByteArray();
+    auto* reply = new NetworkReplyVq(operation, request, std::move(record), this);
+    keepPostBody(reply, frame, postBody);
     reply->start(context.get());
     return reply;
 }

@@ -11,10 +11,13 @@ class NetworkAccessManagerVq : public QNetworkAccessManager {
     Q_OBJECT
 public:
     explicit NetworkAccessManagerVq(WebPageVq* page);
+    WebPageVq* page() const { return m_page; }
 
     // The system's request record for an engine request; the body is read
     // fully from the outgoing device.
     static ResourceRequest toResourceRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing);
+    // The body of a main-frame POST, kept on its reply for a download of it.
+    static QByteArray keptPostBody(const QNetworkReply* reply);
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing) override;

@@ -1,5 +1,11 @@
 #include "engine/network/NetworkReplyVq.h"
+#include "engine/network/ContentPolicyRewrite.h"
+#include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/network/PageResourceStore.h"
 #include "engine/network/ReplyFailure.h"
+#include "engine/page/IWebPageClient.h"
+#include "engine/page/WebPageVq.h"
+#include <QRegularExpression>
 #include "net/cache/DiskCacheFeed.h"
 #include <QWebFrame>
 #include <QPointer>
@@ -14,7 +20,11 @@ NetworkReplyVq::NetworkReplyVq(QNetworkAccessManager::Operation operation, const
     // The engine asks for a document with an HTML Accept field; only the
     // main frame's document goes to the page cache.
     auto* frame = qobject_cast<QWebFrame*>(request.originatingObject());
-    m_mainFrameDocument = frame && !frame->parentFrame() && request.rawHeader("Accept").startsWith("text/html");
+    m_document = frame && request.rawHeader("Accept").startsWith("text/html");
+    m_mainFrameDocument = m_document && !frame->parentFrame();
+    m_frame = frame;
+    if (auto* manager = qobject_cast<NetworkAccessManagerVq*>(parent))
+        m_page = manager->page();
     setOperation(operation);
     setRequest(request);
     setUrl(request.url());
@@ -25,6 +35,11 @@ NetworkReplyVq::~NetworkReplyVq()
 {
     // Destroying the handle releases its transaction: no event after this.
     m_handle->clearClient();
+}
+
+IWebPageClient* NetworkReplyVq::pageClient() const
+{
+    return m_page ? m_page->client() : nullptr;
 }
 
 bool NetworkReplyVq::start(FrameNetworkingContextVq* context)
@@ -141,17 +156,33 @@ void NetworkReplyVq::didReceiveResponse(ResourceHandle*, const ResourceResponse&
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, response.httpStatusCode());
         setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, response.httpStatusText().toLatin1());
     }
+    QString charset = response.textEncodingName();
+    IWebPageClient* client = pageClient();
+    // The user's encoding choice beats the header's and the page's own.
+    if (m_mainFrameDocument && client && !client->encodingOverride().isEmpty())
+        charset = client->encodingOverride();
+    m_mimeType = response.mimeType().toLower();
     if (!response.mimeType().isEmpty()) {
         QString contentType = response.mimeType();
-        if (!response.textEncodingName().isEmpty())
-            contentType += QStringLiteral("; charset=") + response.textEncodingName();
+        if (!charset.isEmpty())
+            contentType += QStringLiteral("; charset=") + charset;
         setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     }
     m_expected = response.expectedContentLength();
     if (m_expected > 0)
         setHeader(QNetworkRequest::ContentLengthHeader, m_expected);
-    if (!response.suggestedFilename().isEmpty())
+    if (!response.suggestedFilename().isEmpty() && response.httpHeaderField(QStringLiteral("Content-Disposition")).isEmpty())
         setRawHeader("Content-Disposition", "attachment; filename=\"" + response.suggestedFilename().toUtf8() + '"');
+    if (m_document)
+        applyContentPolicy(response);
+    if (m_page && !m_mainFrameDocument && m_page->resources().accepts(std::max<qint64>(m_expected, 0)))
+        m_keepResourceCopy = true;
+    if (m_mainFrameDocument && client) {
+        QPointer<NetworkReplyVq> alive(this);
+        client->mainDocumentResponseReceived();
+        if (!alive)
+            return;
+    }
     emit metaDataChanged();
 }
 
@@ -161,7 +192,21 @@ void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int leng
         return;
     if (m_keepCacheCopy)
         m_cacheCopy.append(bytes, length);
+    if (m_keepResourceCopy) {
+        if (m_page && m_page->resources().accepts(m_resourceCopy.size() + length)) {
+            m_resourceCopy.append(bytes, length);
+        } else {
+            m_keepResourceCopy = false;
+            m_resourceCopy.clear();
+        }
+    }
     m_received += length;
+    if (IWebPageClient* client = pageClient()) {
+        QPointer<NetworkReplyVq> alive(this);
+        client->replyBytesReceived(length);
+        if (!alive || m_done)
+            return;
+    }
     // Readers take the piece straight from the caller's bytes while readyRead
     // runs; only what they leave is copied and kept for later reads.
     keepUnreadIncoming(); // a piece still being handed over (nested delivery)
@@ -190,6 +235,17 @@ void NetworkReplyVq::didFinishLoading(ResourceHandle*, double)
     if (m_keepCacheCopy)
         storeFinishedLoad(m_cacheRequest, m_cacheResponse, m_cacheCopy, m_mainFrameDocument);
     m_cacheCopy.clear();
+    if (m_keepResourceCopy && m_page)
+        m_page->resources().add(url(), m_mimeType, m_resourceCopy);
+    m_resourceCopy.clear();
+    if (m_mainFrameDocument) {
+        if (IWebPageClient* client = pageClient()) {
+            QPointer<NetworkReplyVq> alive(this);
+            client->mainDocumentLoaded();
+            if (!alive || m_done)
+                return;
+        }
+    }
     finishReply();
 }
 
@@ -197,6 +253,10 @@ void NetworkReplyVq::didFail(ResourceHandle*, const ResourceError& error)
 {
     if (m_done)
         return;
+    if (m_mainFrameDocument && !m_hadResponse && !error.isNull()) {
+        if (IWebPageClient* client = pageClient())
+            client->mainDocumentFailed(m_frame.data(), url(), error);
+    }
     const ReplyFailure failure = replyFailureFor(m_hadResponse, error);
     if (failure.pageStatus && !attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         setAttribute(QNetworkRequest::HttpStatusCodeAttribute, failure.pageStatus);
@@ -213,4 +273,21 @@ void NetworkReplyVq::finishReply()
     m_handle->clearClient();
     setFinished(true);
     emit finished();
+}
+
+void NetworkReplyVq::applyContentPolicy(const ResourceResponse& response)
+{
+    ContentPolicyInput input;
+    input.mimeType = m_mimeType;
+    input.disposition = response.httpHeaderField(QStringLiteral("Content-Disposition")).toLatin1();
+    input.suggestedFilename = response.suggestedFilename();
+    if (input.suggestedFilename.isEmpty()) {
+        static const QRegularExpression filename(QStringLiteral("filename\\*?=\\s*\"?([^\";]*)"), QRegularExpression::CaseInsensitiveOption);
+        input.suggestedFilename = filename.match(QString::fromLatin1(input.disposition)).captured(1);
+    }
+    const ContentPolicyRewrite rewrite = contentPolicyRewriteFor(input);
+    if (rewrite.forceDownloadType)
+        setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    if (rewrite.dropDisposition)
+        setRawHeader("Content-Disposition", QByteArray());
 }

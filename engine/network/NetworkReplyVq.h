@@ -6,7 +6,12 @@
 #include "net/transaction/ResourceResponse.h"
 #include <QByteArray>
 #include <QNetworkReply>
+#include <QPointer>
 #include <memory>
+
+class QWebFrame;
+class WebPageVq;
+class IWebPageClient;
 
 // The engine's view of one load: owns the resource handle (and through it the
 // data load handler and the transaction) and turns the handle's events into
@@ -21,6 +26,8 @@ public:
     // Starts the load; false when nothing could serve it (the reply then
     // fails on a later turn).
     bool start(FrameNetworkingContextVq* context);
+
+    const ResourceHandle& handle() const { return *m_handle; }
 
     void abort() override;
     qint64 bytesAvailable() const override;
@@ -37,6 +44,8 @@ private:
     void didReceiveDataLength(ResourceHandle*, int length) override;
     void didFail(ResourceHandle*, const ResourceError& error) override;
     void finishReply();
+    IWebPageClient* pageClient() const;
+    void applyContentPolicy(const ResourceResponse& response);
     void stopHandle();
     // Copies what readers left of the piece being handed over into m_buffer.
     void keepUnreadIncoming();
@@ -55,6 +64,13 @@ private:
     QByteArray m_cacheCopy;
     bool m_keepCacheCopy = false;
     bool m_mainFrameDocument = false;
+    bool m_document = false; // a frame's document (any frame)
+    QPointer<WebPageVq> m_page;
+    QPointer<QWebFrame> m_frame;
+    // A sub-resource's bytes for the page's resource store.
+    QByteArray m_resourceCopy;
+    bool m_keepResourceCopy = false;
+    QString m_mimeType;
     qint64 m_received = 0;
     qint64 m_expected = -1;
     bool m_hadResponse = false;

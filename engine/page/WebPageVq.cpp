@@ -3,24 +3,39 @@
 #include "engine/page/IWebPageClient.h"
 #include "engine/network/LocalSchemes.h"
 #include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/network/PageResourceStore.h"
 #include "engine/page/PageScriptInjector.h"
 #include "engine/page/VqMessageBridge.h"
 #include "net/cache/FaviconFetch.h"
 #include "net/cache/IconManager.h"
 #include "net/http/RedirectChains.h"
+#include <QPointer>
 #include <QWebElement>
 #include <QWebFrame>
 #include <QWebSettings>
+#include <utility>
+#include <QtPlugin>
+
+// The platform plug-in (select lists) is linked in statically.
+Q_IMPORT_PLUGIN(PlatformPluginVq)
 
 WebPageVq::WebPageVq(QObject* parent)
     : QWebPage(parent)
     , m_network(new NetworkAccessManagerVq(this))
+    , m_resources(std::make_unique<PageResourceStore>())
     , m_scripts(new PageScriptInjector(*this))
 {
     makeMessageBridge();
+    connect(this, &QWebPage::downloadRequested, this, [this](const QNetworkRequest& request) {
+        if (m_client)
+            m_client->downloadRequested(request);
+    });
     m_scripts->setScriptPart(QStringLiteral("engine.postVqMessage"), VqMessageBridge::scriptPart());
     registerLocalSchemes();
     setNetworkAccessManager(m_network);
+    // Downloads are handed to the window (unsupportedContent).
+    setForwardUnsupportedContent(true);
+    m_resources->follow(mainFrame());
     // A frame's redirect chains end with its load, and with the frame.
     auto watchFrame = [](QWebFrame* frame) {
         QObject::connect(frame, &QWebFrame::loadFinished, frame, [frame] { VqNet::RedirectChains::dropFrame(frame); });
@@ -37,7 +52,11 @@ WebPageVq::WebPageVq(QObject* parent)
         for (const QWebElement& link : mainFrame()->findAllElements(QStringLiteral("link[rel~=icon], link[rel~=Icon]")))
             links << link.attribute(QStringLiteral("href"));
         const QString page = QString::fromLatin1(mainFrame()->url().toEncoded());
-        FaviconFetch::start(page, FaviconFetch::iconUrlFor(page, links));
+        QPointer<WebPageVq> self(this);
+        FaviconFetch::start(page, FaviconFetch::iconUrlFor(page, links), [self] {
+            if (self && self->m_client)
+                self->m_client->iconStored();
+        });
     });
     if (const IPageDocumentHook::Factory& factory = IPageDocumentHook::factory()) {
         m_documentHook = factory([this](int level) { emit safeLevelChanged(level); });
@@ -87,11 +106,35 @@ void WebPageVq::makeMessageBridge()
     connect(bridge, &QObject::destroyed, this, [this] { makeMessageBridge(); });
 }
 
+
 bool WebPageVq::supportsExtension(Extension extension) const
 {
     if (extension == ErrorPageExtension)
-        return false;
+        return true;
     return QWebPage::supportsExtension(extension);
+}
+
+bool WebPageVq::extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output)
+{
+    // Never the engine's own error page: the browser's comes from its
+    // window, and without one a failure shows no page.
+    if (extension == ErrorPageExtension) {
+        if (!option || !output || !m_client)
+            return false;
+        return m_client->errorPage(*static_cast<const ErrorPageExtensionOption*>(option), *static_cast<ErrorPageExtensionReturn*>(output));
+    }
+    return QWebPage::extension(extension, option, output);
+}
+
+bool WebPageVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type)
+{
+    if (m_client && !m_client->acceptNavigationRequest(frame, request, type))
+        return false;
+    // Without a frame the navigation opens a new window (a target link):
+    // its address goes with the new-window request that follows.
+    if (!frame)
+        m_newWindowAddress = QString::fromUtf8(request.url().toEncoded());
+    return QWebPage::acceptNavigationRequest(frame, request, type);
 }
 
 void WebPageVq::javaScriptAlert(QWebFrame* frame, const QString& message)
@@ -100,6 +143,27 @@ void WebPageVq::javaScriptAlert(QWebFrame* frame, const QString& message)
     // window the alert is dropped.
     if (m_client)
         m_client->javaScriptAlert(frame, message);
+}
+
+bool WebPageVq::javaScriptConfirm(QWebFrame* frame, const QString& message)
+{
+    return m_client ? m_client->javaScriptConfirm(frame, message) : true;
+}
+
+bool WebPageVq::javaScriptPrompt(QWebFrame* frame, const QString& message, const QString& defaultValue, QString* result)
+{
+    return m_client ? m_client->javaScriptPrompt(frame, message, defaultValue, result) : true;
+}
+
+QWebPage* WebPageVq::createWindow(WebWindowType)
+{
+    const QString address = std::exchange(m_newWindowAddress, QString());
+    return m_client ? m_client->createWindow(address) : nullptr;
+}
+
+QString WebPageVq::chooseFile(QWebFrame* frame, const QString&)
+{
+    return m_client ? m_client->chooseFile(frame) : QString();
 }
 
 QString WebPageVq::userAgentForUrl(const QUrl& url) const

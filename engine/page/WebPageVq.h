@@ -1,11 +1,13 @@
 #pragma once
 #include <QMap>
+#include <memory>
 #include <QWebPage>
 #include <memory>
 
 class IPageDocumentHook;
 class IWebPageClient;
 class NetworkAccessManagerVq;
+class PageResourceStore;
 class PageScriptInjector;
 class VqMessageBridge;
 
@@ -23,9 +25,12 @@ public:
     // The system's script parts and bridge objects of every frame.
     PageScriptInjector* scripts() const { return m_scripts; }
 
-    // The engine's own error page is not ours: the system's error pages come
-    // from the network stack, and a failure without one shows no page.
+    // Failed frame loads ask the client for the browser's error page.
     bool supportsExtension(Extension extension) const override;
+    bool extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output) override;
+
+    // The bytes of the current document's sub-resources.
+    PageResourceStore& resources() const { return *m_resources; }
 
     // The engine window's side of this page (not owned; null detaches it).
     void setClient(IWebPageClient* client) { m_client = client; }
@@ -46,12 +51,20 @@ signals:
 
 protected:
     void javaScriptAlert(QWebFrame* frame, const QString& message) override;
+    bool javaScriptConfirm(QWebFrame* frame, const QString& message) override;
+    bool javaScriptPrompt(QWebFrame* frame, const QString& message, const QString& defaultValue, QString* result) override;
+    QWebPage* createWindow(WebWindowType type) override;
+    QString chooseFile(QWebFrame* frame, const QString& suggestedFile) override;
+    bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override;
     QString userAgentForUrl(const QUrl& url) const override;
 
 private:
     NetworkAccessManagerVq* m_network;
     IWebPageClient* m_client = nullptr;
     QMap<QString, QString> m_styleParts;
+    // The address of the target link whose new window comes next.
+    QString m_newWindowAddress;
+    std::unique_ptr<PageResourceStore> m_resources;
     std::unique_ptr<IPageDocumentHook> m_documentHook;
     bool m_provisional = false;
     void makeMessageBridge();

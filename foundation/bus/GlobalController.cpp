@@ -46,6 +46,8 @@ bool GlobalController::registerControllerClass(const QString& name, Factory fact
 
 void GlobalController::unregisterControllerClass(const QString& name) { factories().erase(name); }
 
+bool GlobalController::hasControllerClass(const QString& name) { return factories().count(name) != 0; }
+
 GlobalController* GlobalController::instance() { return theInstance().get(); }
 
 void GlobalController::destroyInstance() { theInstance() = nullptr; }

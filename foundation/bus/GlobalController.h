@@ -21,6 +21,7 @@ public:
     using Factory = std::function<platform::RefPtr<IVqController>()>;
     static bool registerControllerClass(const QString& name, Factory factory);
     static void unregisterControllerClass(const QString& name);
+    static bool hasControllerClass(const QString& name);
 
     // The process-wide instance, recorded before any controller is made.
     static GlobalController* instance();

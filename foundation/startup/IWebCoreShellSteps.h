@@ -21,6 +21,7 @@ public:
     virtual void createMobileInformation() = 0;
     virtual void createWebViewWrapperPool() = 0;
     virtual void startStatisticsService() = 0;
+    virtual void destroyWebViewWrapperPool() { }
     virtual void destroyFaviconStore() = 0;
     virtual void releaseTileCaches() = 0;
     // Told after each step of the launch.

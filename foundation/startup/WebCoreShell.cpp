@@ -90,6 +90,8 @@ int startWebCoreShell(IWebCoreShellSteps& steps)
 
 void shutdownWebCoreShell(IWebCoreShellSteps& steps)
 {
+    // Prebuilt wrappers destroy their engine windows while the engine runs.
+    steps.destroyWebViewWrapperPool();
     steps.destroyFaviconStore();
     // Engine code reads the settings manager through its pointer: the engine
     // thread ends before the manager goes.

@@ -11,9 +11,9 @@
 // service. Later calls return at once. Returns 0.
 int startWebCoreShell(IWebCoreShellSteps& steps);
 
-// Teardown: the favicon store, the engine thread (stopped, so no engine code
-// still reads the settings), the settings manager (saved when it has unsaved
-// changes) and the shared tile caches.
+// Teardown: the prebuilt web view wrappers, the favicon store, the engine
+// thread (stopped, so no engine code still reads the settings), the settings
+// manager (saved when it has unsaved changes) and the shared tile caches.
 void shutdownWebCoreShell(IWebCoreShellSteps& steps);
 
 // Whether startWebCoreShell has run in this process.

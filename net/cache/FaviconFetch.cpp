@@ -27,19 +27,25 @@ QString FaviconFetch::iconUrlFor(const QString& pageUrl, const QStringList& icon
     return QString::fromLatin1(page.resolved(QUrl(QStringLiteral("/favicon.ico"))).toEncoded());
 }
 
-bool FaviconFetch::start(const QString& pageUrl, const QString& iconUrl)
+bool FaviconFetch::start(const QString& pageUrl, const QString& iconUrl, Done done)
 {
-    if (pageUrl.isEmpty() || iconUrl.isEmpty() || IconManager::instance().isIconCurrent(pageUrl, iconUrl))
+    if (pageUrl.isEmpty() || iconUrl.isEmpty())
         return false;
-    auto* fetch = new FaviconFetch(pageUrl, iconUrl);
+    if (IconManager::instance().isIconCurrent(pageUrl, iconUrl)) {
+        if (done)
+            done();
+        return false;
+    }
+    auto* fetch = new FaviconFetch(pageUrl, iconUrl, std::move(done));
     fetch->m_transaction = createTransaction(ResourceRequest(QUrl(iconUrl)), fetch);
     fetch->m_transaction->start();
     return true;
 }
 
-FaviconFetch::FaviconFetch(const QString& pageUrl, const QString& iconUrl)
+FaviconFetch::FaviconFetch(const QString& pageUrl, const QString& iconUrl, Done done)
     : m_pageUrl(pageUrl)
     , m_iconUrl(iconUrl)
+    , m_done(std::move(done))
 {
 }
 
@@ -71,5 +77,8 @@ void FaviconFetch::finish(bool loaded)
         icons.setIcon(m_pageUrl, m_iconUrl, QByteArray(), false);
     else if (!icons.isIconCurrent(m_pageUrl, m_iconUrl))
         icons.setIcon(m_pageUrl, m_iconUrl, m_data, true);
+    Done done = std::move(m_done);
     delete this;
+    if (loaded && done)
+        done();
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class BaseTransaction;
 
@@ -18,11 +19,15 @@ public:
     // The page's first icon link (resolved against the page), else the
     // site's "/favicon.ico"; null for pages that are not http or https.
     static QString iconUrlFor(const QString& pageUrl, const QStringList& iconLinks);
+    // Called once the store holds the page's icon (stored now, or already
+    // current); not called when the icon could not be loaded.
+    using Done = std::function<void()>;
     // Starts a fetch unless the store's icon is current; false when none runs.
-    static bool start(const QString& pageUrl, const QString& iconUrl);
+    // When the icon is current, done runs before this returns.
+    static bool start(const QString& pageUrl, const QString& iconUrl, Done done = Done());
 
 private:
-    FaviconFetch(const QString& pageUrl, const QString& iconUrl);
+    FaviconFetch(const QString& pageUrl, const QString& iconUrl, Done done);
     ~FaviconFetch();
     void finish(bool loaded);
 
@@ -37,6 +42,7 @@ private:
 
     QString m_pageUrl;
     QString m_iconUrl;
+    Done m_done;
     BaseTransaction* m_transaction = nullptr;
     QByteArray m_data;
     int m_status = 0;

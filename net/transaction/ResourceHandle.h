@@ -29,6 +29,8 @@ public:
     // without reaching a transaction of the target's scheme.
     bool isRefused() const { return m_refused; }
     static bool isWebAddress(const QUrl& url);
+    // The "ext:" prefix the shell's load unwrapped for this request; empty when none.
+    const QString& extPrefix() const { return m_extPrefix; }
 
 private:
     void takeExtPrefix(QObject* frame);

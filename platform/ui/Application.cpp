@@ -1,5 +1,9 @@
 #include "platform/ui/Application.h"
 
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QtGlobal>
 #include <algorithm>
 
 #include "platform/ui/Event.h"
@@ -18,6 +22,35 @@ Application& Application::shared()
         return a;
     }();
     return *app;
+}
+
+namespace {
+
+bool openWithDesktop(const QString& url)
+{
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    const QString platform = QGuiApplication::platformName();
+    if (opener.isEmpty() || platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) {
+        qInfo("openURL (no desktop): %s", qPrintable(url));
+        return false;
+    }
+    return QProcess::startDetached(opener, QStringList { url });
+}
+
+} // namespace
+
+bool Application::openURL(const QString& url)
+{
+    if (url.isEmpty())
+        return false;
+    return m_urlOpener ? m_urlOpener(url) : openWithDesktop(url);
+}
+
+Application::UrlOpener Application::setUrlOpener(UrlOpener opener)
+{
+    UrlOpener previous = std::move(m_urlOpener);
+    m_urlOpener = std::move(opener);
+    return previous;
 }
 
 bool Application::launch(const QStringList& arguments)

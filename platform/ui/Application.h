@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "platform/ui/Responder.h"
@@ -56,6 +57,15 @@ public:
     InterfaceOrientation statusBarOrientation() const { return m_orientation; }
     void setStatusBarOrientation(InterfaceOrientation orientation) { m_orientation = orientation; }
 
+    // Hands an address to the system to open outside the browser (a store
+    // link). The opener is replaceable (tests record); the default runs the
+    // desktop's opener with the address as its one argument, never through a
+    // shell, and only logs when there is no display.
+    using UrlOpener = std::function<bool(const QString& url)>;
+    bool openURL(const QString& url);
+    // Null restores the default; returns the previous one.
+    UrlOpener setUrlOpener(UrlOpener opener);
+
     // Touch events go to the windows of their touches.
     void sendEvent(Event& event);
 
@@ -74,6 +84,7 @@ private:
     InterfaceOrientation m_orientation = InterfaceOrientation::Portrait;
     bool m_background = false;
     bool m_launched = false;
+    UrlOpener m_urlOpener;
 };
 
 } // namespace ui

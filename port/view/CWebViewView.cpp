@@ -1,6 +1,7 @@
 // The engine window's frame view, painting, zoom, scrolling and input.
 #include "port/glue/ScreenGlue.h"
 #include "port/window/CWebView.h"
+#include "port/editor/EditorKeyBindings.h"
 
 #include "engine/page/PageScriptInjector.h"
 #include "engine/page/ViewportMeta.h"
@@ -628,6 +629,12 @@ void CWebView::handleKeyEvent(const EngineKeyEvent& record)
         key = text.toUpper().at(0).unicode();
         break;
     }
+    EditorKey editorKey;
+    editorKey.text = key == Qt::Key_Tab || key == Qt::Key_Return ? QString() : text;
+    editorKey.virtualKey = editorKey.nativeKey = record.keyCode == 127 ? 46 : record.keyCode;
+    editorKey.release = record.type != EngineKeyEvent::KeyDown;
+    if (EditorKeyBindings::apply(*m_page, editorKey))
+        return;
     QKeyEvent event(record.type == EngineKeyEvent::KeyDown ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, text);
     m_page->event(&event);
 }

@@ -13,6 +13,8 @@
 #include "port/window/EngineCacheControlVq.h"
 #include "port/window/IWindowHandler.h"
 #include "port/window/PageClientVq.h"
+#include "port/fieldinput/FieldInputCommands.h"
+#include "port/editor/EditorKeyBindings.h"
 #include "port/window/PictureImageOwnerVq.h"
 #include "port/window/WebViewImage.h"
 #include "port/window/WebViewImageFactory.h"
@@ -150,6 +152,9 @@ std::unique_ptr<WebPageVq> CWebView::createPage(std::unique_ptr<PageClientVq>& c
     auto page = std::make_unique<WebPageVq>();
     client = std::make_unique<PageClientVq>(*this, *page);
     page->setClient(client.get());
+    attachEditor(*page);
+    if (!m_page)
+        attachFieldInput(*this, *page);
     attachViewState(*page, bool(m_page));
     return page;
 }
@@ -452,7 +457,12 @@ QString CWebView::currentURL() const
 {
     if (!m_page)
         return QString();
-    return m_page->mainFrame()->url().toString();
+    const QString address = m_page->mainFrame()->url().toString();
+    if (address.startsWith(QLatin1String("wnd:"), Qt::CaseInsensitive))
+        return address.mid(4);
+    if (address.startsWith(QLatin1String("ext:a:"), Qt::CaseInsensitive) || address.startsWith(QLatin1String("ext:e:"), Qt::CaseInsensitive))
+        return address.mid(6);
+    return address;
 }
 
 bool CWebView::isLocalPage() const

@@ -2,21 +2,33 @@
 #include "foundation/thread/Timer.h"
 #include "port/window/PageHookSettings.h"
 
+#include <QByteArray>
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QUrl>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
 class CSettingManager;
+class FrameLoaderClientVq;
 class IPageWaitingAnimation;
+class QNetworkRequest;
+class QWebFrame;
+class ResourceError;
 class IWindowHandler;
 class FrameViewState;
 class PageClientVq;
 class QPainter;
 class QWebFrame;
+class QNetworkReply;
+class QWebElement;
+struct FindRequest;
+struct NaviRequest;
+class QNetworkRequest;
 struct EngineEventRecord;
 struct EngineKeyEvent;
 struct WindowViewState;
@@ -79,6 +91,71 @@ public:
     void reloadIfUnloaded();
     void reload();
 
+    // Loading and internal addresses (CWebViewLoading.cpp).
+    struct PageInfoRecord {
+        QString address;
+        QString size;
+        QString link;
+        QString image;
+        QString encoding;
+    };
+    struct FormPostRecord {
+        QString address;
+        QByteArray body;
+    };
+    struct DataLoadRecord {
+        QString address;
+        QByteArray data;
+        int a = 0;
+        int b = 0;
+    };
+    bool loadURL(const QString& address);                   // 11
+    void openSelectionAsUrl();                              // 50
+    bool pageInfo(PageInfoRecord& record);                  // 13
+    void stopLoading();                                     // 16
+    bool goBack();                                          // 8
+    bool goForward();                                       // 9
+    bool canGoBack() const;
+    bool canGoForward() const;
+    void clearHistory();                                    // 103
+    void loadWndPage(const QString& name);                  // 92
+    void selectHomeTab(int index, bool keep);               // 108, 109
+    bool submitFormPost(const FormPostRecord& record);      // 116
+    bool loadData(const QByteArray& data, const QString& mimeType, const QString& encoding, const QString& requestAddress,
+        const QString& failingAddress);                     // 64
+    bool loadDataWithBase(const QString& data, const QString& mimeType, const QString& encoding,
+        const QString& requestAddress, const QString& failingAddress);
+    bool loadLocalPage(const QString& key);                 // 77
+    // Asked before every document load of the page's frames; the referrer
+    // is the requesting frame's address.
+    bool canHandleRequest(const QUrl& url, const QString& referrer = QString());
+    bool isPrereadPage() const;                             // 110
+    bool isProgressSuppressed() const;
+    // The read-ahead feature's next page, while it holds one (set by it;
+    // tests set it).
+    void setPrereadPage(const QString& address) { m_prereadAddress = address; }
+    // The document's mobile-page flag (the hooks set it; tests too).
+    void setMobilePage(bool on) { m_mobilePage = on; }
+    bool isMobilePage() const { return m_mobilePage; }
+
+    // Progress and the error page (CWebViewProgress.cpp).
+    void notifyProgress(QWebFrame* frame, int notification);
+    void addReceivedBytes(int length);
+    int receivedBytes() const { return m_receivedBytes; }
+    void postProgress(int kind, float fraction, int64_t bytes, const QString& text);
+    void postResourceProgress(int kind, int value1, int value2, int total, int done);
+    void preReadDone();
+    void didReceiveTitle(QWebFrame* frame, const QString& title);
+    QString mainFrameTitle() const;
+    // The error page's HTML for a failed load of the frame; false when the
+    // failure shows none (a cancellation, code 256, no template, not the
+    // tab page's main frame).
+    bool showErrorPage(QWebFrame* frame, const QString& domain, int code, const QString& failingUrl,
+        const QString& description, QByteArray& html);
+    void noteFirstLayout(QWebFrame* frame);
+    void postMainResponseStart(double startTime);
+    FrameLoaderClientVq* loaderClient() const;
+
     // Window commands (Part of the channel to the shell).
     void postToShell(ShellCommand* record);
     bool postCommand(int32_t id, void* payload);
@@ -110,6 +187,63 @@ public:
     // Script dialogs.
     void runJavaScriptAlert(const QString& message);
 
+    // ---- Dialogs, new windows, file choosers, downloads (port/dialogs/) ----
+    bool runJavaScriptConfirm(const QString& message);
+    bool runJavaScriptPrompt(const QString& message, const QString& defaultText, QString& result);
+    // Window command 6; the shell's new window with this window's layout
+    // style, or null.
+    CWebView* createWindow(int flag, const QString& url);
+    // Posts 46 with the focused field's rectangle and waits re-entrantly for
+    // this window's engine command 80 or its close; a null path is no file.
+    QString chooseFile();
+    void fileChosen(const QString& path);                       // 80
+    bool isChoosingFile() const;
+    bool wantsCamera() const;
+    // Window command 37 from a request and its response (null: started
+    // without one). Nothing without a page.
+    void download(const QNetworkRequest& request, const QNetworkReply* response);
+    void requestShell(QWebFrame* frame, int kind, const QString& address, const QString& command, int argument);
+    void postFormUrls(const QString& a, const QString& b);
+    int askSelectionMenu();
+
+    // ---- Page features (port/pagefeatures/) ----
+    int findInPage(FindRequest& request);                        // 62
+    void clearFindHighlight();                                   // 63
+    int findMatchCount() const;
+    void handleAdDiv(const QString& html);                       // 85
+    void handleLinkClick(const QString& address);                // 86
+    void stepImage(bool forward);                                // 100, 101
+    void setImageCursor(const QWebElement& image);
+    void postSelectedText();                                     // 48
+    void postTrimmedSelection();                                 // 49
+    void searchSelection();                                      // 51
+    void copySelectedText();                                     // 52
+    void copyFocusedAddress();                                   // 53
+    void copyFocusedLinkText();                                  // 54
+    void copyCurrentUrl();                                       // 55
+    void handleMyNaviCommand(NaviRequest& request);              // 105
+    void refreshMyNaviElement(bool layoutOnly, bool reset);
+    QString pendingMyNaviUrl() const;
+
+    // ---- Focused-field input (port/fieldinput/) ----
+    bool isInputActive() const;
+    bool isKeyboardShown() const;
+    void insertText(const QString& text);                        // 32
+    void setMarkedText(const QString& text, int selectionStart); // 33
+    void setFieldText(const QString& text, int code);            // 34: 10000 replaces
+    void startEditingFocusedField();
+    void stopEditing();
+    void setInputMode(bool show, int type);
+    void setKeyboardShown(bool shown);
+    bool isFocusedPasswordField();
+
+    // ---- Context menus (port/contextmenu/) ----
+    // A long press at a point (contents coordinates): the page's DOM event,
+    // then the menu for what lies there (window command 38 with copies).
+    void openContextMenu(const QPoint& point);
+    void runContextMenuItem(int tag);                            // 58
+    QByteArray encodedImageFor(const QString& address) const;
+
     // Callbacks of the window's pages and its round trips.
     void enterCallback() { ++m_callbackDepth; }
     void leaveCallback();
@@ -140,7 +274,10 @@ public:
     int loadState() const { return m_loadState; }
     double activationTime() const { return m_activationTime; }
     const QString& encodingOverride() const { return m_encodingOverride; }
-    void setEncodingOverride(const QString& encoding) { m_encodingOverride = encoding; }
+    // The user's encoding for the page: stored, and the page reloaded in it
+    // when it changed.
+    void setEncodingOverride(const QString& encoding);
+    // The display address: the main frame's address without "wnd:", "ext:a:", "ext:e:".
     QString currentURL() const;
     // The hooks' settings of one of this window's pages (the tab's page when
     // the page is not the companion).
@@ -231,6 +368,8 @@ private:
     void animationTimerFired(Timer<CWebView>*);
     void onActivationChanged();
     bool isLocalPage() const;
+    void prepareHistoryStep();
+    bool isTabMainFrame(const QWebFrame* frame) const;
 
     QRect m_inputRect;
     double m_activationTime = 0;
@@ -269,6 +408,14 @@ private:
     bool m_mainFrameViewFlag = false;
     bool m_frameHasFocus = false;
     QPoint m_focusedFrameMousePosition;
+    QString m_prereadAddress;
+    bool m_mobilePage = false;
+    bool m_stopping = false;
+    bool m_pluginFlag = false;
+    bool m_documentFlag = false;
+    QString m_failingAddress;
+    std::map<int, int> m_homeTabs; // home tab by start-page index
+    int m_homePageIndex = -1;
     // Zoom, viewport scales, touch and input state, the frame view states (port/view/).
     std::unique_ptr<WindowViewState> m_viewState;
     void attachViewState(WebPageVq& page, bool companion);

@@ -6,9 +6,16 @@
 #include "port/window/CWebView.h"
 #include "port/window/EngineCacheControlVq.h"
 #include "port/window/SkinImageCommands.h"
+#include "port/save/PageSaveCommands.h"
 #include "port/window/WindowCommandTable.h"
 #include "port/window/WindowCommands.h"
 #include "port/view/ViewCommands.h"
+#include "port/dialogs/DialogEngineCommands.h"
+#include "port/popup/PopupMenuCommands.h"
+
+#include "port/contextmenu/ContextMenuCommands.h"
+#include "port/fieldinput/FieldInputCommands.h"
+#include "port/pagefeatures/FeatureEngineCommands.h"
 
 #include <array>
 #include <atomic>
@@ -89,6 +96,94 @@ int runPurgeMemory(EngineCommand&)
     return 1;
 }
 
+// Loading (the window's operations are in CWebViewLoading.cpp).
+int runGoBack(EngineCommand& c)
+{
+    c.window->goBack();
+    return 1;
+}
+
+int runGoForward(EngineCommand& c)
+{
+    c.window->goForward();
+    return 1;
+}
+
+int runReload(EngineCommand& c)
+{
+    if (c.window->isPageCreated())
+        c.window->reload();
+    return 1;
+}
+
+int runLoadUrl(EngineCommand& c)
+{
+    c.window->loadURL(*static_cast<QString*>(c.payload));
+    return 1;
+}
+
+int runPageInfo(EngineCommand& c)
+{
+    c.window->pageInfo(*static_cast<CWebView::PageInfoRecord*>(c.payload));
+    return 1;
+}
+
+int runStopLoading(EngineCommand& c)
+{
+    c.window->stopLoading();
+    return 1;
+}
+
+int runLoadData(EngineCommand& c)
+{
+    const auto& record = *static_cast<CWebView::DataLoadRecord*>(c.payload);
+    c.window->loadData(record.data, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), record.address,
+        record.address);
+    return 1;
+}
+
+int runLoadLocalPage(EngineCommand& c)
+{
+    c.window->loadLocalPage(*static_cast<QString*>(c.payload));
+    return 1;
+}
+
+int runLoadWndPage(EngineCommand& c)
+{
+    c.window->loadWndPage(*static_cast<QString*>(c.payload));
+    return 1;
+}
+
+int runClearHistory(EngineCommand& c)
+{
+    c.window->clearHistory();
+    return 1;
+}
+
+int runSelectHomeTab(EngineCommand& c)
+{
+    c.window->selectHomeTab(int(valueOfPayload(c.payload)), false);
+    return 1;
+}
+
+int runSelectHomeTabKeep(EngineCommand& c)
+{
+    c.window->selectHomeTab(int(valueOfPayload(c.payload)), true);
+    return 1;
+}
+
+int runIsPrereadPage(EngineCommand& c)
+{
+    static_cast<IntCell*>(c.payload)->value = c.window->isPrereadPage() ? 1 : 0;
+    return 1;
+}
+
+int runSubmitFormPost(EngineCommand& c)
+{
+    c.window->submitFormPost(*static_cast<CWebView::FormPostRecord*>(c.payload));
+    return 1;
+}
+
 struct Row {
     uint32_t type;
     EngineCommandEntry entry;
@@ -96,6 +191,20 @@ struct Row {
 
 // The port's one table. Payloads here are values carried in the pointer word.
 const Row kRows[] = {
+    { 8, { "goBack", true, false, PayloadRule::Value, runGoBack, nullptr } },
+    { 9, { "goForward", true, false, PayloadRule::Value, runGoForward, nullptr } },
+    { 10, { "reload", true, false, PayloadRule::Value, runReload, nullptr } },
+    { 11, { "loadURL", true, true, PayloadRule::Freed, runLoadUrl, deletePayload<QString> } },
+    { 13, { "pageInfo", true, true, PayloadRule::Sender, runPageInfo, nullptr } },
+    { 16, { "stopLoading", true, false, PayloadRule::Value, runStopLoading, nullptr } },
+    { 64, { "loadData", true, true, PayloadRule::Freed, runLoadData, deletePayload<CWebView::DataLoadRecord> } },
+    { 77, { "loadLocalPage", true, true, PayloadRule::Freed, runLoadLocalPage, deletePayload<QString> } },
+    { 92, { "loadWndPage", true, true, PayloadRule::Freed, runLoadWndPage, deletePayload<QString> } },
+    { 103, { "clearHistory", true, false, PayloadRule::Value, runClearHistory, nullptr } },
+    { 108, { "selectHomeTab", true, false, PayloadRule::Value, runSelectHomeTab, nullptr } },
+    { 109, { "selectHomeTabKeep", true, false, PayloadRule::Value, runSelectHomeTabKeep, nullptr } },
+    { 110, { "isPrereadPage", true, true, PayloadRule::Sender, runIsPrereadPage, nullptr } },
+    { 116, { "submitFormPost", true, true, PayloadRule::Freed, runSubmitFormPost, deletePayload<CWebView::FormPostRecord> } },
     { 4, { "destroyWindow", true, false, PayloadRule::Value, runDestroy, nullptr } },
     { 14, { "setLayoutStyle", true, false, PayloadRule::Value, runSetLayoutStyle, nullptr } },
     { 20, { "initPage", true, false, PayloadRule::Value, runInitPage, nullptr } },
@@ -188,6 +297,12 @@ void registerPortEngineCommands()
         registerPortCommand(row.type, &row.entry);
     registerViewEngineCommands();
     registerSkinImageCommands();
+    registerDialogEngineCommands();
+    registerFeatureEngineCommands();
+    registerFieldInputCommands();
+    registerPopupMenuCommands();
+    registerContextMenuCommands();
+    PageSaveCommands::registerCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();
     MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());

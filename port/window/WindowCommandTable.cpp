@@ -20,6 +20,8 @@ const WindowCommandInfo kTable[] = {
     { TitleAndAddress, "title", false, freeAs<TitleRecord> },
     { RepaintRegion, "repaint", false, freeAs<RectRegion> },
     { NewWindow, "newWindow", true, freeAs<NewWindowRequest> },
+    { InputMethodState, "inputMethod", false, freeAs<InputMethodRecord> },
+    { PopupMenu, "popupMenu", false, freeAs<PopupMenuRecord> },
     { CopyToPasteboard, "copyToPasteboard", false, freeAs<StringCell> },
     { SearchWithText, "searchWithText", false, freeAs<StringCell> },
     { SelectedText, "selectedText", false, freeAs<StringCell> },

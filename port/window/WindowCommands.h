@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CWebView;
 
@@ -141,11 +142,61 @@ struct NewWindowRequest {
     int flag = 0;
 };
 
+// Command 10: the keyboard's field, or its hiding (every field after
+// `active` zero or empty).
+struct InputMethodRecord {
+    int type = 0; // 0 text, 1 password; 0 when hiding
+    uint8_t active = 0;
+    QRect rect;
+    uint8_t password = 0;
+    int multiLine = 0;
+    QString value;
+    int inputType = 0;
+    int fontSize = 0;
+    int leftPadding = 0;
+    QString fontFamily;
+};
+
+// Command 13: a copy of a select list's popup. Command 41 names the popup by
+// its id; a popup that is gone ignores it.
+struct PopupRow {
+    QString text;
+    uint8_t type = 0; // 0 option, 1 group label, 2 separator
+    uint8_t enabled = 1;
+    uint8_t selected = 0;
+};
+
+struct PopupMenuRecord {
+    QRect rect; // show: the element in window coordinates; hide: the popup's rectangle
+    int popupId = 0;
+    uint8_t show = 0;
+    std::vector<PopupRow> rows;
+    QRect popupRect; // where the popup goes, in window coordinates
+    int itemHeight = 0;
+    int visibleRows = 0;
+    int focusedIndex = 0;
+    uint8_t hasScrollbar = 0;
+};
+
+// One context-menu item as the shell gets it (a copy: the shell never reads
+// engine objects).
+struct ContextMenuItemCopy {
+    int tag = 0;
+    std::vector<QString> data;
+    uint8_t enabled = 1;
+    uint8_t checked = 0;
+};
+
 struct ContextMenuRecord {
     void* hitData = nullptr; // not owned by the record
     int x = 0;
     int y = 0;
     uint8_t flag = 0;
+    std::vector<ContextMenuItemCopy> items;
+    // The navigation slot under the touch (-1 without the navigation model).
+    int naviSlot = -1;
+    QString naviTitle;
+    QString naviUrl;
 };
 
 struct DownloadRecord {
@@ -213,10 +264,11 @@ struct FreeCopyMenuRecord {
     uint8_t arrowFlag = 0;
 };
 
-// Command 79: the address, and the shell's answer (non-zero: it handles it).
+// Command 79: the address, and the shell's answer: sent non-zero, which
+// loads the address; the shell sets 0 when the engine must not load it.
 struct AddressQuery {
     QString address;
-    int answer = 0;
+    int answer = 1;
 };
 
 struct SaveImageRecord {

@@ -75,6 +75,8 @@ void UpgradeTask::send()
 
 void UpgradeTask::onResponse(const QByteArray& body)
 {
+    // The handler calls its client last and the body is its local: it may go.
+    m_handler.reset();
     if (!m_reply)
         m_reply = std::make_unique<UpgRet>();
     const bool ok = MessagePacker::unpackUpgradeReply(body, *m_reply);
@@ -83,5 +85,6 @@ void UpgradeTask::onResponse(const QByteArray& body)
 
 void UpgradeTask::onError(const ResourceError&)
 {
+    m_handler.reset();
     m_service.taskFinished(this, false);
 }

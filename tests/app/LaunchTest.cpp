@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/ui/UserDefaults.h"
 #include "app/BrisendaAppDelegate.h"
 #include "app/LaunchServices.h"
 #include "foundation/bus/GlobalController.h"
@@ -446,3 +447,13 @@ TEST(Launch, FaviconStoreIsSavedAndDestroyedOnTheEngineThread)
 }
 
 } // namespace
+
+TEST(Launch, TheFirstRunWritesThePreferenceDefaults)
+{
+    ASSERT_TRUE(app().launched);
+    const ui::UserDefaults& defaults = ui::UserDefaults::standard();
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("hasLaunched")));
+    EXPECT_TRUE(defaults.boolForKey(QStringLiteral("PrereadMode")));
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("DownloadTaskCount")), 3);
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("LinkOpenPolicy")), 1);
+}

@@ -121,6 +121,10 @@ struct Received {
     intptr_t value;   // the payload word of value commands
     QString text;     // a string the payload carries (current address, dialog message)
     bool synchronous;
+    // Progress records (id 0).
+    int kind = 0;
+    float fraction = 0;
+    int64_t bytes = 0;
 };
 
 // The tab's wrapper as the engine window sees it: registered with the bridge
@@ -144,6 +148,8 @@ public:
 
     // Answers synchronous commands of this id (runs on the main thread).
     void answer(int id, Script script) { m_scripts[id] = std::move(script); }
+    // Sees every command before it is answered or freed (main thread).
+    void watch(Script script) { m_watch = std::move(script); }
     // The next synchronous command of this id stays unanswered until finishHeld().
     void holdNext(int id) { m_holdId = id; }
     ShellCommand* held() const { return m_held; }
@@ -162,8 +168,20 @@ public:
         const WindowCommandInfo* info = windowCommandInfo(record->type);
         if (!info || !info->freePayload)
             seen.value = valueOfPayload(record->payload);
+        if (record->type == wcmd::Progress) {
+            auto* progress = static_cast<ProgressRecord*>(record->payload);
+            seen.kind = progress->kind;
+            seen.fraction = progress->fraction;
+            seen.bytes = progress->byteCount;
+            seen.text = progress->text;
+        }
+        if (record->type == wcmd::TitleAndAddress)
+            seen.text = static_cast<TitleRecord*>(record->payload)->title;
         if (record->type == wcmd::CurrentAddress)
             seen.text = static_cast<StringPair*>(record->payload)->first;
+        if (record->type == wcmd::CopyToPasteboard || record->type == wcmd::SearchWithText
+            || record->type == wcmd::SelectedText || record->type == wcmd::TrimmedSelection)
+            seen.text = static_cast<StringCell*>(record->payload)->text;
         if (record->type == wcmd::ScriptDialog)
             seen.text = static_cast<DialogRecord*>(record->payload)->message;
         if (record->type == wcmd::ContextMenu) {
@@ -174,6 +192,8 @@ public:
             std::lock_guard<std::mutex> lock(m_mutex);
             m_received.push_back(seen);
         }
+        if (m_watch)
+            m_watch(*record);
         if (synchronous) {
             if (m_holdId == record->type) {
                 m_holdId = -1;
@@ -218,6 +238,7 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Received> m_received;
     std::map<int, Script> m_scripts;
+    Script m_watch;
     std::atomic<bool> m_focused { false };
     int m_holdId = -1;
     ShellCommand* m_held = nullptr;
@@ -376,6 +397,7 @@ protected:
             ok = serveEngineUntil([&] { return finished; });
             QObject::disconnect(connection);
         });
+        settle(); // what the load posted has been delivered
         return ok;
     }
     // Changes one setting by its file key.

@@ -134,7 +134,8 @@ TEST_F(WindowChannel, WithoutAHandlerPostCommandKeepsNothing)
 TEST_F(WindowChannel, ViewStateNotifications)
 {
     CWebView* window = open();
-    load(window, QStringLiteral("<p>x</p>"), QUrl(QStringLiteral("http://example.test/page")));
+    ASSERT_TRUE(load(window, QStringLiteral("<p>x</p>"), QUrl(QStringLiteral("http://example.test/page"))));
+    settle(); // what the load posted arrives before the rows count
     const struct {
         int type;
         bool frameViewFlag;

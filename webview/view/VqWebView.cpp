@@ -90,6 +90,7 @@ void VqWebView::init(const ui::Rect& frame)
 
     m_webView = WebViewWrapperPool::instance().getWebViewWrapper();
     m_webView->setDelegate(this);
+    m_webView->setViewShown(!isHidden());
     m_webView->setViewRect(int(frame.width()), int(frame.height()));
 
     m_webContentView->setVqWebView(this);
@@ -301,6 +302,8 @@ void VqWebView::setHidden(bool hidden)
     const bool wasHidden = isHidden();
     ui::View::setHidden(hidden);
     m_hiddenCopy.store(hidden);
+    if (m_webView)
+        m_webView->setViewShown(!hidden);
     CATiledWebLayer* layer = tiledLayer();
     if (hidden) {
         if (layer)
@@ -351,8 +354,10 @@ QRectF VqWebView::invalidateRectWhenHidden()
 void VqWebView::repaint(const RectRegion& region)
 {
     if (!m_hiddenCopy.load()) {
+        // A layer without tiles (a new page cleared them) only paints its
+        // screen again when the whole of it is marked, as showing does.
         if (CATiledWebLayer* layer = tiledLayer())
-            layer->setNeedsDisplayInRegion(region);
+            layer->layerCount() < 1 ? layer->setNeedsDisplay() : layer->setNeedsDisplayInRegion(region);
         return;
     }
     unionHidden(QRectF(region.bounds()));

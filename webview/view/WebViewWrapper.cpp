@@ -4,11 +4,13 @@
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/thread/EngineCommand.h"
 #include "foundation/thread/EngineCommandQueue.h"
+#include "foundation/thread/EngineCommandTable.h"
 #include "foundation/thread/EngineEvents.h"
 #include "foundation/thread/ShellThread.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/UserDefaults.h"
+#include "port/view/WindowViewState.h"
 #include "port/window/CWebView.h"
 #include "webview/view/WebViewWrapperDelegate.h"
 #include "webview/view/WrapperRecords.h"
@@ -19,14 +21,6 @@
 #include <QWebHistory>
 #include <cmath>
 
-// The frame view's geometry and paint calls of the engine window. Before the
-// frame view is in the build they fall back to what the page itself offers.
-#if __has_include("port/view/WindowViewState.h")
-#include "port/view/WindowViewState.h"
-#define BRISENDA_FRAME_VIEW 1
-#else
-#define BRISENDA_FRAME_VIEW 0
-#endif
 
 namespace {
 
@@ -64,8 +58,7 @@ WebViewWrapper::~WebViewWrapper()
 
 bool WebViewWrapper::isFocused()
 {
-    WebViewWrapperDelegate* view = m_view.load();
-    return view && view->isFocused();
+    return m_view.load() && m_viewShown.load();
 }
 
 EngineCommand* WebViewWrapper::command(uint32_t type, void* payload) const
@@ -85,6 +78,15 @@ void WebViewWrapper::post(uint32_t type, void* payload)
 bool WebViewWrapper::sendSync(uint32_t type, void* payload)
 {
     return EngineCommandQueue::instance().sendSync(command(type, payload));
+}
+
+template<typename T>
+bool WebViewWrapper::dropUnlessRun(uint32_t type, T* payload)
+{
+    if (EngineCommandTable::entry(type))
+        return false;
+    delete payload;
+    return true;
 }
 
 // ---- Engine commands ----
@@ -121,9 +123,12 @@ void WebViewWrapper::loadUrl(const QString& url, bool recordFootmark)
         auto* record = new MyNaviRecord;
         record->op = 7;
         record->url = url;
-        sendSync(105, record);
+        if (!dropUnlessRun(105, record))
+            sendSync(105, record);
     }
-    post(11, new QString(url));
+    auto* address = new QString(url);
+    if (!dropUnlessRun(11, address))
+        post(11, address);
 }
 
 std::vector<std::optional<QString>> WebViewWrapper::pageProperties()
@@ -170,7 +175,8 @@ void WebViewWrapper::insertText(const QString& text)
     auto* record = new TextInsertRecord;
     record->text = QString(text.constData(), text.size());
     record->mode = 10000;
-    sendSync(34, record);
+    if (!dropUnlessRun(34, record))
+        sendSync(34, record);
 }
 
 void WebViewWrapper::updateSettings()
@@ -202,7 +208,9 @@ void WebViewWrapper::setVisible(bool visible)
 
 void WebViewWrapper::fileChosen(const QString& path)
 {
-    post(80, path.isNull() ? nullptr : new QString(path));
+    auto* chosen = path.isNull() ? nullptr : new QString(path);
+    if (!dropUnlessRun(80, chosen))
+        post(80, chosen);
 }
 
 void WebViewWrapper::switchSmartReader(bool on)
@@ -214,7 +222,9 @@ void WebViewWrapper::sendMenuSize(int width, int height)
 {
     if (!m_window)
         return;
-    post(104, new MenuSizeRecord { width, height });
+    auto* record = new MenuSizeRecord { width, height };
+    if (!dropUnlessRun(104, record))
+        post(104, record);
 }
 
 void WebViewWrapper::myNaviOperation(int op, int index, const QString& url, const QString& title, bool replace, int8_t* result)
@@ -230,7 +240,8 @@ void WebViewWrapper::myNaviOperation(int op, int index, const QString& url, cons
         record->result = result;
         record->replace = op == 2 ? 1 : uint8_t(replace);
     }
-    sendSync(105, record);
+    if (!dropUnlessRun(105, record))
+        sendSync(105, record);
 }
 
 void WebViewWrapper::updateInputRect()
@@ -274,26 +285,22 @@ bool WebViewWrapper::isInHomePage()
 QRect WebViewWrapper::inputRect()
 {
     QRect rect;
-#if BRISENDA_FRAME_VIEW
     onEngine([&] {
         if (CWebView::isLive(m_window)) {
             m_window->computeInputRect(true, 10000);
             rect = m_window->inputRect();
         }
     });
-#endif
     return rect;
 }
 
 QPoint WebViewWrapper::inputOrigin()
 {
     QPoint point;
-#if BRISENDA_FRAME_VIEW
     onEngine([&] {
         if (CWebView::isLive(m_window))
             point = m_window->viewState().inputPoint;
     });
-#endif
     return point;
 }
 
@@ -306,23 +313,16 @@ bool WebViewWrapper::hasPluginContent()
 bool WebViewWrapper::isThumbnailMode()
 {
     bool answer = false;
-#if BRISENDA_FRAME_VIEW
     onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->isThumbnailMode(); });
-#endif
     return answer;
 }
 
 void WebViewWrapper::storeViewFrame(int width, int height)
 {
-#if BRISENDA_FRAME_VIEW
     onEngine([&] {
         if (CWebView::isLive(m_window))
             m_window->storeViewRect(QRect(0, 0, width, height));
     });
-#else
-    (void)width;
-    (void)height;
-#endif
 }
 
 WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset()
@@ -331,13 +331,8 @@ WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset()
     onEngine([&] {
         if (!CWebView::isLive(m_window) || !m_window->page())
             return;
-#if BRISENDA_FRAME_VIEW
         const CWebView::ContentsSizeAndOffset size = m_window->contentsSizeAndOffset();
         geometry = { size.width, size.height, size.scrollX, size.scrollY };
-#else
-        const QSize size = m_window->page()->mainFrame()->contentsSize();
-        geometry = { size.width(), size.height(), 0, 0 };
-#endif
     });
     return geometry;
 }
@@ -348,9 +343,7 @@ float WebViewWrapper::viewportZoom()
     onEngine([&] {
         if (!CWebView::isLive(m_window))
             return;
-#if BRISENDA_FRAME_VIEW
         zoom = m_window->viewState().fixedScale;
-#endif
         if (zoom == 0)
             zoom = m_window->zoom();
     });
@@ -393,41 +386,25 @@ void WebViewWrapper::setFrameInCore(const QRect& frame, float scale)
 {
     if (!CWebView::isLive(m_window))
         return;
-#if BRISENDA_FRAME_VIEW
     m_window->setFrameAndZoom(QRect(0, 0, frame.width(), frame.height()), scale);
-#else
-    (void)frame;
-    m_window->setZoom(scale, false);
-#endif
 }
 
 void WebViewWrapper::setScrollPositionInCore(const QPoint& point)
 {
     if (!CWebView::isLive(m_window))
         return;
-#if BRISENDA_FRAME_VIEW
     m_window->setScrollPosition(point);
-#else
-    (void)point;
-#endif
 }
 
 void WebViewWrapper::zoomInCore(const QRect& frame, float scale, const QPoint& offset, bool thumbnail)
 {
     if (!CWebView::isLive(m_window))
         return;
-#if BRISENDA_FRAME_VIEW
     m_window->setFrameAndZoom(QRect(0, 0, frame.width(), frame.height()), scale);
     m_window->setScrollPosition(offset);
     m_window->setZoomingFlag(thumbnail);
     if (!thumbnail)
         m_window->rememberZoomForHost(scale);
-#else
-    (void)frame;
-    (void)offset;
-    (void)thumbnail;
-    m_window->setZoom(scale, false);
-#endif
 }
 
 void WebViewWrapper::paint(QPainter& painter, const QRectF& rect)
@@ -436,16 +413,6 @@ void WebViewWrapper::paint(QPainter& painter, const QRectF& rect)
         return;
     const QRect area(truncated(rect.x()), truncated(rect.y()), truncated(rect.width()), truncated(rect.height()));
     painter.save();
-#if BRISENDA_FRAME_VIEW
     m_window->paint(painter, area);
-#else
-    QWebFrame* frame = m_window->page()->mainFrame();
-    const QRect contents(QPoint(0, 0), frame->contentsSize());
-    for (const QRect& outside : QRegion(area).subtracted(QRegion(contents)))
-        painter.fillRect(outside, Qt::white);
-    if (m_window->page()->viewportSize() != frame->contentsSize())
-        m_window->page()->setViewportSize(frame->contentsSize());
-    frame->render(&painter, QWebFrame::ContentsLayer, QRegion(area));
-#endif
     painter.restore();
 }

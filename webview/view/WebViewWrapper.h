@@ -42,6 +42,9 @@ public:
     CWebView* coreWebView() const { return m_window; }
     WebViewWrapperDelegate* delegate() const { return m_view.load(); }
     void setDelegate(WebViewWrapperDelegate* view) { m_view.store(view); }
+    // The tab view's visibility, kept here for the engine thread's isFocused
+    // (the view itself may be going away on the main thread meanwhile).
+    void setViewShown(bool shown) { m_viewShown.store(shown); }
 
     // Engine commands.
     void sendKeyEvent(int key);         // 5: 1 Enter, 2 Backspace
@@ -108,6 +111,9 @@ public:
 
 private:
     EngineCommand* command(uint32_t type, void* payload = nullptr) const;
+    // A payload for a command no engine part runs is freed here: nothing else would.
+    template<typename T>
+    bool dropUnlessRun(uint32_t type, T* payload);
     void post(uint32_t type, void* payload = nullptr);
     bool sendSync(uint32_t type, void* payload = nullptr);
     void pageVisitStatistics(bool readAhead);
@@ -115,4 +121,5 @@ private:
 
     CWebView* m_window = nullptr;
     std::atomic<WebViewWrapperDelegate*> m_view { nullptr };
+    std::atomic<bool> m_viewShown { false };
 };

@@ -6,17 +6,12 @@
 #include <cstdint>
 
 // Payloads of the engine commands the tab's wrapper sends that no engine
-// header declares yet. The engine side reads them; the dispatcher frees them
+// header declares yet (the navigation page, text insertion, page properties,
+// the free-copy menu's size). The engine side reads them; the dispatcher frees them
 // by their type's rule.
 
-#if __has_include("port/view/ViewCommands.h")
+// Command 17 carries the engine's ViewRectRequest.
 #include "port/view/ViewCommands.h"
-#else
-// Command 17: the tab's view rectangle {0, 0, width, height}.
-struct ViewRectRequest {
-    QRect rect;
-};
-#endif
 
 // Command 34: text for the focused field; mode 10000 inserts it.
 struct TextInsertRecord {

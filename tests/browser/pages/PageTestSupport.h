@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/core/RunLoop.h"
 
+#include "browser/addressbar/AddressbarController.h"
 #include "browser/data/ISettingAgent.h"
 #include "browser/pages/PageFileWriter.h"
 #include "browser/pages/PageManageViewController.h"
@@ -55,7 +56,11 @@ private:
 
 class Recorder : public IVqController {
 public:
-    Recorder(QString name, QStringList& log, std::vector<MessagePtr>& messages) : m_name(std::move(name)), m_log(log), m_messages(messages) { }
+    Recorder(QString name, QStringList& log, std::vector<MessagePtr>& messages) : m_name(std::move(name)), m_log(log), m_messages(messages)
+    {
+        m_view = platform::makeRef<ui::View>(ui::Rect(0, 0, 768, 44));
+    }
+    ui::View* theView() override { return m_view.get(); }
     void handleMessage(const CommandMessage& m) override
     {
         m_log.push_back(m_name + ":" + m.command());
@@ -66,6 +71,7 @@ public:
 
 private:
     QString m_name;
+    platform::RefPtr<ui::View> m_view;
     QStringList& m_log;
     std::vector<MessagePtr>& m_messages;
 };
@@ -92,11 +98,13 @@ protected:
         window->addSubview(rootView);
         for (const char* name : GlobalController::controllerNames) {
             const QString n = QLatin1String(name);
-            if (n == QLatin1String("PageManager"))
+            if (realControllers.contains(n))
                 continue;
             GlobalController::registerControllerClass(n, [this, n] { return platform::RefPtr<IVqController>(new Recorder(n, log, messages)); });
         }
         PageManageViewController::registerControllerClass();
+        if (realControllers.contains(QStringLiteral("Addressbar")))
+            AddressbarController::registerControllerClass();
         installAgentMaker();
         startBus();
     }
@@ -190,6 +198,8 @@ protected:
     std::vector<MessagePtr> messages;
     QStringList loads;
     QStringList tips;
+    // Seats filled by the real controllers; recorders sit in the others.
+    QStringList realControllers { QStringLiteral("PageManager") };
 };
 
 using PageTest = PageFixture<::testing::Test>;

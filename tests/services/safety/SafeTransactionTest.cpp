@@ -79,8 +79,9 @@ TEST_F(SafeTransactionTest, RepliesEndInOneOutcomeOnEitherRoad)
         });
         EXPECT_EQ(core.responses, c.coreResponds ? 1 : 0);
         EXPECT_EQ(core.failures, c.coreResponds ? 0 : 1);
-        if (c.coreResponds)
+        if (c.coreResponds) {
             EXPECT_EQ(core.response.scan_result, 5);
+        }
 
         TransactionClient shell;
         std::unique_ptr<SafeTransaction> transaction = SafeTransaction::create(&shell);
@@ -198,4 +199,29 @@ TEST_F(SafeTransactionTest, MessageBytesFollowTheFieldTables)
     EXPECT_EQ(response.web_url.toByteArray(), "b.c");
     EXPECT_EQ(response.special, 2);
     EXPECT_EQ(response.kindCode(), 141);
+}
+
+namespace {
+class CappedSafeTransactionTest : public SafetyFixture {
+protected:
+    QByteArray extraDefaults() const override { return "[ServerLimits]\nServerReplyMaxBytes=64\n"; }
+};
+} // namespace
+
+// The engine road collects no more than the server reply limit.
+TEST_F(CappedSafeTransactionTest, TheEngineRoadStopsAtTheReplyLimit)
+{
+    for (int length : { 8, 200 }) {
+        SCOPED_TRACE(length);
+        ASSERT_TRUE(script({ { "/urlsafe", QJsonArray { safeReply({ { "scan_result", 5 }, { "web_url", QString(length, 'a') } }) } } }));
+        const auto held = requestTo(url("/urlsafe"), "http://b.c/");
+        TransactionClient core;
+        onEngine([&] {
+            std::unique_ptr<SafeTransaction> transaction = SafeTransaction::create(&core);
+            ASSERT_TRUE(transaction->send(*held));
+            serveEngineUntil([&] { return core.outcomes() > 0; });
+        });
+        EXPECT_EQ(core.responses, length < 64 ? 1 : 0);
+        EXPECT_EQ(core.failures, length < 64 ? 0 : 1);
+    }
 }

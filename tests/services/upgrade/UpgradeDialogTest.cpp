@@ -72,8 +72,14 @@ protected:
         const int before = upgradeRequests().size();
         command(name);
         ASSERT_TRUE(runUntil([&] { return upgradeRequests().size() > before; }));
-        // The reply is heard on a later turn; an alert then shows, or nothing.
-        pumpUntil([&] { return alert() != nullptr; }, 1.5);
+        // Until the service has heard the outcome (an alert then shows, or nothing).
+        ASSERT_TRUE(pumpUntil([] {
+            for (const auto& task : UpgradeService::instance()->tasks()) {
+                if (task->isSending())
+                    return false;
+            }
+            return true;
+        }));
     }
     static QString text(const char* key) { return LanguageImpl::localizedString(QString::fromLatin1(key)); }
 

@@ -1,5 +1,7 @@
 #include "tests/webview/view/TabViewTestSupport.h"
 
+#include "tests/webview/WebviewTestSupport.h"
+
 #include "foundation/thread/CoreThreadContext.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/InputDriver.h"
@@ -69,6 +71,15 @@ TEST(ContentViewClip, ClipBoxesGrowToWholeUnits)
 // paints nothing and still clears the painting flag.
 TEST_F(ContentView, BatchesStopAtTheFirstMissingContext)
 {
+    // The tab's own tiles paint elsewhere meanwhile, so that only the calls
+    // below touch the painting flag.
+    struct Idle : WebContentDrawDelegate {
+        void drawLayer(CATiledWebLayer&, ui::GraphicsContext&) override { }
+        void drawLayerInContextArray(CATiledWebLayer&, const std::vector<ui::GraphicsContext*>&) override { }
+    } idle;
+    view->tiledLayer()->setContentDrawDelegate(&idle);
+    ASSERT_TRUE(webviewtest::waitForIdle(*view->tiledLayer()));
+    CoreThreadContext::instance().clearFlags(CoreThreadContext::PaintingFlag);
     QImage first(64, 64, QImage::Format_ARGB32_Premultiplied), third(64, 64, QImage::Format_ARGB32_Premultiplied);
     first.fill(Qt::green);
     third.fill(Qt::green);
@@ -94,6 +105,7 @@ TEST_F(ContentView, BatchesStopAtTheFirstMissingContext)
         view->contentView()->setVqWebView(view);
     }
     EXPECT_EQ(after.pixel(10, 10), QColor(Qt::green).rgb());
+    view->tiledLayer()->setContentDrawDelegate(view->contentView()->drawHelper());
 }
 
 // A tap: touch-down at once, touch-up 0.3 s after the finger lifted.
@@ -160,6 +172,7 @@ TEST_F(ContentView, LongPressSendsItsOwnEvent)
 {
     ui::InputDriver driver(*window);
     driver.longPress(ui::Point(120, 130), 1.0);
+    settle();
     bool seen = false;
     for (const Sent& sent : EngineLog::instance().sent())
         seen |= sent.type == 6 && sent.op == 32 && sent.code == 1 && sent.point == QPoint(120, 130);

@@ -4,6 +4,7 @@
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/thread/EngineEvents.h"
 #include "platform/core/Clock.h"
+#include "platform/ui/GraphicsContext.h"
 #include "platform/ui/UserDefaults.h"
 #include "webview/picture/WebViewPictureFactory.h"
 #include "webview/view/VqWebView.h"
@@ -123,6 +124,44 @@ const EngineCommandEntry* recordingEntry(const char* name, PayloadRule rule)
     static const EngineCommandEntry sender { name, false, false, PayloadRule::Sender, recordCommand, nullptr };
     return rule == PayloadRule::Freed ? &freed : rule == PayloadRule::Sender ? &sender : &value;
 }
+
+// Forwards the layer's draws to the tab's own painter and remembers each clip.
+class DrawSpy : public WebContentDrawDelegate {
+public:
+    explicit DrawSpy(WebContentDrawDelegate* inner) : m_inner(inner) { }
+    void drawLayer(CATiledWebLayer& layer, ui::GraphicsContext& context) override
+    {
+        note(context);
+        m_inner->drawLayer(layer, context);
+    }
+    void drawLayerInContextArray(CATiledWebLayer& layer, const std::vector<ui::GraphicsContext*>& contexts) override
+    {
+        for (ui::GraphicsContext* context : contexts)
+            note(*context);
+        m_inner->drawLayerInContextArray(layer, contexts);
+    }
+    bool paintsWholeClip() const override { return true; }
+    std::vector<QRectF> clips()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_clips;
+    }
+    void clear()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_clips.clear();
+    }
+
+private:
+    void note(ui::GraphicsContext& context)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_clips.push_back(context.clipBoundingBox());
+    }
+    WebContentDrawDelegate* m_inner;
+    std::mutex m_mutex;
+    std::vector<QRectF> m_clips;
+};
 
 // A tab view's delegate that records what it was told.
 class RecordingDelegate : public VqWebViewDelegate {

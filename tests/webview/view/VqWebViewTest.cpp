@@ -8,44 +8,6 @@ using namespace tabtest;
 
 namespace {
 
-// Forwards the layer's draws to the tab's own painter and remembers each clip.
-class DrawSpy : public WebContentDrawDelegate {
-public:
-    explicit DrawSpy(WebContentDrawDelegate* inner) : m_inner(inner) { }
-    void drawLayer(CATiledWebLayer& layer, ui::GraphicsContext& context) override
-    {
-        note(context);
-        m_inner->drawLayer(layer, context);
-    }
-    void drawLayerInContextArray(CATiledWebLayer& layer, const std::vector<ui::GraphicsContext*>& contexts) override
-    {
-        for (ui::GraphicsContext* context : contexts)
-            note(*context);
-        m_inner->drawLayerInContextArray(layer, contexts);
-    }
-    bool paintsWholeClip() const override { return true; }
-    std::vector<QRectF> clips()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_clips;
-    }
-    void clear()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_clips.clear();
-    }
-
-private:
-    void note(ui::GraphicsContext& context)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_clips.push_back(context.clipBoundingBox());
-    }
-    WebContentDrawDelegate* m_inner;
-    std::mutex m_mutex;
-    std::vector<QRectF> m_clips;
-};
-
 class TabView : public TabViewTest {
 protected:
     void SetUp() override
@@ -66,7 +28,28 @@ protected:
     static void paintScreen(VqWebView* view)
     {
         view->tiledLayer()->setNeedsDisplay();
-        ASSERT_TRUE(webviewtest::waitForIdle(*view->tiledLayer()));
+        ASSERT_TRUE(idle(view));
+    }
+    // The layer's delayed work runs on the test clock: it moves until the
+    // render thread has nothing left to paint.
+    static bool idle(VqWebView* view)
+    {
+        for (int pass = 0; pass < 5; ++pass) {
+            platform::Clock::advance(0.31);
+            settle();
+            if (!webviewtest::waitForIdle(*view->tiledLayer(), 10))
+                return false;
+            settle();
+            if (!view->tiledLayer()->hasZoomTimer() && !view->tiledLayer()->haveLayerNeedRepaint())
+                return true;
+        }
+        return false;
+    }
+    // Marking the screen makes its tiles at once (they paint later).
+    static void makeTiles(VqWebView* view)
+    {
+        view->tiledLayer()->setNeedsDisplay();
+        ASSERT_GE(view->tiledLayer()->layerCount(), 1);
     }
 };
 
@@ -108,11 +91,11 @@ TEST_F(TabView, ShowingRepaintsWhatWasMissed)
         view->setHidden(!c.collect && !c.dropTiles ? false : true);
         if (c.dropTiles)
             view->releaseBigResourcesInMemory();
-        ASSERT_TRUE(webviewtest::waitForIdle(*view->tiledLayer()));
+        ASSERT_TRUE(idle(view));
         spy.clear();
         view->setHidden(false);
         EXPECT_TRUE(view->invalidateRectWhenHidden().isEmpty());
-        ASSERT_TRUE(webviewtest::waitForIdle(*view->tiledLayer()));
+        ASSERT_TRUE(idle(view));
         const std::vector<QRectF> clips = spy.clips();
         if (c.dropTiles) {
             QRectF painted;
@@ -170,7 +153,7 @@ TEST_F(TabView, ReleasingMemoryTakesTheOldestHiddenTiles)
     VqWebView* b = makeView();
     VqWebView* c = makeView();
     for (VqWebView* view : { a, b, c })
-        paintScreen(view);
+        makeTiles(view);
     EXPECT_FALSE(VqWebView::reduceLRUViewMemory()); // all visible
 
     platform::Clock::advance(10);
@@ -195,8 +178,8 @@ TEST_F(TabView, AViewNeverShownGoesFirst)
     WebViewWrapperPool::instance(2);
     VqWebView* shown = makeView();
     VqWebView* never = makeView();
-    paintScreen(shown);
-    paintScreen(never);
+    makeTiles(shown);
+    makeTiles(never);
     shown->setHidden(false);
     shown->setHidden(true);
     never->setHidden(true);

@@ -1,0 +1,12 @@
+#include "app/StatsShellServices.h"
+#include "services/stats/StatsService.h"
+
+void StatsShellServices::addVisitedUrl(const QString& url, bool documentFlag, bool readAhead)
+{
+    StatsService::instance()->addVisitedUrl(url, documentFlag, readAhead);
+}
+
+void StatsShellServices::setPluginCrashMarker(bool set)
+{
+    StatsService::instance()->setCrashFlag(StatsService::PluginMarker, set);
+}

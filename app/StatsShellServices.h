@@ -1,0 +1,11 @@
+#pragma once
+#include "webview/view/WebViewShellServices.h"
+
+// The web view shell's visit statistics and plug-in crash marker go to the
+// statistics service; its other calls keep the recording stand-in until
+// their parts register their own.
+class StatsShellServices : public RecordingShellServices {
+public:
+    void addVisitedUrl(const QString& url, bool documentFlag, bool readAhead) override;
+    void setPluginCrashMarker(bool set) override;
+};

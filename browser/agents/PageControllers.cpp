@@ -1,0 +1,24 @@
+#include "browser/agents/PageControllers.h"
+
+#include "browser/addressbar/AddressbarController.h"
+#include "browser/agents/UIWebViewAgent.h"
+#include "browser/agents/VqWebViewAgent.h"
+#include "browser/pages/PageManageViewController.h"
+#include "engine/page/SystemWebPage.h"
+
+void registerPageAgents()
+{
+    SystemWebPage::registerPayloads();
+    PageManager::agentMaker() = [](int tag, int viewType) -> AgentPtr {
+        if (viewType == 0)
+            return platform::makeRef<UIWebViewAgent>(tag);
+        return platform::makeRef<VqWebViewAgent>(tag);
+    };
+}
+
+void registerPageControllers()
+{
+    registerPageAgents();
+    PageManageViewController::registerControllerClass();
+    AddressbarController::registerControllerClass();
+}

@@ -1,0 +1,39 @@
+#include "port/dialogs/DialogEngineCommands.h"
+
+#include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandTable.h"
+#include "port/window/CWebView.h"
+#include "port/window/PortEngineCommands.h"
+#include "port/window/WindowCommands.h"
+
+namespace {
+
+template<typename T>
+T& payloadOf(EngineCommand& c)
+{
+    return *static_cast<T*>(c.payload);
+}
+
+// 80: the file the user picked (a null text: none).
+int runFileChosen(EngineCommand& c)
+{
+    c.window->fileChosen(c.payload ? payloadOf<StringCell>(c).text : QString());
+    return 1;
+}
+
+struct Row {
+    uint32_t type;
+    EngineCommandEntry entry;
+};
+
+const Row kRows[] = {
+    { 80, { "fileChosen", true, true, PayloadRule::Freed, runFileChosen, deletePayload<StringCell> } },
+};
+
+} // namespace
+
+void registerDialogEngineCommands()
+{
+    for (const Row& row : kRows)
+        registerPortCommand(row.type, &row.entry);
+}

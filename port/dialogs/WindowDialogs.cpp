@@ -1,0 +1,179 @@
+#include "port/window/CWebView.h"
+
+#include "engine/page/WebPageVq.h"
+#include "foundation/settings/CSettingManager.h"
+#include "foundation/settings/SettingsSnapshot.h"
+#include "foundation/thread/ReentryThreadHelper.h"
+#include "port/dialogs/DownloadRecordBuilder.h"
+#include "port/window/WindowCallbackScope.h"
+#include "port/window/WindowCommands.h"
+
+#include <QWebElement>
+#include <QWebFrame>
+#include <map>
+
+namespace {
+
+// The file chooser a window waits on (engine thread only; one per window).
+struct ChooserWait {
+    bool answered = false;
+    QString path;
+};
+
+std::map<const CWebView*, ChooserWait*>& chooserWaits()
+{
+    static std::map<const CWebView*, ChooserWait*> waits;
+    return waits;
+}
+
+// Sends a dialog record and keeps it when the shell answered: a cancelled
+// round trip leaves the record (and its result) to the bridge.
+bool sendDialog(CWebView& window, DialogRecord* record, QString* text)
+{
+    const CWebView::RoundTrip trip = window.sendCommandSync(wcmd::ScriptDialog, record);
+    if (trip == CWebView::RoundTrip::Cancelled)
+        return false;
+    const bool accepted = trip == CWebView::RoundTrip::Answered && record->result && record->result->accepted != 0;
+    if (accepted && text)
+        *text = record->result->text;
+    delete record;
+    return accepted;
+}
+
+} // namespace
+
+bool CWebView::runJavaScriptConfirm(const QString& message)
+{
+    auto* record = new DialogRecord;
+    record->kind = 1;
+    record->message = message;
+    record->result = std::make_unique<DialogResult>();
+    return sendDialog(*this, record, nullptr);
+}
+
+bool CWebView::runJavaScriptPrompt(const QString& message, const QString& defaultText, QString& result)
+{
+    auto* record = new DialogRecord;
+    record->kind = 2;
+    record->message = message;
+    record->defaultText = defaultText;
+    record->result = std::make_unique<DialogResult>();
+    return sendDialog(*this, record, &result);
+}
+
+CWebView* CWebView::createWindow(int flag, const QString& url)
+{
+    if (!m_handler)
+        return nullptr;
+    auto* request = new NewWindowRequest;
+    request->url = url;
+    request->flag = flag;
+    const RoundTrip trip = sendCommandSync(wcmd::NewWindow, request);
+    if (trip == RoundTrip::Cancelled)
+        return nullptr;
+    CWebView* made = trip == RoundTrip::Answered ? request->result : nullptr;
+    delete request;
+    // The opener may have closed meanwhile; the new window must still be live
+    // and have its page.
+    if (!made || !isLive(made) || !made->page())
+        return nullptr;
+    made->setLayoutStyle(m_layoutStyle);
+    return made;
+}
+
+bool CWebView::wantsCamera() const
+{
+    if (!m_page)
+        return false;
+    QWebFrame* frame = m_page->currentFrame() ? m_page->currentFrame() : m_page->mainFrame();
+    return frame->evaluateJavaScript(QStringLiteral(
+        "(function () { var e = document.activeElement; return !!e && e.tagName === 'INPUT'"
+        " && (e.getAttribute('data-vq-camera') || '').toLowerCase() === 'cameramodel'; })()")).toBool();
+}
+
+QString CWebView::chooseFile()
+{
+    if (!m_page || m_closed || chooserWaits().count(this))
+        return QString();
+    auto* record = new MediaPanelRecord;
+    record->cameraModel = wantsCamera() ? 1 : 0;
+    // The picker anchors at the focused field (contents coordinates).
+    QWebFrame* frame = m_page->currentFrame() ? m_page->currentFrame() : m_page->mainFrame();
+    QWebElement field = frame->findFirstElement(QStringLiteral("input:focus"));
+    if (field.isNull())
+        field = frame->findFirstElement(QStringLiteral("input[type=file]"));
+    if (!field.isNull()) {
+        QRect box = field.geometry();
+        for (QWebFrame* f = frame; f && f->parentFrame(); f = f->parentFrame())
+            box.translate(f->geometry().topLeft() - f->scrollPosition());
+        record->a = box.x();
+        record->b = box.y();
+        record->c = box.width();
+        record->d = box.height();
+    }
+    if (!postCommand(wcmd::FileOrMediaPanel, record)) {
+        delete record;
+        return QString();
+    }
+    ChooserWait wait;
+    chooserWaits()[this] = &wait;
+    {
+        WindowCallbackScope scope(*this);
+        // Serves the engine inbox only; 80 and a close arrive through it.
+        ReentryThreadHelper::waiterForCurrentThread().waitUntil([&] { return wait.answered || m_closed; });
+    }
+    chooserWaits().erase(this);
+    return wait.answered ? wait.path : QString();
+}
+
+bool CWebView::isChoosingFile() const
+{
+    return chooserWaits().count(this) != 0;
+}
+
+void CWebView::fileChosen(const QString& path)
+{
+    auto it = chooserWaits().find(this);
+    if (it == chooserWaits().end())
+        return;
+    it->second->answered = true;
+    it->second->path = path;
+    ReentryThreadHelper::waiterForCurrentThread().wake();
+}
+
+void CWebView::download(const QNetworkRequest& request, const QNetworkReply* response)
+{
+    if (!m_page)
+        return;
+    DownloadRecord* record = makeDownloadRecord(DownloadSource::from(request, response));
+    if (!postCommand(wcmd::Download, record))
+        delete record;
+}
+
+void CWebView::requestShell(QWebFrame* frame, int kind, const QString& address, const QString& command, int argument)
+{
+    auto* record = new ShellRequestRecord { kind, address, command, argument };
+    if (frame && command.startsWith(QLatin1String("ext:scan_addr_book"), Qt::CaseInsensitive))
+        notifyProgress(frame, 1);
+    if (!postCommand(wcmd::ShellRequest, record))
+        delete record;
+}
+
+void CWebView::postFormUrls(const QString& a, const QString& b)
+{
+    postCurrentURL();
+    auto* pair = new StringPair { a, b };
+    if (!postCommand(wcmd::FormUrls, pair))
+        delete pair;
+}
+
+int CWebView::askSelectionMenu()
+{
+    auto* cell = new IntCell;
+    const RoundTrip trip = sendCommandSync(wcmd::SelectionMenu, cell);
+    if (trip == RoundTrip::Cancelled)
+        return 0;
+    const int value = trip == RoundTrip::Answered ? cell->value : 0;
+    delete cell;
+    return value;
+}

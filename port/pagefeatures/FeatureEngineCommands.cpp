@@ -1,0 +1,67 @@
+#include "port/pagefeatures/FeatureEngineCommands.h"
+
+#include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandTable.h"
+#include "port/pagefeatures/FeatureCommands.h"
+#include "port/window/CWebView.h"
+#include "port/window/PortEngineCommands.h"
+#include "port/window/WindowCommands.h"
+
+namespace {
+
+template<typename T>
+T& payloadOf(EngineCommand& c)
+{
+    return *static_cast<T*>(c.payload);
+}
+
+QString textOf(EngineCommand& c)
+{
+    return c.payload ? payloadOf<StringCell>(c).text : QString();
+}
+
+int runSelectedText(EngineCommand& c) { c.window->postSelectedText(); return 1; }
+int runTrimmedSelection(EngineCommand& c) { c.window->postTrimmedSelection(); return 1; }
+int runSearchSelection(EngineCommand& c) { c.window->searchSelection(); return 1; }
+int runCopySelection(EngineCommand& c) { c.window->copySelectedText(); return 1; }
+int runCopyAddress(EngineCommand& c) { c.window->copyFocusedAddress(); return 1; }
+int runCopyLinkText(EngineCommand& c) { c.window->copyFocusedLinkText(); return 1; }
+int runCopyCurrentUrl(EngineCommand& c) { c.window->copyCurrentUrl(); return 1; }
+int runFind(EngineCommand& c) { c.window->findInPage(payloadOf<FindRequest>(c)); return 1; }
+int runClearFind(EngineCommand& c) { c.window->clearFindHighlight(); return 1; }
+int runAd(EngineCommand& c) { c.window->handleAdDiv(textOf(c)); return 1; }
+int runLinkClick(EngineCommand& c) { c.window->handleLinkClick(textOf(c)); return 1; }
+int runStepForward(EngineCommand& c) { c.window->stepImage(true); return 1; }
+int runStepBackward(EngineCommand& c) { c.window->stepImage(false); return 1; }
+int runMyNavi(EngineCommand& c) { c.window->handleMyNaviCommand(payloadOf<NaviRequest>(c)); return 1; }
+
+struct Row {
+    uint32_t type;
+    EngineCommandEntry entry;
+};
+
+// 62 and 105 are sent synchronously: the shell keeps and reads the record.
+const Row kRows[] = {
+    { 48, { "postSelectedText", true, false, PayloadRule::Value, runSelectedText, nullptr } },
+    { 49, { "postTrimmedSelection", true, false, PayloadRule::Value, runTrimmedSelection, nullptr } },
+    { 51, { "searchSelection", true, false, PayloadRule::Value, runSearchSelection, nullptr } },
+    { 52, { "copySelectedText", true, false, PayloadRule::Value, runCopySelection, nullptr } },
+    { 53, { "copyFocusedAddress", true, false, PayloadRule::Value, runCopyAddress, nullptr } },
+    { 54, { "copyFocusedLinkText", true, false, PayloadRule::Value, runCopyLinkText, nullptr } },
+    { 55, { "copyCurrentUrl", true, false, PayloadRule::Value, runCopyCurrentUrl, nullptr } },
+    { 62, { "findInPage", true, true, PayloadRule::Sender, runFind, nullptr } },
+    { 63, { "clearFindHighlight", true, false, PayloadRule::Value, runClearFind, nullptr } },
+    { 85, { "handleAdDiv", true, true, PayloadRule::Freed, runAd, deletePayload<StringCell> } },
+    { 86, { "handleLinkClick", true, true, PayloadRule::Freed, runLinkClick, deletePayload<StringCell> } },
+    { 100, { "stepImageForward", true, false, PayloadRule::Value, runStepForward, nullptr } },
+    { 101, { "stepImageBackward", true, false, PayloadRule::Value, runStepBackward, nullptr } },
+    { 105, { "handleMyNaviCommand", true, true, PayloadRule::Sender, runMyNavi, nullptr } },
+};
+
+} // namespace
+
+void registerFeatureEngineCommands()
+{
+    for (const Row& row : kRows)
+        registerPortCommand(row.type, &row.entry);
+}

@@ -1,0 +1,71 @@
+#include "port/save/PageSaveCommands.h"
+
+#include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandTable.h"
+#include "port/save/PageSaver.h"
+#include "port/window/CWebView.h"
+#include "port/window/PortEngineCommands.h"
+#include "engine/network/PageResourceStore.h"
+#include "engine/page/WebPageVq.h"
+
+#include <mutex>
+
+namespace {
+
+std::function<ContextMenuImage(QWebPage&)>& menuImageSource()
+{
+    static auto* source = new std::function<ContextMenuImage(QWebPage&)>;
+    return *source;
+}
+
+int runSavePage(EngineCommand& c)
+{
+    auto* record = static_cast<SavePageRecord*>(c.payload);
+    record->result = false;
+    if (!c.window || !c.window->page())
+        return 1;
+    WebPageVq& page = *c.window->page();
+    PageSaver saver(page);
+    // The bytes as the page received them, from its resource store.
+    saver.setResourceBytes([&page](const QUrl& address) {
+        const PageResourceStore::Resource* resource = page.resources().find(address);
+        return resource ? resource->data : QByteArray();
+    });
+    record->result = saver.savePageToFolder(record->folder, record->name, record->type);
+    return 1;
+}
+
+int runSaveImage(EngineCommand& c)
+{
+    auto* record = static_cast<SaveImageFileRecord*>(c.payload);
+    record->result = c.window && c.window->page()
+        && PageSaveCommands::saveImageToFile(*c.window->page(), record->folder, record->fileName);
+    return 1;
+}
+
+const EngineCommandEntry kSavePage { "savePage", true, true, PayloadRule::Sender, runSavePage, nullptr };
+const EngineCommandEntry kSaveImage { "saveImage", true, true, PayloadRule::Sender, runSaveImage, nullptr };
+
+} // namespace
+
+void PageSaveCommands::setContextMenuImageSource(std::function<ContextMenuImage(QWebPage&)> source)
+{
+    menuImageSource() = std::move(source);
+}
+
+bool PageSaveCommands::saveImageToFile(QWebPage& page, const QString& folder, const QString& fileName)
+{
+    if (folder.isEmpty() || fileName.isEmpty() || !menuImageSource())
+        return false;
+    const ContextMenuImage image = menuImageSource()(page);
+    if (image.address.isEmpty() || image.bytes.isEmpty())
+        return false;
+    const QString path = folder.endsWith(QLatin1Char('/')) ? folder + fileName : folder + QLatin1Char('/') + fileName;
+    return PageSaver::writeBytesToFile(path, image.bytes);
+}
+
+void PageSaveCommands::registerCommands()
+{
+    registerPortCommand(24, &kSavePage);
+    registerPortCommand(25, &kSaveImage);
+}

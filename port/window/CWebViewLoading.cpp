@@ -1,0 +1,374 @@
+// The engine window's loads: typed addresses, local pages, "ext:" command
+// addresses, "wnd:" pages, form posts, data, history steps, and the
+// question whether an address is loaded at all.
+#include "port/window/CWebView.h"
+
+#include "engine/page/WebPageVq.h"
+#include "foundation/settings/CSettingManager.h"
+#include "net/cache/DiskCacheManager.h"
+#include "net/cache/PageDiskCache.h"
+#include "net/ext/ExtTransactionQueue.h"
+#include "net/ext/IExtRequestHost.h"
+#include "net/http/HttpHooks.h"
+#include "net/params/VqPageBusinessManager.h"
+#include "net/transaction/ExtPrefixTable.h"
+#include "port/loader/FrameLoaderClientVq.h"
+#include "port/util/PortUtilities.h"
+#include "port/util/UrlClassification.h"
+#include "port/window/PageClientVq.h"
+#include "port/window/WebViewImage.h"
+#include "port/window/WindowCommands.h"
+
+#include <QNetworkRequest>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebHistory>
+#include <QWebSettings>
+
+namespace {
+
+const char* const kExtPrefixes[] = { "ext:e:", "ext:es:", "ext:a:", "ext:as:" };
+
+QString encodingForAddresses(const CSettingManager* settings)
+{
+    if (!settings)
+        return QString();
+    switch (settings->snapshot()->values.page.DefaultEncoding) {
+    case 1: return QStringLiteral("GBK");
+    case 0:
+    case 2: return QStringLiteral("UTF-8");
+    default: return QString();
+    }
+}
+
+QByteArray localPage(const QString& key)
+{
+    if (!ExtTransactionQueue::exists())
+        return QByteArray();
+    ILocalPageSource* pages = ExtTransactionQueue::instance().localPages();
+    return pages ? pages->page(QString(), key, false) : QByteArray();
+}
+
+} // namespace
+
+FrameLoaderClientVq* CWebView::loaderClient() const
+{
+    return m_client ? &m_client->loader() : nullptr;
+}
+
+bool CWebView::loadURL(const QString& argument)
+{
+    if (!m_page || !m_pageCreated)
+        return false;
+    stopLoading();
+    QWebFrame* frame = m_page->mainFrame();
+    if (!frame)
+        return false;
+    QString address = argument;
+    QString extPrefix;
+    if (m_settings && address.startsWith(QLatin1String("ext:"), Qt::CaseInsensitive)) {
+        const QByteArray page = localPage(address);
+        if (!page.isNull())
+            return loadData(page, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), address, address);
+        for (const char* prefix : kExtPrefixes) {
+            if (address.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) {
+                extPrefix = QLatin1String(prefix);
+                break;
+            }
+        }
+        // The address wrappers are the shell's own loads; commands follow
+        // the internal-command rule.
+        if (extPrefix.isEmpty() && !isInternalCommandUrl(address, QString()))
+            return false;
+        address = m_settings->parseCommandUrl(address);
+    }
+    address = completeTypedAddress(address, true);
+    const QUrl url = urlWithEncoding(address, encodingForAddresses(m_settings));
+    QNetworkRequest request(url);
+    // The prefix travels beside the load, never as a header a page could set.
+    if (!extPrefix.isEmpty())
+        ExtPrefixTable::instance().set(frame, QString::fromLatin1(url.toEncoded()), extPrefix);
+    m_loadState = 3;
+    frame->load(request);
+    if (m_pictureImage)
+        m_pictureImage->invalidate(QRect(QPoint(), m_viewRect.size()), true, false);
+    return true;
+}
+
+void CWebView::openSelectionAsUrl()
+{
+    if (!m_page)
+        return;
+    const QString text = selectedText(m_page.get()).trimmed();
+    if (text.isEmpty())
+        return;
+    const QString address = completeTypedAddress(text, false);
+    if (!QUrl(address).isValid())
+        return;
+    auto* cell = new StringCell { address };
+    if (!postCommand(wcmd::OpenSelectionAsUrl, cell))
+        delete cell;
+}
+
+bool CWebView::pageInfo(PageInfoRecord& record)
+{
+    if (!m_page)
+        return false;
+    QWebFrame* frame = m_page->mainFrame();
+    record.address = currentURL();
+    QWebElement focused = frame->findFirstElement(QStringLiteral(":focus"));
+    QWebElement link = focused;
+    while (!link.isNull() && link.tagName().compare(QLatin1String("a"), Qt::CaseInsensitive) != 0)
+        link = link.parent();
+    QWebElement image = focused.tagName().compare(QLatin1String("img"), Qt::CaseInsensitive) == 0
+        ? focused
+        : focused.findFirst(QStringLiteral("img"));
+    if (!link.isNull()) {
+        QString href = frame->baseUrl().resolved(QUrl(link.attribute(QStringLiteral("href")))).toString();
+        const QString jump = m_settings ? m_settings->bundleValue(QStringLiteral("Port"), QStringLiteral("JumpServicePrefix")) : QString();
+        if (!jump.isEmpty() && href.startsWith(jump)) {
+            const QString command = QUrl::fromPercentEncoding(href.mid(jump.size()).toUtf8());
+            href = m_settings->parseCommandUrl(command);
+        }
+        record.link = href;
+    }
+    if (!image.isNull())
+        record.image = frame->baseUrl().resolved(QUrl(image.attribute(QStringLiteral("src")))).toString();
+    const int bytes = frame->url().isEmpty() ? 0 : m_receivedBytes;
+    record.size = QString::asprintf("%.1f", bytes / 1024.0) + QStringLiteral("KB");
+    record.encoding = frame->evaluateJavaScript(QStringLiteral("document.characterSet")).toString();
+    if (record.encoding.isEmpty())
+        record.encoding = m_page->settings()->defaultTextEncoding();
+    return true;
+}
+
+void CWebView::stopLoading()
+{
+    if (!m_page)
+        return;
+    if (m_waitingAnimation && m_waitingAnimation->isAnimating())
+        m_waitingAnimation->stopAnimation(false);
+    QWebFrame* frame = m_page->mainFrame();
+    const QString address = frame->url().toString();
+    if (m_loadState != 3 && address.startsWith(QLatin1String("wnd:ZudUzeruv"))) {
+        auto* target = new WndTargetRecord { address.mid(4), 1 };
+        if (!postCommand(wcmd::WndPage, target))
+            delete target;
+    }
+    // The stop's own finish is reported below, as a stop (fraction 0).
+    m_stopping = true;
+    m_page->triggerAction(QWebPage::Stop);
+    if (m_companion)
+        m_companion->triggerAction(QWebPage::Stop);
+    m_stopping = false;
+    if (!m_closed)
+        didReceiveTitle(frame, mainFrameTitle());
+    if (m_loadState != 3) {
+        m_loadState = 3;
+        postProgress(3, 0.0f, m_receivedBytes, QStringLiteral("Finish Loading"));
+    }
+    if (m_pictureImage) {
+        m_pictureImage->flushIfPending();
+        m_pictureImage->clearDirty();
+    }
+}
+
+void CWebView::prepareHistoryStep()
+{
+    if (m_pictureImage)
+        m_pictureImage->stopFlushTimer();
+    postCommand(wcmd::BeforeBackForward, nullptr);
+    if (m_active && m_pictureImage)
+        m_pictureImage->invalidate(QRect(QPoint(), m_viewRect.size()), true, false);
+}
+
+bool CWebView::goBack()
+{
+    if (!m_pageCreated || !canGoBack())
+        return false;
+    prepareHistoryStep();
+    m_page->history()->back();
+    reloadIfUnloaded();
+    postBackForwardChanged(8);
+    return true;
+}
+
+bool CWebView::goForward()
+{
+    const bool forward = canGoForward();
+    const bool ahead = isPrereadPage() || (!forward && !m_prereadAddress.isEmpty());
+    if (!m_pageCreated || (!forward && !ahead))
+        return false;
+    prepareHistoryStep();
+    if (forward) {
+        m_page->history()->forward();
+        reloadIfUnloaded();
+        postBackForwardChanged(9);
+        return true;
+    }
+    // The read-ahead page opens as a link the user followed in this frame.
+    m_page->mainFrame()->load(QNetworkRequest(QUrl(m_prereadAddress)));
+    return true;
+}
+
+bool CWebView::canGoBack() const
+{
+    return m_page && m_page->history()->canGoBack();
+}
+
+bool CWebView::canGoForward() const
+{
+    return m_page && m_page->history()->canGoForward();
+}
+
+void CWebView::clearHistory()
+{
+    if (!m_page)
+        return;
+    m_page->triggerAction(QWebPage::Stop);
+    m_page->history()->clear();
+}
+
+void CWebView::loadWndPage(const QString& name)
+{
+    if (!m_page)
+        return;
+    m_loadState = 3;
+    m_page->mainFrame()->load(QNetworkRequest(QUrl(QStringLiteral("wnd:") + name)));
+    postBackForwardChanged(0);
+}
+
+void CWebView::selectHomeTab(int index, bool keep)
+{
+    if (!m_page || !m_page->mainFrame()->url().toString().startsWith(QLatin1String("ext:lp:lp_navi")))
+        return;
+    int previous = -1;
+    auto stored = m_homeTabs.find(index);
+    if (stored == m_homeTabs.end())
+        m_homeTabs[index] = 0;
+    else
+        previous = stored->second;
+    int tab = keep ? 0 : m_homeTabs[index];
+    const bool samePage = index == m_homePageIndex;
+    m_homePageIndex = index;
+    QString id;
+    if (tab == 0) {
+        id = QStringLiteral("mynavi");
+    } else if (tab == 1) {
+        id = QStringLiteral("appcenter");
+    } else {
+        const QString ut = VqPageBusinessManager::exists() ? VqPageBusinessManager::instance().lookupValue(QStringLiteral("ut")) : QString();
+        if (ut.size() >= 2 && ut.at(ut.size() - 2) == QLatin1Char('0')) {
+            id = QStringLiteral("talvo");
+            tab = 2;
+        } else {
+            id = QStringLiteral("mynavi");
+            tab = 0;
+        }
+    }
+    const QWebElement element = m_page->mainFrame()->findFirstElement(QLatin1Char('#') + id);
+    if ((samePage && tab == previous) || element.isNull())
+        return;
+    QWebElement target = element;
+    target.evaluateJavaScript(QStringLiteral("this.click()"));
+}
+
+bool CWebView::submitFormPost(const FormPostRecord& record)
+{
+    if (!m_pageCreated)
+        return false;
+    stopLoading();
+    QString address = record.address;
+    if (!address.startsWith(QLatin1String("http:"), Qt::CaseInsensitive) && !address.startsWith(QLatin1String("https:"), Qt::CaseInsensitive))
+        address = QStringLiteral("http://") + address;
+    QNetworkRequest request { QUrl(address) };
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    m_loadState = 3;
+    m_page->mainFrame()->load(request, QNetworkAccessManager::PostOperation, record.body);
+    return true;
+}
+
+bool CWebView::loadData(const QByteArray& data, const QString& mimeType, const QString& encoding, const QString& requestAddress,
+    const QString& failingAddress)
+{
+    if (!m_page)
+        return false;
+    stopLoading();
+    m_loadState = 3;
+    m_failingAddress = failingAddress;
+    QString type = mimeType;
+    if (!encoding.isEmpty())
+        type += QStringLiteral("; charset=") + encoding;
+    m_page->mainFrame()->setContent(data, type, QUrl(requestAddress));
+    return true;
+}
+
+bool CWebView::loadDataWithBase(const QString& data, const QString& mimeType, const QString& encoding,
+    const QString& requestAddress, const QString& failingAddress)
+{
+    return loadData(data.toUtf8(), mimeType, encoding, requestAddress, failingAddress);
+}
+
+bool CWebView::loadLocalPage(const QString& key)
+{
+    const QByteArray page = localPage(key);
+    if (page.isNull())
+        return false;
+    return loadData(page, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), key, key);
+}
+
+bool CWebView::canHandleRequest(const QUrl& url, const QString&)
+{
+    VqNet::IAppStoreLinks* store = VqNet::appStoreLinks();
+    if (store && store->isAppStoreUrl(url)) {
+        store->handleUrl(url);
+        return false;
+    }
+    const QString address = url.toString();
+    for (const char* scheme : { "http", "ext", "wnd", "https", "about", "file" }) {
+        if (address.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
+            return true;
+    }
+    auto* query = new AddressQuery { address, 1 };
+    const RoundTrip sent = sendCommandSync(wcmd::CanHandleAddress, query);
+    if (sent == RoundTrip::Cancelled)
+        return false;
+    const bool load = sent == RoundTrip::Answered && query->answer != 0;
+    delete query;
+    return load;
+}
+
+void CWebView::setEncodingOverride(const QString& name)
+{
+    if (name == m_encodingOverride)
+        return;
+    m_encodingOverride = name;
+    // Replies of the main document take the override's charset (see the
+    // page client); the reload fetches the document again in it.
+    if (m_page && m_pageCreated && !m_page->mainFrame()->url().isEmpty())
+        m_page->triggerAction(QWebPage::Reload);
+}
+
+bool CWebView::isPrereadPage() const
+{
+    return m_page && !m_prereadAddress.isEmpty() && m_page->mainFrame()->url().toString() == m_prereadAddress;
+}
+
+bool CWebView::isProgressSuppressed() const
+{
+    if (!m_page)
+        return true;
+    const QString address = m_page->mainFrame()->url().toString();
+    if (address.isEmpty() || address.startsWith(QLatin1String("ext:")))
+        return true;
+    DiskCacheManager* caches = DiskCacheManager::existingInstance();
+    if (!caches || !caches->isEnabled())
+        return false;
+    const QList<QWebHistoryItem> items = m_page->history()->items();
+    for (int i = items.size() - 1; i >= 0; --i) {
+        const QString entry = items.at(i).url().toString();
+        if (entry.startsWith(address))
+            return caches->pageCache().contains(entry);
+    }
+    return false;
+}

@@ -1,0 +1,189 @@
+// The engine window's load-state machine: progress records for the shell,
+// titles and the display address, and the browser's error page.
+#include "port/window/CWebView.h"
+
+#include "engine/page/WebPageVq.h"
+#include "net/ext/ExtTransactionQueue.h"
+#include "port/loader/FrameLoaderClientVq.h"
+#include "net/ext/IExtRequestHost.h"
+#include "port/window/WebViewImage.h"
+#include "port/window/WindowCommands.h"
+
+#include <QRegularExpression>
+#include <QWebElement>
+#include <QWebFrame>
+
+namespace {
+
+QString escapedForHtml(const QString& value)
+{
+    return value.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
+}
+
+} // namespace
+
+bool CWebView::isTabMainFrame(const QWebFrame* frame) const
+{
+    return frame && m_page && frame == m_page->mainFrame();
+}
+
+void CWebView::notifyProgress(QWebFrame* frame, int n)
+{
+    if (m_closed || m_stopping || !m_handler || !isTabMainFrame(frame))
+        return;
+    switch (n) {
+    case 1:
+        m_loadState = 1;
+        m_receivedBytes = 0;
+        postProgress(1, 0.0f, 0, QString());
+        break;
+    case 2:
+        if (isProgressSuppressed())
+            return;
+        if (m_loadState == 1)
+            postCurrentURL();
+        if (m_loadState != 3) {
+            m_loadState = 2;
+            if (m_receivedBytes > 0)
+                postProgress(2, loaderClient() ? loaderClient()->estimatedProgress() : 0.0f, m_receivedBytes, QStringLiteral("Receiving Data"));
+        }
+        break;
+    case 3:
+        if (m_loadState != 3) {
+            m_pluginFlag = !frame->findFirstElement(QStringLiteral("embed, object")).isNull();
+            m_documentFlag = !frame->url().isEmpty();
+            m_loadState = 3;
+            if (m_waitingAnimation && m_waitingAnimation->isAnimating())
+                m_waitingAnimation->stopAnimation(false);
+            postProgress(3, 1.0f, m_receivedBytes, QStringLiteral("Finish Loading"));
+            const QString display = currentURL();
+            if (mainFrameTitle().isEmpty() && !display.startsWith(QLatin1String("ext:")))
+                didReceiveTitle(frame, QUrl::fromPercentEncoding(display.toUtf8()));
+            postCurrentURL();
+            m_pendingNaviAddress.clear();
+        }
+        m_progressEnabled = true;
+        onActivationChanged();
+        break;
+    case 4:
+        m_loadState = 5;
+        postProgress(5, 0.0f, m_receivedBytes, QString());
+        break;
+    case 5:
+        m_loadState = 6;
+        postProgress(6, 0.0f, m_receivedBytes, QString());
+        break;
+    default:
+        break;
+    }
+}
+
+void CWebView::addReceivedBytes(int length)
+{
+    if (length > 0)
+        m_receivedBytes += length;
+}
+
+void CWebView::postProgress(int kind, float fraction, int64_t bytes, const QString& text)
+{
+    if (!m_progressEnabled)
+        return;
+    auto* record = new ProgressRecord;
+    record->kind = kind;
+    record->fraction = fraction;
+    record->byteCount = bytes;
+    record->text = text;
+    if (!postCommand(wcmd::Progress, record))
+        delete record;
+}
+
+void CWebView::postResourceProgress(int kind, int value1, int value2, int total, int done)
+{
+    auto* record = new ProgressRecord;
+    record->kind = (kind >= 1 && kind <= 3) ? kind : 0;
+    record->isResourceProgress = 1;
+    record->value1 = value1;
+    record->value2 = value2;
+    record->total = total;
+    record->done = done;
+    record->fraction = total > 0 ? float(done) / float(total) : 0.0f;
+    if (!postCommand(wcmd::Progress, record))
+        delete record;
+}
+
+void CWebView::preReadDone()
+{
+    if (m_page) {
+        QWebFrame* frame = m_page->mainFrame();
+        m_pluginFlag = !frame->findFirstElement(QStringLiteral("embed, object")).isNull();
+        m_documentFlag = !frame->url().isEmpty();
+    }
+    auto* record = new ProgressRecord;
+    record->kind = 3;
+    record->text = QStringLiteral("preReadDone");
+    if (!postCommand(wcmd::Progress, record))
+        delete record;
+}
+
+void CWebView::didReceiveTitle(QWebFrame* frame, const QString& title)
+{
+    if (!isTabMainFrame(frame))
+        return;
+    auto* record = new TitleRecord { title, currentURL() };
+    if (!postCommand(wcmd::TitleAndAddress, record))
+        delete record;
+}
+
+QString CWebView::mainFrameTitle() const
+{
+    return m_page ? m_page->mainFrame()->title() : QString();
+}
+
+bool CWebView::showErrorPage(QWebFrame* frame, const QString& domain, int code, const QString& failingUrl,
+    const QString& description, QByteArray& html)
+{
+    // Only the tab page's own main frame; the companion's frames never.
+    if (!isTabMainFrame(frame) || code == 256)
+        return false;
+    if (!ExtTransactionQueue::exists())
+        return false;
+    ILocalPageSource* pages = ExtTransactionQueue::instance().localPages();
+    const QByteArray templ = pages ? pages->page(QString(), QStringLiteral("ext:lp:lp_error"), false) : QByteArray();
+    if (templ.isNull())
+        return false;
+    // The page runs with the failing address as its base: every value is
+    // escaped, or a crafted address would run script in that origin.
+    const QString values[] = { QString::number(code), escapedForHtml(failingUrl), escapedForHtml(description),
+        escapedForHtml(domain) };
+    static const QRegularExpression placeholder(
+        QStringLiteral("#_(?:(ERROR_CODE)|(FAILING_URL)|(LOCALIZED_DESCRIPTION)|(DOMAIN))_#"));
+    // One pass: a value is never read again as a placeholder.
+    const QString source = QString::fromUtf8(templ);
+    QString page;
+    int at = 0;
+    for (auto it = placeholder.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        page += source.midRef(at, match.capturedStart() - at);
+        for (int i = 1; i <= 4; ++i) {
+            if (match.capturedStart(i) >= 0)
+                page += values[i - 1];
+        }
+        at = match.capturedEnd();
+    }
+    page += source.midRef(at);
+    html = page.toUtf8();
+    return true;
+}
+
+void CWebView::noteFirstLayout(QWebFrame* frame)
+{
+    if (isTabMainFrame(frame) && m_waitingAnimation)
+        m_waitingAnimation->setStopOnPaint(true);
+}
+
+void CWebView::postMainResponseStart(double startTime)
+{
+    auto* cell = new DoubleCell { startTime };
+    if (!postCommand(wcmd::MainResponseReceived, cell))
+        delete cell;
+}

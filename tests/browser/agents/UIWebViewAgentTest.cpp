@@ -1,0 +1,238 @@
+#include "tests/webview/view/TabViewTestSupport.h"
+
+#include "tests/browser/pages/PageTestSupport.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/webview/WebviewTestSupport.h"
+
+#include "browser/agents/PageControllers.h"
+#include "browser/agents/UIWebViewAgent.h"
+#include "browser/agents/VqWebViewAgent.h"
+#include "browser/data/IHistoryRecorder.h"
+#include "foundation/languages/LanguageImpl.h"
+#include "net/cookie/CookieCache.h"
+#include "platform/ui/NotificationCenter.h"
+#include "platform/ui/WindowAdditions.h"
+
+#include <QDir>
+
+using namespace pagetest;
+
+namespace {
+
+class HistoryLog : public IHistoryRecorder {
+public:
+    void addHistory(const HistoryVisit& visit) override { visits.push_back(visit); }
+    std::vector<HistoryVisit> visits;
+};
+
+const char* const kIndex =
+    "<html><head><title>Index</title></head><body style='margin:0'>"
+    "<a id='next' href='/next.html' style='display:block;width:300px;height:100px'>next</a>"
+    "<a id='zip' href='/file.zip' style='display:block;width:300px;height:100px'>zip</a>"
+    "<p style='height:3000px'>tall</p></body></html>";
+
+// Pages of the second engine from a loopback peer, in the page manager.
+class SystemPages : public PageFixture<tabtest::TabViewTest> {
+protected:
+    void SetUp() override
+    {
+        PageFixture<tabtest::TabViewTest>::SetUp();
+        setBundlePath(QStringLiteral(BRISENDA_SOURCE_DIR));
+        IHistoryRecorder::setStandard(&history);
+        QDir().mkpath(QString::fromStdString(pagesDir.path()));
+        ASSERT_TRUE(testsupport::writeBytes(QString::fromStdString(pagesDir.file("index.html")), kIndex));
+        ASSERT_TRUE(testsupport::writeBytes(QString::fromStdString(pagesDir.file("next.html")), "<html><head><title>Next</title></head><body>n</body></html>"));
+        ASSERT_TRUE(testsupport::writeBytes(QString::fromStdString(pagesDir.file("file.zip")), "PK"));
+        ASSERT_TRUE(server.start(pagesDir.file("log.json"), pagesDir.path())) << server.error();
+        bus->handleMessage(CommandMessage::make(QStringLiteral("Global.launch")), QStringLiteral("PageManager"));
+    }
+    void TearDown() override
+    {
+        IHistoryRecorder::setStandard(nullptr);
+        PageFixture<tabtest::TabViewTest>::TearDown();
+        setBundlePath(QString());
+    }
+    void installAgentMaker() override
+    {
+        WebViewWrapperPool::instance(2);
+        registerPageAgents();
+    }
+    QString url(const char* path) const { return QString::fromStdString(server.url(path)); }
+    UIWebViewAgent* systemPage()
+    {
+        return dynamic_cast<UIWebViewAgent*>(pages().currentPage());
+    }
+    bool waitForState(IWebViewAgent* agent, int state)
+    {
+        return webviewtest::pumpUntil([&] { return agent->webProperty()->state() == state; }, 20);
+    }
+    int requestsFor(const std::string& path) const
+    {
+        int n = 0;
+        for (const std::string& line : server.requests()) {
+            if (line.find("\"path\": \"" + path + "\"") != std::string::npos)
+                ++n;
+        }
+        return n;
+    }
+    // Opens the system web view's start page after an own-engine page.
+    UIWebViewAgent* openSystemPage()
+    {
+        pages().openHomePage();
+        settle();
+        command(QStringLiteral("PageManager.openUrl"), { { QStringLiteral("url"), QStringLiteral("ext:v:UIWebView") } });
+        UIWebViewAgent* page = systemPage();
+        if (page && !waitForState(page, 2))
+            ADD_FAILURE() << "state " << page->webProperty()->state() << " progress " << page->webProperty()->fProgress() << " url " << page->webProperty()->url().toStdString();
+        return page;
+    }
+    testsupport::TempDir pagesDir;
+    testsupport::HttpPeer server;
+    HistoryLog history;
+};
+
+TEST_F(SystemPages, StartPageThenAPeerPage)
+{
+    UIWebViewAgent* page = openSystemPage();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(pages().pageCount(), 2);
+    EXPECT_EQ(pages().currentPageIndex(), 1);
+    EXPECT_EQ(pages().getPage(0)->viewType(), 1);
+    EXPECT_TRUE(dynamic_cast<VqWebViewAgent*>(pages().getPage(0)));
+    EXPECT_EQ(page->viewType(), 0);
+    EXPECT_TRUE(page->webProperty()->bHomePage());
+    EXPECT_TRUE(PageManager::isHomePageUrl(page->webProperty()->url()));
+    EXPECT_TRUE(history.visits.empty());
+
+    log.clear();
+    page->loadUrl(url("/index.html"));
+    ASSERT_TRUE(waitForState(page, 2));
+    WebProperty* p = page->webProperty();
+    EXPECT_EQ(p->title(), QStringLiteral("Index"));
+    EXPECT_EQ(p->url(), url("/index.html"));
+    EXPECT_TRUE(p->bCanBackward());
+    EXPECT_EQ(p->fProgress(), 1.0f);
+    EXPECT_FALSE(p->bHomePage());
+    ASSERT_EQ(history.visits.size(), 1u);
+    EXPECT_EQ(history.visits[0].url, url("/index.html"));
+    EXPECT_FALSE(logOf("Addressbar:Addressbar.updateProgress").isEmpty());
+    // The page was drawn into the view's picture.
+    EXPECT_TRUE(webviewtest::pumpUntil([&] { return !page->systemWebView()->picture().isNull(); }, 10));
+
+    // A link followed in place (setting 0), then back.
+    page->systemWebView()->stringByEvaluatingJavaScriptFromString(QStringLiteral("document.getElementById('next').click();"));
+    ASSERT_TRUE(webviewtest::pumpUntil([&] { return p->title() == QLatin1String("Next") && p->state() == 2; }, 20));
+    EXPECT_EQ(requestsFor("/next.html"), 1);
+    page->goBack();
+    ASSERT_TRUE(webviewtest::pumpUntil([&] { return p->url() == url("/index.html") && p->state() == 2; }, 20));
+}
+
+TEST_F(SystemPages, LinkPoliciesDownloadsAndCookies)
+{
+    UIWebViewAgent* page = openSystemPage();
+    ASSERT_TRUE(page);
+    page->loadUrl(url("/index.html"));
+    ASSERT_TRUE(waitForState(page, 2));
+
+    // A ".zip" link is a download, not a load.
+    messages.clear();
+    page->systemWebView()->stringByEvaluatingJavaScriptFromString(QStringLiteral("document.getElementById('zip').click();"));
+    ASSERT_TRUE(webviewtest::pumpUntil([&] { return lastMessage(QStringLiteral("Download.download")) != nullptr; }, 10));
+    MessagePtr download = lastMessage(QStringLiteral("Download.download"));
+    EXPECT_EQ(download->get<QString>(QStringLiteral("url")), url("/file.zip"));
+    EXPECT_EQ(download->get<QString>(QStringLiteral("mimeType")), QStringLiteral("application/zip"));
+    EXPECT_EQ(download->get<long long>(QStringLiteral("length")), 0);
+    EXPECT_FALSE(download->has(QStringLiteral("isPost")));
+    EXPECT_EQ(requestsFor("/file.zip"), 0);
+
+    // Setting 1: a background page right after this one.
+    ui::UserDefaults::standard().setInteger(1, QStringLiteral("LinkOpenPolicy"));
+    page->systemWebView()->stringByEvaluatingJavaScriptFromString(QStringLiteral("document.getElementById('next').click();"));
+    ASSERT_TRUE(webviewtest::pumpUntil([&] { return pages().pageCount() == 3; }, 10));
+    EXPECT_EQ(pages().currentPage(), page);
+    EXPECT_EQ(pages().getPageProperty(2)->url(), url("/next.html"));
+    EXPECT_TRUE(pages().getPage(2)->webView()->isHidden());
+    EXPECT_EQ(page->webProperty()->url(), url("/index.html"));
+    // The new page is of the engine now chosen.
+    EXPECT_EQ(pages().getPage(2)->viewType(), 0);
+
+    // The stock network manager keeps its cookies to itself.
+    ui::UserDefaults::standard().setInteger(0, QStringLiteral("LinkOpenPolicy"));
+    page->loadUrl(url("/setcookie?c=sys%3D1"));
+    ASSERT_TRUE(waitForState(page, 2));
+    EXPECT_EQ(page->systemWebView()->stringByEvaluatingJavaScriptFromString(QStringLiteral("document.cookie")), QStringLiteral("sys=1"));
+    bool ours = false;
+    porttest::onEngine([&] { ours = CookieCache::exists() && !CookieCache::instance().domains().isEmpty(); });
+    EXPECT_FALSE(ours);
+}
+
+TEST_F(SystemPages, AFailedLoadIsNeitherFinishedNorInHistory)
+{
+    UIWebViewAgent* page = openSystemPage();
+    ASSERT_TRUE(page);
+    history.visits.clear();
+    page->loadUrl(QStringLiteral("http://127.0.0.1:1/nothing"));
+    ASSERT_TRUE(waitForState(page, 3));
+    EXPECT_TRUE(history.visits.empty());
+    settle();
+    EXPECT_EQ(page->webProperty()->state(), 3);
+}
+
+// Tap-and-hold on a link shows the sheet; elsewhere nothing; only the active page answers.
+TEST_F(SystemPages, LinkSheet)
+{
+    UIWebViewAgent* page = openSystemPage();
+    ASSERT_TRUE(page);
+    page->loadUrl(url("/index.html"));
+    ASSERT_TRUE(waitForState(page, 2));
+    const ui::Point origin = page->webView()->convertPointToView(ui::Point(0, 0), nullptr);
+    auto hold = [&](double x, double y) {
+        QVariantMap where { { QStringLiteral("x"), float(origin.x() + x) }, { QStringLiteral("y"), float(origin.y() + y) } };
+        ui::NotificationCenter::defaultCenter().post(QLatin1String(ui::TapAndHoldNotification), where, {}, window.get());
+    };
+    hold(50, 50);
+    ASSERT_TRUE(page->linkSheet());
+    EXPECT_TRUE(page->linkSheet()->isVisible());
+    const QStringList titles { QString::fromUtf8("取消"), QString::fromUtf8("打开"), QString::fromUtf8("在新标签页中打开"),
+                               QString::fromUtf8("后台打开"), QString::fromUtf8("目标另存为..."), QStringLiteral("...") };
+    ASSERT_EQ(page->linkSheet()->numberOfButtons(), titles.size());
+    for (int i = 0; i < titles.size(); ++i)
+        EXPECT_EQ(page->linkSheet()->buttonTitleAtIndex(i), titles[i]);
+    // "Save target as" for an address of no known ending: no mimeType.
+    messages.clear();
+    page->actionSheetClickedButtonAtIndex(*page->linkSheet(), 4);
+    drain();
+    MessagePtr download = lastMessage(QStringLiteral("Download.download"));
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->get<QString>(QStringLiteral("url")), url("/next.html"));
+    EXPECT_FALSE(download->has(QStringLiteral("mimeType")));
+    page->linkSheet()->dismissWithClickedButtonIndex(0, false);
+
+    // No link under the point: no sheet shown.
+    hold(400, 700);
+    ASSERT_TRUE(page->linkSheet());
+    EXPECT_FALSE(page->linkSheet()->isVisible());
+
+    // A background page shows nothing.
+    platform::RefPtr<ui::ActionSheet> before(page->linkSheet());
+    pages().setActivePage(0, false);
+    hold(50, 50);
+    EXPECT_EQ(page->linkSheet(), before.get());
+}
+
+// The start page's two buttons ask nothing of the network.
+TEST_F(SystemPages, StartPageHooks)
+{
+    UIWebViewAgent* page = openSystemPage();
+    ASSERT_TRUE(page);
+    page->systemWebView()->stringByEvaluatingJavaScriptFromString(QStringLiteral("document.getElementById('add').click();"));
+    ASSERT_TRUE(webviewtest::pumpUntil([&] { return page->hookAlert() != nullptr; }, 10));
+    EXPECT_EQ(page->hookAlert()->title(), QStringLiteral("From JavaScript"));
+    EXPECT_EQ(page->hookAlert()->message(), QString::fromUtf8("添加我的导航"));
+    page->systemWebView()->stringByEvaluatingJavaScriptFromString(QStringLiteral("document.getElementById('edit').click();"));
+    ASSERT_TRUE(webviewtest::pumpUntil([&] { return page->hookAlert()->message() == QString::fromUtf8("编辑我的导航"); }, 10));
+    EXPECT_TRUE(page->webProperty()->bHomePage());
+}
+
+} // namespace
