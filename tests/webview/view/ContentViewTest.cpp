@@ -77,8 +77,10 @@ TEST_F(ContentView, BatchesStopAtTheFirstMissingContext)
         void drawLayer(CATiledWebLayer&, ui::GraphicsContext&) override { }
         void drawLayerInContextArray(CATiledWebLayer&, const std::vector<ui::GraphicsContext*>&) override { }
     } idle;
-    view->tiledLayer()->setContentDrawDelegate(&idle);
+    // Idle first: a tile still waiting for its picture would wait for ever
+    // under a delegate that paints nothing.
     ASSERT_TRUE(webviewtest::waitForIdle(*view->tiledLayer()));
+    view->tiledLayer()->setContentDrawDelegate(&idle);
     CoreThreadContext::instance().clearFlags(CoreThreadContext::PaintingFlag);
     QImage first(64, 64, QImage::Format_ARGB32_Premultiplied), third(64, 64, QImage::Format_ARGB32_Premultiplied);
     first.fill(Qt::green);
