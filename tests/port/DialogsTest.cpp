@@ -25,13 +25,6 @@ void startScript(CWebView* window, const QString& script, std::atomic<bool>& ret
     });
 }
 
-QString evaluate(CWebView* window, const QString& script)
-{
-    QString out;
-    onEngine([&] { out = window->page()->mainFrame()->evaluateJavaScript(script).toString(); });
-    return out;
-}
-
 // The engine's command 80 as the shell posts it after a picker ends.
 void postFileChosen(CWebView* window, const QString& path)
 {

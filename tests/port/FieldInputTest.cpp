@@ -8,13 +8,6 @@ using namespace porttest;
 
 namespace {
 
-QString evaluate(CWebView* window, const QString& script)
-{
-    QString out;
-    onEngine([&] { out = window->page()->mainFrame()->evaluateJavaScript(script).toString(); });
-    return out;
-}
-
 class FieldInput : public PortTest {
 protected:
     void SetUp() override

@@ -12,13 +12,6 @@ using namespace porttest;
 
 namespace {
 
-QString evaluate(CWebView* window, const QString& script)
-{
-    QString out;
-    onEngine([&] { out = window->page()->mainFrame()->evaluateJavaScript(script).toString(); });
-    return out;
-}
-
 // A synchronous engine command whose record the sender keeps.
 template<typename T>
 void sendRecord(CWebView* window, uint32_t type, T& record)

@@ -78,6 +78,14 @@ inline void wakeMain()
     platform::RunLoop::main().post([] { });
 }
 
+// The value of a script in the window's main frame, as text.
+inline QString evaluate(CWebView* window, const QString& script)
+{
+    QString out;
+    onEngine([&] { out = window->page()->mainFrame()->evaluateJavaScript(script).toString(); });
+    return out;
+}
+
 inline EngineCommand* command(CWebView* window, uint32_t type, void* payload = nullptr)
 {
     auto* record = new EngineCommand;
