@@ -23,7 +23,7 @@ class UsDataListener;
 // root. Main thread only.
 //
 // Values the servers send that the two files could not read back (line
-// breaks anywhere; ";" in addresses, names, infos and upload specifications)
+// breaks anywhere; ";" in addresses, names, infos and upload address texts)
 // are refused as if they were empty.
 class UsDataModel : public ISearchSiteSource {
 public:

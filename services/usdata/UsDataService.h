@@ -75,7 +75,7 @@ public:
     void onResponse(const QByteArray& body) override;
     void onError(const ResourceError& error) override;
 
-    // The extra pairs of an upload specification ("xq", "as", "yz", "hz", "tp").
+    // The extra pairs of an upload address text ("xq", "as", "yz", "hz", "tp").
     static void collectUploadPairs(const QString& spec, UsQueryRequest& request);
 
 private:
