@@ -5,6 +5,7 @@
 #include "app/SettingsMobileEnvironment.h"
 #include "app/StatsShellServices.h"
 #include "browserdata/agents/BrowserShellSeams.h"
+#include "browserdata/panels/PanelControllers.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
 
@@ -116,6 +117,7 @@ void LaunchServices::applyFirstLaunchDefaults()
 {
     // The shell's seams first: the pages ask isFirstLaunch through them too.
     installBrowserShellSeams();
+    registerPanelControllers();
     ::applyFirstLaunchDefaults();
 }
 
