@@ -6,6 +6,7 @@
 #include "app/StatsShellServices.h"
 #include "browserdata/agents/BrowserShellSeams.h"
 #include "browserdata/panels/PanelControllers.h"
+#include "downloads/ui/DownloadViewController.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
 
@@ -118,6 +119,7 @@ void LaunchServices::applyFirstLaunchDefaults()
     // The shell's seams first: the pages ask isFirstLaunch through them too.
     installBrowserShellSeams();
     registerPanelControllers();
+    DownloadController::registerControllerClass();
     ::applyFirstLaunchDefaults();
 }
 
