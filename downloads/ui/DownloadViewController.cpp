@@ -10,6 +10,7 @@
 #include "downloads/ui/TaskState.h"
 #include "downloads/ui/VqInstall.h"
 #include "foundation/bus/GlobalController.h"
+#include "foundation/device/SystemDevice.h"
 #include "foundation/device/SystemMemory.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "foundation/themes/ThemeImpl.h"
@@ -39,7 +40,11 @@ bool canOfferInstallation()
 {
     // Nothing can be installed without an installer, writable bundle or not.
     auto installer = IPackageInstaller::current();
-    return installer && installer->available() && SystemMemory::instance().isBundleWritable();
+    if (!installer || !installer->available())
+        return false;
+    // Probed where the bundle is now, not where it was at the first probe.
+    SystemMemory probe(nullptr, SystemDevice::instance().bundlePath());
+    return probe.isBundleWritable();
 }
 
 QString fileExtensionLower(const QString& name)

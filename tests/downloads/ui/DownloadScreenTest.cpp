@@ -5,8 +5,10 @@
 #include "downloads/ui/FileDownload.h"
 #include "downloads/ui/FileViewController.h"
 #include "downloads/ui/IPackageInstaller.h"
+#include "downloads/ui/VqInstall.h"
 #include "browser/startup/RootViewController.h"
 #include "foundation/bus/GlobalController.h"
+#include "foundation/device/SystemDevice.h"
 #include "foundation/files/VqFileUtil.h"
 #include "platform/ui/InputDriver.h"
 #include "platform/ui/UserDefaults.h"
@@ -19,6 +21,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <mutex>
 
 namespace {
 
@@ -29,9 +32,16 @@ public:
     bool available() const override { return true; }
     int install(const QString& path) override
     {
+        std::lock_guard<std::mutex> hold(lock);
         paths << path;
         return 0;
     }
+    QStringList installed()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return paths;
+    }
+    std::mutex lock;
     QStringList paths;
 };
 
@@ -301,12 +311,28 @@ TEST_F(DownloadScreen, TheFileListOpensCleansAndOffersInstallation)
     tapView(list->lastAlert()->buttonAtIndex(0));
     auto installer = std::make_shared<AvailableInstaller>();
     IPackageInstaller::setCurrent(installer);
+    // The writability probe leaves its file in the bundle: a temporary one.
+    ASSERT_TRUE(createDirectory(root() + "bundle"));
+    SystemDevice::instance().setBundlePath(root() + "bundle");
     tapRow(table, 0, rowOf("game.IPA"));
     ASSERT_TRUE(list->lastAlert());
     EXPECT_EQ(list->lastAlert()->title(), "InstallTip");
     EXPECT_EQ(list->lastAlert()->message(), "game.IPA");
     tapView(list->lastAlert()->buttonAtIndex(0));
-    EXPECT_TRUE(installer->paths.isEmpty()) << "No installs nothing";
+    EXPECT_TRUE(installer->installed().isEmpty()) << "No installs nothing";
+    tapRow(table, 0, rowOf("game.IPA"));
+    tapView(list->lastAlert()->buttonAtIndex(1));
+    platform::RunLoop::main().runUntil([&] {
+        platform::Clock::advance(0.05);
+        return !installer->installed().isEmpty();
+    });
+    EXPECT_EQ(installer->installed(), QStringList { files + "game.IPA" }) << "the row's own file";
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] {
+        platform::Clock::advance(0.05);
+        return VqInstall::lastAlert() && VqInstall::lastAlert()->isVisible();
+    }, 5.0));
+    EXPECT_EQ(VqInstall::lastAlert()->message(), "game.IPAInstallOK");
+    tapView(VqInstall::lastAlert()->buttonAtIndex(0));
 
     // "Clean" asks, and stops at a file it cannot remove.
     tapView(panel()->navigationBar()->rightView());
