@@ -1,0 +1,12 @@
+#include "hooks/EngineHooks.h"
+
+#include "hooks/PageHooksVq.h"
+
+void installEngineHooks()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    IPageHooks::setFactory([](WebPageVq& page) { return std::make_unique<PageHooksVq>(page); });
+}
