@@ -1,5 +1,6 @@
 #include "hooks/EngineHooks.h"
 
+#include "hooks/DocumentFlags.h"
 #include "hooks/PageHooksVq.h"
 
 void installEngineHooks()
@@ -9,4 +10,7 @@ void installEngineHooks()
         return;
     installed = true;
     IPageHooks::setFactory([](WebPageVq& page) { return std::make_unique<PageHooksVq>(page); });
+    static DocumentFlagsRewriter* flags = new DocumentFlagsRewriter;
+    ResponseRewriters::add(10, flags);
+    DocumentFlags::installListener();
 }

@@ -81,17 +81,27 @@ void FrameRecords::follow(QWebFrame* frame)
         if (it != FrameRecords::instance().m_frames.end())
             it->provisional = true;
     });
-    // The first address change after a provisional load is the commit;
-    // fragment and pushState moves change the address alone.
-    QObject::connect(frame, &QWebFrame::urlChanged, frame, [frame] {
-        FrameRecords& records = FrameRecords::instance();
-        auto it = records.m_frames.find(frame);
-        if (it == records.m_frames.end() || !it->provisional)
-            return;
-        it->provisional = false;
-        records.commit(frame);
-    });
+    // The first address change after a provisional load is the main
+    // frame's commit (fragment and pushState moves change the address
+    // alone); subframes tell no address change, so their new document is
+    // seen when its window object is made, or at its first layout.
+    auto commitIfProvisional = [frame] { FrameRecords::instance().commitIfProvisional(frame); };
+    if (!frame->parentFrame()) {
+        QObject::connect(frame, &QWebFrame::urlChanged, frame, commitIfProvisional);
+    } else {
+        QObject::connect(frame, &QWebFrame::javaScriptWindowObjectCleared, frame, commitIfProvisional);
+        QObject::connect(frame, &QWebFrame::initialLayoutCompleted, frame, commitIfProvisional);
+        QObject::connect(frame, &QWebFrame::loadFinished, frame, commitIfProvisional);
+    }
     QObject::connect(frame, &QObject::destroyed, [key] { FrameRecords::instance().m_frames.remove(key); });
+}
+
+void FrameRecords::commitIfProvisional(QWebFrame* frame)
+{
+    auto it = m_frames.find(frame);
+    if (it == m_frames.end() || !it->provisional)
+        return;
+    commit(frame);
 }
 
 void FrameRecords::commit(QWebFrame* frame)

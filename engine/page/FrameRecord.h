@@ -93,6 +93,10 @@ public:
     // Makes the pending record (or a fresh one) current; called by follow's
     // commit watch, and by tests.
     void commit(QWebFrame* frame);
+    // Commits when a new document of the frame is on its way (the page
+    // hooks' bridge asks first: its window object may come before the
+    // commit is seen).
+    void commitIfProvisional(QWebFrame* frame);
 
 private:
     FrameRecords() = default;

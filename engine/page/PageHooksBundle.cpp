@@ -78,6 +78,8 @@ PageHooksBundle::PageHooksBundle(QWebPage& page, PageScriptInjector& scripts)
 {
     scripts.setFrameBridgeFactory(bridgeName(), [](QWebFrame* frame) -> QObject* {
         // The bridge goes with its frame; each document gets a new one.
+        if (frame->parentFrame())
+            FrameRecords::instance().commitIfProvisional(frame);
         return new PageHooksBridge(frame, FrameRecords::instance().generation(frame));
     });
     // The first part: page hooks must see the page before anything else.
