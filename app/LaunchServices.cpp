@@ -9,6 +9,7 @@
 #include "engine/page/EngineTranslator.h"
 
 #include "foundation/settings/CSettingManager.h"
+#include "hooks/EngineHooks.h"
 #include "foundation/settings/SettingsEngineCommands.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
@@ -42,6 +43,7 @@ void startEngineStores()
     IconManager::instance();
     EngineCacheSettings::applyAtEngineStart();
     EngineTranslator::install();
+    installEngineHooks();
 }
 } // namespace
 
