@@ -4,6 +4,7 @@
 #include "port/pagefeatures/INavigationPageModel.h"
 #include "port/window/CWebView.h"
 
+#include "engine/network/PageResourceStore.h"
 #include "engine/page/WebPageVq.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommand.h"
@@ -145,7 +146,7 @@ void CWebView::runContextMenuItem(int tag)
         auto* record = new ImageStepRecord;
         record->url = hit.imageAddress;
         record->image = image;
-        record->encoded = encodedImageFor(hit.imageAddress);
+        record->encoded = hit.imageLoaded ? encodedImageFor(hit.imageAddress) : QByteArray();
         record->window = this;
         postToMenuView(wcmd::ImageViewerStep, record);
         return;
@@ -164,9 +165,26 @@ void CWebView::runContextMenuItem(int tag)
     }
 }
 
-QByteArray CWebView::encodedImageFor(const QString&) const
+QByteArray CWebView::encodedImageFor(const QString& address) const
 {
-    // The page's resource store holds the served bytes (the loading side
-    // registers it); without it the viewer decodes nothing of its own.
-    return QByteArray();
+    // The bytes as served, from the page's resource store; none while the
+    // image is still loading or when the store let it go.
+    if (!m_page || address.isEmpty())
+        return QByteArray();
+    const PageResourceStore::Resource* resource = m_page->resources().find(QUrl(address));
+    return resource ? resource->data : QByteArray();
+}
+
+namespace {
+QSize s_freeCopyMenuSize;
+}
+
+QSize CWebView::freeCopyMenuSize()
+{
+    return s_freeCopyMenuSize;
+}
+
+void CWebView::setFreeCopyMenuSize(const QSize& size)
+{
+    s_freeCopyMenuSize = size;
 }
