@@ -32,6 +32,7 @@ import json
 import os
 import posixpath
 import signal
+import socketserver
 import ssl
 import sys
 import threading
@@ -163,6 +164,13 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 
+class ForkingServer(socketserver.ForkingMixIn, Server):
+    """One process per connection: benchmarks with several connections would
+    otherwise measure the interpreter lock. Per-process state (first-use keys)
+    is not shared, and children end with their connections."""
+    block_on_close = False
+
+
 def serve(server):
     """Serves until SIGTERM, SIGINT or the end of stdin, printing "PORT <n>"
     once listening, then leaves the process."""
@@ -198,11 +206,12 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--with", dest="modules", action="append", default=[])
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    parser.add_argument("--fork", action="store_true", help="one process per connection")
     args = parser.parse_args()
 
     behaviours = [http_behaviours]
     behaviours += [importlib.import_module(name) for name in args.modules if name != "http_behaviours"]
-    server = Server(("127.0.0.1", args.port), os.path.abspath(args.root), args.log, behaviours)
+    server = (ForkingServer if args.fork else Server)(("127.0.0.1", args.port), os.path.abspath(args.root), args.log, behaviours)
     if args.tls:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.tls[0], args.tls[1])
