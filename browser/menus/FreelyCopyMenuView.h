@@ -2,8 +2,8 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
+#include "webview/view/FreeCopyMenuDelegate.h"
 
-#include "browser/menus/MenuDelegates.h"
 
 // The copy and search bubble over a text selection, with an arrow at its top
 // or bottom edge pointing at the selection.
@@ -20,8 +20,8 @@ public:
 
     void setDirectionUp(bool up);
     bool directionUp() const { return m_bArrowUp; }
-    FreelyCopyMenuDelegate* menuDelegate() const { return m_menuDelegate; }
-    void setMenuDelegate(FreelyCopyMenuDelegate* delegate) { m_menuDelegate = delegate; }
+    FreeCopyMenuDelegate* menuDelegate() const { return m_menuDelegate; }
+    void setMenuDelegate(FreeCopyMenuDelegate* delegate) { m_menuDelegate = delegate; }
 
     ui::Button* buttonWithTag(int tag) const;
     void copyMenuButtonCallback(ui::Control& sender);
@@ -35,5 +35,5 @@ private:
     platform::RefPtr<ui::Image> m_arrowDownImage;
     platform::RefPtr<ui::Image> m_backgroundImage;
     bool m_bArrowUp = false;
-    FreelyCopyMenuDelegate* m_menuDelegate = nullptr;
+    FreeCopyMenuDelegate* m_menuDelegate = nullptr;
 };

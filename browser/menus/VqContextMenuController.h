@@ -1,9 +1,9 @@
 #pragma once
 #include <QString>
 
-#include "browser/menus/MenuDelegates.h"
 #include "platform/ui/controls/ActionSheet.h"
 #include "port/window/WindowCommands.h"
+#include "webview/view/VqContextMenuDelegate.h"
 
 // The link, image and navigation-slot menu of a long press: the engine's
 // items (a copy) become an action sheet at the pressed point; a tapped
@@ -13,8 +13,8 @@ public:
     static VqContextMenuController& sharedController();
     ~VqContextMenuController() override;
 
-    VqContextMenuActions* delegate() const { return m_delegate; }
-    void setDelegate(VqContextMenuActions* delegate) { m_delegate = delegate; }
+    VqContextMenuDelegate* delegate() const { return m_delegate; }
+    void setDelegate(VqContextMenuDelegate* delegate) { m_delegate = delegate; }
     // Null while no menu set them.
     QString imageUrl() const { return m_imageUrl; }
     QString linkUrl() const { return m_linkUrl; }
@@ -33,7 +33,7 @@ private:
     VqContextMenuController() = default;
 
     platform::RefPtr<ui::ActionSheet> m_menu;
-    VqContextMenuActions* m_delegate = nullptr;
+    VqContextMenuDelegate* m_delegate = nullptr;
     QString m_imageUrl;
     QString m_linkUrl;
     // The navigation slot the menu was opened on, as the engine copied it.

@@ -2,7 +2,6 @@
 #include <QString>
 #include <memory>
 
-#include "browser/menus/MenuDelegates.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageView.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/controls/ScrollView.h"
 #include "platform/ui/controls/TapGestureRecognizer.h"
+#include "webview/view/ImageViewerDelegate.h"
 
 // A zooming area that keeps its first subview centred while it is smaller
 // than the area.

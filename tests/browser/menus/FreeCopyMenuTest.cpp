@@ -6,7 +6,7 @@
 
 namespace {
 
-class Recorder : public FreelyCopyMenuDelegate {
+class Recorder : public FreeCopyMenuDelegate {
 public:
     void onFreeCopyMenuClicked(int tag) override { tags.push_back(tag); }
     std::vector<int> tags;
