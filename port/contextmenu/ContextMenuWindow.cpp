@@ -12,6 +12,7 @@
 #include "foundation/thread/ShellCommand.h"
 #include "foundation/thread/ShellThread.h"
 #include "port/glue/Pasteboard.h"
+#include "port/save/PageSaveCommands.h"
 #include "port/window/PortEngineCommands.h"
 #include "port/window/WindowCallbackScope.h"
 
@@ -63,6 +64,15 @@ const EngineCommandEntry kRunItem { "runContextMenuItem", true, false, PayloadRu
 void registerContextMenuCommands()
 {
     registerPortCommand(58, &kRunItem);
+    // The image save writes the open menu's image with the bytes "view image" hands over.
+    PageSaveCommands::setContextMenuImageSource([](QWebPage& page) -> ContextMenuImage {
+        ContextMenuVq* menu = ContextMenuVq::of(&page);
+        CWebView* window = CWebView::windowForPage(&page);
+        if (!menu || !window || menu->hit().imageAddress.isEmpty())
+            return {};
+        const QString address = menu->hit().imageAddress;
+        return { QUrl(address), window->encodedImageFor(address) };
+    });
 }
 
 void CWebView::openContextMenu(const QPoint& point)

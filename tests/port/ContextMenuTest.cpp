@@ -1,5 +1,6 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "port/contextmenu/ContextMenuVq.h"
+#include "port/save/PageSaveCommands.h"
 #include "port/window/PortEngineCommands.h"
 #include "tests/port/PortTestSupport.h"
 #include "tests/support/FileBytes.h"
@@ -213,6 +214,12 @@ TEST_F(ContextMenu, ViewImageCarriesTheServedBytes)
     const QByteArray served = testsupport::readBytes(QString::fromStdString(testsupport::fixturePath("menus/large.png")));
     ASSERT_FALSE(served.isEmpty());
     EXPECT_EQ(view.seen[0].encoded, served);
+
+    // The image save writes the same bytes.
+    SaveImageFileRecord save { QString::fromStdString(scratch.path()), QStringLiteral("saved.png"), false };
+    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 25, &save)));
+    EXPECT_TRUE(save.result);
+    EXPECT_EQ(testsupport::readBytes(QString::fromStdString(scratch.file("saved.png"))), served);
 }
 
 TEST_F(ContextMenu, TheFreeCopyMenuSizeIsKept)
