@@ -27,6 +27,7 @@
 #include "webview/view/VqWebView.h"
 #include "webview/view/WebViewWrapperPool.h"
 #include "services/mobile/ScreenMetrics.h"
+#include "browser/menus/BrowserMenuHost.h"
 #include "browser/services/ServiceControllers.h"
 #include "services/safety/DocumentSafetyHook.h"
 #include "services/stats/StatsAgent.h"
@@ -94,6 +95,7 @@ void LaunchServices::startStatisticsService()
 {
     static StatsShellServices* services = new StatsShellServices; // registered to the end of the process
     WebViewShellServices::set(services);
+    BrowserMenuHost::install();
     StatsAgent::standardStatsAgent().startService();
 }
 
