@@ -27,6 +27,7 @@
 #include "webview/view/WebViewWrapperPool.h"
 #include "services/mobile/ScreenMetrics.h"
 #include "browser/services/ServiceControllers.h"
+#include "browser/guide/ImageBubbleTipsView.h"
 #include "services/safety/DocumentSafetyHook.h"
 #include "services/stats/StatsAgent.h"
 #include "services/upgrade/UpgradeService.h"
@@ -137,4 +138,9 @@ void LaunchServices::webViewsWillEnterForeground()
 void LaunchServices::webViewsDidReceiveMemoryWarning()
 {
     VqWebView::didReceiveMemoryWarning();
+}
+
+void LaunchServices::setBubbleTipsParent(ui::View* view)
+{
+    ImageBubbleTipsView::setParentView(view);
 }

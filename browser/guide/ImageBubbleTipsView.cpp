@@ -7,7 +7,8 @@
 #include "platform/ui/Font.h"
 
 namespace {
-platform::RefPtr<ui::View> s_parent;
+// Not held: the root view outlives every bubble.
+ui::View* s_parent = nullptr;
 ImageBubbleTipsView* s_last = nullptr;
 
 constexpr unsigned kAllMargins = ui::AutoresizingFlexibleLeftMargin | ui::AutoresizingFlexibleRightMargin
@@ -24,8 +25,8 @@ ImageBubbleTipsView::~ImageBubbleTipsView()
         platform::RunLoop::main().cancelTimer(m_releaseTimer);
 }
 
-void ImageBubbleTipsView::setParentView(ui::View* view) { s_parent = platform::RefPtr<ui::View>(view); }
-ui::View* ImageBubbleTipsView::parentView() { return s_parent.get(); }
+void ImageBubbleTipsView::setParentView(ui::View* view) { s_parent = view; }
+ui::View* ImageBubbleTipsView::parentView() { return s_parent; }
 ImageBubbleTipsView* ImageBubbleTipsView::lastBubbleTips() { return s_last; }
 
 ImageBubbleTipsView::SoundPlayer& ImageBubbleTipsView::soundPlayer()
@@ -52,7 +53,7 @@ platform::RefPtr<ImageBubbleTipsView> ImageBubbleTipsView::bubbleTipsWithImage(p
 {
     const ui::Size size = image ? image->size() : ui::Size();
     auto bubble = platform::makeRef<ImageBubbleTipsView>(ui::Rect(ui::Point(), size));
-    bubble->placeLikeNew(s_parent.get());
+    bubble->placeLikeNew(s_parent);
     auto picture = platform::makeRef<ui::ImageView>(image);
     picture->setFrame(bubble->bounds());
     picture->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
@@ -90,7 +91,7 @@ platform::RefPtr<ImageBubbleTipsView> ImageBubbleTipsView::bubbleTipsWithTexts(c
     }
     const double height = any ? std::max(80.0, std::trunc(lastH + lastY) + 20) : 80;
     auto bubble = platform::makeRef<ImageBubbleTipsView>(ui::Rect(0, 0, 300, height));
-    bubble->placeLikeNew(s_parent.get());
+    bubble->placeLikeNew(s_parent);
     backgroundView->setFrame(bubble->bounds());
     backgroundView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
     bubble->addSubview(backgroundView);
@@ -125,7 +126,7 @@ void ImageBubbleTipsView::showInParent(ui::View* view)
 
 void ImageBubbleTipsView::showInParent(ui::View* view, double space, double time)
 {
-    ui::View* parent = view ? view : s_parent.get();
+    ui::View* parent = view ? view : s_parent;
     platform::RefPtr<ImageBubbleTipsView> keep(this);
     removeFromSuperview();
     if (parent) {
