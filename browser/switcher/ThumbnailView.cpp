@@ -280,7 +280,7 @@ void ThumbnailView::exit()
             return;
         auto message = CommandMessage::make(QStringLiteral("Any.showHidePanel"));
         message->set(QStringLiteral("showOrHide"), false);
-        message->set(QStringLiteral("para"), keep.get());
+        message->set(QStringLiteral("para"), static_cast<ui::View*>(keep.get()));
         bus->postMessage(message, QStringLiteral("Rezud"));
     });
 }

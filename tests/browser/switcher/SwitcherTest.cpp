@@ -46,7 +46,7 @@ protected:
     bool askedToLeave()
     {
         MessagePtr m = lastMessage(QStringLiteral("Any.showHidePanel"));
-        return m && !m->get<bool>(QStringLiteral("showOrHide"), true) && m->get<ThumbnailView*>(QStringLiteral("para")) == switcher.get();
+        return m && !m->get<bool>(QStringLiteral("showOrHide"), true) && m->get<ui::View*>(QStringLiteral("para")) == switcher.get();
     }
     static platform::RefPtr<ui::Image> picture()
     {
