@@ -29,6 +29,7 @@
 #include "services/mobile/ScreenMetrics.h"
 #include "browser/menus/BrowserMenuHost.h"
 #include "browser/services/ServiceControllers.h"
+#include "browser/guide/ImageBubbleTipsView.h"
 #include "services/safety/DocumentSafetyHook.h"
 #include "services/stats/StatsAgent.h"
 #include "services/upgrade/UpgradeService.h"
@@ -141,4 +142,9 @@ void LaunchServices::webViewsWillEnterForeground()
 void LaunchServices::webViewsDidReceiveMemoryWarning()
 {
     VqWebView::didReceiveMemoryWarning();
+}
+
+void LaunchServices::setBubbleTipsParent(ui::View* view)
+{
+    ImageBubbleTipsView::setParentView(view);
 }
