@@ -6,6 +6,7 @@
 #include "downloads/ui/FileViewController.h"
 #include "downloads/ui/IPackageInstaller.h"
 #include "downloads/ui/VqInstall.h"
+#include "browser/guide/ImageBubbleTipsView.h"
 #include "browser/startup/RootViewController.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/device/SystemDevice.h"
@@ -66,7 +67,8 @@ protected:
         rootController->setView(rootView);
         setRootViewController(rootController.get());
         DownloadController::registerControllerClass();
-        DownloadViewController::bubblePresenter() = [this](const QStringList& lines) { bubbles << lines.join(" | "); };
+        ImageBubbleTipsView::setParentView(rootView.get());
+        ImageBubbleTipsView::soundPlayer() = [](const QString&) { };
         bus = GlobalController::initWithRootView(rootView.get());
         driver = std::make_unique<ui::InputDriver>(*window);
         files = cachesRoot() + "VqDownloads/";
@@ -80,7 +82,8 @@ protected:
         bus = nullptr;
         GlobalController::destroyInstance();
         GlobalController::unregisterControllerClass("Download");
-        DownloadViewController::bubblePresenter() = nullptr;
+        ImageBubbleTipsView::setParentView(nullptr);
+        ImageBubbleTipsView::soundPlayer() = nullptr;
         IPackageInstaller::setCurrent(nullptr);
         setRootViewController(nullptr);
         settle();
@@ -156,7 +159,19 @@ protected:
     platform::RefPtr<ui::ViewController> rootController;
     platform::RefPtr<GlobalController> bus;
     std::unique_ptr<ui::InputDriver> driver;
-    QStringList bubbles;
+    // The lines of the bubble shown last, in its parent; empty when none is.
+    QString bubble() const
+    {
+        ImageBubbleTipsView* tips = ImageBubbleTipsView::lastBubbleTips();
+        if (!tips || tips->superview() != rootView.get())
+            return QString();
+        QStringList lines;
+        for (const auto& view : tips->subviews()) {
+            if (auto* label = dynamic_cast<ui::Label*>(view.get()))
+                lines << label->text();
+        }
+        return lines.join(" | ");
+    }
     QString files;
 };
 
@@ -362,14 +377,16 @@ TEST_F(DownloadScreen, PromptsBecomeBubbleLines)
         { 3, "a.bin | DownloadFinish" }, { 6, "a.bin | DownloadAlreadyInList" }, { 8, "a.bin" }, { 9, "a.bin | DownloadFail" },
     };
     for (const auto& c : cases) {
-        bubbles.clear();
         screen()->showPromptForActionType(c.type, "a.bin");
-        EXPECT_EQ(bubbles, QStringList { c.expected }) << c.type;
+        EXPECT_EQ(bubble(), c.expected) << c.type;
+        const ui::Rect frame = ImageBubbleTipsView::lastBubbleTips()->frame();
+        EXPECT_EQ(frame.bottom(), 1024 - 75) << c.type;
+        ImageBubbleTipsView::lastBubbleTips()->hide();
     }
-    bubbles.clear();
+    ImageBubbleTipsView* before = ImageBubbleTipsView::lastBubbleTips();
     screen()->showPromptForActionType(2, "a.bin");
     screen()->showPromptForActionType(10, "a.bin");
-    EXPECT_TRUE(bubbles.isEmpty());
+    EXPECT_EQ(ImageBubbleTipsView::lastBubbleTips(), before) << "no bubble for other types";
 }
 
 } // namespace
