@@ -129,6 +129,11 @@ protected:
         driver->tap(table->convertPointToView(ui::rectCenter(rect), nullptr));
         settle();
     }
+    static bool sameImage(const platform::RefPtr<ui::Image>& a, const char* name)
+    {
+        auto b = ui::Image::imageNamed(name);
+        return a && b && a->qimage() == b->qimage();
+    }
     FileDownload* panel() { return dynamic_cast<FileDownload*>(rootController->modalViewController()); }
     void showPanel()
     {
@@ -365,6 +370,49 @@ TEST_F(DownloadScreen, TheFileListOpensCleansAndOffersInstallation)
     tapView(panel()->navigationBar()->leftView());
     EXPECT_EQ(list->lastAlert()->message(), "FileDeleteAllConfirm") << "asks even when empty";
     tapView(list->lastAlert()->buttonAtIndex(0));
+}
+
+// From the page's hand-over to the finished row, against the loopback peer.
+TEST_F(DownloadScreen, ADownloadFromTheQuestionToTheFinishedRow)
+{
+    downloadSettings(QStringLiteral("ConnectionTimeout=3600\nConcurrentTaskNum=1\n"));
+    startPeer();
+    ui::UserDefaults::standard().setBool(true, "DownloadNewTaskTip");
+    ui::UserDefaults::standard().setBool(true, "DownloadFinishTip");
+    send("Global.launch");
+    showPanel();
+    send("Download.download", { { "url", url("/dl/file/big.bin?size=400000&throttle=100000") }, { "mimeType", QString("application/octet-stream") },
+                                { "length", int64_t(400000) }, { "contentDisposition", QString("attachment; filename=movie.bin") } });
+    ui::AlertView* question = screen()->lastAlert();
+    ASSERT_TRUE(question && question->isVisible());
+    EXPECT_EQ(question->tag(), 101);
+    EXPECT_TRUE(question->message().contains("movie.bin")) << question->message().toStdString();
+    answer(1);
+    EXPECT_EQ(bubble(), "movie.bin | DownloadAlreadyInList");
+
+    // The visible cell's bar and size text grow while the peer sends.
+    ui::TableView* table = screen()->tableView();
+    DownloadingCell* cell = nullptr;
+    ASSERT_TRUE(drive([&] {
+        window->layoutIfNeeded();
+        cell = dynamic_cast<DownloadingCell*>(table->cellForRowAtIndexPath(ui::IndexPath { 0, 0 }));
+        return cell && cell->progress() > 0.0f;
+    }, 30));
+    const float first = cell->progress();
+    const QString firstSize = cell->fileSizeLabel()->text();
+    EXPECT_TRUE(firstSize.endsWith("/390.63KB")) << firstSize.toStdString();
+    EXPECT_TRUE(sameImage(cell->fileTypeImage()->image(), "download_downloading.png"));
+    ASSERT_TRUE(drive([&] {
+        window->layoutIfNeeded();
+        auto* now = dynamic_cast<DownloadingCell*>(table->cellForRowAtIndexPath(ui::IndexPath { 0, 0 }));
+        return !now || now->progress() > first;
+    }, 30));
+
+    // At the end: the finish bubble and the row among the finished ones.
+    ASSERT_TRUE(drive([&] { return table->numberOfRowsInSection(1) == 1; }, 30));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(table->rectForRowAtIndexPath(ui::IndexPath { 1, 0 }).height(), 56);
+    EXPECT_EQ(bubble(), "movie.bin | DownloadFinish");
 }
 
 TEST_F(DownloadScreen, PromptsBecomeBubbleLines)
