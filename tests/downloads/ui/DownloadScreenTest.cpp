@@ -6,6 +6,7 @@
 #include "downloads/ui/FileViewController.h"
 #include "downloads/ui/IPackageInstaller.h"
 #include "downloads/ui/VqInstall.h"
+#include "browser/agents/SystemWebView.h"
 #include "browser/guide/ImageBubbleTipsView.h"
 #include "browser/startup/RootViewController.h"
 #include "foundation/bus/GlobalController.h"
@@ -413,6 +414,31 @@ TEST_F(DownloadScreen, ADownloadFromTheQuestionToTheFinishedRow)
     EXPECT_EQ(table->numberOfRowsInSection(0), 0);
     EXPECT_EQ(table->rectForRowAtIndexPath(ui::IndexPath { 1, 0 }).height(), 56);
     EXPECT_EQ(bubble(), "movie.bin | DownloadFinish");
+}
+
+TEST_F(DownloadScreen, ATextFileShowsItsText)
+{
+    ASSERT_TRUE(writeBytes(files + "notes.txt", "plain words here"));
+    send("Global.launch");
+    showPanel();
+    panel()->segmentedControl()->setSelectedSegmentIndex(1);
+    panel()->segmentedControl()->sendActionsForControlEvents(ui::ControlEventValueChanged);
+    settle();
+    FileViewController* list = panel()->fileController();
+    ASSERT_EQ(list->fileAgent()->fileCount(), 1);
+    tapRow(list->tableView(), 0, 0);
+    ui::ViewController* viewer = panel()->topViewController();
+    ASSERT_NE(viewer, list);
+    EXPECT_EQ(viewer->title(), "notes.txt");
+    auto* web = dynamic_cast<SystemWebView*>(viewer->view());
+    ASSERT_TRUE(web);
+    QString shown;
+    EXPECT_TRUE(drive([&] {
+        shown = web->stringByEvaluatingJavaScriptFromString("document.body ? document.body.innerText : ''");
+        return shown.contains("plain words here");
+    }, 30)) << shown.toStdString();
+    tapView(panel()->navigationBar()->backView());
+    EXPECT_EQ(panel()->topViewController(), list);
 }
 
 TEST_F(DownloadScreen, PromptsBecomeBubbleLines)
