@@ -32,8 +32,5 @@ struct MyNaviRecord {
 
 // Command 13's PagePropertiesRecord is the engine side's (WindowCommands.h).
 
-// Command 104: the free-copy menu's size.
-struct MenuSizeRecord {
-    int32_t width = 0;
-    int32_t height = 0;
-};
+// Command 104's MenuSizeRecord is the port's.
+#include "port/window/PortEngineCommands.h"
