@@ -9,6 +9,7 @@
 #include "engine/page/EngineTranslator.h"
 
 #include "foundation/settings/CSettingManager.h"
+#include "hooks/EngineHooks.h"
 #include "foundation/settings/SettingsEngineCommands.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
@@ -28,6 +29,7 @@
 #include "services/mobile/ScreenMetrics.h"
 #include "browser/menus/BrowserMenuHost.h"
 #include "browser/services/ServiceControllers.h"
+#include "browser/guide/ImageBubbleTipsView.h"
 #include "services/safety/DocumentSafetyHook.h"
 #include "services/stats/StatsAgent.h"
 #include "services/upgrade/UpgradeService.h"
@@ -43,6 +45,7 @@ void startEngineStores()
     IconManager::instance();
     EngineCacheSettings::applyAtEngineStart();
     EngineTranslator::install();
+    installEngineHooks();
 }
 } // namespace
 
@@ -139,4 +142,9 @@ void LaunchServices::webViewsWillEnterForeground()
 void LaunchServices::webViewsDidReceiveMemoryWarning()
 {
     VqWebView::didReceiveMemoryWarning();
+}
+
+void LaunchServices::setBubbleTipsParent(ui::View* view)
+{
+    ImageBubbleTipsView::setParentView(view);
 }

@@ -140,6 +140,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # A handler can sit on a kept-alive connection of a client that is still
+    # running (the test that stops us); joining it would never end.
+    block_on_close = False
 
     def __init__(self, address, root, log_path, behaviours):
         super().__init__(address, Handler)
@@ -190,7 +193,10 @@ def serve(server):
     # A short poll interval: tests start and stop many peers.
     threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
     print("PORT %d" % server.server_address[1], flush=True)
-    stop.wait()
+    # Polled: a signal that lands on another thread only sets a flag, which
+    # the main thread reads when it next runs.
+    while not stop.wait(0.1):
+        pass
     http_behaviours.STOP.set()
     server.shutdown()
     server.server_close()
