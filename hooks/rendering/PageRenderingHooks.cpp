@@ -40,12 +40,18 @@ PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
     setObjectName(QStringLiteral("PageRenderingHooks"));
     QWebFrame* main = page.mainFrame();
     connect(main, &QWebFrame::initialLayoutCompleted, this, &PageRenderingHooks::runPasses);
-    connect(&page, &QWebPage::loadFinished, this, &PageRenderingHooks::runPasses);
+    connect(&page, &QWebPage::loadFinished, this, [this] {
+        // Elements parsed after the first layout; a document that is as it
+        // was then keeps that run's values.
+        if (elementCount() != m_passedElements)
+            runPasses();
+    });
     connect(page.networkManager(), &NetworkAccessManagerVq::replyStarting, this, &PageRenderingHooks::replyStarting);
     connect(page.networkManager(), &QNetworkAccessManager::finished, this, &PageRenderingHooks::replyFinished);
     connect(main, &QWebFrame::provisionalLoad, this, [this] {
         m_pass = StylePass(); // the old document's elements go with it
         m_failed.clear();
+        m_passedElements = -1;
     });
     UserStyleSheet::apply(page, { m_settings.linkUnderline, m_settings.night });
 }
@@ -92,6 +98,14 @@ void PageRenderingHooks::runPasses()
 {
     markImages();
     m_pass.run(*m_page.mainFrame(), passInputs());
+    m_passedElements = elementCount();
+}
+
+int PageRenderingHooks::elementCount() const
+{
+    int count = 0;
+    forEachFrame(m_page.mainFrame(), [&](QWebFrame& frame) { count += frame.findAllElements(QStringLiteral("*")).count(); });
+    return count;
 }
 
 void PageRenderingHooks::replyStarting(QNetworkReply* reply)

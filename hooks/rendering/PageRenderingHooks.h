@@ -39,6 +39,7 @@ private:
     // True when an image was newly marked failed.
     bool markImages();
     StylePass::Inputs passInputs() const;
+    int elementCount() const;
 
     WebPageVq& m_page;
     Settings m_settings;
@@ -46,4 +47,5 @@ private:
     StylePass m_pass;
     QSet<QUrl> m_pending;
     QSet<QUrl> m_failed;
+    int m_passedElements = -1; // in every frame at the last run
 };

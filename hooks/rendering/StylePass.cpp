@@ -44,9 +44,11 @@ bool listensForClicks(const QWebElement& element)
         || element.hasAttribute(QStringLiteral("vq-click"));
 }
 
-QString cssColour(QRgb colour)
+QString cssColourText(QRgb c)
 {
-    return QStringLiteral("rgb(%1, %2, %3)").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
+    if (qAlpha(c) == 255)
+        return QStringLiteral("rgb(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c) / 255.0);
 }
 
 bool tinyImageHost(const QString& host, const StylePass::Inputs& in)
@@ -152,6 +154,11 @@ void StylePass::run(QWebFrame& frame, const Inputs& inputs)
     std::vector<Write> writes;
     collectFrame(frame, inputs, writes);
     m_saved.reserve(writes.size());
+    apply(writes);
+}
+
+void StylePass::apply(std::vector<Write>& writes)
+{
     for (Write& write : writes) {
         m_saved.push_back({ write.element, write.property, write.element.styleProperty(write.property, QWebElement::InlineStyle) });
         write.element.setStyleProperty(write.property, write.value + QStringLiteral(" !important"));
@@ -179,9 +186,6 @@ void StylePass::collectFrame(QWebFrame& frame, const Inputs& inputs, std::vector
 void StylePass::collect(const QWebElement& e, const Context& parent, const FrameState& frame, std::vector<Write>& out)
 {
     const Inputs& in = *frame.inputs;
-    const QString display = computed(e, "display");
-    if (display == QLatin1String("none"))
-        return;
     const QString position = computed(e, "position");
     if (position != QLatin1String("static")) {
         const QString z = computed(e, "z-index");
@@ -197,7 +201,8 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
         out.push_back({ e, QStringLiteral("text-decoration"), QStringLiteral("none") });
 
     Context here = parent;
-    if (isBlockDisplay(display))
+    // Only the own pages' colours ask which block holds the text.
+    if (frame.localPage && isBlockDisplay(computed(e, "display")))
         here.clickableBlock = listensForClicks(e);
     if (in.night || in.imagesOff) {
         const std::optional<QRgb> colour = parseCssColour(computed(e, "color"));
@@ -214,9 +219,10 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
             if (colour)
                 mapped = TextColourRemap::imagesOffColour(*colour, here.background);
         }
+        // Every element: one that only inherits its colour cannot be told
+        // from one that declares the same.
         if (mapped && colour && *mapped != *colour)
-            out.push_back({ e, QStringLiteral("color"), qAlpha(*mapped) == 255 ? cssColour(*mapped)
-                    : QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(*mapped)).arg(qGreen(*mapped)).arg(qBlue(*mapped)).arg(qAlpha(*mapped) / 255.0) });
+            out.push_back({ e, QStringLiteral("color"), cssColourText(*mapped) });
     }
     if (frame.tinyImageHost && e.tagName().compare(QLatin1String("img"), Qt::CaseInsensitive) == 0) {
         bool number = false;

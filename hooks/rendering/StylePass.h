@@ -58,5 +58,7 @@ private:
     void collectFrame(QWebFrame& frame, const Inputs& inputs, std::vector<Write>& out);
     void collect(const QWebElement& element, const Context& parent, const FrameState& frame, std::vector<Write>& out);
 
+    void apply(std::vector<Write>& writes);
+
     std::vector<Write> m_saved; // the page's values, in the order replaced
 };
