@@ -2,6 +2,7 @@
 
 #include "hooks/rendering/PluginPlaceholder.h"
 #include "hooks/rendering/TextColourRemap.h"
+#include "port/util/ClickFocus.h"
 
 #include "hooks/rendering/UserStyleSheet.h"
 
@@ -36,13 +37,6 @@ bool isBlockDisplay(const QString& display)
     return !display.startsWith(QLatin1String("inline"));
 }
 
-// A click or mousedown handler, as the page wrote it or as the injected
-// script marked it (listeners added from scripts).
-bool listensForClicks(const QWebElement& element)
-{
-    return element.hasAttribute(QStringLiteral("onclick")) || element.hasAttribute(QStringLiteral("onmousedown"))
-        || element.hasAttribute(QStringLiteral("vq-click"));
-}
 
 QString cssColourText(QRgb c)
 {
@@ -203,7 +197,7 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
     Context here = parent;
     // Only the own pages' colours ask which block holds the text.
     if (frame.localPage && isBlockDisplay(computed(e, "display")))
-        here.clickableBlock = listensForClicks(e);
+        here.clickableBlock = hasClickListener(e);
     if (in.night || in.imagesOff) {
         const std::optional<QRgb> colour = parseCssColour(computed(e, "color"));
         std::optional<QRgb> mapped;

@@ -68,8 +68,12 @@ QString formCss()
 QString placeholderCss(const Inputs& in)
 {
     const QString outline = in.night ? QStringLiteral("#1E1E2A") : QStringLiteral("#DDE9F9");
+    // A failed image shows the engine's own picture (the failed one); only its
+    // outline is ours.
     QString css = placeholderRule(kImageLoading, BuiltinImageStore::ImageLoading, outline)
-        + placeholderRule(kImageHeldBack, BuiltinImageStore::ImagePlaceholder, outline);
+        + placeholderRule(kImageHeldBack, BuiltinImageStore::ImagePlaceholder, outline)
+        + QStringLiteral("img[%1=%2]{outline:1px solid %3!important;outline-offset:-1px!important}")
+              .arg(QLatin1String(kImageStateAttribute), QLatin1String(kImageFailed), outline);
     // The night veil over every picture: 1 - 0x94 / 255 of its brightness.
     if (in.night)
         css += QStringLiteral("img,input[type=image]{-webkit-filter:brightness(.42)!important}");

@@ -115,6 +115,8 @@ TEST_F(Placeholders, FailedImagesShowTheFailedPictureOrTheirAltText)
         const QImage shot = renderWhen(run, [&](const QImage& i) { return countIn(i, run.box("#a"), dark) > 20; });
         EXPECT_GT(countIn(shot, run.box("#i"), [](QRgb p) { return QColor(p) == kFailed; }), 50);
         EXPECT_EQ(countIn(shot, run.box("#i"), dark), 0);
+        const QRect failed = run.box("#i");
+        EXPECT_EQ(QColor(shot.pixel(failed.left(), failed.center().y())), QColor(0xDD, 0xE9, 0xF9));
         EXPECT_GT(countIn(shot, run.box("#a"), dark), 20);
     });
 }
