@@ -11,6 +11,7 @@
 #include "hooks/rendering/PageRenderingHooks.h"
 
 #include "foundation/settings/CSettingManager.h"
+#include "hooks/EngineHooks.h"
 #include "foundation/settings/SettingsEngineCommands.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
@@ -28,7 +29,9 @@
 #include "webview/view/VqWebView.h"
 #include "webview/view/WebViewWrapperPool.h"
 #include "services/mobile/ScreenMetrics.h"
+#include "browser/menus/BrowserMenuHost.h"
 #include "browser/services/ServiceControllers.h"
+#include "browser/guide/ImageBubbleTipsView.h"
 #include "services/safety/DocumentSafetyHook.h"
 #include "services/stats/StatsAgent.h"
 #include "services/upgrade/UpgradeService.h"
@@ -46,6 +49,7 @@ void startEngineStores()
     EngineTranslator::install();
     FormControlStyle::install();
     PageRenderingHooks::install();
+    installEngineHooks();
 }
 } // namespace
 
@@ -96,6 +100,7 @@ void LaunchServices::startStatisticsService()
 {
     static StatsShellServices* services = new StatsShellServices; // registered to the end of the process
     WebViewShellServices::set(services);
+    BrowserMenuHost::install();
     StatsAgent::standardStatsAgent().startService();
 }
 
@@ -141,4 +146,9 @@ void LaunchServices::webViewsWillEnterForeground()
 void LaunchServices::webViewsDidReceiveMemoryWarning()
 {
     VqWebView::didReceiveMemoryWarning();
+}
+
+void LaunchServices::setBubbleTipsParent(ui::View* view)
+{
+    ImageBubbleTipsView::setParentView(view);
 }
