@@ -7,6 +7,8 @@
 #include "browserdata/agents/BrowserShellSeams.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
+#include "engine/style/FormControlStyle.h"
+#include "hooks/rendering/PageRenderingHooks.h"
 
 #include "foundation/settings/CSettingManager.h"
 #include "hooks/EngineHooks.h"
@@ -45,6 +47,8 @@ void startEngineStores()
     IconManager::instance();
     EngineCacheSettings::applyAtEngineStart();
     EngineTranslator::install();
+    FormControlStyle::install();
+    PageRenderingHooks::install();
     installEngineHooks();
 }
 } // namespace
