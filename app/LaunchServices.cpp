@@ -9,6 +9,8 @@
 #include "downloads/ui/DownloadViewController.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
+#include "engine/style/FormControlStyle.h"
+#include "hooks/rendering/PageRenderingHooks.h"
 
 #include "foundation/settings/CSettingManager.h"
 #include "hooks/EngineHooks.h"
@@ -47,6 +49,8 @@ void startEngineStores()
     IconManager::instance();
     EngineCacheSettings::applyAtEngineStart();
     EngineTranslator::install();
+    FormControlStyle::install();
+    PageRenderingHooks::install();
     installEngineHooks();
 }
 } // namespace
