@@ -95,6 +95,8 @@ protected:
                 finished = true;
                 ok = success;
             });
+            // Laid out at the screen's width, not the desktop minimum: field positions are checked at zoom 1.
+            engineWindow->setMobilePage(true);
             engineWindow->page()->mainFrame()->load(url);
             porttest::serveEngineUntil([&] { return finished; });
             QObject::disconnect(connection);
