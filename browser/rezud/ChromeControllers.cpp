@@ -1,6 +1,7 @@
 #include "browser/rezud/ChromeControllers.h"
 
 #include "browser/rezud/RezudController.h"
+#include "browser/searchbar/SearchbarController.h"
 #include "browser/tabbar/PageTabBarViewController.h"
 #include "browser/toolbar/ToolbarController.h"
 #include "foundation/bus/GlobalController.h"
@@ -12,6 +13,7 @@ void registerChromeControllers()
         RezudController::registerControllerClass();
     PageTabBarViewController::registerControllerClass();
     ToolbarController::registerControllerClass();
+    SearchbarController::registerControllerClass();
     // The other views of the chrome register here, each from its own folder:
     // "QuickPanel", "PageTurn" and "Education" with
     // GlobalController::registerControllerClass, the thumbnails switcher
