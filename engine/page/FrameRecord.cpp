@@ -24,6 +24,19 @@ bool FrameRecords::hasPending(const QWebFrame* frame, const FrameRecord* record)
     return it != m_frames.constEnd() && it->pending.get() == record;
 }
 
+const FrameRecord* FrameRecords::recordFor(const QWebFrame* frame, const QUrl& address) const
+{
+    auto it = m_frames.constFind(frame);
+    if (it == m_frames.constEnd())
+        return nullptr;
+    const QUrl bare = address.adjusted(QUrl::RemoveFragment);
+    for (const FrameRecord* record : { it->pending.get(), it->current.get() }) {
+        if (record && record->address.adjusted(QUrl::RemoveFragment) == bare)
+            return record;
+    }
+    return nullptr;
+}
+
 FrameRecord* FrameRecords::current(const QWebFrame* frame)
 {
     auto it = m_frames.find(frame);

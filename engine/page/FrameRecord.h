@@ -78,6 +78,8 @@ public:
     FrameRecord& pending(QWebFrame* frame);
     // The frame's current record; null before its first commit.
     bool hasPending(const QWebFrame* frame, const FrameRecord* record) const;
+    // The pending or current record of the frame's document at this address.
+    const FrameRecord* recordFor(const QWebFrame* frame, const QUrl& address) const;
     FrameRecord* current(const QWebFrame* frame);
     const FrameRecord* current(const QWebFrame* frame) const;
     uint64_t generation(const QWebFrame* frame) const;
