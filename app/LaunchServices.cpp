@@ -27,7 +27,9 @@
 #include "webview/view/VqWebView.h"
 #include "webview/view/WebViewWrapperPool.h"
 #include "services/mobile/ScreenMetrics.h"
+#include "browser/menus/BrowserMenuHost.h"
 #include "browser/services/ServiceControllers.h"
+#include "browser/guide/ImageBubbleTipsView.h"
 #include "services/safety/DocumentSafetyHook.h"
 #include "services/stats/StatsAgent.h"
 #include "services/upgrade/UpgradeService.h"
@@ -94,6 +96,7 @@ void LaunchServices::startStatisticsService()
 {
     static StatsShellServices* services = new StatsShellServices; // registered to the end of the process
     WebViewShellServices::set(services);
+    BrowserMenuHost::install();
     StatsAgent::standardStatsAgent().startService();
 }
 
@@ -139,4 +142,9 @@ void LaunchServices::webViewsWillEnterForeground()
 void LaunchServices::webViewsDidReceiveMemoryWarning()
 {
     VqWebView::didReceiveMemoryWarning();
+}
+
+void LaunchServices::setBubbleTipsParent(ui::View* view)
+{
+    ImageBubbleTipsView::setParentView(view);
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <cstdint>
@@ -20,6 +21,7 @@ class QNetworkRequest;
 class QWebFrame;
 class ResourceError;
 class IWindowHandler;
+class IElementRequest;
 class FrameViewState;
 class PageClientVq;
 class QPainter;
@@ -224,6 +226,13 @@ public:
     void handleMyNaviCommand(NaviRequest& request);              // 105
     void refreshMyNaviElement(bool layoutOnly, bool reset);
     QString pendingMyNaviUrl() const;
+    void setFormAutoFillOption(int answer);                      // 87
+    void clearFormAutoFill();                                    // 89
+    void postElementRequest(IElementRequest* element, int kind, const QString& text);
+    void forgetElementRequest(IElementRequest* element);
+    void answerElementRequest(int type, int value);              // 88
+    void setSmartReaderEnabled(bool on);                         // 102
+    bool smartReaderEnabled() const { return m_pageHooks.smartReader; }
 
     // ---- Focused-field input (port/fieldinput/) ----
     bool isInputActive() const;
@@ -243,6 +252,11 @@ public:
     void openContextMenu(const QPoint& point);
     void runContextMenuItem(int tag);                            // 58
     QByteArray encodedImageFor(const QString& address) const;
+
+    // The free-copy menu's size the shell last told (104), for placing the
+    // selection menu; empty until told. Engine thread.
+    static QSize freeCopyMenuSize();
+    static void setFreeCopyMenuSize(const QSize& size);
 
     // Callbacks of the window's pages and its round trips.
     void enterCallback() { ++m_callbackDepth; }
@@ -409,6 +423,7 @@ private:
     bool m_frameHasFocus = false;
     QPoint m_focusedFrameMousePosition;
     QString m_prereadAddress;
+    IElementRequest* m_awaitedElement = nullptr;
     bool m_mobilePage = false;
     bool m_stopping = false;
     bool m_pluginFlag = false;
