@@ -1,6 +1,7 @@
 #include "engine/page/FrameRecord.h"
 
 #include <QWebFrame>
+#include <utility>
 
 FrameRecords& FrameRecords::instance()
 {
@@ -53,6 +54,11 @@ uint64_t FrameRecords::generation(const QWebFrame* frame) const
 {
     auto it = m_frames.constFind(frame);
     return it == m_frames.constEnd() ? 0 : it->generation;
+}
+
+void FrameRecords::markErrorPage(const QWebFrame* frame)
+{
+    m_frames[frame].nextIsErrorPage = true;
 }
 
 void FrameRecords::setFlag(QWebFrame* frame, FrameRecord::Flag flag, bool on)
@@ -132,6 +138,7 @@ void FrameRecords::commit(QWebFrame* frame)
         record->mainFrame = frame && !frame->parentFrame();
     }
     record->generation = ++entry.generation;
+    record->errorPage = std::exchange(entry.nextIsErrorPage, false);
     if (frame)
         record->address = frame->url();
     entry.current = std::move(record);
