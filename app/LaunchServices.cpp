@@ -5,6 +5,8 @@
 #include "app/SettingsMobileEnvironment.h"
 #include "app/StatsShellServices.h"
 #include "browserdata/agents/BrowserShellSeams.h"
+#include "browserdata/panels/PanelControllers.h"
+#include "downloads/ui/DownloadViewController.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
 #include "engine/style/FormControlStyle.h"
@@ -125,6 +127,8 @@ void LaunchServices::applyFirstLaunchDefaults()
 {
     // The shell's seams first: the pages ask isFirstLaunch through them too.
     installBrowserShellSeams();
+    registerPanelControllers();
+    DownloadController::registerControllerClass();
     ::applyFirstLaunchDefaults();
 }
 

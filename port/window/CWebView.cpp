@@ -1,4 +1,5 @@
 #include "port/window/CWebView.h"
+#include "engine/network/RequestRoles.h"
 #include "port/view/FrameViewState.h"
 
 #include "engine/page/WebPageVq.h"
@@ -600,6 +601,7 @@ bool CWebView::unload()
         return false;
     }
     const QUrl address = m_page->mainFrame()->url();
+    RequestRoles::instance().markOwnLoad(m_page->mainFrame(), address);
     m_page->mainFrame()->setContent(QByteArray(), QStringLiteral("application/xhtml+xml"), address);
     m_unloaded = true;
     pruneMemoryCacheNow();

@@ -21,6 +21,7 @@ class QNetworkRequest;
 class QWebFrame;
 class ResourceError;
 class IWindowHandler;
+class IElementRequest;
 class FrameViewState;
 class PageClientVq;
 class QPainter;
@@ -226,6 +227,13 @@ public:
     void handleMyNaviCommand(NaviRequest& request);              // 105
     void refreshMyNaviElement(bool layoutOnly, bool reset);
     QString pendingMyNaviUrl() const;
+    void setFormAutoFillOption(int answer);                      // 87
+    void clearFormAutoFill();                                    // 89
+    void postElementRequest(IElementRequest* element, int kind, const QString& text);
+    void forgetElementRequest(IElementRequest* element);
+    void answerElementRequest(int type, int value);              // 88
+    void setSmartReaderEnabled(bool on);                         // 102
+    bool smartReaderEnabled() const { return m_pageHooks.smartReader; }
 
     // ---- Focused-field input (port/fieldinput/) ----
     bool isInputActive() const;
@@ -418,6 +426,7 @@ private:
     bool m_frameHasFocus = false;
     QPoint m_focusedFrameMousePosition;
     QString m_prereadAddress;
+    IElementRequest* m_awaitedElement = nullptr;
     bool m_mobilePage = false;
     bool m_stopping = false;
     bool m_pluginFlag = false;

@@ -86,6 +86,8 @@ protected:
                 finished = true;
                 ok = success;
             });
+            // Laid out at the screen's width, not the desktop minimum: the tab's own geometry is under test.
+            engineWindow->setMobilePage(true);
             engineWindow->page()->mainFrame()->load(url);
             porttest::serveEngineUntil([&] { return finished; });
             QObject::disconnect(connection);
