@@ -78,6 +78,9 @@ protected:
         CWebView* engineWindow = view->coreWebView();
         bool ok = false;
         porttest::onEngine([&] {
+            // The page is built for this screen's width: it keeps it (a
+            // desktop page would lay out wider and be fitted).
+            engineWindow->setMobilePage(true);
             bool finished = false;
             auto connection = QObject::connect(engineWindow->page(), &QWebPage::loadFinished, [&](bool success) {
                 finished = true;
