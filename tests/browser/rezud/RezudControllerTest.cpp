@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFile>
 
-using namespace chrometest;
+using namespace rezudtest;
 using ui::InterfaceOrientation;
 
 namespace {
