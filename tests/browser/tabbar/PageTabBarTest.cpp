@@ -4,7 +4,7 @@
 
 #include <set>
 
-using namespace rezudtest;
+using namespace roottest;
 
 namespace {
 
