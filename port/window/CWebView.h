@@ -137,7 +137,8 @@ public:
     // tests set it).
     void setPrereadPage(const QString& address) { m_prereadAddress = address; }
     // The document's mobile-page flag (the hooks set it; tests too).
-    void setMobilePage(bool on) { m_mobilePage = on; }
+    // A mobile page keeps the screen's layout width.
+    void setMobilePage(bool on);
     bool isMobilePage() const { return m_mobilePage; }
 
     // Progress and the error page (CWebViewProgress.cpp).
@@ -296,6 +297,8 @@ public:
     // The hooks' settings of one of this window's pages (the tab's page when
     // the page is not the companion).
     const PageHookSettings& hookSettings(const QWebPage* page = nullptr) const;
+    // Hands both pages' records to the engine hooks.
+    void notifyHookSettings();
     bool repaintScrollFlag() const { return m_repaintScroll; }
     void setRepaintScrollFlag(bool on) { m_repaintScroll = on; }
     bool secondPictureFlag() const { return m_secondPictureFlag; }
