@@ -13,6 +13,7 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
+#include "hooks/documents/TextCodecProbe.h"
 #include "net/cache/CacheEngineCommands.h"
 #include "net/cache/IconManager.h"
 #include "net/codec/ProtocolKeys.h"
@@ -42,6 +43,7 @@ void startEngineStores()
     IconManager::instance();
     EngineCacheSettings::applyAtEngineStart();
     EngineTranslator::install();
+    textcodecs::runProbeOnce();
 }
 } // namespace
 
