@@ -15,6 +15,7 @@
 #include "port/view/TimerDeferral.h"
 #include "port/view/WebViewScroller.h"
 #include "port/view/WindowViewState.h"
+#include "port/selection/SelectionUtils.h"
 #include "port/window/PictureImageOwnerVq.h"
 #include "port/window/WebViewImage.h"
 #include "port/window/WindowCommands.h"
@@ -309,6 +310,9 @@ void CWebView::paint(QPainter& painter, const QRect& rect)
     if (!m_page || rect.isEmpty())
         return;
     m_page->mainFrame()->render(&painter, QRegion(rect));
+    // Handles, locator and magnifier lie over the page.
+    if (m_selection)
+        m_selection->paint(painter, rect);
 }
 
 bool CWebView::renderPicture(const QRect& rect, bool)

@@ -16,6 +16,7 @@
 #include "port/contextmenu/ContextMenuCommands.h"
 #include "port/fieldinput/FieldInputCommands.h"
 #include "port/pagefeatures/FeatureEngineCommands.h"
+#include "port/selection/SelectionCommands.h"
 
 #include <array>
 #include <atomic>
@@ -302,6 +303,7 @@ void registerPortEngineCommands()
     registerFieldInputCommands();
     registerPopupMenuCommands();
     registerContextMenuCommands();
+    registerSelectionEngineCommands();
     PageSaveCommands::registerCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();

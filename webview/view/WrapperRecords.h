@@ -36,8 +36,5 @@ struct PagePropertiesRecord {
     StringCell* cells[5] = { nullptr, nullptr, nullptr, nullptr, nullptr };
 };
 
-// Command 104: the free-copy menu's size.
-struct MenuSizeRecord {
-    int32_t width = 0;
-    int32_t height = 0;
-};
+// Command 104: MenuSizeRecord of the port's free-copy commands.
+#include "port/selection/SelectionCommands.h"
