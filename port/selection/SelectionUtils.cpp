@@ -6,6 +6,7 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "port/selection/CopyMenuPlacement.h"
 #include "port/selection/SelectionScrollBridge.h"
+#include "port/selection/TouchSelection.h"
 #include "port/window/CWebView.h"
 #include "port/window/WindowCommandTable.h"
 #include "port/window/WindowCommands.h"
@@ -55,6 +56,7 @@ SelectionUtils::SelectionUtils(CWebView* window)
     , m_menuTimer(this, &SelectionUtils::menuTimerFired)
     , m_locatorTimer(this, &SelectionUtils::locatorTimerFired)
     , m_scrollBridge(std::make_unique<SelectionScrollBridge>(this))
+    , m_touch(std::make_unique<TouchSelection>(window, this))
 {
     if (!copyMenuSizeReported())
         m_window->postCommand(wcmd::ViewState76, nullptr);
@@ -364,6 +366,26 @@ void SelectionUtils::selectRangeAndShowMenu()
     hideLocatorAndMagnifier();
     invalidate(startHandleBar(g).united(startHandlePicture(g)));
     invalidate(endHandleBar(g).united(endHandlePicture(g)));
+}
+
+void SelectionUtils::selectAtPoint(const QPoint& point)
+{
+    WebPageVq* page = m_window->page();
+    if (!page)
+        return;
+    // A link's whole text, else the word at the point without its spaces.
+    page->mainFrame()->evaluateJavaScript(QStringLiteral(
+        "(function (x, y) { var c = document.caretRangeFromPoint(x, y); if (!c) return;"
+        " var n = c.startContainer, e = n.nodeType === 1 ? n : n.parentNode, a = e && e.closest ? e.closest('a[href]') : null;"
+        " var r = document.createRange();"
+        " if (a) r.selectNodeContents(a);"
+        " else if (n.nodeType === 3) { var t = n.data, i = c.startOffset, j = c.startOffset;"
+        "  while (i > 0 && !/\\s/.test(t[i - 1])) --i; while (j < t.length && !/\\s/.test(t[j])) ++j;"
+        "  if (i === j) return; r.setStart(n, i); r.setEnd(n, j); }"
+        " else return;"
+        " var s = window.getSelection(); s.removeAllRanges(); s.addRange(r); })(%1, %2)")
+        .arg(point.x()).arg(point.y()));
+    selectRangeAndShowMenu();
 }
 
 void SelectionUtils::paintHandles(QPainter& painter, const QRect& dirty)

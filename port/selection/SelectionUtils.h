@@ -11,6 +11,7 @@
 class CWebView;
 class QPainter;
 class SelectionScrollBridge;
+class TouchSelection;
 
 // The page's selection as script sees it, in document coordinates (the
 // engine's viewport spans the page, so client rectangles are document ones).
@@ -73,6 +74,10 @@ public:
 
     // Selects the range the page holds now, shows the menu, hides locator and magnifier.
     void selectRangeAndShowMenu();
+    // A long press's "select": the link's text, or the word at the point.
+    void selectAtPoint(const QPoint& point);
+    // The touch handlers that drive this controller.
+    TouchSelection& touch() { return *m_touch; }
     // After the page painted rect (document coordinates).
     void paint(QPainter& painter, const QRect& dirty);
     // An element of the page scrolled: handles or locator follow it.
@@ -119,4 +124,5 @@ private:
     bool m_dragging = false;
     int m_caretHeight = 0;
     std::unique_ptr<SelectionScrollBridge> m_scrollBridge;
+    std::unique_ptr<TouchSelection> m_touch;
 };

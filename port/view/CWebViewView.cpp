@@ -16,6 +16,7 @@
 #include "port/view/WebViewScroller.h"
 #include "port/view/WindowViewState.h"
 #include "port/selection/SelectionUtils.h"
+#include "port/selection/TouchSelection.h"
 #include "port/window/PictureImageOwnerVq.h"
 #include "port/window/WebViewImage.h"
 #include "port/window/WindowCommands.h"
@@ -536,6 +537,8 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
         }
         const QPoint p = toContents(view, s);
         v.touchDown = p;
+        if (m_selection && m_selection->touch().handleSelectionPressEvent(p))
+            return;
         if (dispatchTouchEvent(1, p))
             return;
         sendMouse(*m_page, QEvent::MouseButtonPress, p);
@@ -544,6 +547,12 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
     }
     case EngineEventRecord::TouchUp: {
         QPoint p = toContents(view, s);
+        if (m_selection && m_selection->touch().pressTaken()) {
+            m_selection->touch().handleSelectionReleaseEvent(p);
+            v.touchPhase = 2;
+            v.inTouchGesture = false;
+            return;
+        }
         const QPoint d = p - v.touchDown;
         if (d.x() * d.x() + d.y() * d.y() < 256)
             p = v.touchDown;
@@ -560,6 +569,8 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
     }
     case EngineEventRecord::Move: {
         const QPoint p = toContents(view, s);
+        if (m_selection && m_selection->touch().handleSelectionMoveEvent(p))
+            return;
         v.touchPhase = 1;
         sendMouse(*m_page, QEvent::MouseMove, p);
         return;

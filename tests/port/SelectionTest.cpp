@@ -4,6 +4,8 @@
 #include "port/selection/CopyMenuPlacement.h"
 #include "port/selection/SelectionCommands.h"
 #include "port/selection/SelectionUtils.h"
+#include "port/selection/TouchSelection.h"
+#include "foundation/thread/EngineEvents.h"
 #include "tests/port/PortTestSupport.h"
 
 #include <QImage>
@@ -147,6 +149,13 @@ protected:
         return image;
     }
     // Timers fire as from the engine's loop, with no synchronous command running.
+    // Touches as the wrapper sends them (engine command 6).
+    static void touch(CWebView* window, int type, QPoint at)
+    {
+        auto* record = new EngineEventRecord(type, EnginePoint { at.x(), at.y() }, 0, 1, 0);
+        EngineCommandQueue::instance().post(command(window, 6, record));
+        settle();
+    }
     static void advance(double seconds)
     {
         onEngine([seconds] {
@@ -260,6 +269,121 @@ TEST_F(Selection, MenuWaitsInQuarterSecondStepsWhileTheFlagWordIsSet)
     EXPECT_EQ(wrapper.count(75), 1);
     EXPECT_EQ(wrapper.count(51), 1);
     EXPECT_FALSE(su->isCopyMenuShown());
+}
+
+TEST_F(Selection, DraggingTheEndHandleExtendsTheRangeAndShowsTheMenu)
+{
+    CWebView* window = openPage();
+    selectText(window, "p", 0, 5);
+    SelectionUtils* su = nullptr;
+    SelectionGeometry g;
+    onEngine([&] {
+        su = window->selectionUtils();
+        su->selectRangeAndShowMenu();
+        g = su->selectionGeometry();
+    });
+    render(window);
+    const QPoint grip = su->endHandleRect().center();
+    // The end of "world", a little under the line: the nearest text is found.
+    const int worldEnd = evaluate(window, "(function () { var r = document.createRange(), t = document.getElementById('p').firstChild;"
+                                          " r.setStart(t, 10); r.setEnd(t, 11); return Math.round(r.getBoundingClientRect().right); })()")
+                             .toInt();
+    settle();
+    wrapper.clear();
+    touch(window, EngineEventRecord::TouchDown, grip);
+    EXPECT_FALSE(su->isCopyMenuShown());
+    EXPECT_TRUE(su->isDragging());
+    EXPECT_EQ(su->touch().handleMode(), 2);
+    touch(window, EngineEventRecord::Move, QPoint(worldEnd + 2, grip.y() + 5));
+    touch(window, EngineEventRecord::TouchUp, QPoint(worldEnd + 2, grip.y() + 5));
+    EXPECT_EQ(evaluate(window, "window.getSelection().toString()"), QString("hello world"));
+    EXPECT_FALSE(su->isDragging());
+    EXPECT_TRUE(su->selectionMode());
+    advance(0);
+    // Hidden at the press, shown again after the release.
+    EXPECT_EQ(wrapper.count(75), 2);
+    EXPECT_TRUE(su->isCopyMenuShown());
+}
+
+TEST_F(Selection, TapsEndTheModeOutsideAPageRangeAndKeepItInside)
+{
+    CWebView* window = openPage();
+    selectText(window, "p", 0, 5);
+    SelectionUtils* su = nullptr;
+    SelectionGeometry g;
+    onEngine([&] {
+        su = window->selectionUtils();
+        su->selectRangeAndShowMenu();
+        g = su->selectionGeometry();
+    });
+    const QPoint inside(g.startCaret.x() + 10, g.startCaret.center().y());
+    touch(window, EngineEventRecord::TouchDown, inside);
+    touch(window, EngineEventRecord::TouchUp, inside + QPoint(3, 3)); // within the tolerance
+    EXPECT_TRUE(su->selectionMode());
+    EXPECT_EQ(evaluate(window, "window.getSelection().toString()"), QString("hello"));
+    wrapper.clear();
+    touch(window, EngineEventRecord::TouchDown, QPoint(600, 600));
+    touch(window, EngineEventRecord::TouchUp, QPoint(600, 600));
+    EXPECT_FALSE(su->selectionMode());
+    EXPECT_EQ(evaluate(window, "window.getSelection().rangeCount"), QString("0"));
+    EXPECT_EQ(wrapper.count(51), 1);
+    // Out of the mode, touches go to the page as before.
+    bool taken = true;
+    onEngine([&] { taken = su->touch().handleSelectionPressEvent(QPoint(600, 600)); });
+    EXPECT_FALSE(taken);
+}
+
+TEST_F(Selection, TapInsideAnEditableRangeLeavesACaretThere)
+{
+    CWebView* window = openPage();
+    evaluate(window, "var e = document.createElement('div'); e.id = 'ed'; e.contentEditable = 'true';"
+                     "e.style.cssText = 'position:absolute;left:400px;top:50px;font:20px monospace';"
+                     "e.textContent = 'edit me here'; document.body.appendChild(e); e.focus();");
+    selectText(window, "ed", 0, 7);
+    SelectionUtils* su = nullptr;
+    SelectionGeometry g;
+    onEngine([&] {
+        su = window->selectionUtils();
+        su->selectRangeAndShowMenu();
+        g = su->selectionGeometry();
+    });
+    EXPECT_FALSE(g.editableBox.isEmpty());
+    const QPoint inside(g.startCaret.x() + 30, g.startCaret.center().y());
+    touch(window, EngineEventRecord::TouchDown, inside);
+    touch(window, EngineEventRecord::TouchUp, inside);
+    EXPECT_FALSE(su->selectionMode());
+    EXPECT_EQ(evaluate(window, "var s = window.getSelection(); s.rangeCount + ',' + s.isCollapsed + ',' + s.anchorNode.parentNode.id"),
+        QString("1,true,ed"));
+}
+
+TEST_F(Selection, NearestTextUnderAFatFinger)
+{
+    CWebView* window = openPage();
+    SelectionUtils* su = nullptr;
+    onEngine([&] { su = window->selectionUtils(); });
+    const QRect line = QRect(evaluate(window, "Math.round(document.getElementById('p').getBoundingClientRect().left)").toInt(),
+        evaluate(window, "Math.round(document.getElementById('p').getBoundingClientRect().top)").toInt(), 1,
+        evaluate(window, "Math.round(document.getElementById('p').getBoundingClientRect().height)").toInt());
+    struct Case {
+        QPoint at;
+        bool found;
+    };
+    const Case cases[] = {
+        { QPoint(line.x() + 30, line.bottom() + 15), true }, // under the line, within 20
+        { QPoint(line.x() + 30, line.top() - 15), true },    // above it
+        { QPoint(line.x() + 30, line.bottom() + 60), false }, // too far
+    };
+    for (const Case& c : cases) {
+        QPoint p = c.at;
+        bool found = false;
+        onEngine([&] { found = su->touch().findNearestNodeInTouchRect(QSize(20, 20), p); });
+        EXPECT_EQ(found, c.found) << c.at.y();
+        if (found) {
+            EXPECT_GE(p.y(), line.top() + 1);
+            EXPECT_LE(p.y(), line.bottom());
+            EXPECT_EQ(p.x(), c.at.x());
+        }
+    }
 }
 
 bool near(QRgb pixel, QColor colour)
