@@ -1,14 +1,19 @@
 #include "tests/hooks/RecodedTestSupport.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-using namespace hookstest;
 
 // Tag codes of the format's dictionary used below.
 enum : int { A = 3, B = 8, Body = 13, Form = 31, Input = 46, Meta = 54, P = 61, Script = 66, Style = 72 };
 constexpr int End = 128;
+
+namespace {
+
+using namespace hookstest;
 
 QByteArray stringB(std::initializer_list<uint16_t> units)
 {
@@ -175,6 +180,59 @@ TEST(RecodedPage, MetaCharsetSwitchesTheOutputAndTheDocument)
             EXPECT_EQ(engine == "gbk" || engine == "big5", *c.charset != 0) << c.what << " " << engine.toStdString();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+using namespace hookstest;
+
+// A recoded form in a GBK page posts GBK bytes to the loopback peer, and its
+// text renders as the characters it was.
+TEST(RecodedPageOnThePeer, FormsPostInThePagesCharset)
+{
+    testsupport::TempDir dir;
+    testsupport::HttpPeer peer;
+    ASSERT_TRUE(peer.start(dir.path() + "/peer.log")) << peer.error();
+    const QByteArray action = QByteArray::fromStdString(peer.url("/post"));
+    const QByteArray recoded = Bytes{Meta, 254}.bytes + stringA("content") + stringA("text/html; CHARSET = 'gbk'")
+        + Bytes{0, Body, 0, P, 0, 1}.bytes + stringB({0x5317, 0x4EAC}) + Bytes{P + End, Form, 131}.bytes
+        + stringA(action.constData()) + Bytes{38, 1, 0, Input, 134}.bytes + stringA("q") + Bytes{148}.bytes
+        + stringB({0x5317}) + Bytes{0, Form + End, Body + End}.bytes;
+    const QByteArray html = transcodeByteByByte(recoded);
+    QString text;
+    QImage image(200, 60, QImage::Format_ARGB32);
+    transtest::onEngineThread([&] {
+        QWebPage page;
+        page.setViewportSize(QSize(200, 60));
+        bool finished = false;
+        QObject::connect(&page, &QWebPage::loadFinished, [&](bool) { finished = true; });
+        page.mainFrame()->setContent(html, "text/html", QUrl(QString::fromLatin1(action)));
+        transtest::serveUntil([&] { return finished; });
+        text = page.mainFrame()->evaluateJavaScript("document.characterSet + '|' + document.querySelector('p').textContent").toString();
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            page.mainFrame()->render(&painter);
+        }
+        finished = false;
+        page.mainFrame()->evaluateJavaScript("document.forms[0].submit()");
+        transtest::serveUntil([&] { return finished; });
+    });
+    EXPECT_EQ(text, QString::fromUtf8("GBK|北京"));
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(inked, 20); // the glyphs, not nothing
+    bool posted = false;
+    for (const std::string& line : peer.requests())
+        if (line.find("\"POST\"") != std::string::npos) {
+            posted = true;
+            EXPECT_NE(line.find("q=%B1%B1"), std::string::npos) << line;
+        }
+    EXPECT_TRUE(posted);
 }
 
 } // namespace
