@@ -120,3 +120,45 @@ TEST(TextCodecProbe, ConverterProbe)
 }
 
 } // namespace
+
+namespace {
+
+// A tapped feed link opens its trimmed address against the feed, with no Referer.
+TEST(RssTranscoderOnThePeer, LinksOpenWithoutReferrer)
+{
+    testsupport::TempDir dir;
+    testsupport::HttpPeer peer;
+    ASSERT_TRUE(peer.start(dir.path() + "/peer.log")) << peer.error();
+    const QUrl feed(QString::fromStdString(peer.url("/feeds/rss.xml")));
+    struct Case {
+        QByteArray link;
+        const char* path;
+    };
+    const Case cases[] = {
+        { "\n    " + QByteArray::fromStdString(peer.url("/abs/page?x=1")) + "  \n", "/abs/page?x=1" },
+        { " item/2 ", "/feeds/item/2" },
+    };
+    for (const Case& c : cases) {
+        const QByteArray html = RssTranscoder::transcode("<rss><item><link>" + c.link + "</link></item></rss>", feed);
+        transtest::onEngineThread([&] {
+            QWebPage page;
+            bool finished = false;
+            QObject::connect(&page, &QWebPage::loadFinished, [&](bool) { finished = true; });
+            page.mainFrame()->setContent(html, "text/html", feed);
+            transtest::serveUntil([&] { return finished; });
+            finished = false;
+            page.mainFrame()->findFirstElement("a").evaluateJavaScript("this.click()");
+            transtest::serveUntil([&] { return finished; });
+        });
+        bool seen = false;
+        for (const std::string& line : peer.requests()) {
+            if (line.find("\"path\": \"" + std::string(c.path) + "\"") == std::string::npos)
+                continue;
+            seen = true;
+            EXPECT_EQ(QString::fromStdString(line).indexOf("referer", 0, Qt::CaseInsensitive), -1) << line;
+        }
+        EXPECT_TRUE(seen) << c.path;
+    }
+}
+
+} // namespace
