@@ -368,6 +368,23 @@ void SelectionUtils::selectRangeAndShowMenu()
     invalidate(endHandleBar(g).united(endHandlePicture(g)));
 }
 
+bool SelectionUtils::focusTextField()
+{
+    WebPageVq* page = m_window->page();
+    if (!page)
+        return false;
+    // A field with text to move in: an input with a value, a text area with text.
+    const bool hasText = page->mainFrame()->evaluateJavaScript(QStringLiteral(
+        "(function (e) { if (!e) return false; var t = e.tagName;"
+        " if (t === 'INPUT') return /^(text|search|url|tel|email|password|number|)$/i.test(e.type) && e.value.length > 0;"
+        " return t === 'TEXTAREA' && e.value.length > 0; })(document.activeElement)")).toBool();
+    if (!hasText)
+        return false;
+    showLocator();
+    restartLocatorTimer();
+    return true;
+}
+
 void SelectionUtils::selectAtPoint(const QPoint& point)
 {
     WebPageVq* page = m_window->page();
@@ -436,7 +453,8 @@ void SelectionUtils::paintMagnifier(QPainter& painter)
     const QPainterPath clip = toRect.map(lens);
     painter.save();
     painter.setClipPath(clip, Qt::IntersectClip);
-    painter.fillRect(r, Qt::white);
+    // The night theme's dark page behind the lens.
+    painter.fillRect(r, m_window->hookSettings().nightTheme ? QColor::fromRgba(0xFF0B0C10) : QColor(Qt::white));
     if (!m_magnifierSource.isEmpty()) {
         painter.save();
         painter.translate(r.x(), r.y());

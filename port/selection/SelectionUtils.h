@@ -74,6 +74,8 @@ public:
 
     // Selects the range the page holds now, shows the menu, hides locator and magnifier.
     void selectRangeAndShowMenu();
+    // After a tap in a text field with text: the locator under its caret for 3 s.
+    bool focusTextField();
     // A long press's "select": the link's text, or the word at the point.
     void selectAtPoint(const QPoint& point);
     // The touch handlers that drive this controller.

@@ -521,6 +521,16 @@ bool CWebView::dispatchTouchEvent(int type, const QPoint& point)
     return consumed;
 }
 
+namespace {
+
+bool isEditableFocus(QWebPage& page)
+{
+    return page.mainFrame()->evaluateJavaScript(QStringLiteral(
+        "(function (e) { return !!e && (e.tagName === 'INPUT' || e.tagName === 'TEXTAREA'); })(document.activeElement)")).toBool();
+}
+
+} // namespace
+
 void CWebView::handleTouchEvent(const EngineEventRecord& record)
 {
     if (!m_page)
@@ -561,6 +571,10 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
             m_page->mainFrame()->evaluateJavaScript(QStringLiteral(
                 "(function (e) { if (e) setTimeout(function () { if (document.activeElement === e) e.blur(); }, 100); })(document.activeElement);"));
         const bool handled = sendMouse(*m_page, QEvent::MouseButtonRelease, p);
+        // A tap that put the caret into a field with text shows the locator.
+        if (m_selection || isEditableFocus(*m_page))
+            if (SelectionUtils* selection = selectionUtils())
+                selection->focusTextField();
         v.touchPhase = 2;
         v.inTouchGesture = false;
         if (!handled && dispatchTouchEvent(2, p))

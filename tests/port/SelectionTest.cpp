@@ -239,6 +239,21 @@ TEST_F(Selection, LocatorHidesAfterThreeSecondsAndIsHitAroundItsPicture)
     EXPECT_FALSE(su->isLocatorShown());
 }
 
+TEST_F(Selection, TapIntoAFieldWithTextShowsTheLocator)
+{
+    CWebView* window = openPage();
+    const QPoint field(evaluate(window, "Math.round(document.getElementById('f').getBoundingClientRect().left + 30)").toInt(),
+        evaluate(window, "Math.round(document.getElementById('f').getBoundingClientRect().top + 8)").toInt());
+    touch(window, EngineEventRecord::TouchDown, field);
+    touch(window, EngineEventRecord::TouchUp, field);
+    SelectionUtils* su = nullptr;
+    onEngine([&] { su = window->selectionUtils(false); });
+    ASSERT_NE(su, nullptr);
+    EXPECT_TRUE(su->isLocatorShown());
+    advance(3.0);
+    EXPECT_FALSE(su->isLocatorShown());
+}
+
 TEST_F(Selection, MenuWaitsInQuarterSecondStepsWhileTheFlagWordIsSet)
 {
     CWebView* window = openPage();
