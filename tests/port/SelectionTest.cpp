@@ -371,6 +371,21 @@ TEST_F(Selection, TapInsideAnEditableRangeLeavesACaretThere)
         QString("1,true,ed"));
 }
 
+TEST_F(Selection, TypingEndsTheMode)
+{
+    CWebView* window = openPage();
+    evaluate(window, "var f = document.getElementById('f'); f.focus(); f.select();");
+    SelectionUtils* su = nullptr;
+    onEngine([&] {
+        su = window->selectionUtils();
+        su->setSelectionMode(true);
+        window->startEditingFocusedField();
+    });
+    post(window, 32, reinterpret_cast<intptr_t>(new StringCell { QStringLiteral("x") }));
+    settle();
+    EXPECT_FALSE(su->selectionMode());
+}
+
 TEST_F(Selection, NearestTextUnderAFatFinger)
 {
     CWebView* window = openPage();
