@@ -73,9 +73,6 @@ protected:
 
 TEST_F(OwnEnginePeer, ALoadReportsStateTitleAndHistory)
 {
-    // Under a fully loaded machine the tab sometimes never hears its load finish.
-    if (!qEnvironmentVariableIsSet("BRISENDA_PEER_LOADS"))
-        GTEST_SKIP() << "set BRISENDA_PEER_LOADS to run: an own-engine load can stall under load";
     IWebViewAgent* page = pages().addNewPageWithUrl(url("/a.html"), -1, false, 0);
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitForState(page, 2)) << page->webProperty()->state() << " " << page->webProperty()->fProgress() << " " << page->webProperty()->title().toStdString() << " req " << requestsFor("/a.html");
@@ -91,9 +88,6 @@ TEST_F(OwnEnginePeer, ALoadReportsStateTitleAndHistory)
 // Restoring: the peer sees only the active page until another one is shown.
 TEST_F(OwnEnginePeer, RestoredPagesLoadWhenShown)
 {
-    // Under a fully loaded machine the tab sometimes never hears its load finish.
-    if (!qEnvironmentVariableIsSet("BRISENDA_PEER_LOADS"))
-        GTEST_SKIP() << "set BRISENDA_PEER_LOADS to run: an own-engine load can stall under load";
     ui::UserDefaults::standard().setBool(true, QStringLiteral("hasLaunched"));
     ui::UserDefaults::standard().setBool(true, QStringLiteral("StartupOpenPage"));
     QDir().mkpath(tmp(QStringLiteral("LastPages")));
