@@ -9,6 +9,7 @@
 #include "engine/page/EngineTranslator.h"
 
 #include "foundation/settings/CSettingManager.h"
+#include "hooks/EngineHooks.h"
 #include "foundation/settings/SettingsEngineCommands.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
@@ -27,7 +28,9 @@
 #include "webview/view/VqWebView.h"
 #include "webview/view/WebViewWrapperPool.h"
 #include "services/mobile/ScreenMetrics.h"
+#include "browser/menus/BrowserMenuHost.h"
 #include "browser/services/ServiceControllers.h"
+#include "browser/guide/ImageBubbleTipsView.h"
 #include "services/safety/DocumentSafetyHook.h"
 #include "services/stats/StatsAgent.h"
 #include "services/upgrade/UpgradeService.h"
@@ -43,6 +46,7 @@ void startEngineStores()
     IconManager::instance();
     EngineCacheSettings::applyAtEngineStart();
     EngineTranslator::install();
+    installEngineHooks();
     textcodecs::runProbeOnce();
 }
 } // namespace
@@ -94,6 +98,7 @@ void LaunchServices::startStatisticsService()
 {
     static StatsShellServices* services = new StatsShellServices; // registered to the end of the process
     WebViewShellServices::set(services);
+    BrowserMenuHost::install();
     StatsAgent::standardStatsAgent().startService();
 }
 
@@ -139,4 +144,9 @@ void LaunchServices::webViewsWillEnterForeground()
 void LaunchServices::webViewsDidReceiveMemoryWarning()
 {
     VqWebView::didReceiveMemoryWarning();
+}
+
+void LaunchServices::setBubbleTipsParent(ui::View* view)
+{
+    ImageBubbleTipsView::setParentView(view);
 }

@@ -19,13 +19,9 @@
 #include <QWebFrame>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 
 namespace {
-
-std::atomic<int> g_menuWidth { 0 };
-std::atomic<int> g_menuHeight { 0 };
 
 const QColor kHandleColour(8, 101, 255);
 
@@ -83,22 +79,17 @@ SelectionUtils::~SelectionUtils()
     }
 }
 
-void SelectionUtils::setCopyMenuSize(int width, int height)
-{
-    g_menuWidth = width;
-    g_menuHeight = height;
-}
-
 bool SelectionUtils::copyMenuSizeReported()
 {
-    return g_menuWidth > 0 && g_menuHeight > 0;
+    const QSize told = CWebView::freeCopyMenuSize();
+    return told.width() > 0 && told.height() > 0;
 }
 
 QSize SelectionUtils::copyMenuSize()
 {
     if (!copyMenuSizeReported())
         return QSize(300, 100);
-    return QSize(g_menuWidth + 20, g_menuHeight + 20);
+    return CWebView::freeCopyMenuSize() + QSize(20, 20);
 }
 
 float SelectionUtils::scale() const

@@ -34,8 +34,7 @@ public:
     SelectionUtils(const SelectionUtils&) = delete;
     SelectionUtils& operator=(const SelectionUtils&) = delete;
 
-    // The shell's menu size (engine command 104); process-wide.
-    static void setCopyMenuSize(int width, int height);
+    // Whether the shell has told its menu's size (engine command 104).
     static bool copyMenuSizeReported();
     // The reported size + 20 each way, or 300 × 100 before a report (screen units).
     static QSize copyMenuSize();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <cstdint>
@@ -248,6 +249,11 @@ public:
     void openContextMenu(const QPoint& point);
     void runContextMenuItem(int tag);                            // 58
     QByteArray encodedImageFor(const QString& address) const;
+
+    // The free-copy menu's size the shell last told (104), for placing the
+    // selection menu; empty until told. Engine thread.
+    static QSize freeCopyMenuSize();
+    static void setFreeCopyMenuSize(const QSize& size);
 
     // Callbacks of the window's pages and its round trips.
     void enterCallback() { ++m_callbackDepth; }

@@ -16,7 +16,6 @@
 #include "port/contextmenu/ContextMenuCommands.h"
 #include "port/fieldinput/FieldInputCommands.h"
 #include "port/pagefeatures/FeatureEngineCommands.h"
-#include "port/selection/SelectionCommands.h"
 
 #include <array>
 #include <atomic>
@@ -185,6 +184,14 @@ int runSubmitFormPost(EngineCommand& c)
     return 1;
 }
 
+// 104: a process-wide value like the other skin values.
+int runSetMenuSize(EngineCommand& c)
+{
+    const auto& size = *static_cast<MenuSizeRecord*>(c.payload);
+    CWebView::setFreeCopyMenuSize(QSize(size.width, size.height));
+    return 1;
+}
+
 struct Row {
     uint32_t type;
     EngineCommandEntry entry;
@@ -206,6 +213,7 @@ const Row kRows[] = {
     { 109, { "selectHomeTabKeep", true, false, PayloadRule::Value, runSelectHomeTabKeep, nullptr } },
     { 110, { "isPrereadPage", true, true, PayloadRule::Sender, runIsPrereadPage, nullptr } },
     { 116, { "submitFormPost", true, true, PayloadRule::Freed, runSubmitFormPost, deletePayload<CWebView::FormPostRecord> } },
+    { 104, { "setMenuSize", true, true, PayloadRule::Freed, runSetMenuSize, deletePayload<MenuSizeRecord> } },
     { 4, { "destroyWindow", true, false, PayloadRule::Value, runDestroy, nullptr } },
     { 14, { "setLayoutStyle", true, false, PayloadRule::Value, runSetLayoutStyle, nullptr } },
     { 20, { "initPage", true, false, PayloadRule::Value, runInitPage, nullptr } },
@@ -303,7 +311,6 @@ void registerPortEngineCommands()
     registerFieldInputCommands();
     registerPopupMenuCommands();
     registerContextMenuCommands();
-    registerSelectionEngineCommands();
     PageSaveCommands::registerCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     registerWindowCommandPayloads();

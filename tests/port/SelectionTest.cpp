@@ -2,7 +2,7 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "platform/core/Clock.h"
 #include "port/selection/CopyMenuPlacement.h"
-#include "port/selection/SelectionCommands.h"
+#include "port/window/PortEngineCommands.h"
 #include "port/selection/SelectionUtils.h"
 #include "port/selection/TouchSelection.h"
 #include "foundation/thread/EngineEvents.h"
@@ -67,11 +67,11 @@ TEST(SelectionUtilsStatic, MagnificationAndMenuSize)
     EXPECT_DOUBLE_EQ(SelectionUtils::magnification(90, -3), 1.0);
     EXPECT_NEAR(SelectionUtils::magnification(90, 10), 4.0005, 1e-9);
     EXPECT_DOUBLE_EQ(SelectionUtils::magnification(90, 80), 1.0);
-    SelectionUtils::setCopyMenuSize(0, 40);
+    CWebView::setFreeCopyMenuSize(QSize(0, 40));
     EXPECT_EQ(SelectionUtils::copyMenuSize(), QSize(300, 100));
-    SelectionUtils::setCopyMenuSize(200, 40);
+    CWebView::setFreeCopyMenuSize(QSize(200, 40));
     EXPECT_EQ(SelectionUtils::copyMenuSize(), QSize(220, 60));
-    SelectionUtils::setCopyMenuSize(0, 0);
+    CWebView::setFreeCopyMenuSize(QSize());
 }
 
 QImage solid(QSize size, QColor colour)
@@ -108,7 +108,7 @@ protected:
             store.setImage(BuiltinImageStore::Magnifier, lens);
             store.setImage(BuiltinImageStore::Locator, solid(QSize(10, 10), Qt::magenta));
         });
-        SelectionUtils::setCopyMenuSize(0, 0);
+        CWebView::setFreeCopyMenuSize(QSize());
     }
     void TearDown() override
     {
@@ -198,7 +198,7 @@ TEST_F(Selection, ModeChangesAreReportedOnceAndTheMenuSizeIsAskedFor)
     onEngine([&] { second->selectionUtils(); });
     settle();
     EXPECT_EQ(wrapper.count(76), 0);
-    SelectionUtils::setCopyMenuSize(0, 0);
+    onEngine([] { CWebView::setFreeCopyMenuSize(QSize()); });
 }
 
 TEST_F(Selection, LocatorHidesAfterThreeSecondsAndIsHitAroundItsPicture)

@@ -36,5 +36,5 @@ struct PagePropertiesRecord {
     StringCell* cells[5] = { nullptr, nullptr, nullptr, nullptr, nullptr };
 };
 
-// Command 104: MenuSizeRecord of the port's free-copy commands.
-#include "port/selection/SelectionCommands.h"
+// Command 104's MenuSizeRecord is the port's.
+#include "port/window/PortEngineCommands.h"
