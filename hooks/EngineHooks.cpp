@@ -2,6 +2,7 @@
 
 #include "hooks/DocumentFlags.h"
 #include "hooks/PageHooksVq.h"
+#include "hooks/documents/DocumentRewriters.h"
 
 void installEngineHooks()
 {
@@ -13,4 +14,5 @@ void installEngineHooks()
     static DocumentFlagsRewriter* flags = new DocumentFlagsRewriter;
     ResponseRewriters::add(10, flags);
     DocumentFlags::installListener();
+    installDocumentRewriters();
 }

@@ -46,3 +46,15 @@ void DocumentDataGate::deliverIfFree()
     m_delivered = m_finished;
     m_deliver(bytes, m_finished);
 }
+
+void DocumentDataGate::finishNow()
+{
+    if (m_delivered)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    const QByteArray bytes = m_held;
+    m_held.clear();
+    m_delivered = true;
+    m_deliver(bytes, true);
+}

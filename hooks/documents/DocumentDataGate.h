@@ -19,6 +19,8 @@ public:
 
     void push(const QByteArray& bytes);
     void finish();
+    // The end of the data: everything held goes now, whatever the flag word.
+    void finishNow();
     bool isHolding() const { return !m_held.isEmpty() || (m_finished && !m_delivered); }
 
 private:

@@ -195,10 +195,9 @@ TEST(RecodedPageOnThePeer, FormsPostInThePagesCharset)
     testsupport::TempDir dir;
     testsupport::HttpPeer peer;
     ASSERT_TRUE(peer.start(dir.path() + "/peer.log")) << peer.error();
-    const QByteArray action = QByteArray::fromStdString(peer.url("/post"));
     const QByteArray recoded = Bytes{Meta, 254}.bytes + stringA("content") + stringA("text/html; CHARSET = 'gbk'")
-        + Bytes{0, Body, 0, P, 0, 1}.bytes + stringB({0x5317, 0x4EAC}) + Bytes{P + End, Form, 131}.bytes
-        + stringA(action.constData()) + Bytes{38, 1, 0, Input, 134}.bytes + stringA("q") + Bytes{148}.bytes
+        + Bytes{0, Body, 0, P, 0, 1}.bytes + stringB({0x5317, 0x4EAC}) + Bytes{P + End, Form, 254}.bytes
+        + stringA("action") + stringA("/post") + Bytes{38, 1, 0, Input, 134}.bytes + stringA("q") + Bytes{148}.bytes
         + stringB({0x5317}) + Bytes{0, Form + End, Body + End}.bytes;
     const QByteArray html = transcodeByteByByte(recoded);
     QString text;
@@ -208,7 +207,7 @@ TEST(RecodedPageOnThePeer, FormsPostInThePagesCharset)
         page.setViewportSize(QSize(200, 60));
         bool finished = false;
         QObject::connect(&page, &QWebPage::loadFinished, [&](bool) { finished = true; });
-        page.mainFrame()->setContent(html, "text/html", QUrl(QString::fromLatin1(action)));
+        page.mainFrame()->setContent(html, "text/html", QUrl(QString::fromStdString(peer.url("/page"))));
         transtest::serveUntil([&] { return finished; });
         text = page.mainFrame()->evaluateJavaScript("document.characterSet + '|' + document.querySelector('p').textContent").toString();
         image.fill(Qt::white);
@@ -228,7 +227,7 @@ TEST(RecodedPageOnThePeer, FormsPostInThePagesCharset)
     EXPECT_GT(inked, 20); // the glyphs, not nothing
     bool posted = false;
     for (const std::string& line : peer.requests())
-        if (line.find("\"POST\"") != std::string::npos) {
+        if (line.find("\"POST\", \"path\": \"/post\"") != std::string::npos) {
             posted = true;
             EXPECT_NE(line.find("q=%B1%B1"), std::string::npos) << line;
         }
