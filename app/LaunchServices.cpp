@@ -5,8 +5,12 @@
 #include "app/SettingsMobileEnvironment.h"
 #include "app/StatsShellServices.h"
 #include "browserdata/agents/BrowserShellSeams.h"
+#include "browserdata/panels/PanelControllers.h"
+#include "downloads/ui/DownloadViewController.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
+#include "engine/style/FormControlStyle.h"
+#include "hooks/rendering/PageRenderingHooks.h"
 
 #include "foundation/settings/CSettingManager.h"
 #include "hooks/EngineHooks.h"
@@ -46,6 +50,8 @@ void startEngineStores()
     IconManager::instance();
     EngineCacheSettings::applyAtEngineStart();
     EngineTranslator::install();
+    FormControlStyle::install();
+    PageRenderingHooks::install();
     installEngineHooks();
     textcodecs::runProbeOnce();
 }
@@ -123,6 +129,8 @@ void LaunchServices::applyFirstLaunchDefaults()
 {
     // The shell's seams first: the pages ask isFirstLaunch through them too.
     installBrowserShellSeams();
+    registerPanelControllers();
+    DownloadController::registerControllerClass();
     ::applyFirstLaunchDefaults();
 }
 

@@ -124,6 +124,14 @@ public:
                 own->flags = (own->flags & ~shared) | (main ? main->flags & shared : 0);
             return;
         }
+        // Content set by the engine window (local pages) had no response:
+        // its address alone classifies it.
+        if (!record.hadResponse) {
+            if (FrameRecord* own = FrameRecords::instance().current(frame)) {
+                const QString address = QString::fromLatin1(frame->url().toEncoded());
+                own->flags |= DocumentClassifier::fromSettings().classify(address, QString(), QByteArray()).flags;
+            }
+        }
         CWebView* window = CWebView::windowForPage(frame->page());
         if (!window)
             return;

@@ -2,6 +2,9 @@
 
 #include "hooks/DocumentFlags.h"
 #include "hooks/PageHooksVq.h"
+#include "engine/page/PageHooksBundle.h"
+#include "engine/page/WebPageVq.h"
+#include <QWebFrame>
 #include "hooks/documents/DocumentRewriters.h"
 
 void installEngineHooks()
@@ -14,5 +17,11 @@ void installEngineHooks()
     static DocumentFlagsRewriter* flags = new DocumentFlagsRewriter;
     ResponseRewriters::add(10, flags);
     DocumentFlags::installListener();
+    PageHooksBundle::registerReport(QStringLiteral("linkActivated"), { QMetaType::QString, QMetaType::Bool },
+        [](QWebFrame* frame, const QVariantList& args) {
+            auto* page = qobject_cast<WebPageVq*>(frame->page());
+            if (auto* hooks = page ? static_cast<PageHooksVq*>(page->hooks()) : nullptr)
+                hooks->noteLinkActivation(args.at(0).toString(), args.at(1).toBool());
+        });
     installDocumentRewriters();
 }

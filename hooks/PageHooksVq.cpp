@@ -3,13 +3,18 @@
 #include "engine/page/FrameRecord.h"
 #include "engine/page/PageScriptInjector.h"
 #include "engine/page/WebPageVq.h"
+#include "foundation/device/MemoryPressure.h"
 #include "hooks/DocumentFlags.h"
+#include "hooks/LinkDispatcher.h"
 #include "hooks/RequestHeaders.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowCommands.h"
 
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QWebFrame>
+#include <QWebHistory>
+#include <QWebSettings>
 
 namespace {
 
@@ -64,8 +69,56 @@ PageHooksVq::PageHooksVq(WebPageVq& page)
     });
 }
 
-bool PageHooksVq::acceptNavigationRequest(QWebFrame*, const QNetworkRequest&, QWebPage::NavigationType, NavigationOrigin)
+void PageHooksVq::releaseMemoryIfLow()
 {
+    if (!isMemoryLow())
+        return;
+    releasePageCacheAndPrune();
+    pruneMemoryCache();
+}
+
+void PageHooksVq::receivedData(int length, bool dataHeld)
+{
+    if (length >= 2048 && dataHeld)
+        releaseMemoryIfLow();
+}
+
+void PageHooksVq::noteLinkActivation(const QString& address, bool trusted)
+{
+    m_trustedLink = trusted ? address : QString();
+}
+
+bool PageHooksVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, QWebPage::NavigationType type,
+    NavigationOrigin origin)
+{
+    const QUrl url = request.url();
+    // Command fields are split at "|", which the engine sends encoded.
+    const QString address = url.toString().replace(QLatin1String("%7C"), QLatin1String("|"), Qt::CaseInsensitive);
+    CWebView* window = CWebView::windowForPage(&m_page);
+    // A move inside the document is no navigation.
+    const bool sameDocument = frame && url.hasFragment()
+        && url.adjusted(QUrl::RemoveFragment) == frame->url().adjusted(QUrl::RemoveFragment);
+    if (!sameDocument)
+        releaseMemoryIfLow();
+
+    if (type == QWebPage::NavigationTypeBackOrForward && window && frame && !frame->parentFrame()
+        && address.startsWith(QLatin1String("wnd:"), Qt::CaseInsensitive)) {
+        const int direction = m_page.history()->canGoBack() && m_page.history()->backItem().url() == url ? -1 : 1;
+        auto* target = new WndTargetRecord { address.mid(4), direction };
+        if (!window->postCommand(wcmd::WndPage, target))
+            delete target;
+    }
+
+    if (!frame || RequestRoles::takesLinkSteps(origin)) {
+        if (window)
+            window->postPageEvent();
+        const bool scriptsOff = !m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled);
+        const bool clicked = type == QWebPage::NavigationTypeLinkClicked
+            && (scriptsOff || (!m_trustedLink.isEmpty() && QUrl(m_trustedLink) == url));
+        m_trustedLink.clear();
+        if (!LinkDispatcher::dispatch({ &m_page, frame, address, clicked }))
+            return false;
+    }
     return true;
 }
 

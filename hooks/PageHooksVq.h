@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/page/IPageHooks.h"
+#include <QString>
 
 class WebPageVq;
 
@@ -11,7 +12,14 @@ public:
     bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
         QWebPage::NavigationType type, NavigationOrigin origin) override;
     void prepareRequest(const RequestRoleInfo& role, QNetworkRequest& request) override;
+    void receivedData(int length, bool dataHeld) override;
+
+    // A link activation the page hooks reported (trusted: the user made it).
+    void noteLinkActivation(const QString& address, bool trusted);
+    // Frees memory when it is low (before navigations, on large chunks).
+    static void releaseMemoryIfLow();
 
 private:
+    QString m_trustedLink;
     WebPageVq& m_page;
 };

@@ -5,6 +5,7 @@
 #include "foundation/languages/LanguageImpl.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Font.h"
+#include "platform/ui/SystemSound.h"
 
 namespace {
 // Not held: the root view outlives every bubble.
@@ -31,7 +32,7 @@ ImageBubbleTipsView* ImageBubbleTipsView::lastBubbleTips() { return s_last; }
 
 ImageBubbleTipsView::SoundPlayer& ImageBubbleTipsView::soundPlayer()
 {
-    static SoundPlayer player;
+    static SoundPlayer player = [](const QString& path) { ui::SystemSound::playOnce(path); };
     return player;
 }
 

@@ -28,7 +28,7 @@ public:
     static ui::View* parentView();
     static ImageBubbleTipsView* lastBubbleTips();
 
-    // Plays the prompt sound file once; the platform's system sound by default.
+    // Plays the prompt sound file once (the platform's system sound; tests replace it).
     using SoundPlayer = std::function<void(const QString& path)>;
     static SoundPlayer& soundPlayer();
     static QString promptSoundPath();

@@ -93,6 +93,7 @@ QNetworkReply* NetworkAccessManagerVq::createRequest(Operation operation, const 
     const QByteArray postBody = operation == PostOperation ? record.httpBody() : QByteArray();
     auto* reply = new NetworkReplyVq(operation, request, std::move(record), role, this);
     keepPostBody(reply, frame, postBody);
+    emit replyStarting(reply);
     reply->start(context.get());
     return reply;
 }

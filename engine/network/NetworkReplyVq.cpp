@@ -4,6 +4,7 @@
 #include "engine/network/PageResourceStore.h"
 #include "engine/network/ReplyFailure.h"
 #include "engine/page/FrameRecord.h"
+#include "engine/page/IPageHooks.h"
 #include "engine/page/IWebPageClient.h"
 #include "engine/page/WebPageVq.h"
 #include <QRegularExpression>
@@ -217,6 +218,13 @@ void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int leng
         if (!alive || m_done)
             return;
     }
+    if (m_page && m_page->hooks()) {
+        const bool held = bytesAvailable() > 0;
+        QPointer<NetworkReplyVq> alive(this);
+        m_page->hooks()->receivedData(length, held);
+        if (!alive || m_done)
+            return;
+    }
     if (m_rewrites.empty()) {
         deliver(bytes, length);
         return;
@@ -269,6 +277,7 @@ QString NetworkReplyVq::beginRewrites(const ResourceResponse& response, const QS
         FrameRecord& record = FrameRecords::instance().pending(m_frame.data());
         record = FrameRecord {};
         record.mainFrame = m_mainFrameDocument;
+        record.hadResponse = true;
         record.address = url();
         record.originalMimeType = m_mimeType;
         record.httpStatus = response.httpStatusCode();

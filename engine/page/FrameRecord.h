@@ -44,6 +44,7 @@ struct FrameRecord {
     bool proxyRecoded = false;    // "ProxyRecoded" present and not empty
     bool cameThroughProxy = false;
     int httpStatus = 0;
+    bool hadResponse = false; // false for documents set as content
 
     std::shared_ptr<void> extras[int(Slot::Count)];
 

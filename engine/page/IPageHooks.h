@@ -26,6 +26,9 @@ public:
     }
     // Every request of the page, synchronous ones too, before it leaves.
     virtual void prepareRequest(const RequestRoleInfo& role, QNetworkRequest& request) { (void)role; (void)request; }
+    // A data piece of one of the page's replies arrived; dataHeld: the
+    // reply already holds bytes the engine has not read.
+    virtual void receivedData(int length, bool dataHeld) { (void)length; (void)dataHeld; }
 
     static void setFactory(Factory factory);
     static const Factory& factory();

@@ -124,7 +124,15 @@ int runLoadUrl(EngineCommand& c)
 
 int runPageInfo(EngineCommand& c)
 {
-    c.window->pageInfo(*static_cast<CWebView::PageInfoRecord*>(c.payload));
+    CWebView::PageInfoRecord info;
+    if (!c.window->pageInfo(info))
+        return 1;
+    auto& record = *static_cast<PagePropertiesRecord*>(c.payload);
+    const QString* texts[5] = { &info.address, &info.size, &info.link, &info.image, &info.encoding };
+    for (int i = 0; i < 5; ++i) {
+        delete record.cells[i];
+        record.cells[i] = new StringCell { *texts[i] };
+    }
     return 1;
 }
 

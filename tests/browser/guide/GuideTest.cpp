@@ -55,7 +55,7 @@ TEST_F(Guide, FirstLaunchShowsThreePagesAndStartEndsIt)
 {
     askForGuide();
     ASSERT_TRUE(education());
-    UserGuideView* guide = education()->guideView();
+    platform::RefPtr<UserGuideView> guide(education()->guideView());
     ASSERT_TRUE(guide);
     EXPECT_EQ(education()->theView()->superview(), rootView.get());
     ASSERT_EQ(guide->pages().size(), 3u);
@@ -190,7 +190,7 @@ TEST_F(Guide, GestureTipsAndTheNewPageTip)
 
     pages().addNewPageWithUrl(QStringLiteral("http://b.test/"), -1, false, 0);
     controller->showNewCreateWindowTipIfNeed();
-    auto* guide = dynamic_cast<UserGuideView*>(rootView->subviews().back().get());
+    platform::RefPtr<UserGuideView> guide(dynamic_cast<UserGuideView*>(rootView->subviews().back().get()));
     ASSERT_TRUE(guide);
     ui::View* close = guide->subviews().back().get();
     EXPECT_EQ(close->frame().topLeft(), ui::Point(768 - 30 - 50, 45));
