@@ -3,6 +3,9 @@
 #include "app/ILaunchServices.h"
 #include "foundation/bus/GlobalController.h"
 #include "browser/agents/PageControllers.h"
+#include "browser/rezud/ChromeControllers.h"
+#include "browser/rezud/RezudController.h"
+#include "browserdata/settings/SettingActions.h"
 #include "browser/startup/BrisendaViewController.h"
 #include "browser/startup/RootViewController.h"
 #include "foundation/files/AppFolders.h"
@@ -10,6 +13,7 @@
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/startup/WebCoreShell.h"
 #include "foundation/themes/ThemeImpl.h"
+#include "services/startup/InitAgent.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/ImageCache.h"
 #include "platform/ui/Screen.h"
@@ -19,6 +23,27 @@
 #include "platform/ui/controls/PhotoLibrary.h"
 
 using platform::makeRef;
+
+namespace {
+
+// The settings screens' dimming and rotation lock, through the bus.
+class BusSettingShell : public ISettingShell {
+public:
+    void setAppBrightness(float opacity) override
+    {
+        if (GlobalController* bus = GlobalController::instance())
+            bus->setAppBrightness(opacity);
+    }
+    void setCanRotate(bool canRotate) override
+    {
+        if (GlobalController* bus = GlobalController::instance())
+            bus->setCanRotate(canRotate);
+    }
+};
+
+BusSettingShell s_settingShell;
+
+} // namespace
 
 BrisendaAppDelegate::BrisendaAppDelegate(ILaunchServices& services)
     : m_services(services)
@@ -31,6 +56,11 @@ BrisendaAppDelegate::~BrisendaAppDelegate()
         return;
     if (rootViewController() == m_viewController.get())
         setRootViewController(nullptr);
+    SettingActions::setShell(nullptr);
+    // The pages go while the engine thread still answers their views.
+    InitAgent::destroy();
+    m_window = nullptr;
+    m_viewController = nullptr;
     if (webCoreShellStarted())
         shutdownWebCoreShell(m_services);
     destroyThemeService();
@@ -43,7 +73,7 @@ QString BrisendaAppDelegate::userDefaultsPath()
     return dataRoot() + QStringLiteral("Library/Preferences/UserDefaults.json");
 }
 
-bool BrisendaAppDelegate::didFinishLaunching(const QStringList&)
+bool BrisendaAppDelegate::didFinishLaunching(const QStringList& arguments)
 {
     m_launched = true;
     // The platform's store of user-interface switches, before anything reads one.
@@ -71,6 +101,10 @@ bool BrisendaAppDelegate::didFinishLaunching(const QStringList&)
     m_window = makeRef<ui::WindowAdditions>(ui::Screen::mainScreen().bounds());
     m_services.stepDone(StartupStep::Window);
     registerPageControllers();
+    registerChromeControllers();
+    SettingActions::setShell(&s_settingShell);
+    // Before the bus: building it may show the main window at once.
+    RezudController::setLaunchUrl(arguments.value(0));
     m_viewController = makeRef<BrisendaViewController>();
     setRootViewController(m_viewController.get());
     m_services.stepDone(StartupStep::RootViewController);

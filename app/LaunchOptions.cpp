@@ -2,7 +2,7 @@
 
 const char* LaunchOptions::usage()
 {
-    return "usage: brisenda [--help] [--data DIR] [--snapshot FILE] [--scale 1|2] [URL]";
+    return "usage: brisenda [--help] [--data DIR] [--snapshot FILE] [--snapshot-timeout S] [--scale 1|2] [URL]";
 }
 
 bool LaunchOptions::parse(const QStringList& arguments, LaunchOptions& options, QString& error)
@@ -28,6 +28,17 @@ bool LaunchOptions::parse(const QStringList& arguments, LaunchOptions& options, 
         } else if (argument == QLatin1String("--snapshot")) {
             if (!value(options.snapshotPath))
                 return false;
+        } else if (argument == QLatin1String("--snapshot-timeout")) {
+            QString seconds;
+            if (!value(seconds))
+                return false;
+            bool ok = false;
+            const double timeout = seconds.toDouble(&ok);
+            if (!ok || !(timeout > 0) || timeout > 86400) {
+                error = QStringLiteral("--snapshot-timeout must be a positive number of seconds, not ") + seconds;
+                return false;
+            }
+            options.snapshotTimeout = timeout;
         } else if (argument == QLatin1String("--scale")) {
             QString scale;
             if (!value(scale))

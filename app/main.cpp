@@ -4,6 +4,7 @@
 #include "app/BrisendaAppDelegate.h"
 #include "app/LaunchOptions.h"
 #include "app/LaunchServices.h"
+#include "app/SnapshotReadiness.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
@@ -54,8 +55,13 @@ int main(int argc, char** argv)
             ui::Presenter::Options presenterOptions;
             presenterOptions.headless = !options.snapshotPath.isEmpty();
             presenterOptions.snapshotPath = options.snapshotPath;
+            presenterOptions.snapshotReady = pageReadyForSnapshot;
+            presenterOptions.snapshotTimeout = options.snapshotTimeout;
             code = ui::Presenter(presenterOptions).run();
-            if (code != 0 && !options.snapshotPath.isEmpty())
+            if (code == ui::Presenter::kSnapshotTimedOut)
+                std::fprintf(stderr, "brisenda: the page was not ready after %g s; %s shows it as it was\n",
+                             options.snapshotTimeout, qPrintable(options.snapshotPath));
+            else if (code != 0 && !options.snapshotPath.isEmpty())
                 std::fprintf(stderr, "brisenda: could not write %s\n", qPrintable(options.snapshotPath));
         }
         application.setDelegate(nullptr);

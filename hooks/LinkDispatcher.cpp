@@ -63,6 +63,16 @@ void loadLater(QWebPage* page, QWebFrame* frame, const QString& address)
     });
 }
 
+// A value of the bundle's defaults, from the window's settings or the process's.
+QString bundleValue(const CSettingManager* settings, const char* section, const char* key)
+{
+    QString value = settings ? settings->bundleValue(QLatin1String(section), QLatin1String(key)) : QString();
+    const CSettingManager* process = CSettingManager::existingInstance();
+    if (value.isEmpty() && process && process != settings)
+        value = process->bundleValue(QLatin1String(section), QLatin1String(key));
+    return value;
+}
+
 } // namespace
 
 void IAppCenter::setAppCenter(IAppCenter* center)
@@ -122,7 +132,7 @@ bool LinkDispatcher::dispatch(const Link& link)
     }
 
     bool jump = false;
-    const QString jumpPrefix = settings ? settings->bundleValue(QStringLiteral("Port"), QStringLiteral("JumpServicePrefix")) : QString();
+    const QString jumpPrefix = bundleValue(settings, "Port", "JumpServicePrefix");
     if (!jumpPrefix.isEmpty() && address.startsWith(jumpPrefix, Qt::CaseInsensitive)) {
         address = QUrl::fromPercentEncoding(address.mid(jumpPrefix.size()).toUtf8());
         jump = true;
@@ -168,7 +178,7 @@ bool LinkDispatcher::dispatch(const Link& link)
         if (address.startsWith(QLatin1String("ext:as:")) || address.startsWith(QLatin1String("ext:es:")))
             handOff(window, frame, 3, referrer, address);
     } else {
-        const QString market = settings ? settings->bundleValue(QStringLiteral("Hooks"), QStringLiteral("MarketHost")) : QString();
+        const QString market = bundleValue(settings, "Hooks", "MarketHost");
         QStringList prefixes { "mailto:", "sms:", "smsto:", "tel:", "market://details?id=" };
         if (!market.isEmpty())
             prefixes << QStringLiteral("market://") + market + QStringLiteral("/details?id=")

@@ -8,10 +8,12 @@
 #include "hooks/LinkDispatcher.h"
 #include "hooks/RequestHeaders.h"
 #include "port/window/CWebView.h"
+#include "port/window/EngineCacheControlVq.h"
 #include "port/window/WindowCommands.h"
 
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QTimer>
 #include <QWebFrame>
 #include <QWebHistory>
 #include <QWebSettings>
@@ -62,6 +64,7 @@ PageHooksVq::PageHooksVq(WebPageVq& page)
 {
     followFrame(page.mainFrame());
     QObject::connect(&page, &QWebPage::frameCreated, &page, [](QWebFrame* frame) { followFrame(frame); });
+    QObject::connect(page.mainFrame(), &QWebFrame::urlChanged, &page, [this] { frameCommitted(m_page.mainFrame()); });
     QObject::connect(page.scripts(), &PageScriptInjector::frameScriptsInstalled, &page, [](QWebFrame* frame) {
         const FrameRecord* record = FrameRecords::instance().current(frame);
         if (record && record->has(FrameRecord::ProxyExecJS))
@@ -103,7 +106,16 @@ bool PageHooksVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkReques
 
     if (type == QWebPage::NavigationTypeBackOrForward && window && frame && !frame->parentFrame()
         && address.startsWith(QLatin1String("wnd:"), Qt::CaseInsensitive)) {
-        const int direction = m_page.history()->canGoBack() && m_page.history()->backItem().url() == url ? -1 : 1;
+        // The history may already point at the item: compare with where the
+        // page was when its document last committed.
+        const QList<QWebHistoryItem> items = m_page.history()->items();
+        int step = -1;
+        for (int i = 0; i < items.size(); ++i) {
+            if (i != m_committedIndex && items.at(i).url() == url
+                && (step < 0 || qAbs(i - m_committedIndex) < qAbs(step - m_committedIndex)))
+                step = i;
+        }
+        const int direction = step >= 0 && step < m_committedIndex ? -1 : 1;
         auto* target = new WndTargetRecord { address.mid(4), direction };
         if (!window->postCommand(wcmd::WndPage, target))
             delete target;
@@ -118,8 +130,53 @@ bool PageHooksVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkReques
         m_trustedLink.clear();
         if (!LinkDispatcher::dispatch({ &m_page, frame, address, clicked }))
             return false;
+        if (frame && !frame->parentFrame() && window && opensInNewPage(*window, frame)) {
+            // By setting, links of ordinary pages open a new page.
+            const int policy = window->hookSettings(&m_page).linkOpenPolicy;
+            CWebView* made = window->createWindow(policy == 3 ? 1 : 0, address);
+            if (made && made->page()) {
+                QWebFrame* target = made->page()->mainFrame();
+                RequestRoles::instance().markOwnLoad(target, url);
+                QPointer<QWebFrame> guarded(target);
+                QTimer::singleShot(0, target, [guarded, request] {
+                    if (guarded)
+                        guarded->load(request);
+                });
+            }
+            return false;
+        }
     }
+    // Leaving the error page: it never goes to the page cache.
+    const FrameRecord* record = frame ? FrameRecords::instance().current(frame) : nullptr;
+    if (record && record->errorPage && !frame->parentFrame() && !sameDocument)
+        holdPageCache();
     return true;
+}
+
+bool PageHooksVq::opensInNewPage(const CWebView& window, const QWebFrame* frame) const
+{
+    const int policy = window.hookSettings(&m_page).linkOpenPolicy;
+    if (policy != 2 && policy != 3)
+        return false;
+    const FrameRecord* record = FrameRecords::instance().current(frame);
+    return !(record && record->errorPage);
+}
+
+void PageHooksVq::holdPageCache()
+{
+    QWebSettings::setMaximumPagesInCache(0);
+    m_pageCacheHeld = true;
+}
+
+void PageHooksVq::frameCommitted(QWebFrame* frame)
+{
+    if (frame != m_page.mainFrame())
+        return;
+    m_committedIndex = m_page.history()->currentItemIndex();
+    if (!m_pageCacheHeld)
+        return;
+    m_pageCacheHeld = false;
+    QWebSettings::setMaximumPagesInCache(EngineCacheControlVq::instance().maximumPagesInCache());
 }
 
 void PageHooksVq::prepareRequest(const RequestRoleInfo& role, QNetworkRequest& request)

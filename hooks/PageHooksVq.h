@@ -2,6 +2,7 @@
 #include "engine/page/IPageHooks.h"
 #include <QString>
 
+class CWebView;
 class WebPageVq;
 
 // The system's rules in one engine page's loads.
@@ -20,6 +21,12 @@ public:
     static void releaseMemoryIfLow();
 
 private:
+    bool opensInNewPage(const CWebView& window, const QWebFrame* frame) const;
+    void holdPageCache();
+    void frameCommitted(QWebFrame* frame);
+
     QString m_trustedLink;
+    bool m_pageCacheHeld = false;
+    int m_committedIndex = 0;
     WebPageVq& m_page;
 };

@@ -155,6 +155,101 @@ def main():
     png("locator.png", 20, 24, lambda x, y: bar if math.hypot(x - 10, y - 14) <= 9 or near_line(x, y, 10, 0, 10, 6, 1.2) else CLEAR)
 
 
+COMMON = os.path.join("res", "Themes", "Common", "Images")
+
+
+def vertical(top, bottom, h, border=None):
+    """A top-to-bottom blend, with a one-point line at the bottom when given."""
+    def pixel(x, y):
+        if border and y > h - 1:
+            return border
+        t = y / float(h)
+        return tuple(int(a + (b - a) * t) for a, b in zip(top, bottom))
+    return pixel
+
+
+def tab(fill_top, fill_bottom, edge, w=244, h=38):
+    """A tab with slanted sides (the 20-point overlap), open at the bottom."""
+    def pixel(x, y):
+        slope = 20.0 * (1 - y / h)
+        left, right = slope * 0.5 + 1, w - slope * 0.5 - 1
+        if x < left - 1 or x > right + 1:
+            return CLEAR
+        if x < left or x > right or y < 2:
+            return edge
+        t = y / float(h)
+        return tuple(int(a + (b - a) * t) for a, b in zip(fill_top, fill_bottom))
+    return pixel
+
+
+def glyph(shape, colour, w=32, h=32):
+    """A 32-point toolbar button: a rounded backdrop with a line drawing."""
+    def pixel(x, y):
+        if shape(x, y):
+            return colour
+        return CLEAR
+    return pixel
+
+
+def chrome_images():
+    out = COMMON
+    dark, darker, line = (58, 64, 76, 255), (40, 44, 54, 255), (24, 26, 32, 255)
+    # Tab bar: backgrounds, three tab faces, close and add buttons.
+    png("tabbar/top_tab_bg_left.png", 4, 38, vertical(dark, darker, 38, line), out)
+    png("tabbar/top_tab_bg_right.png", 4, 38, vertical(dark, darker, 38, line), out)
+    png("tabbar/top_tab_bg_mid_256.png", 2048, 38, vertical(dark, darker, 38, line), out)
+    png("tabbar/top_tab_bg_right_mask.png", 98, 38,
+        lambda x, y: tuple(list(vertical(dark, darker, 38, line)(x, y)[:3]) + [int(255 * min(1.0, x / 40.0))]), out)
+    png("tabbar/top_tab_nor.png", 244, 38, tab((250, 250, 250, 255), (236, 238, 242, 255), (150, 155, 165, 255)), out)
+    png("tabbar/top_tab_no_press.png", 244, 38, tab((104, 112, 126, 255), (84, 90, 104, 255), (30, 32, 40, 255)), out)
+    png("tabbar/top_tab_press.png", 244, 38, tab((130, 140, 156, 255), (108, 116, 130, 255), (30, 32, 40, 255)), out)
+    cross = lambda c: (lambda x, y: c if near_line(x, y, 6, 6, 15, 15, 1.3) or near_line(x, y, 15, 6, 6, 15, 1.3) else CLEAR)
+    png("tabbar/top_tab_close_nor.png", 21, 21, cross((120, 124, 132, 255)), out)
+    png("tabbar/top_tab_close_press.png", 21, 21, cross((200, 60, 60, 255)), out)
+    plus = lambda c: (lambda x, y: c if (abs(x - 23) <= 1.5 and 11 <= y <= 27) or (abs(y - 19) <= 1.5 and 15 <= x <= 31) else CLEAR)
+    png("tabbar/top_tab_btn_normal.png", 46, 38, plus((220, 224, 232, 255)), out)
+    png("tabbar/top_tab_btn_press.png", 46, 38, plus((255, 255, 255, 255)), out)
+    png("tabbar/top_tab_favicon_home.png", 16, 16, box((225, 230, 240, 255), (120, 130, 150, 255), 16, 16), out)
+    # Toolbar: background, five buttons in three states, the input field and its parts.
+    png("toolbar/top_toolbar_bg.png", 11, 41, vertical((236, 238, 242, 255), (212, 216, 224, 255), 41, (160, 165, 175, 255)), out)
+    shapes = {
+        "backwards": lambda x, y: near_line(x, y, 9, 16, 18, 8, 2) or near_line(x, y, 9, 16, 18, 24, 2),
+        "forward": lambda x, y: near_line(x, y, 23, 16, 14, 8, 2) or near_line(x, y, 23, 16, 14, 24, 2),
+        "home": lambda x, y: near_line(x, y, 6, 16, 16, 7, 1.8) or near_line(x, y, 26, 16, 16, 7, 1.8)
+            or (9 <= x <= 23 and 15 <= y <= 25 and (x < 11 or x > 21 or y > 23)),
+        "history": lambda x, y: abs(math.hypot(x - 16, y - 16) - 10) <= 1.4 or near_line(x, y, 16, 16, 16, 9, 1.3)
+            or near_line(x, y, 16, 16, 21, 19, 1.3),
+        "menu": lambda x, y: 7 <= x <= 25 and any(abs(y - c) <= 1.4 for c in (10, 16, 22)),
+    }
+    normal, pressed, disabled = (70, 76, 90, 255), (20, 110, 210, 255), (175, 180, 188, 255)
+    for name, shape in shapes.items():
+        png("toolbar/top_toolbar_icon_%s_nor.png" % name, 32, 32, glyph(shape, normal), out)
+        png("toolbar/top_toolbar_icon_%s_%s.png" % (name, "select" if name == "menu" else "press"), 32, 32, glyph(shape, pressed), out)
+        if name in ("backwards", "forward", "home"):
+            png("toolbar/top_toolbar_icon_%s_disable.png" % name, 32, 32, glyph(shape, disabled), out)
+    field = lambda w, h: (lambda x, y: CLEAR if math.hypot(max(0, abs(x - w / 2.0) - (w / 2.0 - 6)), max(0, abs(y - h / 2.0) - (h / 2.0 - 6))) > 6
+                          else ((150, 156, 168, 255) if math.hypot(max(0, abs(x - w / 2.0) - (w / 2.0 - 6)), max(0, abs(y - h / 2.0) - (h / 2.0 - 6))) > 5
+                                else (255, 255, 255, 255)))
+    png("toolbar/top_toolbar_input_nor.png", 51, 32, field(51, 32), out)
+    png("toolbar/top_toolbar_input_progress.png", 3, 3, lambda x, y: (150, 200, 255, 160), out)
+    png("toolbar/top_toolbar_search_input_arrow.png", 11, 32,
+        lambda x, y: (110, 116, 128, 255) if 13 <= y <= 19 and abs(x - 5.5) <= (19 - y) * 0.7 else CLEAR, out)
+    go = lambda top, bottom: (lambda x, y: field(73, 32)(x, y) if field(73, 32)(x, y) == CLEAR
+                              else vertical(top, bottom, 32)(x, y))
+    png("toolbar/top_toolbar_input_btn_go_nor.png", 73, 32, go((252, 252, 252, 255), (226, 228, 232, 255)), out)
+    png("toolbar/top_toolbar_input_btn_go_press.png", 73, 32, go((200, 204, 212, 255), (176, 180, 190, 255)), out)
+    small = {
+        "add": lambda x, y: (abs(x - 10) <= 1.2 and 4 <= y <= 16) or (abs(y - 10) <= 1.2 and 4 <= x <= 16),
+        "refresh": lambda x, y: abs(math.hypot(x - 10, y - 10) - 6) <= 1.2 and not (x > 10 and y < 8),
+        "close": lambda x, y: near_line(x, y, 5, 5, 15, 15, 1.3) or near_line(x, y, 15, 5, 5, 15, 1.3),
+    }
+    for name, shape in small.items():
+        png("toolbar/top_toolbar_input_%s_nor.png" % name, 20, 20, glyph(shape, normal, 20, 20), out)
+        png("toolbar/top_toolbar_input_%s_press.png" % name, 20, 20, glyph(shape, pressed, 20, 20), out)
+    png("toolbar/top_toolbar_input_icon_no_trace.png", 20, 20, circle(7, 10, 10, (90, 90, 90, 255), (60, 60, 60, 255)), out)
+
+
 if __name__ == "__main__":
     main()
     chrome_panels()
+    chrome_images()

@@ -84,6 +84,7 @@ void UIWebViewAgent::load(const QString& url, const QString& referer)
     p->setTitle(LanguageImpl::localizedString(QStringLiteral("IsLoading")));
     p->setUrl(url);
     p->setState(0);
+    markLoadStarted();
     p->setIcon(FaviconAgent::getFavoriteIcon(url));
     p->setBCanForward(m_webKitView->canGoForward());
     p->setBCanBackward(m_webKitView->canGoBack());

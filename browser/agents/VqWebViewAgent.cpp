@@ -58,6 +58,7 @@ void VqWebViewAgent::loadUrl(const QString& url, const QString&)
     p->setTitle(LanguageImpl::localizedString(QStringLiteral("IsLoading")));
     p->setUrl(address);
     p->setState(1);
+    markLoadStarted();
     p->setBCanForward(m_webView->canGoForward());
     p->setBCanBackward(m_webView->canGoBack());
     p->setBHomePage(PageManager::isHomePageUrl(address));

@@ -1,3 +1,4 @@
+#include "browser/data/ISearchEngines.h"
 #include "browser/data/IAddressCompletion.h"
 #include "browser/data/ServiceHooks.h"
 
@@ -37,3 +38,15 @@ std::function<void()>& ServiceHooks::checkResUpdate()
     static std::function<void()> hook;
     return hook;
 }
+
+namespace {
+ISearchEngines* s_searchEngines = nullptr;
+} // namespace
+
+ISearchEngines& ISearchEngines::standard()
+{
+    static ISearchEngines none;
+    return s_searchEngines ? *s_searchEngines : none;
+}
+
+void ISearchEngines::setStandard(ISearchEngines* engines) { s_searchEngines = engines; }

@@ -132,6 +132,7 @@ void IWebViewAgent::didFinishLoad()
 
 void IWebViewAgent::didEndWholeScreenRender()
 {
+    ++m_wholeScreenRenders;
     if (active() && m_infoDelegate)
         refreshThumbnail();
     if (!m_bHasAlreadyCapture)

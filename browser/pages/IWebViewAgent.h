@@ -71,6 +71,8 @@ public:
     void didFinishLoad();
     void didEndWholeScreenRender();
     void didEndSyncRefresh();
+    // A render of the whole screen came after the last load was asked for.
+    bool renderedSinceLoadStart() const { return m_wholeScreenRenders > m_rendersAtLoadStart; }
     void saveThumbnail();
     void force_saveThumbnail();
     void refreshThumbnail();
@@ -103,6 +105,9 @@ public:
 protected:
     // A capture of the view's layer at its bounds' size.
     platform::RefPtr<ui::Image> capture() const;
+    // A load was asked for: renders from now on count. Not at the engine's
+    // start notice: an early render can come before it.
+    void markLoadStarted() { m_rendersAtLoadStart = m_wholeScreenRenders; }
     std::shared_ptr<iUIWindowGesRegner> m_swipe;
     std::shared_ptr<ui::LongPressGestureRecognizer> m_longPress;
 
@@ -113,6 +118,8 @@ private:
     platform::RunLoop::TimerId m_saveTimer = 0;
     bool m_bLoadAfterActivated = false;
     bool m_bHasAlreadyCapture = false;
+    uint64_t m_wholeScreenRenders = 0;
+    uint64_t m_rendersAtLoadStart = 0;
     IThumbnailDelegate* m_infoDelegate = nullptr;
     platform::RefPtr<ui::AlertView> m_appstoreAlert;
 };

@@ -109,13 +109,15 @@ int PageManager::currentPageIndex() const
 
 void PageManager::setInfo_delegate(IThumbnailDelegate* delegate)
 {
+    // Kept for the pages opened later, so every page reports to the switcher.
+    m_infoDelegate = delegate;
     for (const AgentPtr& agent : m_viewList)
         agent->setInfo_delegate(delegate);
 }
 
 IThumbnailDelegate* PageManager::info_delegate() const
 {
-    return m_activeAgent ? m_activeAgent->info_delegate() : nullptr;
+    return m_infoDelegate;
 }
 
 bool PageManager::canClosePage() const
@@ -236,6 +238,7 @@ IWebViewAgent* PageManager::addNewPageWithUrl(const QString& url, int atIndex, b
     AgentPtr agent = createWebViewAgent(tag);
     if (!agent)
         return nullptr;
+    agent->setInfo_delegate(m_infoDelegate);
     QString address = url;
     if (agent->viewType() == 0 && address == QLatin1String(kHomePage))
         address = homePageUrl();

@@ -88,5 +88,6 @@ private:
     IWebViewAgent* m_activeAgent = nullptr;
     ui::View* m_parentView;
     ui::View* m_lastPushFromView = nullptr;
+    IThumbnailDelegate* m_infoDelegate = nullptr;
     platform::RefPtr<ui::AlertView> m_limitAlert;
 };

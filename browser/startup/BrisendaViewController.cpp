@@ -1,6 +1,7 @@
 #include "browser/startup/BrisendaViewController.h"
 
 #include "foundation/bus/GlobalController.h"
+#include "browser/rezud/VqViewController.h"
 #include "browser/startup/VqRootView.h"
 #include "platform/ui/Screen.h"
 
@@ -25,10 +26,7 @@ void BrisendaViewController::loadView()
 
 bool BrisendaViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation)
 {
-    GlobalController* bus = GlobalController::instance();
-    if (!bus || bus->canRotate())
-        return true;
-    return int(orientation) == bus->availableOrientation();
+    return shellAllowsOrientation(orientation);
 }
 
 void BrisendaViewController::didReceiveMemoryWarning()

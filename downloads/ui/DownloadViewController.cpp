@@ -1,5 +1,6 @@
 #include "downloads/ui/DownloadViewController.h"
 
+#include "browser/guide/ImageBubbleTipsView.h"
 #include "browser/startup/RootViewController.h"
 #include "downloads/ui/DownloadAgent.h"
 #include "downloads/ui/DownloadSizeText.h"
@@ -52,12 +53,6 @@ QString fileExtensionLower(const QString& name)
     const int slash = name.lastIndexOf(QLatin1Char('/'));
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     return dot > slash ? name.mid(dot + 1).toLower() : QString();
-}
-
-DownloadViewController::BubblePresenter& DownloadViewController::bubblePresenter()
-{
-    static BubblePresenter presenter;
-    return presenter;
 }
 
 void DownloadController::registerControllerClass()
@@ -152,8 +147,8 @@ void DownloadViewController::showPromptForActionType(int type, const QString& fi
     QStringList lines { fileName };
     if (type != 8)
         lines << text(seconds[type - 3]);
-    if (bubblePresenter())
-        bubblePresenter()(lines);
+    // Over the shell's bubble parent, 75 points above its bottom.
+    ImageBubbleTipsView::bubbleTipsWithTexts(lines, false)->showInParent(nullptr, -75);
 }
 
 void DownloadViewController::upgradePackageDownloaded(const QString& name)

@@ -28,10 +28,6 @@ public:
     void setFileDisplayer(FileDownload* panel) { m_fileDisplayer = panel; }
     ui::AlertView* lastAlert() const { return m_alert.get(); }
 
-    // The bubble prompt's lines go here (the shell's bubble view); none: not shown.
-    using BubblePresenter = std::function<void(const QStringList& lines)>;
-    static BubblePresenter& bubblePresenter();
-
     void upgradePackageDownloaded(const QString& name) override;
     void showPromptForActionType(int type, const QString& fileName) override;
     void askForActionType(int type, const QString& fileName) override;

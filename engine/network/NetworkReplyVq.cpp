@@ -322,8 +322,11 @@ void NetworkReplyVq::didFinishLoading(ResourceHandle*, double)
         if (!carry.isEmpty() && !deliver(carry.constData(), carry.size()))
             return;
     }
-    if (m_keepCacheCopy)
-        storeFinishedLoad(m_cacheRequest, m_cacheResponse, m_cacheCopy, m_mainFrameDocument);
+    if (m_keepCacheCopy) {
+        const FrameRecord* record = m_frame ? FrameRecords::instance().recordFor(m_frame.data(), url()) : nullptr;
+        const bool mobile = m_mainFrameDocument && record && record->has(FrameRecord::MobilePage);
+        storeFinishedLoad(m_cacheRequest, m_cacheResponse, m_cacheCopy, m_mainFrameDocument, mobile);
+    }
     m_cacheCopy.clear();
     if (m_keepResourceCopy && m_page)
         m_page->resources().add(url(), m_mimeType, m_resourceCopy);

@@ -1,6 +1,7 @@
 #include "engine/page/FrameRecord.h"
 
 #include <QWebFrame>
+#include <utility>
 
 FrameRecords& FrameRecords::instance()
 {
@@ -24,6 +25,19 @@ bool FrameRecords::hasPending(const QWebFrame* frame, const FrameRecord* record)
     return it != m_frames.constEnd() && it->pending.get() == record;
 }
 
+const FrameRecord* FrameRecords::recordFor(const QWebFrame* frame, const QUrl& address) const
+{
+    auto it = m_frames.constFind(frame);
+    if (it == m_frames.constEnd())
+        return nullptr;
+    const QUrl bare = address.adjusted(QUrl::RemoveFragment);
+    for (const FrameRecord* record : { it->pending.get(), it->current.get() }) {
+        if (record && record->address.adjusted(QUrl::RemoveFragment) == bare)
+            return record;
+    }
+    return nullptr;
+}
+
 FrameRecord* FrameRecords::current(const QWebFrame* frame)
 {
     auto it = m_frames.find(frame);
@@ -40,6 +54,11 @@ uint64_t FrameRecords::generation(const QWebFrame* frame) const
 {
     auto it = m_frames.constFind(frame);
     return it == m_frames.constEnd() ? 0 : it->generation;
+}
+
+void FrameRecords::markErrorPage(const QWebFrame* frame)
+{
+    m_frames[frame].nextIsErrorPage = true;
 }
 
 void FrameRecords::setFlag(QWebFrame* frame, FrameRecord::Flag flag, bool on)
@@ -119,6 +138,7 @@ void FrameRecords::commit(QWebFrame* frame)
         record->mainFrame = frame && !frame->parentFrame();
     }
     record->generation = ++entry.generation;
+    record->errorPage = std::exchange(entry.nextIsErrorPage, false);
     if (frame)
         record->address = frame->url();
     entry.current = std::move(record);

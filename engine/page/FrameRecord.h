@@ -45,6 +45,7 @@ struct FrameRecord {
     bool cameThroughProxy = false;
     int httpStatus = 0;
     bool hadResponse = false; // false for documents set as content
+    bool errorPage = false;   // the browser's error page
 
     std::shared_ptr<void> extras[int(Slot::Count)];
 
@@ -78,9 +79,14 @@ public:
     FrameRecord& pending(QWebFrame* frame);
     // The frame's current record; null before its first commit.
     bool hasPending(const QWebFrame* frame, const FrameRecord* record) const;
+    // The pending or current record of the frame's document at this address.
+    const FrameRecord* recordFor(const QWebFrame* frame, const QUrl& address) const;
     FrameRecord* current(const QWebFrame* frame);
     const FrameRecord* current(const QWebFrame* frame) const;
     uint64_t generation(const QWebFrame* frame) const;
+
+    // The frame's next document is the browser's error page.
+    void markErrorPage(const QWebFrame* frame);
 
     // Flag changes of the current record go to the listeners.
     void setFlag(QWebFrame* frame, FrameRecord::Flag flag, bool on);
@@ -106,6 +112,7 @@ private:
         std::shared_ptr<FrameRecord> pending;
         uint64_t generation = 0;
         bool provisional = false;
+        bool nextIsErrorPage = false;
     };
     QHash<const QWebFrame*, Entry> m_frames;
     QList<IFrameRecordListener*> m_listeners;

@@ -20,6 +20,7 @@ public:
     // ask again for every link's visited state.
     void addLink(const QString& currentAddress, const QString& link);
     bool containsUnder(const QString& currentAddress, const QString& link) const;
+    bool hasLinksUnder(const QString& currentAddress) const { return m_sets.contains(currentAddress); }
     void clear();
 
 private:

@@ -19,6 +19,9 @@ public:
 
     CommandMessage& set(const QString& key, std::any value) { m_args[key] = std::move(value); return *this; }
     bool has(const QString& key) const { return m_args.count(key) != 0; }
+    // A handler's answer under "return" ("Any.GetPara"); handlers get the
+    // message const, and the sender reads it after a synchronous delivery.
+    void setReturn(std::any value) const { m_args[QStringLiteral("return")] = std::move(value); }
     template<typename T>
     T get(const QString& key, T fallback = T()) const
     {
@@ -32,7 +35,7 @@ public:
 
 private:
     QString m_command;
-    std::map<QString, std::any> m_args;
+    mutable std::map<QString, std::any> m_args;
 };
 
 using MessagePtr = platform::RefPtr<CommandMessage>;

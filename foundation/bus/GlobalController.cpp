@@ -4,6 +4,7 @@
 #include "foundation/bus/GlobalController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/UserDefaults.h"
 
 #include "foundation/thread/ReentryThreadHelper.h"
 #include "foundation/thread/ShellThread.h"
@@ -68,7 +69,46 @@ void GlobalController::initMainController()
     for (const char* name : { "Rezud", "PageTabBar", "Toolbar", "Addressbar", "Searchbar", "QuickPanel", "PageTurn",
                               "PageManager", "Download", "Stats" })
         acquireController(QLatin1String(name));
-    m_rezudController = getController(QStringLiteral("Rezud")).get();
+    m_rezudController = dynamic_cast<IRezudController*>(getController(QStringLiteral("Rezud")).get());
+    if (m_rezudController) {
+        const ui::UserDefaults& defaults = ui::UserDefaults::standard();
+        m_rezudController->setCanRotate(!defaults.boolForKey(QStringLiteral("ScreenLocked")));
+        m_rezudController->setAvailableOrientation(int(defaults.integerForKey(QStringLiteral("AvailableOrientation"))));
+        m_rezudController->beginInitStep();
+    }
+}
+
+void GlobalController::setCanRotate(bool canRotate)
+{
+    if (!m_rezudController)
+        return;
+    m_rezudController->setCanRotate(canRotate);
+    if (canRotate)
+        return;
+    const int orientation = int(ui::Application::shared().statusBarOrientation());
+    m_rezudController->setAvailableOrientation(orientation);
+    ui::UserDefaults& defaults = ui::UserDefaults::standard();
+    defaults.setInteger(orientation, QStringLiteral("AvailableOrientation"));
+    defaults.synchronize();
+}
+
+void GlobalController::setAppBrightness(float alpha)
+{
+    if (ui::View* overlay = m_rezudController ? m_rezudController->brightnessView() : nullptr)
+        overlay->setAlpha(alpha);
+}
+
+void GlobalController::bringBrightnessViewToFront()
+{
+    ui::View* overlay = m_rezudController ? m_rezudController->brightnessView() : nullptr;
+    if (overlay && overlay->superview())
+        overlay->superview()->bringSubviewToFront(overlay);
+}
+
+ui::View* GlobalController::getPageBackgroundView() const
+{
+    RefPtr<IVqController> pages = getController(QStringLiteral("PageManager"));
+    return pages ? pages->theView() : nullptr;
 }
 
 RefPtr<IVqController> GlobalController::acquireController(const QString& name)

@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "foundation/bus/IVqController.h"
+#include "foundation/bus/IRezudController.h"
 
 // The command bus and the registry of named controllers. Every controller
 // runs on the main thread; a message may be sent from another thread and then
@@ -53,20 +53,23 @@ public:
     void postMessage(const MessagePtr& message);
     void postMessage(const MessagePtr& message, const QString& target);
 
-    // The Rezud controller's answers (rotation allowed when there is none).
-    std::function<bool()> canRotateSource;
-    std::function<int()> availableOrientationSource;
-    bool canRotate() const { return canRotateSource ? canRotateSource() : true; }
+    // The Rezud controller's answers; rotation allowed and normal screen
+    // while there is none.
+    bool canRotate() const { return m_rezudController ? m_rezudController->canRotate() : true; }
+    int availableOrientation() const { return m_rezudController ? m_rezudController->availableOrientation() : 0; }
+    bool bFullScreen() const { return m_rezudController && m_rezudController->bFullScreen(); }
+    // With NO also pins the current status-bar orientation and stores it
+    // under "AvailableOrientation".
+    void setCanRotate(bool canRotate);
+    // The overlay's opacity: higher dims more.
+    void setAppBrightness(float alpha);
+    void bringBrightnessViewToFront();
     // The application frame from (0, 0), width and height swapped in landscape.
     ui::Rect appFrame() const;
     bool bPortrait() const;
-    // The root controller's full-screen state: NO until it registers a source.
-    std::function<bool()> fullScreenSource;
-    bool bFullScreen() const { return fullScreenSource ? fullScreenSource() : false; }
-    // Nothing to bring forward until the root controller owns the overlay.
-    std::function<void()> brightnessToFront;
-    void bringBrightnessViewToFront() { if (brightnessToFront) brightnessToFront(); }
-    int availableOrientation() const { return availableOrientationSource ? availableOrientationSource() : 0; }
+    // The page area: the "PageManager" controller's view, null when there is none.
+    ui::View* getPageBackgroundView() const;
+    IRezudController* rezudController() const { return m_rezudController; }
 
     // Forgets the instance (tests).
     static void destroyInstance();
@@ -78,5 +81,5 @@ private:
 
     platform::RefPtr<ui::View> m_rootView;
     std::map<QString, platform::RefPtr<IVqController>> m_controllerDict;
-    IVqController* m_rezudController = nullptr;
+    IRezudController* m_rezudController = nullptr;
 };

@@ -4,6 +4,8 @@
 #include "engine/page/WebPageVq.h"
 #include "engine/style/FormControlStyle.h"
 #include "foundation/settings/CSettingManager.h"
+#include "engine/page/FrameRecord.h"
+#include "hooks/rendering/RenderingScripts.h"
 #include "hooks/rendering/UserStyleSheet.h"
 #include "port/window/PageHookSettings.h"
 
@@ -39,8 +41,12 @@ PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
 {
     setObjectName(QStringLiteral("PageRenderingHooks"));
     QWebFrame* main = page.mainFrame();
-    connect(main, &QWebFrame::initialLayoutCompleted, this, &PageRenderingHooks::runPasses);
+    connect(main, &QWebFrame::initialLayoutCompleted, this, [this] {
+        runScripts(QStringLiteral("window.__vqWalkAds && window.__vqWalkAds()"));
+        runPasses();
+    });
     connect(&page, &QWebPage::loadFinished, this, [this] {
+        runScripts(QStringLiteral("window.__vqWalkAds && window.__vqWalkAds(), window.__vqStartChanges && window.__vqStartChanges()"));
         // Elements parsed after the first layout; a document that is as it
         // was then keeps that run's values.
         if (elementCount() != m_passedElements)
@@ -65,6 +71,7 @@ PageRenderingHooks& PageRenderingHooks::of(WebPageVq& page)
 
 void PageRenderingHooks::install()
 {
+    RenderingScripts::install();
     setPageHookSettingsListener([](WebPageVq& page, const PageHookSettings& hooks) {
         FormControlStyle::setNightTheme(hooks.nightTheme);
         PageRenderingHooks::of(page).setSettings({ hooks.linkUnderline, hooks.nightTheme });
@@ -88,7 +95,10 @@ StylePass::Inputs PageRenderingHooks::passInputs() const
     in.night = m_settings.night;
     in.imagesOff = !m_page.settings()->testAttribute(QWebSettings::AutoLoadImages);
     in.pluginsOff = !m_page.settings()->testAttribute(QWebSettings::PluginsEnabled);
-    in.internalPage = m_page.mainFrame()->url().scheme().compare(QLatin1String("ext"), Qt::CaseInsensitive) == 0;
+    const FrameRecord* record = FrameRecords::instance().current(m_page.mainFrame());
+    // Content set without a response has no flags of its own.
+    in.internalPage = (record && record->has(FrameRecord::InternalPage))
+        || m_page.mainFrame()->url().scheme().compare(QLatin1String("ext"), Qt::CaseInsensitive) == 0;
     in.tinyImageHostSuffixes = bundleList("TinyImageHostSuffixes");
     in.tinyImageHostPrefixes = bundleList("TinyImageHostPrefixes");
     return in;
@@ -99,6 +109,15 @@ void PageRenderingHooks::runPasses()
     markImages();
     m_pass.run(*m_page.mainFrame(), passInputs());
     m_passedElements = elementCount();
+    // The pass's own writes are no page change.
+    runScripts(QStringLiteral("window.__vqStyleObserver && window.__vqStyleObserver.takeRecords()"));
+}
+
+void PageRenderingHooks::runScripts(const QString& script)
+{
+    if (!m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled))
+        return;
+    forEachFrame(m_page.mainFrame(), [&](QWebFrame& frame) { frame.evaluateJavaScript(script + QStringLiteral(", 0")); });
 }
 
 int PageRenderingHooks::elementCount() const

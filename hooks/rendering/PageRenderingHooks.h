@@ -40,6 +40,8 @@ private:
     bool markImages();
     StylePass::Inputs passInputs() const;
     int elementCount() const;
+    // In every frame, with scripts on (the bundle's entry points).
+    void runScripts(const QString& script);
 
     WebPageVq& m_page;
     Settings m_settings;

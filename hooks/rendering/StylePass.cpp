@@ -3,6 +3,7 @@
 #include "hooks/rendering/PluginPlaceholder.h"
 #include "hooks/rendering/TextColourRemap.h"
 #include "port/util/ClickFocus.h"
+#include "engine/page/VisitedLinks.h"
 
 #include "hooks/rendering/UserStyleSheet.h"
 
@@ -114,6 +115,22 @@ QImage altTextPicture(const QSize& size, const QString& text, const QWebElement&
 
 } // namespace
 
+bool StylePass::isLinkElement(const QWebElement& e)
+{
+    if (!e.hasAttribute(QStringLiteral("href")))
+        return false;
+    const QString tag = e.tagName();
+    return tag.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 || tag.compare(QLatin1String("area"), Qt::CaseInsensitive) == 0;
+}
+
+bool StylePass::isClickedLink(const QWebElement& e, const FrameState& frame)
+{
+    if (!frame.clickedLinks || !isLinkElement(e))
+        return false;
+    const QString completed = frame.base.resolved(QUrl(e.attribute(QStringLiteral("href")))).toString();
+    return VisitedLinks::instance().containsUnder(frame.address, completed + QStringLiteral(".click"));
+}
+
 std::optional<QRgb> StylePass::parseCssColour(const QString& text)
 {
     const QString t = text.trimmed();
@@ -171,6 +188,11 @@ void StylePass::collectFrame(QWebFrame& frame, const Inputs& inputs, std::vector
         if (inputs.internalPage)
             state.localPage = int(TextColourRemap::localPageOf(frame.url().toString()));
         state.tinyImageHost = tinyImageHost(frame.url().host(), inputs);
+        // Only clicks recorded under this document's own address: page
+        // scripts can read the colours a pass writes.
+        state.address = frame.url().toString();
+        state.base = frame.baseUrl();
+        state.clickedLinks = VisitedLinks::instance().hasLinksUnder(state.address);
         collect(root, Context(), state, out);
     }
     for (QWebFrame* child : frame.childFrames())
@@ -198,20 +220,31 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
     // Only the own pages' colours ask which block holds the text.
     if (frame.localPage && isBlockDisplay(computed(e, "display")))
         here.clickableBlock = hasClickListener(e);
-    if (in.night || in.imagesOff) {
+    const bool clicked = isClickedLink(e, frame);
+    if (in.night || in.imagesOff || clicked) {
         const std::optional<QRgb> colour = parseCssColour(computed(e, "color"));
-        std::optional<QRgb> mapped;
+        // A link the user clicked on this page takes the visited colour. The
+        // computed style shows the engine's visited state of every other
+        // link, which a written colour would hand to the page's scripts.
+        if (!clicked && isLinkElement(e))
+            here.unclickedLink = true;
+        std::optional<QRgb> base = clicked ? std::optional<QRgb>(frame.visited) : colour;
+        if (!clicked && here.unclickedLink && base == frame.visited)
+            base = frame.link;
+        std::optional<QRgb> mapped = clicked ? base : std::nullopt;
         if (in.night) {
             const auto page = TextColourRemap::LocalPage(frame.localPage);
-            if (colour)
+            if (base)
                 mapped = page != TextColourRemap::LocalPage::None ? TextColourRemap::localPageColour(page, here.clickableBlock)
-                                                                  : TextColourRemap::nightColour(*colour, frame.link, frame.visited);
-        } else {
+                                                                  : TextColourRemap::nightColour(*base, frame.link, frame.visited);
+        } else if (in.imagesOff) {
             const std::optional<QRgb> background = parseCssColour(computed(e, "background-color"));
             if (background && qAlpha(*background) != 0)
                 here.background = *background;
-            if (colour)
-                mapped = TextColourRemap::imagesOffColour(*colour, here.background);
+            if (base) {
+                if (const std::optional<QRgb> inverted = TextColourRemap::imagesOffColour(*base, here.background))
+                    mapped = inverted;
+            }
         }
         // Every element: one that only inherits its colour cannot be told
         // from one that declares the same.

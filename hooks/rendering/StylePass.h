@@ -2,6 +2,7 @@
 #include <QRgb>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QWebElement>
 #include <optional>
 #include <vector>
@@ -11,7 +12,7 @@ class QWebFrame;
 // The style corrections that need an element's computed style: overlays
 // hidden, fixed bars kept in the flow, the author's underlines (link
 // underline setting 0), text colours with the night skin or with images off,
-// tiny images on the maker's image hosts. Computed values are read, then
+// tiny images on the maker's image hosts, links the user clicked on the page. Computed values are read, then
 // written back as important inline values (they beat the author's important
 // rules and need no scripts). Each run first gives the page its own inline
 // values back, so a rule that no longer applies leaves nothing behind.
@@ -47,6 +48,7 @@ private:
     struct Context {
         QRgb background = 0xFFFFFFFFu;
         bool clickableBlock = false;
+        bool unclickedLink = false; // inside a link not clicked on this page
     };
     struct FrameState {
         const Inputs* inputs = nullptr;
@@ -54,7 +56,12 @@ private:
         QRgb visited = 0;
         int localPage = 0;
         bool tinyImageHost = false;
+        QString address;
+        QUrl base;
+        bool clickedLinks = false; // links were recorded under this address
     };
+    static bool isClickedLink(const QWebElement& element, const FrameState& frame);
+    static bool isLinkElement(const QWebElement& element);
     void collectFrame(QWebFrame& frame, const Inputs& inputs, std::vector<Write>& out);
     void collect(const QWebElement& element, const Context& parent, const FrameState& frame, std::vector<Write>& out);
 

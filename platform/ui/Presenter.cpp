@@ -6,6 +6,8 @@
 #include "platform/ui/DesktopInput.h"
 
 #include <SDL.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,8 +70,29 @@ bool Presenter::writeSnapshot(const QString& path)
 
 int Presenter::run()
 {
-    if (!m_options.snapshotPath.isEmpty())
-        return writeSnapshot(m_options.snapshotPath) ? 0 : 1;
+    if (!m_options.snapshotPath.isEmpty()) {
+        bool ready = true;
+        if (m_options.snapshotReady) {
+            auto& loop = platform::RunLoop::main();
+            // Real time, whatever clock the timers run on.
+            auto realSeconds = [] {
+                return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+            };
+            const double deadline = realSeconds() + m_options.snapshotTimeout;
+            // In short slices, each ending in a plain pass, so that timers
+            // that came due while the wait slept are fired too.
+            while (!(ready = m_options.snapshotReady())) {
+                const double left = deadline - realSeconds();
+                if (left <= 0)
+                    break;
+                loop.serveOnce();
+                ready = loop.runUntil(m_options.snapshotReady, std::min(left, 0.05));
+            }
+        }
+        if (!writeSnapshot(m_options.snapshotPath))
+            return 1;
+        return ready ? 0 : kSnapshotTimedOut;
+    }
     if (!m_options.headless && displayAvailable())
         return runWindowed();
     return runHeadless();

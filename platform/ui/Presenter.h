@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace ui {
@@ -16,7 +17,13 @@ public:
     struct Options {
         bool headless = false;    // never open a window
         QString snapshotPath;     // headless: write the composed window as PNG and return
+        // The snapshot waits until this answers true (none: at once), at
+        // most snapshotTimeout seconds of real time.
+        std::function<bool()> snapshotReady;
+        double snapshotTimeout = 30;
     };
+    // run()'s answer when the picture was written after the time-out.
+    static constexpr int kSnapshotTimedOut = 3;
 
     explicit Presenter(Options options);
     ~Presenter();
@@ -24,7 +31,8 @@ public:
     // True when SDL can open a video display here.
     static bool displayAvailable();
 
-    // Returns the process exit code.
+    // Returns the process exit code: with a snapshot 0 written, 1 not
+    // written, kSnapshotTimedOut written after the time-out.
     int run();
     void stop();
 

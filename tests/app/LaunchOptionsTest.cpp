@@ -17,17 +17,19 @@ TEST(LaunchOptions, ReadsEveryOption)
     LaunchOptions o;
     QString error;
     ASSERT_TRUE(LaunchOptions::parse(
-        line({ "--data", "/tmp/d", "--snapshot", "out.png", "--scale", "2", "http://example.com/" }), o, error))
+        line({ "--data", "/tmp/d", "--snapshot", "out.png", "--snapshot-timeout", "2.5", "--scale", "2", "http://example.com/" }), o, error))
         << error.toStdString();
     EXPECT_EQ(o.dataDir, "/tmp/d");
     EXPECT_EQ(o.snapshotPath, "out.png");
     EXPECT_EQ(o.scale, 2.0);
+    EXPECT_EQ(o.snapshotTimeout, 2.5);
     EXPECT_EQ(o.url, "http://example.com/");
 
     ASSERT_TRUE(LaunchOptions::parse(line({}), o, error));
     EXPECT_TRUE(o.dataDir.isEmpty());
     EXPECT_TRUE(o.snapshotPath.isEmpty());
     EXPECT_EQ(o.scale, 1.0);
+    EXPECT_EQ(o.snapshotTimeout, 30.0);
     EXPECT_TRUE(o.url.isEmpty());
 }
 
@@ -41,6 +43,9 @@ TEST(LaunchOptions, RefusesBadLinesWithAReason)
         { { "--snapshot", "" }, "--snapshot needs a value" },
         { { "--scale", "3" }, "--scale must be 1 or 2, not 3" },
         { { "--scale", "1.5" }, "--scale must be 1 or 2, not 1.5" },
+        { { "--snapshot-timeout", "0" }, "--snapshot-timeout must be a positive number of seconds, not 0" },
+        { { "--snapshot-timeout", "-1" }, "--snapshot-timeout must be a positive number of seconds, not -1" },
+        { { "--snapshot-timeout", "soon" }, "--snapshot-timeout must be a positive number of seconds, not soon" },
         { { "--bundle", "x" }, "unknown option --bundle" },
         { { "-x" }, "unknown option -x" },
         { { "-" }, "unknown option -" },

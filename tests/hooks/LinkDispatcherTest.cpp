@@ -1,4 +1,9 @@
+#include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/network/NetworkReplyVq.h"
 #include "engine/network/RequestRoles.h"
+#include "engine/page/FrameRecord.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TempDir.h"
 #include "engine/page/IPageHooks.h"
 #include "engine/page/VisitedLinks.h"
 #include "foundation/device/MemoryPressure.h"
@@ -234,6 +239,81 @@ TEST_F(LinkDispatcherTest, InternalPagesRunScriptWhenTheUserTurnedScriptsOff)
         onEngine([&] { title = window->page()->mainFrame()->title(); });
         EXPECT_EQ(title == QLatin1String("ran"), row.runs) << row.base;
     }
+}
+
+TEST_F(LinkDispatcherTest, WrappedJumpAndWindowPagesLoadWhatTheyName)
+{
+    testsupport::TempDir logs;
+    testsupport::HttpPeer peer;
+    ASSERT_TRUE(peer.start(logs.file("requests.jsonl"), std::string(BRISENDA_SOURCE_DIR) + "/tests/fixtures/hooks", { "--with", "hooks_behaviours" }));
+    CWebView* window = open();
+    const QString wrappedTarget = QString::fromStdString(peer.url("/hk/page?body=p&name=wrapped"));
+    QString prefix;
+    onEngine([&] {
+        QObject::connect(static_cast<WebPageVq*>(window->page())->networkManager(), &QNetworkAccessManager::finished,
+            [&](QNetworkReply* reply) {
+                if (auto* ours = qobject_cast<NetworkReplyVq*>(reply); ours && reply->url().toString() == wrappedTarget)
+                    prefix = ours->handle().extPrefix();
+            });
+    });
+    auto waitFor = [&](const QString& address) {
+        QString now;
+        onEngine([&] {
+            serveEngineUntil([&] { return window->page()->mainFrame()->url().toString() == address; }, 5000);
+            now = window->page()->mainFrame()->url().toString();
+        });
+        return now;
+    };
+    follow(window, QStringLiteral("ext:a:ext:es:x:") + wrappedTarget, "ext:lp:lp_navi");
+    EXPECT_EQ(waitFor(wrappedTarget), wrappedTarget);
+    EXPECT_EQ(prefix, QLatin1String("ext:a:ext:es:x:"));
+
+    const QString jumpTarget = QString::fromStdString(peer.url("/hk/page?body=j&name=jump"));
+    const QString jump = CSettingManager::existingInstance()->bundleValue(QStringLiteral("Port"), QStringLiteral("JumpServicePrefix"));
+    ASSERT_FALSE(jump.isEmpty());
+    follow(window, jump + QString::fromLatin1(QUrl::toPercentEncoding(jumpTarget)), "http://www.example.org/");
+    EXPECT_EQ(waitFor(jumpTarget), jumpTarget);
+
+    // Back to a window page: the shell hears its name and the direction.
+    onEngine([&] { window->loadWndPage(QStringLiteral("ZudUzeruv#1")); });
+    waitFor(QStringLiteral("wnd:ZudUzeruv#1"));
+    onEngine([&] { window->page()->mainFrame()->load(QUrl(jumpTarget)); });
+    waitFor(jumpTarget);
+    settle();
+    std::vector<WndTargetRecord> seen;
+    wrapper.watch([&](ShellCommand& record) {
+        if (record.type == wcmd::WndPage)
+            seen.push_back(*static_cast<WndTargetRecord*>(record.payload));
+    });
+    onEngine([&] { window->goBack(); });
+    waitFor(QStringLiteral("wnd:ZudUzeruv#1"));
+    settle();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().name, QLatin1String("ZudUzeruv#1"));
+    EXPECT_EQ(seen.back().value, -1);
+    QStringList paths;
+    for (const std::string& line : peer.requests())
+        paths << QString::fromStdString(line).section(QLatin1Char('"'), 7, 7);
+    EXPECT_TRUE(paths.contains(QLatin1String("/hk/page?body=p&name=wrapped"))) << paths.join(' ').toStdString();
+}
+
+TEST_F(LinkDispatcherTest, TheLinkPolicyOpensANewPageExceptFromTheErrorPage)
+{
+    settings->setValue(settingId("LinkOpenPolicy"), QStringLiteral("3"));
+    settle();
+    CWebView* window = open();
+    follow(window, QStringLiteral("http://test.invalid/next"), "http://test.invalid/first");
+    EXPECT_EQ(wrapper.count(wcmd::NewWindow), 1);
+    QString now;
+    onEngine([&] { now = window->page()->mainFrame()->url().toString(); });
+    EXPECT_EQ(now, QLatin1String("http://test.invalid/first"));
+
+    ASSERT_TRUE(loadOwn(window, "<a id=l href='http://test.invalid/next'>x</a>", QUrl(QStringLiteral("http://test.invalid/failed"))));
+    onEngine([&] { FrameRecords::instance().current(window->page()->mainFrame())->errorPage = true; });
+    wrapper.clear();
+    onEngine([&] { window->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('l').click()")); });
+    settle();
+    EXPECT_EQ(wrapper.count(wcmd::NewWindow), 0);
 }
 
 struct CountingCacheControl : IEngineCacheControl {

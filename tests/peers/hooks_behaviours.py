@@ -7,7 +7,8 @@ proxy): any host is answered, by path.
 
   /hk/page?type=T&h=Name:Value&...&body=TEXT&file=NAME&cl=N
         status 200 (or &status=N) with the given type, header fields (h may
-        repeat), body (the text, or a fixture file of the served root) and,
+        repeat), body (the text, a fixture file of the served root, or with
+        &icon the small icon) and,
         when cl is given, that Content-Length (with a body of that many bytes)
   /hk/gzip?file=NAME    the file gzip-encoded (Content-Encoding: gzip)
   /hk/moved?to=PATH  302 to PATH
@@ -55,7 +56,12 @@ def handle(h):
             name = one("name")
             if name:
                 _counts[name] = _counts.get(name, 0) + 1
-        body = _file(h, one("file")) if one("file") else (one("body") or "").encode("utf-8")
+        if one("icon") is not None:
+            body = ICON
+        elif one("file"):
+            body = _file(h, one("file"))
+        else:
+            body = (one("body") or "").encode("utf-8")
         fields = [("Content-Type", one("type", "text/html"))]
         for item in query.get("h", []):
             name, _, value = item.partition(":")

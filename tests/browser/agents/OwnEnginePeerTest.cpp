@@ -111,9 +111,6 @@ TEST_F(OwnEnginePeer, RestoredPagesLoadWhenShown)
 // A "_blank" link opens an own-engine page right after the active one.
 TEST_F(OwnEnginePeer, TargetBlankOpensAPageAfterTheActiveOne)
 {
-    // The engine page asks for new windows (window command 6) once the
-    // engine's dialogs and menus are in; until then it opens none.
-    GTEST_SKIP() << "the engine page opens no new windows yet";
     IWebViewAgent* first = pages().addNewPageWithUrl(url("/a.html"), -1, false, 0);
     ASSERT_TRUE(waitForState(first, 2));
     pages().addNewPageWithUrl(url("/b.html"), -1, true, 0);

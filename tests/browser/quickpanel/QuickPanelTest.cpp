@@ -125,6 +125,21 @@ TEST_F(QuickPanel, FoldsAfterItsDelaysWithOneTimer)
     EXPECT_EQ(logOf("PageManager").size(), 0); // the real page manager took the reload
 }
 
+// A tap that unfolds the panel while it is still folding keeps its buttons.
+TEST_F(QuickPanel, UnfoldDuringTheFoldKeepsTheButtons)
+{
+    launch();
+    driver->tap(handleCenter());
+    driver->wait(0.4);
+    driver->tap(handleCenter());
+    driver->wait(0.1);
+    driver->tap(handleCenter());
+    driver->wait(0.5);
+    EXPECT_FALSE(panel()->isPanelFolded());
+    for (int tag : { 1, 2, 4, 5, 6 })
+        EXPECT_FALSE(panel()->button(tag)->isHidden()) << tag;
+}
+
 TEST_F(QuickPanel, FoldedPanelPassesTouchesBesideItsHandle)
 {
     launch();

@@ -21,6 +21,25 @@ private:
     std::vector<std::string>& m_log;
 };
 
+// The root controller's stand-in: the rotation answers the test sets.
+class FakeRezud : public IRezudController {
+public:
+    explicit FakeRezud(std::vector<std::string>& log) : m_log(log) { }
+    void handleMessage(const CommandMessage& m) override { m_log.push_back("Rezud:" + m.command().toStdString()); }
+    bool canRotate() const override { return rotate; }
+    void setCanRotate(bool can) override { rotate = can; }
+    int availableOrientation() const override { return orientation; }
+    void setAvailableOrientation(int o) override { orientation = o; }
+    bool bFullScreen() const override { return false; }
+    ui::View* brightnessView() const override { return nullptr; }
+    void beginInitStep() override { }
+    bool rotate = true;
+    int orientation = 0;
+
+private:
+    std::vector<std::string>& m_log;
+};
+
 // Every table name can be made; the log says who got which command.
 class RootControllerTest : public ::testing::Test {
 protected:
@@ -30,6 +49,10 @@ protected:
             std::string n = name;
             GlobalController::registerControllerClass(name, [this, n] {
                 ++made[n];
+                if (n == "Rezud") {
+                    rezud = new FakeRezud(log);
+                    return RefPtr<IVqController>(rezud);
+                }
                 return RefPtr<IVqController>(new Recorder(n, log));
             });
         }
@@ -44,6 +67,7 @@ protected:
     }
     std::vector<std::string> log;
     std::map<std::string, int> made;
+    FakeRezud* rezud = nullptr;
     RefPtr<BrisendaViewController> controller = platform::makeRef<BrisendaViewController>();
 };
 
@@ -76,10 +100,8 @@ TEST_F(RootControllerTest, RotationIsAllowedBeforeTheBusExists)
 TEST_F(RootControllerTest, RotationFollowsTheBusAnswers)
 {
     controller->view();
-    GlobalController* bus = GlobalController::instance();
-    bool canRotate = true;
-    bus->canRotateSource = [&] { return canRotate; };
-    bus->availableOrientationSource = [] { return int(InterfaceOrientation::LandscapeRight); };
+    ASSERT_TRUE(rezud);
+    rezud->orientation = int(InterfaceOrientation::LandscapeRight);
     struct Case {
         bool canRotate;
         InterfaceOrientation asked;
@@ -92,7 +114,7 @@ TEST_F(RootControllerTest, RotationFollowsTheBusAnswers)
         { false, InterfaceOrientation::Portrait, false },
     };
     for (const Case& c : cases) {
-        canRotate = c.canRotate;
+        rezud->rotate = c.canRotate;
         EXPECT_EQ(controller->shouldAutorotateToInterfaceOrientation(c.asked), c.allowed)
             << "canRotate " << c.canRotate << " asked " << int(c.asked);
     }

@@ -6,6 +6,8 @@
 #include "downloads/ui/FileViewController.h"
 #include "downloads/ui/IPackageInstaller.h"
 #include "downloads/ui/VqInstall.h"
+#include "browser/agents/SystemWebView.h"
+#include "browser/guide/ImageBubbleTipsView.h"
 #include "browser/startup/RootViewController.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/device/SystemDevice.h"
@@ -66,7 +68,8 @@ protected:
         rootController->setView(rootView);
         setRootViewController(rootController.get());
         DownloadController::registerControllerClass();
-        DownloadViewController::bubblePresenter() = [this](const QStringList& lines) { bubbles << lines.join(" | "); };
+        ImageBubbleTipsView::setParentView(rootView.get());
+        ImageBubbleTipsView::soundPlayer() = [](const QString&) { };
         bus = GlobalController::initWithRootView(rootView.get());
         driver = std::make_unique<ui::InputDriver>(*window);
         files = cachesRoot() + "VqDownloads/";
@@ -80,7 +83,8 @@ protected:
         bus = nullptr;
         GlobalController::destroyInstance();
         GlobalController::unregisterControllerClass("Download");
-        DownloadViewController::bubblePresenter() = nullptr;
+        ImageBubbleTipsView::setParentView(nullptr);
+        ImageBubbleTipsView::soundPlayer() = nullptr;
         IPackageInstaller::setCurrent(nullptr);
         setRootViewController(nullptr);
         settle();
@@ -126,6 +130,11 @@ protected:
         driver->tap(table->convertPointToView(ui::rectCenter(rect), nullptr));
         settle();
     }
+    static bool sameImage(const platform::RefPtr<ui::Image>& a, const char* name)
+    {
+        auto b = ui::Image::imageNamed(name);
+        return a && b && a->qimage() == b->qimage();
+    }
     FileDownload* panel() { return dynamic_cast<FileDownload*>(rootController->modalViewController()); }
     void showPanel()
     {
@@ -156,7 +165,19 @@ protected:
     platform::RefPtr<ui::ViewController> rootController;
     platform::RefPtr<GlobalController> bus;
     std::unique_ptr<ui::InputDriver> driver;
-    QStringList bubbles;
+    // The lines of the bubble shown last, in its parent; empty when none is.
+    QString bubble() const
+    {
+        ImageBubbleTipsView* tips = ImageBubbleTipsView::lastBubbleTips();
+        if (!tips || tips->superview() != rootView.get())
+            return QString();
+        QStringList lines;
+        for (const auto& view : tips->subviews()) {
+            if (auto* label = dynamic_cast<ui::Label*>(view.get()))
+                lines << label->text();
+        }
+        return lines.join(" | ");
+    }
     QString files;
 };
 
@@ -352,6 +373,74 @@ TEST_F(DownloadScreen, TheFileListOpensCleansAndOffersInstallation)
     tapView(list->lastAlert()->buttonAtIndex(0));
 }
 
+// From the page's hand-over to the finished row, against the loopback peer.
+TEST_F(DownloadScreen, ADownloadFromTheQuestionToTheFinishedRow)
+{
+    downloadSettings(QStringLiteral("ConnectionTimeout=3600\nConcurrentTaskNum=1\n"));
+    startPeer();
+    ui::UserDefaults::standard().setBool(true, "DownloadNewTaskTip");
+    ui::UserDefaults::standard().setBool(true, "DownloadFinishTip");
+    send("Global.launch");
+    showPanel();
+    send("Download.download", { { "url", url("/dl/file/big.bin?size=400000&throttle=100000") }, { "mimeType", QString("application/octet-stream") },
+                                { "length", int64_t(400000) }, { "contentDisposition", QString("attachment; filename=movie.bin") } });
+    ui::AlertView* question = screen()->lastAlert();
+    ASSERT_TRUE(question && question->isVisible());
+    EXPECT_EQ(question->tag(), 101);
+    EXPECT_TRUE(question->message().contains("movie.bin")) << question->message().toStdString();
+    answer(1);
+    EXPECT_EQ(bubble(), "movie.bin | DownloadAlreadyInList");
+
+    // The visible cell's bar and size text grow while the peer sends.
+    ui::TableView* table = screen()->tableView();
+    DownloadingCell* cell = nullptr;
+    ASSERT_TRUE(drive([&] {
+        window->layoutIfNeeded();
+        cell = dynamic_cast<DownloadingCell*>(table->cellForRowAtIndexPath(ui::IndexPath { 0, 0 }));
+        return cell && cell->progress() > 0.0f;
+    }, 30));
+    const float first = cell->progress();
+    const QString firstSize = cell->fileSizeLabel()->text();
+    EXPECT_TRUE(firstSize.endsWith("/390.63KB")) << firstSize.toStdString();
+    EXPECT_TRUE(sameImage(cell->fileTypeImage()->image(), "download_downloading.png"));
+    ASSERT_TRUE(drive([&] {
+        window->layoutIfNeeded();
+        auto* now = dynamic_cast<DownloadingCell*>(table->cellForRowAtIndexPath(ui::IndexPath { 0, 0 }));
+        return !now || now->progress() > first;
+    }, 30));
+
+    // At the end: the finish bubble and the row among the finished ones.
+    ASSERT_TRUE(drive([&] { return table->numberOfRowsInSection(1) == 1; }, 30));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 0);
+    EXPECT_EQ(table->rectForRowAtIndexPath(ui::IndexPath { 1, 0 }).height(), 56);
+    EXPECT_EQ(bubble(), "movie.bin | DownloadFinish");
+}
+
+TEST_F(DownloadScreen, ATextFileShowsItsText)
+{
+    ASSERT_TRUE(writeBytes(files + "notes.txt", "plain words here"));
+    send("Global.launch");
+    showPanel();
+    panel()->segmentedControl()->setSelectedSegmentIndex(1);
+    panel()->segmentedControl()->sendActionsForControlEvents(ui::ControlEventValueChanged);
+    settle();
+    FileViewController* list = panel()->fileController();
+    ASSERT_EQ(list->fileAgent()->fileCount(), 1);
+    tapRow(list->tableView(), 0, 0);
+    ui::ViewController* viewer = panel()->topViewController();
+    ASSERT_NE(viewer, list);
+    EXPECT_EQ(viewer->title(), "notes.txt");
+    auto* web = dynamic_cast<SystemWebView*>(viewer->view());
+    ASSERT_TRUE(web);
+    QString shown;
+    EXPECT_TRUE(drive([&] {
+        shown = web->stringByEvaluatingJavaScriptFromString("document.body ? document.body.innerText : ''");
+        return shown.contains("plain words here");
+    }, 30)) << shown.toStdString();
+    tapView(panel()->navigationBar()->backView());
+    EXPECT_EQ(panel()->topViewController(), list);
+}
+
 TEST_F(DownloadScreen, PromptsBecomeBubbleLines)
 {
     send("Global.launch");
@@ -362,14 +451,16 @@ TEST_F(DownloadScreen, PromptsBecomeBubbleLines)
         { 3, "a.bin | DownloadFinish" }, { 6, "a.bin | DownloadAlreadyInList" }, { 8, "a.bin" }, { 9, "a.bin | DownloadFail" },
     };
     for (const auto& c : cases) {
-        bubbles.clear();
         screen()->showPromptForActionType(c.type, "a.bin");
-        EXPECT_EQ(bubbles, QStringList { c.expected }) << c.type;
+        EXPECT_EQ(bubble(), c.expected) << c.type;
+        const ui::Rect frame = ImageBubbleTipsView::lastBubbleTips()->frame();
+        EXPECT_EQ(frame.bottom(), 1024 - 75) << c.type;
+        ImageBubbleTipsView::lastBubbleTips()->hide();
     }
-    bubbles.clear();
+    ImageBubbleTipsView* before = ImageBubbleTipsView::lastBubbleTips();
     screen()->showPromptForActionType(2, "a.bin");
     screen()->showPromptForActionType(10, "a.bin");
-    EXPECT_TRUE(bubbles.isEmpty());
+    EXPECT_EQ(ImageBubbleTipsView::lastBubbleTips(), before) << "no bubble for other types";
 }
 
 } // namespace

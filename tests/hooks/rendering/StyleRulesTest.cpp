@@ -1,3 +1,4 @@
+#include "engine/page/VisitedLinks.h"
 #include "hooks/rendering/PageRenderingHooks.h"
 #include "hooks/rendering/StylePass.h"
 #include "tests/engine/network/PageRun.h"
@@ -137,6 +138,36 @@ TEST(StyleRules, NightTextColoursAndDayRestores)
         for (const Case& c : cases)
             EXPECT_EQ(colourOf(run.frame(), c.selector), c.day) << c.selector;
         EXPECT_FALSE(run.page->mainFrame()->findFirstElement("#white").attribute("style").contains("important"));
+    });
+}
+
+TEST(StyleRules, LinksClickedOnThisPageTakeTheVisitedColour)
+{
+    transtest::onEngineThread([] {
+        VisitedLinks& links = VisitedLinks::instance();
+        // What the link recorder leaves: a real click adds the ".click"
+        // entry under the page, a script's click() only the address.
+        links.addLink("http://rules.test/", "http://x.test/real");
+        links.addLink("http://rules.test/", "http://x.test/real.click");
+        links.addLink("http://rules.test/", "http://x.test/scripted");
+        links.addLink("http://other.test/", "http://x.test/elsewhere.click");
+        const char* html = "<a id=real href='http://x.test/real'>r</a><a id=scripted href='http://x.test/scripted'>s</a>"
+                           "<a id=elsewhere href='http://x.test/elsewhere'>e</a>";
+        auto inlineColour = [](QWebFrame* f, const char* id) {
+            return f->findFirstElement(QLatin1String(id)).styleProperty("color", QWebElement::InlineStyle);
+        };
+        for (bool night : { false, true }) {
+            HookedPage run({ 0, night });
+            ASSERT_TRUE(run.setHtml(html, QUrl("http://rules.test/")));
+            EXPECT_EQ(colourOf(run.frame(), "#real"), night ? "FF500050" : "FF800080");
+            // Written colours are what page scripts can read: the engine's
+            // visited state of other links never shows in them.
+            EXPECT_EQ(inlineColour(run.frame(), "#scripted"), night ? "rgb(40, 68, 102)" : "");
+            EXPECT_EQ(inlineColour(run.frame(), "#elsewhere"), night ? "rgb(40, 68, 102)" : "");
+            EXPECT_EQ(run.frame()->evaluateJavaScript("getComputedStyle(document.getElementById('scripted')).color").toString(),
+                night ? "rgb(40, 68, 102)" : "rgb(0, 80, 180)");
+        }
+        links.clear();
     });
 }
 

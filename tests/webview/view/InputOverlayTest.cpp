@@ -19,6 +19,7 @@
 #include "webview/view/UIGridScrollView.h"
 #include "webview/view/VqWebContentView.h"
 
+#include <QMouseEvent>
 #include <QWebElement>
 #include <cstring>
 
@@ -95,6 +96,8 @@ protected:
                 finished = true;
                 ok = success;
             });
+            // Laid out at the screen's width, not the desktop minimum: field positions are checked at zoom 1.
+            engineWindow->setMobilePage(true);
             engineWindow->page()->mainFrame()->load(url);
             porttest::serveEngineUntil([&] { return finished; });
             QObject::disconnect(connection);
@@ -118,12 +121,19 @@ protected:
                                   .split(QLatin1Char(','));
         return ui::Rect(v.value(0).toDouble(), v.value(1).toDouble(), v.value(2).toDouble(), v.value(3).toDouble());
     }
+    // A click on the element on the engine thread: the engine focuses the
+    // field and asks the tab for the overlay (window command 10).
     void tapElement(const char* id)
     {
-        const ui::Point at = view->coreToViewPoint(pageBox(id).center()) - view->scrollView()->contentOffset();
-        ui::InputDriver driver(*window);
-        driver.tap(at);
-        driver.wait(0.5);
+        settle();
+        const QPoint at = pageBox(id).center().toPoint();
+        CWebView* engineWindow = view->coreWebView();
+        porttest::onEngine([&] {
+            QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            engineWindow->page()->event(&press);
+            engineWindow->page()->event(&release);
+        });
         settle();
     }
     void zoomTo(double zoom)
@@ -402,7 +412,7 @@ TEST_F(InputOverlay, ATappedFieldTakesTypedTextAndReturnSubmits)
 
     desktop.handle(sdlKey(SDLK_RETURN), ui::Size(768, 1024), 0);
     settle();
-    ASSERT_TRUE(porttest::pumpMainUntil([&] {
+    ASSERT_TRUE(webviewtest::pumpUntil([&] {
         for (const std::string& line : s_peer->requests())
             if (line.find("/submit?q=abc") != std::string::npos)
                 return true;
@@ -413,6 +423,7 @@ TEST_F(InputOverlay, ATappedFieldTakesTypedTextAndReturnSubmits)
 TEST_F(InputOverlay, APasswordFieldEntersSecretlyAndEndingTheEditBlursThePage)
 {
     ASSERT_TRUE(load());
+    zoomTo(1.0);
     tapElement("pw");
     TextFieldVq* field = content->currentInputField();
     ASSERT_NE(field, nullptr);
@@ -420,7 +431,7 @@ TEST_F(InputOverlay, APasswordFieldEntersSecretlyAndEndingTheEditBlursThePage)
     EXPECT_EQ(evaluate(QStringLiteral("document.activeElement.id")), "pw");
     field->resignFirstResponder();
     settle();
-    ASSERT_TRUE(porttest::pumpMainUntil([&] { return evaluate(QStringLiteral("document.activeElement.id")) != "pw"; }));
+    ASSERT_TRUE(webviewtest::pumpUntil([&] { return evaluate(QStringLiteral("document.activeElement.id")) != "pw"; }));
 }
 
 // A field the keyboard would cover is shifted so its bottom ends 60 points
