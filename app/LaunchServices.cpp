@@ -18,6 +18,7 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
+#include "hooks/documents/TextCodecProbe.h"
 #include "net/cache/CacheEngineCommands.h"
 #include "net/cache/IconManager.h"
 #include "net/codec/ProtocolKeys.h"
@@ -52,6 +53,7 @@ void startEngineStores()
     FormControlStyle::install();
     PageRenderingHooks::install();
     installEngineHooks();
+    textcodecs::runProbeOnce();
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "foundation/files/AppFolders.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
+#include "hooks/documents/TextCodecProbe.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/Screen.h"
@@ -39,6 +40,8 @@ int main(int argc, char** argv)
         return 2;
     }
     ui::Screen::mainScreen().setScale(options.scale);
+    // ICU reads its data folder once, before any thread converts text.
+    textcodecs::setIcuDataDirectory();
 
     int code = 1;
     {

@@ -5,6 +5,7 @@
 #include "engine/page/PageHooksBundle.h"
 #include "engine/page/WebPageVq.h"
 #include <QWebFrame>
+#include "hooks/documents/DocumentRewriters.h"
 
 void installEngineHooks()
 {
@@ -24,4 +25,5 @@ void installEngineHooks()
             if (auto* hooks = page ? static_cast<PageHooksVq*>(page->hooks()) : nullptr)
                 hooks->noteLinkActivation(args.at(0).toString(), args.at(1).toBool());
         });
+    installDocumentRewriters();
 }

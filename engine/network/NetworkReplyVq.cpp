@@ -167,7 +167,7 @@ void NetworkReplyVq::didReceiveResponse(ResourceHandle*, const ResourceResponse&
         charset = client->encodingOverride();
     m_mimeType = response.mimeType().toLower();
     const QString sentType = m_mimeType;
-    beginRewrites(response);
+    charset = beginRewrites(response, charset);
     if (!m_mimeType.isEmpty()) {
         QString contentType = m_mimeType == sentType ? response.mimeType() : m_mimeType;
         if (!charset.isEmpty())
@@ -259,14 +259,19 @@ bool NetworkReplyVq::deliver(const char* bytes, int length)
     return alive && !m_done;
 }
 
-void NetworkReplyVq::beginRewrites(const ResourceResponse& response)
+QString NetworkReplyVq::beginRewrites(const ResourceResponse& response, const QString& charset)
 {
     ResponseContext context;
     context.request = m_role;
     context.url = url();
     context.response = &response;
     context.mimeType = m_mimeType;
-    context.charset = response.textEncodingName();
+    context.charset = charset;
+    QPointer<NetworkReplyVq> self(this);
+    context.deliverLater = [self](const QByteArray& bytes) {
+        if (self && !self->m_done && !bytes.isEmpty())
+            self->deliver(bytes.constData(), bytes.size());
+    };
     if (m_document && m_frame) {
         // The document loader's values, for the document this response becomes.
         FrameRecord& record = FrameRecords::instance().pending(m_frame.data());
@@ -291,6 +296,7 @@ void NetworkReplyVq::beginRewrites(const ResourceResponse& response)
     m_mimeType = context.mimeType.toLower();
     if (context.record)
         context.record->mimeType = m_mimeType;
+    return context.charset;
 }
 
 void NetworkReplyVq::didReceiveDataLength(ResourceHandle*, int)

@@ -50,7 +50,8 @@ private:
     void finishReply();
     // Hands a piece to the engine's readers; false when the reply went away.
     bool deliver(const char* bytes, int length);
-    void beginRewrites(const ResourceResponse& response);
+    // Runs the rewriter chain; answers the charset the engine is to be told.
+    QString beginRewrites(const ResourceResponse& response, const QString& charset);
     IWebPageClient* pageClient() const;
     void applyContentPolicy(const ResourceResponse& response);
     void stopHandle();

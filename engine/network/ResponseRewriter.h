@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <memory>
 
 struct FrameRecord;
@@ -20,6 +21,9 @@ struct ResponseContext {
     QString charset;
     // The frame's pending record, for documents only.
     FrameRecord* record = nullptr;
+    // Hands bytes a rewrite kept straight to the engine, outside data() and
+    // finish() (for the last rewrite of the chain); null once the reply is gone.
+    std::function<void(const QByteArray&)> deliverLater;
 };
 
 // One response's body on its way to the engine. data() may change the

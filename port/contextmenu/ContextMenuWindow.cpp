@@ -1,5 +1,6 @@
 #include "port/contextmenu/ContextMenuCommands.h"
 #include "port/contextmenu/ContextMenuVq.h"
+#include "port/selection/SelectionUtils.h"
 #include "port/window/WindowCommandTable.h"
 #include "port/pagefeatures/INavigationPageModel.h"
 #include "port/window/CWebView.h"
@@ -95,6 +96,7 @@ void CWebView::openContextMenu(const QPoint& point)
     hit.pageAddress = frame->url().toString();
     hit.autoLoadImages = m_page->settings()->testAttribute(QWebSettings::AutoLoadImages);
     hit.hasSelection = !m_page->selectedText().isEmpty();
+    hit.selectionMode = m_selection && m_selection->selectionMode();
     QWebElement element = result.element();
     if (!hit.imageAddress.isEmpty() && !element.isNull()) {
         const QVariantList image = element.evaluateJavaScript(QStringLiteral("[this.naturalWidth || 0, !!this.complete]")).toList();
@@ -163,6 +165,10 @@ void CWebView::runContextMenuItem(int tag)
     }
     case 225:
         startEditingFocusedField();
+        [[fallthrough]];
+    case 101:
+        if (SelectionUtils* selection = selectionUtils())
+            selection->selectAtPoint(menu->result().pos());
         return;
     case 100: {
         auto* cell = new StringCell { Pasteboard::generalPasteboard().plainText() };

@@ -1,4 +1,5 @@
 #include "port/window/CWebView.h"
+#include "port/selection/SelectionUtils.h"
 
 #include "engine/page/WebPageVq.h"
 #include "port/window/WindowCommands.h"
@@ -215,6 +216,9 @@ void CWebView::insertText(const QString& text)
     FieldInputState* state = stateOf(m_page.get());
     if (!state)
         return;
+    // Typing ends free copy: its handles and menu go.
+    if (m_selection)
+        m_selection->setSelectionMode(false);
     QInputMethodEvent commit;
     commit.setCommitString(text);
     m_page->event(&commit);
@@ -226,6 +230,9 @@ void CWebView::setMarkedText(const QString& text, int selectionStart)
     FieldInputState* state = stateOf(m_page.get());
     if (!state)
         return;
+    // Typing ends free copy: its handles and menu go.
+    if (m_selection)
+        m_selection->setSelectionMode(false);
     QList<QInputMethodEvent::Attribute> attributes;
     attributes << QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, selectionStart, 1, QVariant());
     QInputMethodEvent compose(text, attributes);

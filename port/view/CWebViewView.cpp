@@ -15,6 +15,8 @@
 #include "port/view/TimerDeferral.h"
 #include "port/view/WebViewScroller.h"
 #include "port/view/WindowViewState.h"
+#include "port/selection/SelectionUtils.h"
+#include "port/selection/TouchSelection.h"
 #include "port/window/PictureImageOwnerVq.h"
 #include "port/window/WebViewImage.h"
 #include "port/window/WindowCommands.h"
@@ -309,6 +311,9 @@ void CWebView::paint(QPainter& painter, const QRect& rect)
     if (!m_page || rect.isEmpty())
         return;
     m_page->mainFrame()->render(&painter, QRegion(rect));
+    // Handles, locator and magnifier lie over the page.
+    if (m_selection)
+        m_selection->paint(painter, rect);
 }
 
 bool CWebView::renderPicture(const QRect& rect, bool)
@@ -516,6 +521,16 @@ bool CWebView::dispatchTouchEvent(int type, const QPoint& point)
     return consumed;
 }
 
+namespace {
+
+bool isEditableFocus(QWebPage& page)
+{
+    return page.mainFrame()->evaluateJavaScript(QStringLiteral(
+        "(function (e) { return !!e && (e.tagName === 'INPUT' || e.tagName === 'TEXTAREA'); })(document.activeElement)")).toBool();
+}
+
+} // namespace
+
 void CWebView::handleTouchEvent(const EngineEventRecord& record)
 {
     if (!m_page)
@@ -532,6 +547,8 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
         }
         const QPoint p = toContents(view, s);
         v.touchDown = p;
+        if (m_selection && m_selection->touch().handleSelectionPressEvent(p))
+            return;
         if (dispatchTouchEvent(1, p))
             return;
         sendMouse(*m_page, QEvent::MouseButtonPress, p);
@@ -540,6 +557,12 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
     }
     case EngineEventRecord::TouchUp: {
         QPoint p = toContents(view, s);
+        if (m_selection && m_selection->touch().pressTaken()) {
+            m_selection->touch().handleSelectionReleaseEvent(p);
+            v.touchPhase = 2;
+            v.inTouchGesture = false;
+            return;
+        }
         const QPoint d = p - v.touchDown;
         if (d.x() * d.x() + d.y() * d.y() < 256)
             p = v.touchDown;
@@ -548,6 +571,10 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
             m_page->mainFrame()->evaluateJavaScript(QStringLiteral(
                 "(function (e) { if (e) setTimeout(function () { if (document.activeElement === e) e.blur(); }, 100); })(document.activeElement);"));
         const bool handled = sendMouse(*m_page, QEvent::MouseButtonRelease, p);
+        // A tap that put the caret into a field with text shows the locator.
+        if (m_selection || isEditableFocus(*m_page))
+            if (SelectionUtils* selection = selectionUtils())
+                selection->focusTextField();
         v.touchPhase = 2;
         v.inTouchGesture = false;
         if (!handled && dispatchTouchEvent(2, p))
@@ -556,6 +583,8 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
     }
     case EngineEventRecord::Move: {
         const QPoint p = toContents(view, s);
+        if (m_selection && m_selection->touch().handleSelectionMoveEvent(p))
+            return;
         v.touchPhase = 1;
         sendMouse(*m_page, QEvent::MouseMove, p);
         return;

@@ -1,6 +1,7 @@
 #include "port/window/CWebView.h"
 #include "engine/network/RequestRoles.h"
 #include "port/view/FrameViewState.h"
+#include "port/selection/SelectionUtils.h"
 
 #include "engine/page/WebPageVq.h"
 #include "foundation/device/MemoryPressure.h"
@@ -811,4 +812,11 @@ void CWebView::runJavaScriptAlert(const QString& message)
     record->message = message;
     if (sendCommandSync(wcmd::ScriptDialog, record) != RoundTrip::Cancelled)
         delete record;
+}
+
+SelectionUtils* CWebView::selectionUtils(bool create)
+{
+    if (!m_selection && create && m_page)
+        m_selection = std::make_unique<SelectionUtils>(this);
+    return m_selection.get();
 }

@@ -36,6 +36,7 @@ struct EngineKeyEvent;
 struct WindowViewState;
 class PictureImageOwnerVq;
 class RectRegion;
+class SelectionUtils;
 class QWebPage;
 class WebPageVq;
 class WebViewImage;
@@ -247,6 +248,10 @@ public:
     void setKeyboardShown(bool shown);
     bool isFocusedPasswordField();
 
+    // ---- Free copy (port/selection/) ----
+    // The page's touch-selection controller, made on first use.
+    SelectionUtils* selectionUtils(bool create = true);
+
     // ---- Context menus (port/contextmenu/) ----
     // A long press at a point (contents coordinates): the page's DOM event,
     // then the menu for what lies there (window command 38 with copies).
@@ -439,6 +444,8 @@ private:
     void attachViewState(WebPageVq& page, bool companion);
     void zoomToBlock(const QPoint& viewPoint);
     bool isPlainDocument() const;
+
+    std::unique_ptr<SelectionUtils> m_selection;
 
     // The closing rule.
     int m_callbackDepth = 0;

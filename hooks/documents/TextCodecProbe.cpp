@@ -1,0 +1,52 @@
+#include "hooks/documents/TextCodecProbe.h"
+
+#include "foundation/device/DeviceHelpers.h"
+
+#include <unicode/putil.h>
+#include <unicode/ucnv.h>
+
+#include <cstdio>
+#include <mutex>
+
+namespace textcodecs {
+
+QByteArray icuDataDirectory()
+{
+    char resources[512];
+    bundleResourcePath(resources, sizeof resources);
+    return QByteArray(resources) + "/Brisenda/icu/icudt42l";
+}
+
+void setIcuDataDirectory()
+{
+    u_setDataDirectory(icuDataDirectory().constData());
+}
+
+QByteArray probeConverter(const char* name)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UConverter* converter = ucnv_open(name, &status);
+    if (status != U_ZERO_ERROR || !converter) {
+        if (converter)
+            ucnv_close(converter);
+        return QByteArray("ucnv_open error ") + QByteArray::number(int(status)) + "\n";
+    }
+    const char bytes[] = {char(0xB1), char(0xB1)};
+    UChar units[4] = {0, 0, 0, 0};
+    status = U_ZERO_ERROR;
+    ucnv_toUChars(converter, units, 4, bytes, 2, &status);
+    ucnv_close(converter);
+    return QByteArray("the word is ") + QByteArray::number(uint(units[0]), 16) + "\n";
+}
+
+void runProbeOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::printf("document_path: %s\n", icuDataDirectory().constData());
+        std::fputs(probeConverter().constData(), stdout);
+        std::fflush(stdout);
+    });
+}
+
+} // namespace textcodecs
