@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the built-in skin's core images (plain shapes of our own) as PNG.
+"""Draws the built-in skin's images (plain shapes of our own) as PNG, and the short sounds.
 
 Run from the repository root: python3 scripts/make_theme_images.py
 """
@@ -189,6 +189,26 @@ def chrome_images():
     png("toolbar/top_toolbar_input_icon_no_trace.png", 20, 20, circle(7, 10, 10, (90, 90, 90, 255), (60, 60, 60, 255)), out)
 
 
+def sounds():
+    """A short pop: a falling tone that fades out, 16-bit mono."""
+    import wave
+    path = os.path.join("res", "Audios", "PopVoice.wav")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    rate, seconds = 22050, 0.12
+    frames = bytearray()
+    phase = 0.0
+    for i in range(int(rate * seconds)):
+        t = i / float(rate)
+        phase += 2 * math.pi * (900 - 2500 * t) / rate
+        frames += struct.pack("<h", int(12000 * math.exp(-t * 30) * math.sin(phase)))
+    with wave.open(path, "wb") as f:
+        f.setnchannels(1)
+        f.setsampwidth(2)
+        f.setframerate(rate)
+        f.writeframes(bytes(frames))
+
+
 if __name__ == "__main__":
     main()
     chrome_images()
+    sounds()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QString>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
@@ -36,6 +37,12 @@ inline AffineTransform rotationTransform(double radians)
 }
 inline AffineTransform scaleTransform(double sx, double sy) { return AffineTransform::fromScale(sx, sy); }
 inline AffineTransform translationTransform(double tx, double ty) { return AffineTransform::fromTranslate(tx, ty); }
+
+// The platform's text form of a rectangle, "{{x, y}, {w, h}}", numbers in
+// their shortest form. Reading is lenient about spaces; anything else reads
+// as the zero rectangle, as the platform's reader does.
+QString stringFromRect(const Rect& rect);
+Rect rectFromString(const QString& text);
 
 inline Color clearColor() { return Color(0, 0, 0, 0); }
 inline Color rgba(int r, int g, int b, double a = 1.0) { return Color(r, g, b, int(a * 255 + 0.5)); }
