@@ -5,10 +5,15 @@
 #include "app/SettingsMobileEnvironment.h"
 #include "app/StatsShellServices.h"
 #include "browserdata/agents/BrowserShellSeams.h"
+#include "browserdata/panels/PanelControllers.h"
+#include "downloads/ui/DownloadViewController.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
+#include "engine/style/FormControlStyle.h"
+#include "hooks/rendering/PageRenderingHooks.h"
 
 #include "foundation/settings/CSettingManager.h"
+#include "hooks/EngineHooks.h"
 #include "foundation/settings/SettingsEngineCommands.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
@@ -26,7 +31,9 @@
 #include "webview/view/VqWebView.h"
 #include "webview/view/WebViewWrapperPool.h"
 #include "services/mobile/ScreenMetrics.h"
+#include "browser/menus/BrowserMenuHost.h"
 #include "browser/services/ServiceControllers.h"
+#include "browser/guide/ImageBubbleTipsView.h"
 #include "services/safety/DocumentSafetyHook.h"
 #include "services/stats/StatsAgent.h"
 #include "services/upgrade/UpgradeService.h"
@@ -42,6 +49,9 @@ void startEngineStores()
     IconManager::instance();
     EngineCacheSettings::applyAtEngineStart();
     EngineTranslator::install();
+    FormControlStyle::install();
+    PageRenderingHooks::install();
+    installEngineHooks();
 }
 } // namespace
 
@@ -92,6 +102,7 @@ void LaunchServices::startStatisticsService()
 {
     static StatsShellServices* services = new StatsShellServices; // registered to the end of the process
     WebViewShellServices::set(services);
+    BrowserMenuHost::install();
     StatsAgent::standardStatsAgent().startService();
 }
 
@@ -116,6 +127,8 @@ void LaunchServices::applyFirstLaunchDefaults()
 {
     // The shell's seams first: the pages ask isFirstLaunch through them too.
     installBrowserShellSeams();
+    registerPanelControllers();
+    DownloadController::registerControllerClass();
     ::applyFirstLaunchDefaults();
 }
 
@@ -137,4 +150,9 @@ void LaunchServices::webViewsWillEnterForeground()
 void LaunchServices::webViewsDidReceiveMemoryWarning()
 {
     VqWebView::didReceiveMemoryWarning();
+}
+
+void LaunchServices::setBubbleTipsParent(ui::View* view)
+{
+    ImageBubbleTipsView::setParentView(view);
 }

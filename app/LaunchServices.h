@@ -6,8 +6,7 @@
 class EngineCacheSettings;
 
 // The launch services of the product. Steps whose parts are not in the build
-// yet (statistics, bubble tips) do nothing here; the
-// parts that bring them fill them in.
+// yet do nothing here; the parts that bring them fill them in.
 class LaunchServices : public ILaunchServices {
 public:
     LaunchServices();
@@ -35,7 +34,8 @@ public:
 
     // The browser's preference defaults, on the first run only.
     void applyFirstLaunchDefaults() override;
-    void setBubbleTipsParent(ui::View*) override { }
+    // New bubble tips appear in the root view.
+    void setBubbleTipsParent(ui::View* view) override;
     // The tab views' class duties: tiles released, the core context's
     // background flag, and the engine's memory purge (command 112).
     void webViewsDidEnterBackground() override;

@@ -1,5 +1,6 @@
 #include "app/StatsShellServices.h"
 #include "services/stats/StatsService.h"
+#include "webview/view/IWebViewMenuHost.h"
 
 void StatsShellServices::addVisitedUrl(const QString& url, bool documentFlag, bool readAhead)
 {
@@ -9,4 +10,14 @@ void StatsShellServices::addVisitedUrl(const QString& url, bool documentFlag, bo
 void StatsShellServices::setPluginCrashMarker(bool set)
 {
     StatsService::instance()->setCrashFlag(StatsService::PluginMarker, set);
+}
+
+void StatsShellServices::dismissContextMenu()
+{
+    WebViewMenuHost::get().dismissContextMenu();
+}
+
+ui::Size StatsShellServices::freelyCopyMenuSize()
+{
+    return WebViewMenuHost::get().freelyCopyMenuSize();
 }

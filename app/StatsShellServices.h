@@ -2,10 +2,13 @@
 #include "webview/view/WebViewShellServices.h"
 
 // The web view shell's visit statistics and plug-in crash marker go to the
-// statistics service; its other calls keep the recording stand-in until
-// their parts register their own.
+// statistics service, the context menu's dismissal and the free-copy menu's
+// size to the registered menus; its other calls keep the recording stand-in
+// until their parts register their own.
 class StatsShellServices : public RecordingShellServices {
 public:
     void addVisitedUrl(const QString& url, bool documentFlag, bool readAhead) override;
     void setPluginCrashMarker(bool set) override;
+    void dismissContextMenu() override;
+    ui::Size freelyCopyMenuSize() override;
 };

@@ -86,7 +86,7 @@ int main()
     NetworkAdapterVq::registerCommands();
 
     testsupport::HttpPeer peer;
-    if (!peer.start(root.file("requests.jsonl"), {}, { "--with", "download_behaviours" })) {
+    if (!peer.start(root.file("requests.jsonl"), {}, { "--fork", "--with", "download_behaviours" })) {
         std::fprintf(stderr, "peer: %s\n", peer.error().c_str());
         return 1;
     }

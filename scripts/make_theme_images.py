@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the built-in skin's images (plain shapes of our own) as PNG, and the short sounds.
+"""Draws the built-in skin's images (plain shapes of our own) as PNG.
 
 Run from the repository root: python3 scripts/make_theme_images.py
 """
@@ -63,6 +63,66 @@ def circle(radius, cx, cy, fill, border, dot=None):
     return pixel
 
 
+COMMON = os.path.join("res", "Themes", "Common", "Images")
+
+
+def chrome_panels():
+    """The floating panels, the switcher, the guide and the tip bubble."""
+    def common(path, width, height, pixel):
+        png(path, width, height, pixel, COMMON)
+    panel, rim = (60, 64, 72, 230), (30, 32, 36, 255)
+    light, dark = (235, 238, 242, 255), (90, 96, 106, 255)
+    press, off = (120, 170, 230, 255), (150, 150, 150, 120)
+
+    def glyph(fill, shape):
+        return lambda x, y: fill if shape(x, y) else CLEAR
+    up = lambda x, y: y >= 10 and y <= 24 and abs(x - 16.5) <= (y - 8) * 0.6
+    down = lambda x, y: y >= 9 and y <= 23 and abs(x - 16.5) <= (25 - y) * 0.6
+    grip = lambda x, y: 8 <= x <= 25 and any(abs(y - r) <= 1 for r in (11, 16.5, 22))
+    # Page turn column and its buttons (33 x 33).
+    common("flip/flip_btn_bg.png", 49, 138, box(panel, rim, 49, 138))
+    common("flip/flip_btn_pageup_nor.png", 33, 33, glyph(light, up))
+    common("flip/flip_btn_pageup_press.png", 33, 33, glyph(press, up))
+    common("flip/flip_btn_move_nor.png", 33, 33, glyph(light, grip))
+    common("flip/flip_btn_pagedown_nor.png", 33, 33, glyph(light, down))
+    common("flip/flip_btn_pagedown_press.png", 33, 33, glyph(press, down))
+    # Quick panel: backdrop (stretched below its top cap), handle, grip, separator, 32 x 32 icons.
+    common("quick_toolbar/quick_toolbar_bg.png", 66, 65, box(panel, rim, 66, 65))
+    common("quick_toolbar/quick_toolbar_chunk.png", 8, 12, lambda x, y: dark if int(y) % 4 < 2 else CLEAR)
+    common("quick_toolbar/quick_toolbar_delimiter.png", 66, 2, lambda x, y: dark)
+    arrow_up = lambda x, y: abs(x - 26.5) <= (y - 14) * 0.8 and 14 <= y <= 32
+    arrow_down = lambda x, y: abs(x - 26.5) <= (33 - y) * 0.8 and 15 <= y <= 33
+    common("quick_toolbar/quick_toolbar_open_nor.png", 53, 47, glyph(light, arrow_up))
+    common("quick_toolbar/quick_toolbar_open_select.png", 53, 47, glyph(press, arrow_up))
+    common("quick_toolbar/quick_toolbar_close_nor.png", 53, 47, glyph(light, arrow_down))
+    common("quick_toolbar/quick_toolbar_close_press.png", 53, 47, glyph(press, arrow_down))
+    ring = lambda x, y: 8 <= math.hypot(x - 16, y - 16) <= 11
+    plus = lambda x, y: (abs(x - 16) <= 1.5 and 6 <= y <= 26) or (abs(y - 16) <= 1.5 and 6 <= x <= 26)
+    cross = lambda x, y: near_line(x, y, 8, 8, 24, 24, 1.6) or near_line(x, y, 24, 8, 8, 24, 1.6)
+    corners = lambda x, y: (min(x, 32 - x) < 12 and min(y, 32 - y) < 12) and (min(x, 32 - x) < 5 or min(y, 32 - y) < 5)
+    for name, shape in (("fresh", ring), ("newtab", plus), ("closetab", cross), ("fullscreen_exit", corners)):
+        common("quick_toolbar/quick_toolbar_icon_%s_nor.png" % name, 32, 32, glyph(light, shape))
+        common("quick_toolbar/quick_toolbar_icon_%s_press.png" % name, 32, 32, glyph(press, shape))
+    common("quick_toolbar/quick_toolbar_icon_closetab_disable.png", 32, 32, glyph(off, cross))
+    # Thumbnails switcher: the panel of each orientation, card frames, close button.
+    common("thumb_window/thumb_portrait.png", 768, 460, box((40, 44, 52, 235), rim, 768, 460))
+    common("thumb_window/thumb_landscape.png", 1024, 360, box((40, 44, 52, 235), rim, 1024, 360))
+    common("thumb_window/thumb_cur_bg.png", 31, 31, box((255, 255, 255, 255), (255, 170, 40, 255), 31, 31))
+    common("thumb_window/thumb_back_bg.png", 31, 31, box((225, 225, 225, 255), (120, 120, 120, 255), 31, 31))
+    common("thumb_window/thumb_close.png", 39, 39, lambda x, y: (200, 50, 50, 255) if math.hypot(x - 19.5, y - 19.5) <= 12 and not cross(x - 3.5, y - 3.5) else CLEAR)
+    # First-run guide: three full-screen pages; the third carries the start and help buttons.
+    tints = ((70, 130, 200, 255), (80, 160, 120, 255), (200, 140, 70, 255))
+    for i, tint in enumerate(tints):
+        buttons = i == 2
+        def page(x, y, tint=tint, buttons=buttons):
+            if buttons and 720 <= y <= 810 and (370 <= x <= 460 or 558 <= x <= 648):
+                return (255, 255, 255, 255)
+            return tint
+        common("education/userguide_start_%02d.png" % (i + 1), 768, 1024, page)
+    # Text bubble background, stretched with caps 21 and 14.
+    common("tips/bubble_tips_background.png", 43, 29, box((20, 20, 24, 210), (20, 20, 24, 255), 43, 29))
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     grey, line = (230, 230, 230, 255), (170, 170, 170, 255)
@@ -93,9 +153,6 @@ def main():
     png("freecopy_border_right.png", 14, 32, lambda x, y: bar if math.hypot(x - 7, y - 26) <= 6 or (6 <= x <= 8 and y <= 26) else CLEAR)
     png("magnifier.png", 120, 120, lambda x, y: (120, 120, 120, 255) if 57 <= math.hypot(x - 60, y - 60) <= 60 else CLEAR)
     png("locator.png", 20, 24, lambda x, y: bar if math.hypot(x - 10, y - 14) <= 9 or near_line(x, y, 10, 0, 10, 6, 1.2) else CLEAR)
-
-
-COMMON = os.path.join("res", "Themes", "Common", "Images")
 
 
 def vertical(top, bottom, h, border=None):
@@ -189,26 +246,7 @@ def chrome_images():
     png("toolbar/top_toolbar_input_icon_no_trace.png", 20, 20, circle(7, 10, 10, (90, 90, 90, 255), (60, 60, 60, 255)), out)
 
 
-def sounds():
-    """A short pop: a falling tone that fades out, 16-bit mono."""
-    import wave
-    path = os.path.join("res", "Audios", "PopVoice.wav")
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    rate, seconds = 22050, 0.12
-    frames = bytearray()
-    phase = 0.0
-    for i in range(int(rate * seconds)):
-        t = i / float(rate)
-        phase += 2 * math.pi * (900 - 2500 * t) / rate
-        frames += struct.pack("<h", int(12000 * math.exp(-t * 30) * math.sin(phase)))
-    with wave.open(path, "wb") as f:
-        f.setnchannels(1)
-        f.setsampwidth(2)
-        f.setframerate(rate)
-        f.writeframes(bytes(frames))
-
-
 if __name__ == "__main__":
     main()
+    chrome_panels()
     chrome_images()
-    sounds()

@@ -1,6 +1,10 @@
 #include "browser/agents/PageControllers.h"
 
 #include "browser/addressbar/AddressbarController.h"
+#include "browser/guide/EducationController.h"
+#include "browser/guide/TipPresenters.h"
+#include "browser/pageturn/PageTurnViewController.h"
+#include "browser/quickpanel/QuickPanelViewController.h"
 #include "browser/agents/UIWebViewAgent.h"
 #include "browser/agents/VqWebViewAgent.h"
 #include "browser/pages/PageManageViewController.h"
@@ -22,5 +26,9 @@ void registerPageControllers()
     registerPageAgents();
     PageManageViewController::registerControllerClass();
     AddressbarController::registerControllerClass();
+    QuickPanelViewController::registerControllerClass();
+    PageTurnViewController::registerControllerClass();
+    EducationController::registerControllerClass();
+    installTipPresenters();
     IWebViewAgent::externalOpener() = [](const QString& url) { ui::Application::shared().openURL(url); };
 }

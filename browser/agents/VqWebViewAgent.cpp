@@ -40,6 +40,16 @@ void VqWebViewAgent::fetchProperty()
     p->setBReadMode(m_webView->isInSmartReader());
 }
 
+bool VqWebViewAgent::fetchPropertyStillCurrent()
+{
+    // The engine is asked synchronously and the wait serves the window's
+    // later notifications: a quick load can finish inside its own start's
+    // questions. The later event has then written the page's state.
+    const unsigned event = ++m_loadEvents;
+    fetchProperty();
+    return event == m_loadEvents;
+}
+
 void VqWebViewAgent::loadUrl(const QString& url, const QString&)
 {
     const QString address = addDefaultScheme(url);
@@ -189,7 +199,8 @@ void VqWebViewAgent::didUpdateGoBackOrForwardState()
 
 void VqWebViewAgent::webViewDidStartLoad(VqWebView&)
 {
-    fetchProperty();
+    if (!fetchPropertyStillCurrent())
+        return;
     WebProperty* p = webProperty();
     p->setState(1);
     p->setFProgress(0);
@@ -205,7 +216,8 @@ void VqWebViewAgent::webViewDidStartLoad(VqWebView&)
 
 void VqWebViewAgent::webViewDidFinishLoad(VqWebView&)
 {
-    fetchProperty();
+    if (!fetchPropertyStillCurrent())
+        return;
     WebProperty* p = webProperty();
     p->setState(2);
     p->setFProgress(1.0f);

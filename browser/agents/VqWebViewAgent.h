@@ -45,6 +45,9 @@ public:
 private:
     void requestOpen(const QString& url, bool background);
     void updateStatus();
+    bool fetchPropertyStillCurrent();
 
     platform::RefPtr<VqWebView> m_webView;
+    // Counts load starts and finishes; see fetchPropertyStillCurrent.
+    unsigned m_loadEvents = 0;
 };

@@ -2,6 +2,8 @@
 #include "engine/network/CookieJarVq.h"
 #include "engine/network/EmptyReplyVq.h"
 #include "engine/network/NetworkReplyVq.h"
+#include "engine/network/RequestRoles.h"
+#include "engine/page/IPageHooks.h"
 #include "engine/network/SynchronousReplyVq.h"
 #include "engine/page/WebPageVq.h"
 #include "net/transaction/FrameNetworkingContextVq.h"
@@ -69,8 +71,12 @@ QByteArray NetworkAccessManagerVq::keptPostBody(const QNetworkReply* reply)
     return reply ? reply->property(kPostBody).toByteArray() : QByteArray();
 }
 
-QNetworkReply* NetworkAccessManagerVq::createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing)
+QNetworkReply* NetworkAccessManagerVq::createRequest(Operation operation, const QNetworkRequest& original, QIODevice* outgoing)
 {
+    const RequestRoleInfo role = RequestRoles::instance().classify(original);
+    QNetworkRequest request = original;
+    if (m_page && m_page->hooks())
+        m_page->hooks()->prepareRequest(role, request);
     if (request.attribute(QNetworkRequest::SynchronousRequestAttribute).toBool())
         return new SynchronousReplyVq(operation, request, toResourceRequest(operation, request, outgoing), this);
 
@@ -85,8 +91,9 @@ QNetworkReply* NetworkAccessManagerVq::createRequest(Operation operation, const 
 
     ResourceRequest record = toResourceRequest(operation, request, outgoing);
     const QByteArray postBody = operation == PostOperation ? record.httpBody() : QByteArray();
-    auto* reply = new NetworkReplyVq(operation, request, std::move(record), this);
+    auto* reply = new NetworkReplyVq(operation, request, std::move(record), role, this);
     keepPostBody(reply, frame, postBody);
+    emit replyStarting(reply);
     reply->start(context.get());
     return reply;
 }

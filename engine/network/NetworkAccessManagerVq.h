@@ -19,6 +19,10 @@ public:
     // The body of a main-frame POST, kept on its reply for a download of it.
     static QByteArray keptPostBody(const QNetworkReply* reply);
 
+signals:
+    // An asynchronous reply is made; its finished signal comes later.
+    void replyStarting(QNetworkReply* reply);
+
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing) override;
 

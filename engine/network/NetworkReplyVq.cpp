@@ -3,6 +3,8 @@
 #include "engine/network/NetworkAccessManagerVq.h"
 #include "engine/network/PageResourceStore.h"
 #include "engine/network/ReplyFailure.h"
+#include "engine/page/FrameRecord.h"
+#include "engine/page/IPageHooks.h"
 #include "engine/page/IWebPageClient.h"
 #include "engine/page/WebPageVq.h"
 #include <QRegularExpression>
@@ -12,15 +14,15 @@
 #include <QTimer>
 
 NetworkReplyVq::NetworkReplyVq(QNetworkAccessManager::Operation operation, const QNetworkRequest& request,
-    const ResourceRequest& resourceRequest, QObject* parent)
+    const ResourceRequest& resourceRequest, const RequestRoleInfo& role, QObject* parent)
     : QNetworkReply(parent)
     , m_handle(new ResourceHandle(resourceRequest, static_cast<ResourceHandleClient*>(this)))
+    , m_role(role)
     , m_cacheRequest(resourceRequest)
 {
-    // The engine asks for a document with an HTML Accept field; only the
-    // main frame's document goes to the page cache.
+    // Only the main frame's document goes to the page cache.
     auto* frame = qobject_cast<QWebFrame*>(request.originatingObject());
-    m_document = frame && request.rawHeader("Accept").startsWith("text/html");
+    m_document = frame && role.role == RequestRole::Document;
     m_mainFrameDocument = m_document && !frame->parentFrame();
     m_frame = frame;
     if (auto* manager = qobject_cast<NetworkAccessManagerVq*>(parent))
@@ -135,6 +137,8 @@ void NetworkReplyVq::willSendRequest(ResourceHandle*, ResourceRequest& newReques
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, redirectResponse.httpStatusText().toLatin1());
     setAttribute(QNetworkRequest::RedirectionTargetAttribute, newRequest.url());
+    if (m_document && m_frame)
+        RequestRoles::instance().markRedirectHop(m_frame.data(), newRequest.url());
     setRawHeader("Location", newRequest.url().toEncoded());
     stopHandle();
     QPointer<NetworkReplyVq> alive(this);
@@ -162,13 +166,21 @@ void NetworkReplyVq::didReceiveResponse(ResourceHandle*, const ResourceResponse&
     if (m_mainFrameDocument && client && !client->encodingOverride().isEmpty())
         charset = client->encodingOverride();
     m_mimeType = response.mimeType().toLower();
-    if (!response.mimeType().isEmpty()) {
-        QString contentType = response.mimeType();
+    const QString sentType = m_mimeType;
+    beginRewrites(response);
+    if (!m_mimeType.isEmpty()) {
+        QString contentType = m_mimeType == sentType ? response.mimeType() : m_mimeType;
         if (!charset.isEmpty())
             contentType += QStringLiteral("; charset=") + charset;
         setHeader(QNetworkRequest::ContentTypeHeader, contentType);
     }
     m_expected = response.expectedContentLength();
+    for (const auto& rewrite : m_rewrites) {
+        if (rewrite->changesBody())
+            m_expected = -1;
+    }
+    if (m_expected < 0)
+        setRawHeader("Content-Length", QByteArray());
     if (m_expected > 0)
         setHeader(QNetworkRequest::ContentLengthHeader, m_expected);
     if (!response.suggestedFilename().isEmpty() && response.httpHeaderField(QStringLiteral("Content-Disposition")).isEmpty())
@@ -200,13 +212,36 @@ void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int leng
             m_resourceCopy.clear();
         }
     }
-    m_received += length;
     if (IWebPageClient* client = pageClient()) {
         QPointer<NetworkReplyVq> alive(this);
         client->replyBytesReceived(length);
         if (!alive || m_done)
             return;
     }
+    if (m_page && m_page->hooks()) {
+        const bool held = bytesAvailable() > 0;
+        QPointer<NetworkReplyVq> alive(this);
+        m_page->hooks()->receivedData(length, held);
+        if (!alive || m_done)
+            return;
+    }
+    if (m_rewrites.empty()) {
+        deliver(bytes, length);
+        return;
+    }
+    QByteArray piece(bytes, length);
+    for (const auto& rewrite : m_rewrites) {
+        if (piece.isEmpty())
+            break;
+        rewrite->data(piece);
+    }
+    if (!piece.isEmpty())
+        deliver(piece.constData(), piece.size());
+}
+
+bool NetworkReplyVq::deliver(const char* bytes, int length)
+{
+    m_received += length;
     // Readers take the piece straight from the caller's bytes while readyRead
     // runs; only what they leave is copied and kept for later reads.
     keepUnreadIncoming(); // a piece still being handed over (nested delivery)
@@ -217,10 +252,45 @@ void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int leng
     QPointer<NetworkReplyVq> alive(this);
     emit readyRead();
     if (!alive)
-        return;
+        return false;
     keepUnreadIncoming();
     if (!m_done)
         emit downloadProgress(m_received, m_expected > 0 ? std::max(m_expected, m_received) : -1);
+    return alive && !m_done;
+}
+
+void NetworkReplyVq::beginRewrites(const ResourceResponse& response)
+{
+    ResponseContext context;
+    context.request = m_role;
+    context.url = url();
+    context.response = &response;
+    context.mimeType = m_mimeType;
+    context.charset = response.textEncodingName();
+    if (m_document && m_frame) {
+        // The document loader's values, for the document this response becomes.
+        FrameRecord& record = FrameRecords::instance().pending(m_frame.data());
+        record = FrameRecord {};
+        record.mainFrame = m_mainFrameDocument;
+        record.hadResponse = true;
+        record.address = url();
+        record.originalMimeType = m_mimeType;
+        record.httpStatus = response.httpStatusCode();
+        for (const auto& field : response.httpHeaderFields()) {
+            const QByteArray name = field.first.toLatin1().toLower();
+            if (!record.headers.contains(name))
+                record.headers.insert(name, field.second.toLatin1());
+        }
+        record.contentLength = record.header("content-length");
+        context.record = &record;
+    }
+    for (IResponseRewriter* rewriter : ResponseRewriters::chain()) {
+        if (auto rewrite = rewriter->begin(context))
+            m_rewrites.push_back(std::move(rewrite));
+    }
+    m_mimeType = context.mimeType.toLower();
+    if (context.record)
+        context.record->mimeType = m_mimeType;
 }
 
 void NetworkReplyVq::didReceiveDataLength(ResourceHandle*, int)
@@ -232,8 +302,25 @@ void NetworkReplyVq::didFinishLoading(ResourceHandle*, double)
 {
     if (m_done)
         return;
-    if (m_keepCacheCopy)
-        storeFinishedLoad(m_cacheRequest, m_cacheResponse, m_cacheCopy, m_mainFrameDocument);
+    if (!m_rewrites.empty()) {
+        // What a rewrite kept passes the rewrites after it.
+        QByteArray carry;
+        for (const auto& rewrite : m_rewrites) {
+            if (!carry.isEmpty())
+                rewrite->data(carry);
+            QByteArray rest;
+            rewrite->finish(rest);
+            carry += rest;
+        }
+        m_rewrites.clear();
+        if (!carry.isEmpty() && !deliver(carry.constData(), carry.size()))
+            return;
+    }
+    if (m_keepCacheCopy) {
+        const FrameRecord* record = m_frame ? FrameRecords::instance().recordFor(m_frame.data(), url()) : nullptr;
+        const bool mobile = m_mainFrameDocument && record && record->has(FrameRecord::MobilePage);
+        storeFinishedLoad(m_cacheRequest, m_cacheResponse, m_cacheCopy, m_mainFrameDocument, mobile);
+    }
     m_cacheCopy.clear();
     if (m_keepResourceCopy && m_page)
         m_page->resources().add(url(), m_mimeType, m_resourceCopy);

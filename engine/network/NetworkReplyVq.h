@@ -1,4 +1,6 @@
 #pragma once
+#include "engine/network/RequestRoles.h"
+#include "engine/network/ResponseRewriter.h"
 #include "net/transaction/FrameNetworkingContextVq.h"
 #include "net/transaction/ResourceHandle.h"
 #include "net/transaction/ResourceHandleClient.h"
@@ -8,6 +10,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <memory>
+#include <vector>
 
 class QWebFrame;
 class WebPageVq;
@@ -20,7 +23,7 @@ class NetworkReplyVq : public QNetworkReply, private ResourceHandleClient {
     Q_OBJECT
 public:
     NetworkReplyVq(QNetworkAccessManager::Operation operation, const QNetworkRequest& request,
-        const ResourceRequest& resourceRequest, QObject* parent);
+        const ResourceRequest& resourceRequest, const RequestRoleInfo& role, QObject* parent);
     ~NetworkReplyVq() override;
 
     // Starts the load; false when nothing could serve it (the reply then
@@ -28,6 +31,7 @@ public:
     bool start(FrameNetworkingContextVq* context);
 
     const ResourceHandle& handle() const { return *m_handle; }
+    const RequestRoleInfo& role() const { return m_role; }
 
     void abort() override;
     qint64 bytesAvailable() const override;
@@ -44,6 +48,9 @@ private:
     void didReceiveDataLength(ResourceHandle*, int length) override;
     void didFail(ResourceHandle*, const ResourceError& error) override;
     void finishReply();
+    // Hands a piece to the engine's readers; false when the reply went away.
+    bool deliver(const char* bytes, int length);
+    void beginRewrites(const ResourceResponse& response);
     IWebPageClient* pageClient() const;
     void applyContentPolicy(const ResourceResponse& response);
     void stopHandle();
@@ -51,6 +58,8 @@ private:
     void keepUnreadIncoming();
 
     std::unique_ptr<ResourceHandle> m_handle;
+    RequestRoleInfo m_role;
+    std::vector<std::unique_ptr<IResponseBodyRewrite>> m_rewrites;
     // Bytes not read yet start at m_readOffset (reads never shift the buffer).
     QByteArray m_buffer;
     qint64 m_readOffset = 0;

@@ -29,6 +29,14 @@ void PageScriptInjector::removeBridgeObject(const QString& name)
     m_bridges.remove(name);
 }
 
+void PageScriptInjector::setFrameBridgeFactory(const QString& name, FrameBridgeFactory factory, Scope scope)
+{
+    if (factory)
+        m_frameBridges.insert(name, FrameBridge { std::move(factory), scope });
+    else
+        m_frameBridges.remove(name);
+}
+
 bool PageScriptInjector::isInternalFrame(const QWebFrame* frame)
 {
     return frame && frame->url().scheme().compare(QLatin1String("ext"), Qt::CaseInsensitive) == 0;
@@ -69,6 +77,12 @@ void PageScriptInjector::install(QWebFrame* frame)
     for (auto it = m_bridges.constBegin(); it != m_bridges.constEnd(); ++it) {
         if (it->object && inScope(frame, it->scope))
             frame->addToJavaScriptWindowObject(it.key(), it->object.data());
+    }
+    for (auto it = m_frameBridges.constBegin(); it != m_frameBridges.constEnd(); ++it) {
+        if (!inScope(frame, it->scope))
+            continue;
+        if (QObject* bridge = it->factory(frame))
+            frame->addToJavaScriptWindowObject(it.key(), bridge);
     }
     for (const Part& part : m_parts) {
         if (inScope(frame, part.scope))

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVector>
+#include <functional>
 
 class QWebFrame;
 class QWebPage;
@@ -34,6 +35,10 @@ public:
     // A QObject seen by scripts as window[name]. Not owned.
     void addBridgeObject(const QString& name, QObject* object, Scope scope = Scope::AllFrames);
     void removeBridgeObject(const QString& name);
+    // A bridge made for each document of a frame (the factory gives it a
+    // parent; null adds none), added before the parts run.
+    using FrameBridgeFactory = std::function<QObject*(QWebFrame*)>;
+    void setFrameBridgeFactory(const QString& name, FrameBridgeFactory factory, Scope scope = Scope::AllFrames);
 
     // Whether a frame's address is an internal one ("ext:", any case).
     static bool isInternalFrame(const QWebFrame* frame);
@@ -59,4 +64,9 @@ private:
     QWebPage& m_page;
     QMap<QString, Part> m_parts;
     QMap<QString, Bridge> m_bridges;
+    struct FrameBridge {
+        FrameBridgeFactory factory;
+        Scope scope;
+    };
+    QMap<QString, FrameBridge> m_frameBridges;
 };

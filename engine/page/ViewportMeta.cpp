@@ -62,7 +62,8 @@ ViewportMeta ViewportMeta::parse(const QString& content)
         const int keyStart = i;
         while (i < n && !isSeparator(content[i]) && content[i] != QLatin1Char('='))
             ++i;
-        const QString key = content.mid(keyStart, i - keyStart).toLower();
+        const QString rawKey = content.mid(keyStart, i - keyStart);
+        const QString key = rawKey.toLower();
         while (i < n && content[i].isSpace())
             ++i;
         QString value;
@@ -80,7 +81,12 @@ ViewportMeta ViewportMeta::parse(const QString& content)
                 ++i; // a stray '='
             continue;
         }
-        if (key == QLatin1String("initial-scale"))
+        if (rawKey == QLatin1String("vq-user-scalable")) {
+            const QString v = value.toLower();
+            double number = 0;
+            meta.hasVqUserScalable = true;
+            meta.vqUserScalable = !(v == QLatin1String("no") || (leadingNumber(v, number) && number > -1 && number < 1));
+        } else if (key == QLatin1String("initial-scale"))
             meta.initialScale = scaleValue(value);
         else if (key == QLatin1String("minimum-scale"))
             meta.minimumScale = scaleValue(value);
@@ -102,12 +108,20 @@ ViewportMeta ViewportMeta::parse(const QString& content)
     return meta;
 }
 
+bool ViewportMeta::isViewportMeta(const QString& name, const QString& content)
+{
+    // A meta without a name that gives a width is taken as one too.
+    if (name.isEmpty())
+        return content.contains(QLatin1String("width="));
+    return name.trimmed().compare(QLatin1String("viewport"), Qt::CaseInsensitive) == 0;
+}
+
 ViewportMeta ViewportMeta::fromFrame(QWebFrame* frame)
 {
     if (!frame)
         return ViewportMeta();
     for (const QWebElement& meta : frame->findAllElements(QStringLiteral("meta"))) {
-        if (meta.attribute(QStringLiteral("name")).trimmed().compare(QLatin1String("viewport"), Qt::CaseInsensitive) == 0)
+        if (isViewportMeta(meta.attribute(QStringLiteral("name")), meta.attribute(QStringLiteral("content"))))
             return parse(meta.attribute(QStringLiteral("content")));
     }
     return ViewportMeta();

@@ -14,8 +14,13 @@ struct ViewportMeta {
     float maximumScale = 0;
     bool userScalable = true;
     int width = 0; // 0 none, -1 "device-width", else pixels
+    // The own "vq-user-scalable" key (exact case), read like "user-scalable".
+    bool vqUserScalable = true;
+    bool hasVqUserScalable = false;
 
     static ViewportMeta parse(const QString& content);
+    // Whether a meta element's name and content make it a viewport request.
+    static bool isViewportMeta(const QString& name, const QString& content);
     // The first viewport meta of the frame's document.
     static ViewportMeta fromFrame(QWebFrame* frame);
 

@@ -1,9 +1,12 @@
 #include "engine/page/WebPageVq.h"
+#include "engine/page/FrameRecord.h"
 #include "engine/page/IPageDocumentHook.h"
+#include "engine/page/IPageHooks.h"
 #include "engine/page/IWebPageClient.h"
 #include "engine/network/LocalSchemes.h"
 #include "engine/network/NetworkAccessManagerVq.h"
 #include "engine/network/PageResourceStore.h"
+#include "engine/page/PageHooksBundle.h"
 #include "engine/page/PageScriptInjector.h"
 #include "engine/page/VqMessageBridge.h"
 #include "net/cache/FaviconFetch.h"
@@ -31,6 +34,7 @@ WebPageVq::WebPageVq(QObject* parent)
             m_client->downloadRequested(request);
     });
     m_scripts->setScriptPart(QStringLiteral("engine.postVqMessage"), VqMessageBridge::scriptPart());
+    new PageHooksBundle(*this, *m_scripts);
     registerLocalSchemes();
     setNetworkAccessManager(m_network);
     // Downloads are handed to the window (unsupportedContent).
@@ -43,6 +47,8 @@ WebPageVq::WebPageVq(QObject* parent)
     };
     watchFrame(mainFrame());
     connect(this, &QWebPage::frameCreated, this, watchFrame);
+    FrameRecords::instance().follow(mainFrame());
+    connect(this, &QWebPage::frameCreated, this, [](QWebFrame* frame) { FrameRecords::instance().follow(frame); });
     // The site icon goes to the favicon store once the page is there (the
     // engine's own icon database stays off); only when the store exists.
     connect(this, &QWebPage::loadFinished, this, [this](bool ok) {
@@ -58,6 +64,8 @@ WebPageVq::WebPageVq(QObject* parent)
                 self->m_client->iconStored();
         });
     });
+    if (const IPageHooks::Factory& factory = IPageHooks::factory())
+        m_hooks = factory(*this);
     if (const IPageDocumentHook::Factory& factory = IPageDocumentHook::factory()) {
         m_documentHook = factory([this](int level) { emit safeLevelChanged(level); });
         if (m_documentHook) {
@@ -76,6 +84,25 @@ WebPageVq::WebPageVq(QObject* parent)
 WebPageVq::~WebPageVq()
 {
     m_documentHook.reset();
+    m_hooks.reset();
+}
+
+namespace {
+IPageHooks::Factory& pageHooksFactory()
+{
+    static IPageHooks::Factory* factory = new IPageHooks::Factory;
+    return *factory;
+}
+}
+
+void IPageHooks::setFactory(Factory factory)
+{
+    pageHooksFactory() = std::move(factory);
+}
+
+const IPageHooks::Factory& IPageHooks::factory()
+{
+    return pageHooksFactory();
 }
 
 namespace {
@@ -128,6 +155,11 @@ bool WebPageVq::extension(Extension extension, const ExtensionOption* option, Ex
 
 bool WebPageVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type)
 {
+    // Every document request is asked about first: the request roles know
+    // it by this record.
+    const NavigationOrigin origin = RequestRoles::instance().noteNavigation(frame, request.url(), int(type));
+    if (m_hooks && !m_hooks->acceptNavigationRequest(frame, request, type, origin))
+        return false;
     if (m_client && !m_client->acceptNavigationRequest(frame, request, type))
         return false;
     // Without a frame the navigation opens a new window (a target link):

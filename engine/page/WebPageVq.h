@@ -5,6 +5,7 @@
 #include <memory>
 
 class IPageDocumentHook;
+class IPageHooks;
 class IWebPageClient;
 class NetworkAccessManagerVq;
 class PageResourceStore;
@@ -28,6 +29,9 @@ public:
     // Failed frame loads ask the client for the browser's error page.
     bool supportsExtension(Extension extension) const override;
     bool extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output) override;
+
+    // The system's rules of this page's loads; null without a factory.
+    IPageHooks* hooks() const { return m_hooks.get(); }
 
     // The bytes of the current document's sub-resources.
     PageResourceStore& resources() const { return *m_resources; }
@@ -66,6 +70,7 @@ private:
     QString m_newWindowAddress;
     std::unique_ptr<PageResourceStore> m_resources;
     std::unique_ptr<IPageDocumentHook> m_documentHook;
+    std::unique_ptr<IPageHooks> m_hooks;
     bool m_provisional = false;
     void makeMessageBridge();
 

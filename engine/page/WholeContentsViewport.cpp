@@ -19,7 +19,28 @@ void WholeContentsViewport::setLayoutSize(const QSize& layoutSize)
     if (layoutSize.isEmpty() || layoutSize == m_layoutSize)
         return;
     m_layoutSize = layoutSize;
-    m_page.setPreferredContentsSize(layoutSize);
+    applyPreferredSize();
+}
+
+void WholeContentsViewport::setMinimumLayoutWidth(int width)
+{
+    if (width == m_minimumWidth)
+        return;
+    m_minimumWidth = width;
+    if (!m_layoutSize.isEmpty())
+        applyPreferredSize();
+}
+
+int WholeContentsViewport::effectiveLayoutWidth() const
+{
+    return std::max(m_layoutSize.width(), m_minimumWidth);
+}
+
+void WholeContentsViewport::applyPreferredSize()
+{
+    const QSize preferred(effectiveLayoutWidth(), m_layoutSize.height());
+    if (m_page.preferredContentsSize() != preferred)
+        m_page.setPreferredContentsSize(preferred);
     follow(m_page.mainFrame()->contentsSize());
 }
 
@@ -30,7 +51,7 @@ QSize WholeContentsViewport::contentsSize() const
 
 void WholeContentsViewport::follow(const QSize& contents)
 {
-    const QSize viewport(std::max(contents.width(), m_layoutSize.width()), std::max(contents.height(), m_layoutSize.height()));
+    const QSize viewport(std::max(contents.width(), effectiveLayoutWidth()), std::max(contents.height(), m_layoutSize.height()));
     if (!viewport.isEmpty() && viewport != m_page.viewportSize())
         m_page.setViewportSize(viewport);
 }

@@ -18,6 +18,10 @@ public:
     // Lays the page out at this width; the viewport is at least this big.
     void setLayoutSize(const QSize& layoutSize);
     QSize layoutSize() const { return m_layoutSize; }
+    // The page lays out at least this wide (desktop pages); the layout size
+    // stays the one given.
+    void setMinimumLayoutWidth(int width);
+    int effectiveLayoutWidth() const;
     // The main frame's contents size as last reported.
     QSize contentsSize() const;
 
@@ -25,5 +29,8 @@ private:
     void follow(const QSize& contents);
 
     QWebPage& m_page;
+    void applyPreferredSize();
+
     QSize m_layoutSize;
+    int m_minimumWidth = 0;
 };

@@ -30,6 +30,12 @@ public:
     ~GlobalController() override;
 
     ui::View* theView() const { return m_rootView.get(); }
+    // The page area: the "PageManager" controller's view, when it exists.
+    ui::View* getPageBackgroundView() const
+    {
+        auto pages = getController(QStringLiteral("PageManager"));
+        return pages ? pages->theView() : nullptr;
+    }
 
     platform::RefPtr<IVqController> acquireController(const QString& name);
     platform::RefPtr<IVqController> getController(const QString& name) const;
@@ -61,8 +67,6 @@ public:
     // The application frame from (0, 0), width and height swapped in landscape.
     ui::Rect appFrame() const;
     bool bPortrait() const;
-    // The page area: the "PageManager" controller's view, null when there is none.
-    ui::View* getPageBackgroundView() const;
     IRezudController* rezudController() const { return m_rezudController; }
 
     // Forgets the instance (tests).

@@ -72,10 +72,9 @@ void FaviconFetch::didReceiveData(const char* bytes, int32_t length, int32_t)
 void FaviconFetch::finish(bool loaded)
 {
     IconManager& icons = IconManager::instance();
-    // Asked again: another fetch may have stored this icon meanwhile.
-    if (!loaded)
-        icons.setIcon(m_pageUrl, m_iconUrl, QByteArray(), false);
-    else if (!icons.isIconCurrent(m_pageUrl, m_iconUrl))
+    // A failed fetch stores nothing, so the next visit asks again. Asked
+    // again: another fetch may have stored this icon meanwhile.
+    if (loaded && !icons.isIconCurrent(m_pageUrl, m_iconUrl))
         icons.setIcon(m_pageUrl, m_iconUrl, m_data, true);
     Done done = std::move(m_done);
     delete this;

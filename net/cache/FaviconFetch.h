@@ -35,7 +35,8 @@ private:
     void didReceiveResponse(const ResourceResponse& response) override;
     void didReceiveData(const char* bytes, int32_t length, int32_t) override;
     void didReceiveDataLength(int32_t) override { }
-    void didFinishLoading() override { finish(m_status == 200 && !m_data.isEmpty() && !m_tooLarge); }
+    // Any 2xx answer is the icon's data.
+    void didFinishLoading() override { finish(m_status >= 200 && m_status < 300 && !m_data.isEmpty() && !m_tooLarge); }
     void didFail(const ResourceError&) override { finish(false); }
     void didReportProgress(int32_t, int32_t, int32_t, int32_t, int32_t) override { }
     void transactionGone() override { m_transaction = nullptr; }

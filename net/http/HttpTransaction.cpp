@@ -3,6 +3,7 @@
 #include "net/http/HttpHooks.h"
 #include "net/http/HttpStatusText.h"
 #include "net/http/RedirectChains.h"
+#include "net/codec/CUnZip.h"
 #include "net/transaction/DataLoadHandler.h"
 #include "net/transaction/MimeTypeLookup.h"
 #include "net/transaction/ResourceHandle.h"
@@ -317,7 +318,18 @@ void HttpTransaction::didReceiveResponse(UrlConnection*, const UrlResponse& resp
     if (m_observer || m_listener)
         storeResponseCookies(response);
     if (m_observer) {
-        m_observer->didReceiveResponse(engineResponse(response));
+        ResourceResponse out = engineResponse(response);
+        // Qt inflates only what it asked for itself.
+        if (!m_request.httpHeaderField(QStringLiteral("Accept-Encoding")).isEmpty()
+            && response.header("Content-Encoding").trimmed().compare("gzip", Qt::CaseInsensitive) == 0) {
+            m_unzip = CUnZip::create();
+            if (m_unzip) {
+                out.setHttpHeaderField(QStringLiteral("Content-Encoding"), QString());
+                out.setHttpHeaderField(QStringLiteral("Content-Length"), QString());
+                out.setExpectedContentLength(-1);
+            }
+        }
+        m_observer->didReceiveResponse(out);
     } else if (m_listener) {
         *m_response = CHttpResponse();
         m_response->statusCode = response.statusCode;
@@ -337,6 +349,24 @@ void HttpTransaction::didReceiveData(UrlConnection*, const QByteArray& data, int
     const int32_t received = int32_t(lengthReceived);
     if (m_observer) {
         m_observer->didReceiveDataLength(received);
+        if (m_unzip && m_observer && !m_ended) {
+            m_unzip->append(data.constData(), int(data.size()));
+            QByteArray inflated;
+            char piece[16384];
+            for (;;) {
+                const int n = m_unzip->read(piece, 0, int(sizeof piece));
+                if (n == 0) {
+                    reportFailure(-1, QStringLiteral("Bad Content Encoding"));
+                    return;
+                }
+                if (n < 0)
+                    break;
+                inflated.append(piece, n);
+            }
+            if (!inflated.isEmpty() && m_observer && !m_ended)
+                m_observer->didReceiveData(inflated.constData(), int32_t(inflated.size()), received);
+            return;
+        }
         if (m_observer && !m_ended)
             m_observer->didReceiveData(data.constData(), int32_t(data.size()), received);
     } else if (m_listener) {

@@ -7,6 +7,7 @@
 #include "net/transaction/BaseTransaction.h"
 #include <memory>
 
+class CUnZip;
 class ResourceHandle;
 
 namespace VqNet {
@@ -14,7 +15,9 @@ namespace VqNet {
 // One http or https load over a URL connection, on the engine thread.
 //
 // Engine road (an observer): the request gets "Cookie", "Vqcpara", "Accept"
-// and, on a POST without body, "Content-Length: 0". A redirect of a page
+// and, on a POST without body, "Content-Length: 0". A gzip body of a request
+// that set its own "Accept-Encoding" (Qt then leaves it alone) is inflated
+// here. A redirect of a page
 // engine load (the observer is a resource handle's data load handler) is
 // handed to the engine, which follows it with a new load; the hop count goes
 // with it. Other observers have their redirects followed here. The owner ends
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<UrlConnection> m_connection;
     Timer<HttpTransaction> m_deleteTimer;
     bool m_ended = false; // finished or failed: nothing more is reported
+    std::unique_ptr<CUnZip> m_unzip;
 };
 
 } // namespace VqNet

@@ -1,8 +1,10 @@
 #pragma once
 #include <QColor>
-#include <QString>
 #include <QPointF>
+#include <QLocale>
 #include <QRectF>
+#include <QRegularExpression>
+#include <QString>
 #include <QSizeF>
 #include <QTransform>
 
@@ -38,11 +40,22 @@ inline AffineTransform rotationTransform(double radians)
 inline AffineTransform scaleTransform(double sx, double sy) { return AffineTransform::fromScale(sx, sy); }
 inline AffineTransform translationTransform(double tx, double ty) { return AffineTransform::fromTranslate(tx, ty); }
 
-// The platform's text form of a rectangle, "{{x, y}, {w, h}}", numbers in
-// their shortest form. Reading is lenient about spaces; anything else reads
-// as the zero rectangle, as the platform's reader does.
-QString stringFromRect(const Rect& rect);
-Rect rectFromString(const QString& text);
+// The platform's rectangle text, "{{x, y}, {w, h}}"; reading takes the first
+// four numbers in order and leaves the missing ones 0.
+inline QString stringFromRect(const Rect& r)
+{
+    auto n = [](double v) { return QString::number(v, 'g', QLocale::FloatingPointShortest); };
+    return QStringLiteral("{{%1, %2}, {%3, %4}}").arg(n(r.x()), n(r.y()), n(r.width()), n(r.height()));
+}
+inline Rect rectFromString(const QString& text)
+{
+    static const QRegularExpression number(QStringLiteral("[-+]?(?:\\d+\\.?\\d*|\\.\\d+)(?:[eE][-+]?\\d+)?"));
+    double v[4] = { 0, 0, 0, 0 };
+    int i = 0;
+    for (auto it = number.globalMatch(text); it.hasNext() && i < 4; ++i)
+        v[i] = it.next().captured().toDouble();
+    return Rect(v[0], v[1], v[2], v[3]);
+}
 
 inline Color clearColor() { return Color(0, 0, 0, 0); }
 inline Color rgba(int r, int g, int b, double a = 1.0) { return Color(r, g, b, int(a * 255 + 0.5)); }

@@ -2,63 +2,79 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
 #include "platform/core/RunLoop.h"
 
 namespace ui {
 
 namespace {
 
-// One device for every sound: some drivers open only one at a time. It is
-// closed when the last sound has had its time.
-int s_playing = 0;
-SDL_AudioDeviceID s_device = 0;
-SDL_AudioSpec s_spec;
+struct Playing {
+    SDL_AudioDeviceID device = 0;
+    Uint8* buffer = nullptr;
+    Uint32 length = 0;
+    Uint32 position = 0; // the audio thread's alone
+    Uint8 silence = 0;
+    std::atomic<bool> finished { false };
+};
 
-bool sameFormat(const SDL_AudioSpec& a, const SDL_AudioSpec& b)
+int s_playing = 0;
+
+bool audioReady()
 {
-    return a.freq == b.freq && a.format == b.format && a.channels == b.channels;
+    static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return ready;
+}
+
+void dispose(Playing* p)
+{
+    SDL_CloseAudioDevice(p->device);
+    SDL_FreeWAV(p->buffer);
+    delete p;
+    --s_playing;
+}
+
+// On SDL's audio thread: the samples, then silence; the device is closed on
+// the main thread, where it was opened.
+void fill(void* userdata, Uint8* stream, int len)
+{
+    auto* p = static_cast<Playing*>(userdata);
+    const Uint32 wanted = Uint32(std::max(len, 0));
+    const Uint32 n = std::min(wanted, p->length - p->position);
+    std::memcpy(stream, p->buffer + p->position, n);
+    std::memset(stream + n, p->silence, wanted - n);
+    p->position += n;
+    if (p->position >= p->length && !p->finished.exchange(true))
+        platform::RunLoop::main().post([p] { dispose(p); });
 }
 
 } // namespace
 
-bool SystemSound::playOnce(const QString& wavPath)
+bool SystemSound::playOnce(const QString& path)
 {
-    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
+    if (path.isEmpty() || !audioReady())
         return false;
+    auto* p = new Playing;
     SDL_AudioSpec spec;
-    Uint8* buffer = nullptr;
-    Uint32 length = 0;
-    if (!SDL_LoadWAV(wavPath.toLocal8Bit().constData(), &spec, &buffer, &length))
-        return false;
-    if (s_device && !sameFormat(spec, s_spec)) {
-        // Another format while one plays: this one stays silent.
-        SDL_FreeWAV(buffer);
+    if (!SDL_LoadWAV(path.toLocal8Bit().constData(), &spec, &p->buffer, &p->length)) {
+        delete p;
         return false;
     }
-    if (!s_device) {
-        s_device = SDL_OpenAudioDevice(nullptr, 0, &spec, nullptr, 0);
-        s_spec = spec;
-    }
-    const bool queued = s_device && SDL_QueueAudio(s_device, buffer, length) == 0;
-    SDL_FreeWAV(buffer);
-    if (!queued) {
-        if (s_device && s_playing == 0) {
-            SDL_CloseAudioDevice(s_device);
-            s_device = 0;
-        }
+    spec.callback = fill;
+    spec.userdata = p;
+    SDL_AudioSpec obtained;
+    p->device = SDL_OpenAudioDevice(nullptr, 0, &spec, &obtained, 0);
+    if (p->device == 0) {
+        SDL_FreeWAV(p->buffer);
+        delete p;
         return false;
     }
-    SDL_PauseAudioDevice(s_device, 0);
-    const double bytesPerSecond = double(spec.freq) * spec.channels * (SDL_AUDIO_BITSIZE(spec.format) / 8);
-    const double seconds = bytesPerSecond > 0 ? length / bytesPerSecond : 0;
+    p->silence = obtained.silence;
     ++s_playing;
-    // Disposed of after its own length, with a little room for the device.
-    platform::RunLoop::main().addOneShot(seconds + 0.2, [] {
-        if (--s_playing == 0 && s_device) {
-            SDL_CloseAudioDevice(s_device);
-            s_device = 0;
-        }
-    });
+    SDL_PauseAudioDevice(p->device, 0);
     return true;
 }
 

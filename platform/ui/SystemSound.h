@@ -3,14 +3,14 @@
 
 namespace ui {
 
-// A short sound file played once through SDL's audio, then disposed of when
-// it has had its time. No audio device: silence. Sounds of one format share
-// one device; another format while one plays stays silent.
+// A short sound from a WAV file, played once on the default audio device
+// and disposed of when it has finished. Without a readable file or an audio
+// device nothing plays. Main thread.
 class SystemSound {
 public:
-    // False when the file cannot be read or no device opens.
-    static bool playOnce(const QString& wavPath);
-    // Sounds still held (playing or waiting to be disposed of).
+    // False when nothing plays (no file, not a WAV, no device).
+    static bool playOnce(const QString& path);
+    // Sounds still playing (tests).
     static int playingCount();
 };
 

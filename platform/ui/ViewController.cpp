@@ -67,7 +67,14 @@ void ViewController::presentModalViewController(RefPtr<ViewController> controlle
     View* modalView = m_modal->view();
     m_modal->viewWillAppear(animated);
     if (window) {
-        modalView->setFrame(m_view->frame());
+        if (m_modal->m_presentationStyle == ModalPresentationStyle::FormSheet) {
+            const Rect bounds = window->bounds();
+            modalView->setFrame(Rect(bounds.x() + (bounds.width() - FormSheetSize.width()) / 2,
+                                     bounds.y() + (bounds.height() - FormSheetSize.height()) / 2,
+                                     FormSheetSize.width(), FormSheetSize.height()));
+        } else {
+            modalView->setFrame(m_view->frame());
+        }
         if (m_view->superview())
             m_view->superview()->insertSubviewAbove(RefPtr<View>(modalView), m_view.get());
         else

@@ -11,6 +11,9 @@ namespace ui {
 class NavigationController;
 class NavigationItem;
 
+// The tablet's numbering.
+enum class ModalPresentationStyle { FullScreen = 0, PageSheet = 1, FormSheet = 2, CurrentContext = 3 };
+
 // Owns one view, loaded on first use, with its life cycle, the rotation
 // question and modal presentation. Main thread only.
 class ViewController : public Responder {
@@ -46,6 +49,11 @@ public:
     void presentModalViewController(RefPtr<ViewController> controller, bool animated);
     void dismissModalViewControllerAnimated(bool animated);
     ViewController* modalViewController() const { return m_modal.get(); }
+    // How this controller covers its presenter: the presenter's frame (full
+    // screen), or a form sheet of FormSheetSize centred in the window.
+    static constexpr Size FormSheetSize { 540, 620 };
+    ModalPresentationStyle modalPresentationStyle() const { return m_presentationStyle; }
+    void setModalPresentationStyle(ModalPresentationStyle style) { m_presentationStyle = style; }
     ViewController* parentViewController() const { return m_parent; }
 
     QString title() const { return m_title; }
@@ -68,6 +76,7 @@ private:
     RefPtr<View> m_view;
     RefPtr<ViewController> m_modal;
     ViewController* m_parent = nullptr;
+    ModalPresentationStyle m_presentationStyle = ModalPresentationStyle::FullScreen;
     QString m_title;
     Size m_popoverSize;
     NavigationController* m_navigationController = nullptr;

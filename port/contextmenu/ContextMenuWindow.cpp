@@ -4,6 +4,7 @@
 #include "port/pagefeatures/INavigationPageModel.h"
 #include "port/window/CWebView.h"
 
+#include "engine/network/PageResourceStore.h"
 #include "engine/page/WebPageVq.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommand.h"
@@ -11,6 +12,7 @@
 #include "foundation/thread/ShellCommand.h"
 #include "foundation/thread/ShellThread.h"
 #include "port/glue/Pasteboard.h"
+#include "port/save/PageSaveCommands.h"
 #include "port/window/PortEngineCommands.h"
 #include "port/window/WindowCallbackScope.h"
 
@@ -62,6 +64,15 @@ const EngineCommandEntry kRunItem { "runContextMenuItem", true, false, PayloadRu
 void registerContextMenuCommands()
 {
     registerPortCommand(58, &kRunItem);
+    // The image save writes the open menu's image with the bytes "view image" hands over.
+    PageSaveCommands::setContextMenuImageSource([](QWebPage& page) -> ContextMenuImage {
+        ContextMenuVq* menu = ContextMenuVq::of(&page);
+        CWebView* window = CWebView::windowForPage(&page);
+        if (!menu || !window || menu->hit().imageAddress.isEmpty())
+            return {};
+        const QString address = menu->hit().imageAddress;
+        return { QUrl(address), window->encodedImageFor(address) };
+    });
 }
 
 void CWebView::openContextMenu(const QPoint& point)
@@ -145,7 +156,7 @@ void CWebView::runContextMenuItem(int tag)
         auto* record = new ImageStepRecord;
         record->url = hit.imageAddress;
         record->image = image;
-        record->encoded = encodedImageFor(hit.imageAddress);
+        record->encoded = hit.imageLoaded ? encodedImageFor(hit.imageAddress) : QByteArray();
         record->window = this;
         postToMenuView(wcmd::ImageViewerStep, record);
         return;
@@ -164,9 +175,26 @@ void CWebView::runContextMenuItem(int tag)
     }
 }
 
-QByteArray CWebView::encodedImageFor(const QString&) const
+QByteArray CWebView::encodedImageFor(const QString& address) const
 {
-    // The page's resource store holds the served bytes (the loading side
-    // registers it); without it the viewer decodes nothing of its own.
-    return QByteArray();
+    // The bytes as served, from the page's resource store; none while the
+    // image is still loading or when the store let it go.
+    if (!m_page || address.isEmpty())
+        return QByteArray();
+    const PageResourceStore::Resource* resource = m_page->resources().find(QUrl(address));
+    return resource ? resource->data : QByteArray();
+}
+
+namespace {
+QSize s_freeCopyMenuSize;
+}
+
+QSize CWebView::freeCopyMenuSize()
+{
+    return s_freeCopyMenuSize;
+}
+
+void CWebView::setFreeCopyMenuSize(const QSize& size)
+{
+    s_freeCopyMenuSize = size;
 }

@@ -27,7 +27,8 @@ struct Row {
 };
 
 const Row kRows[] = {
-    { 80, { "fileChosen", true, true, PayloadRule::Freed, runFileChosen, deletePayload<StringCell> } },
+    // A null payload is "no file": it must reach the waiting chooser too.
+    { 80, { "fileChosen", true, false, PayloadRule::Freed, runFileChosen, deletePayload<StringCell> } },
 };
 
 } // namespace

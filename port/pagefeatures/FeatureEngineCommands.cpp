@@ -34,6 +34,15 @@ int runLinkClick(EngineCommand& c) { c.window->handleLinkClick(textOf(c)); retur
 int runStepForward(EngineCommand& c) { c.window->stepImage(true); return 1; }
 int runStepBackward(EngineCommand& c) { c.window->stepImage(false); return 1; }
 int runMyNavi(EngineCommand& c) { c.window->handleMyNaviCommand(payloadOf<NaviRequest>(c)); return 1; }
+int runFormAutoFillOption(EngineCommand& c) { c.window->setFormAutoFillOption(int(valueOfPayload(c.payload))); return 1; }
+int runClearFormAutoFill(EngineCommand& c) { c.window->clearFormAutoFill(); return 1; }
+int runSmartReader(EngineCommand& c) { c.window->setSmartReaderEnabled(valueOfPayload(c.payload) != 0); return 1; }
+int runElementAnswer(EngineCommand& c)
+{
+    if (c.payload)
+        c.window->answerElementRequest(payloadOf<ElementAnswer>(c).type, payloadOf<ElementAnswer>(c).value);
+    return 1;
+}
 
 struct Row {
     uint32_t type;
@@ -56,6 +65,10 @@ const Row kRows[] = {
     { 100, { "stepImageForward", true, false, PayloadRule::Value, runStepForward, nullptr } },
     { 101, { "stepImageBackward", true, false, PayloadRule::Value, runStepBackward, nullptr } },
     { 105, { "handleMyNaviCommand", true, true, PayloadRule::Sender, runMyNavi, nullptr } },
+    { 87, { "setFormAutoFillOption", true, false, PayloadRule::Value, runFormAutoFillOption, nullptr } },
+    { 88, { "answerElementRequest", true, true, PayloadRule::Freed, runElementAnswer, deletePayload<ElementAnswer> } },
+    { 89, { "clearFormAutoFill", true, false, PayloadRule::Value, runClearFormAutoFill, nullptr } },
+    { 102, { "setSmartReaderEnabled", true, false, PayloadRule::Value, runSmartReader, nullptr } },
 };
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "port/glue/Pasteboard.h"
 #include "port/pagefeatures/FeatureCommands.h"
 #include "port/pagefeatures/INavigationPageModel.h"
-#include "port/pagefeatures/VisitedLinks.h"
+#include "engine/page/VisitedLinks.h"
 #include "port/window/WindowCommands.h"
 
 #include <QPainter>
@@ -139,15 +139,6 @@ INavigationPageModel* INavigationPageModel::model()
     return navigationModel();
 }
 
-VisitedLinks& VisitedLinks::instance()
-{
-    static VisitedLinks* links = [] {
-        auto* made = new VisitedLinks;
-        QWebHistoryInterface::setDefaultInterface(made);
-        return made;
-    }();
-    return *links;
-}
 
 // ---- Find ----
 
@@ -336,8 +327,8 @@ void CWebView::handleLinkClick(const QString& address)
         return;
     const QString completed = frame->baseUrl().resolved(QUrl(address)).toString();
     VisitedLinks& links = VisitedLinks::instance();
-    links.addHistoryEntry(completed + QStringLiteral(".click"));
-    links.addHistoryEntry(completed);
+    links.addLink(document, completed + QStringLiteral(".click"));
+    links.addLink(document, completed);
 }
 
 // ---- Navigation page ----

@@ -2,6 +2,7 @@
 
 #include "engine/page/WebPageVq.h"
 #include "engine/page/WholeContentsViewport.h"
+#include "port/view/DesktopLayoutWidth.h"
 #include "port/window/CWebView.h"
 
 #include <QWebElement>
@@ -24,11 +25,15 @@ FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion
         if (!m_provisional)
             return;
         m_provisional = false;
+        applyDesktopWidth();
         if (!m_companion) {
             m_window.didCommitNewPage();
             applyScaleForNewPage();
         }
     });
+    // A frameset or an image document shows itself once it is parsed.
+    connect(main, &QWebFrame::initialLayoutCompleted, this, &FrameViewState::applyDesktopWidth);
+    connect(main, &QWebFrame::loadFinished, this, &FrameViewState::applyDesktopWidth);
     connect(main, &QWebFrame::contentsSizeChanged, this, [this](const QSize& size) {
         if (!m_companion)
             m_window.contentsSizeChanged(m_page.mainFrame(), size);
@@ -54,6 +59,19 @@ void FrameViewState::setThumbnailMode(bool on, const QRect&)
     }
     m_thumbnailMode = on;
     repaintAll();
+}
+
+void FrameViewState::applyDesktopWidth()
+{
+    QWebFrame* main = m_page.mainFrame();
+    DesktopLayoutInputs in;
+    in.width = 0; // the minimum alone; the viewport takes the larger
+    in.mobilePage = m_window.isMobilePage();
+    in.imageDocument = isImageDocument(*main);
+    in.frameset = isFramesetDocument(*main);
+    in.mainAddress = main->url().toString();
+    in.pageZoom = main->zoomFactor();
+    m_geometry->setMinimumLayoutWidth(desktopLayoutWidth(in));
 }
 
 QRect FrameViewState::thumbnailVisibleRect() const

@@ -40,6 +40,9 @@ public:
     void startFitTimer(double seconds);
     void stopFitTimer() { m_fitTimer.stop(); }
     void repaintAll();
+    // The main frame lays out at the desktop width unless its document is
+    // one that keeps the screen's (see DesktopLayoutWidth).
+    void applyDesktopWidth();
 
 private:
     void fitTimerFired(Timer<FrameViewState>*) { updateFitZoom(true, true); }

@@ -1,4 +1,6 @@
 #include "port/window/CWebView.h"
+#include "engine/network/RequestRoles.h"
+#include "port/view/FrameViewState.h"
 
 #include "engine/page/WebPageVq.h"
 #include "foundation/device/MemoryPressure.h"
@@ -398,6 +400,15 @@ void CWebView::applySettings(bool all, uint32_t dirtyGroups)
         applyThemeColours();
     else if (m_pageHooks.proxyMode != 0 && previousQuality != 0 && m_pageHooks.imageQuality > previousQuality)
         QWebSettings::clearMemoryCaches(); // images are fetched again at the better quality
+    notifyHookSettings();
+}
+
+void CWebView::notifyHookSettings()
+{
+    if (m_page)
+        notifyPageHookSettings(*m_page, m_pageHooks);
+    if (m_companion)
+        notifyPageHookSettings(*m_companion, m_companionHooks);
 }
 
 void CWebView::applyThemeColours()
@@ -412,6 +423,7 @@ void CWebView::applyThemeColours()
                 h->colours[i] = snapshot->themeColors.entries[i];
         }
     }
+    notifyHookSettings();
     if (m_pictureImage)
         m_pictureImage->invalidate(QRect(QPoint(), m_viewRect.size()), true, false);
     for (int type : { 9, 13, 7, 4, 15, 5, 6 })
@@ -441,6 +453,15 @@ void CWebView::setLayoutStyle(int style)
     m_pageHooks.layoutStyle = style;
     m_companionHooks.layoutStyle = style;
     postBackForwardChanged(0);
+}
+
+void CWebView::setMobilePage(bool on)
+{
+    if (m_mobilePage == on)
+        return;
+    m_mobilePage = on;
+    if (FrameViewState* view = frameView())
+        view->applyDesktopWidth();
 }
 
 const PageHookSettings& CWebView::hookSettings(const QWebPage* page) const
@@ -580,6 +601,7 @@ bool CWebView::unload()
         return false;
     }
     const QUrl address = m_page->mainFrame()->url();
+    RequestRoles::instance().markOwnLoad(m_page->mainFrame(), address);
     m_page->mainFrame()->setContent(QByteArray(), QStringLiteral("application/xhtml+xml"), address);
     m_unloaded = true;
     pruneMemoryCacheNow();

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <cstdint>
@@ -20,6 +21,7 @@ class QNetworkRequest;
 class QWebFrame;
 class ResourceError;
 class IWindowHandler;
+class IElementRequest;
 class FrameViewState;
 class PageClientVq;
 class QPainter;
@@ -135,7 +137,8 @@ public:
     // tests set it).
     void setPrereadPage(const QString& address) { m_prereadAddress = address; }
     // The document's mobile-page flag (the hooks set it; tests too).
-    void setMobilePage(bool on) { m_mobilePage = on; }
+    // A mobile page keeps the screen's layout width.
+    void setMobilePage(bool on);
     bool isMobilePage() const { return m_mobilePage; }
 
     // Progress and the error page (CWebViewProgress.cpp).
@@ -224,6 +227,13 @@ public:
     void handleMyNaviCommand(NaviRequest& request);              // 105
     void refreshMyNaviElement(bool layoutOnly, bool reset);
     QString pendingMyNaviUrl() const;
+    void setFormAutoFillOption(int answer);                      // 87
+    void clearFormAutoFill();                                    // 89
+    void postElementRequest(IElementRequest* element, int kind, const QString& text);
+    void forgetElementRequest(IElementRequest* element);
+    void answerElementRequest(int type, int value);              // 88
+    void setSmartReaderEnabled(bool on);                         // 102
+    bool smartReaderEnabled() const { return m_pageHooks.smartReader; }
 
     // ---- Focused-field input (port/fieldinput/) ----
     bool isInputActive() const;
@@ -243,6 +253,11 @@ public:
     void openContextMenu(const QPoint& point);
     void runContextMenuItem(int tag);                            // 58
     QByteArray encodedImageFor(const QString& address) const;
+
+    // The free-copy menu's size the shell last told (104), for placing the
+    // selection menu; empty until told. Engine thread.
+    static QSize freeCopyMenuSize();
+    static void setFreeCopyMenuSize(const QSize& size);
 
     // Callbacks of the window's pages and its round trips.
     void enterCallback() { ++m_callbackDepth; }
@@ -282,6 +297,8 @@ public:
     // The hooks' settings of one of this window's pages (the tab's page when
     // the page is not the companion).
     const PageHookSettings& hookSettings(const QWebPage* page = nullptr) const;
+    // Hands both pages' records to the engine hooks.
+    void notifyHookSettings();
     bool repaintScrollFlag() const { return m_repaintScroll; }
     void setRepaintScrollFlag(bool on) { m_repaintScroll = on; }
     bool secondPictureFlag() const { return m_secondPictureFlag; }
@@ -409,6 +426,7 @@ private:
     bool m_frameHasFocus = false;
     QPoint m_focusedFrameMousePosition;
     QString m_prereadAddress;
+    IElementRequest* m_awaitedElement = nullptr;
     bool m_mobilePage = false;
     bool m_stopping = false;
     bool m_pluginFlag = false;

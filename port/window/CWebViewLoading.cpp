@@ -3,6 +3,7 @@
 // question whether an address is loaded at all.
 #include "port/window/CWebView.h"
 
+#include "engine/network/RequestRoles.h"
 #include "engine/page/WebPageVq.h"
 #include "foundation/settings/CSettingManager.h"
 #include "net/cache/DiskCacheManager.h"
@@ -89,6 +90,7 @@ bool CWebView::loadURL(const QString& argument)
     if (!extPrefix.isEmpty())
         ExtPrefixTable::instance().set(frame, QString::fromLatin1(url.toEncoded()), extPrefix);
     m_loadState = 3;
+    RequestRoles::instance().markOwnLoad(frame, url);
     frame->load(request);
     if (m_pictureImage)
         m_pictureImage->invalidate(QRect(QPoint(), m_viewRect.size()), true, false);
@@ -234,7 +236,9 @@ void CWebView::loadWndPage(const QString& name)
     if (!m_page)
         return;
     m_loadState = 3;
-    m_page->mainFrame()->load(QNetworkRequest(QUrl(QStringLiteral("wnd:") + name)));
+    const QUrl wnd(QStringLiteral("wnd:") + name);
+    RequestRoles::instance().markOwnLoad(m_page->mainFrame(), wnd);
+    m_page->mainFrame()->load(QNetworkRequest(wnd));
     postBackForwardChanged(0);
 }
 
@@ -284,6 +288,7 @@ bool CWebView::submitFormPost(const FormPostRecord& record)
     QNetworkRequest request { QUrl(address) };
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     m_loadState = 3;
+    RequestRoles::instance().markOwnLoad(m_page->mainFrame(), request.url());
     m_page->mainFrame()->load(request, QNetworkAccessManager::PostOperation, record.body);
     return true;
 }
@@ -299,6 +304,7 @@ bool CWebView::loadData(const QByteArray& data, const QString& mimeType, const Q
     QString type = mimeType;
     if (!encoding.isEmpty())
         type += QStringLiteral("; charset=") + encoding;
+    RequestRoles::instance().markOwnLoad(m_page->mainFrame(), QUrl(requestAddress));
     m_page->mainFrame()->setContent(data, type, QUrl(requestAddress));
     return true;
 }

@@ -1,6 +1,7 @@
 // The engine window's load-state machine: progress records for the shell,
 // titles and the display address, and the browser's error page.
 #include "port/window/CWebView.h"
+#include "engine/page/FrameRecord.h"
 
 #include "engine/page/WebPageVq.h"
 #include "net/ext/ExtTransactionQueue.h"
@@ -172,6 +173,8 @@ bool CWebView::showErrorPage(QWebFrame* frame, const QString& domain, int code, 
     }
     page += source.midRef(at);
     html = page.toUtf8();
+    // The hooks treat the error page apart (link policy, page cache).
+    FrameRecords::instance().markErrorPage(frame);
     return true;
 }
 

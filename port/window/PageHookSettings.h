@@ -1,6 +1,10 @@
 #pragma once
 #include "foundation/settings/ThemeColors.h"
 
+#include <functional>
+
+class WebPageVq;
+
 // The settings of one engine page that only the system's hooks inside the
 // engine read (the engine has no setting of its own for them). The engine
 // window fills one record per page when it applies its settings.
@@ -25,3 +29,9 @@ struct PageHookSettings {
     // follow the tab's visibility.
     ThemeColors::Entry colours[kColourCount] = {};
 };
+
+// The engine hooks hear each page's record whenever its window applies it
+// (page made, a setting or the skin changed); registered once at start-up.
+using PageHookSettingsListener = std::function<void(WebPageVq& page, const PageHookSettings& settings)>;
+void setPageHookSettingsListener(PageHookSettingsListener listener);
+void notifyPageHookSettings(WebPageVq& page, const PageHookSettings& settings);

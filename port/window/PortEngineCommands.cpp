@@ -124,7 +124,15 @@ int runLoadUrl(EngineCommand& c)
 
 int runPageInfo(EngineCommand& c)
 {
-    c.window->pageInfo(*static_cast<CWebView::PageInfoRecord*>(c.payload));
+    CWebView::PageInfoRecord info;
+    if (!c.window->pageInfo(info))
+        return 1;
+    auto& record = *static_cast<PagePropertiesRecord*>(c.payload);
+    const QString* texts[5] = { &info.address, &info.size, &info.link, &info.image, &info.encoding };
+    for (int i = 0; i < 5; ++i) {
+        delete record.cells[i];
+        record.cells[i] = new StringCell { *texts[i] };
+    }
     return 1;
 }
 
@@ -184,6 +192,14 @@ int runSubmitFormPost(EngineCommand& c)
     return 1;
 }
 
+// 104: a process-wide value like the other skin values.
+int runSetMenuSize(EngineCommand& c)
+{
+    const auto& size = *static_cast<MenuSizeRecord*>(c.payload);
+    CWebView::setFreeCopyMenuSize(QSize(size.width, size.height));
+    return 1;
+}
+
 struct Row {
     uint32_t type;
     EngineCommandEntry entry;
@@ -205,6 +221,7 @@ const Row kRows[] = {
     { 109, { "selectHomeTabKeep", true, false, PayloadRule::Value, runSelectHomeTabKeep, nullptr } },
     { 110, { "isPrereadPage", true, true, PayloadRule::Sender, runIsPrereadPage, nullptr } },
     { 116, { "submitFormPost", true, true, PayloadRule::Freed, runSubmitFormPost, deletePayload<CWebView::FormPostRecord> } },
+    { 104, { "setMenuSize", true, true, PayloadRule::Freed, runSetMenuSize, deletePayload<MenuSizeRecord> } },
     { 4, { "destroyWindow", true, false, PayloadRule::Value, runDestroy, nullptr } },
     { 14, { "setLayoutStyle", true, false, PayloadRule::Value, runSetLayoutStyle, nullptr } },
     { 20, { "initPage", true, false, PayloadRule::Value, runInitPage, nullptr } },

@@ -5,6 +5,12 @@
 
 class CSettingManager;
 
+// Command 104: the free-copy menu's size.
+struct MenuSizeRecord {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 // The engine commands of the port: one registration table (in
 // PortEngineCommands.cpp) of {type, entry}. Every entry runs through one
 // trampoline, which holds back the commands that replace the document or feed

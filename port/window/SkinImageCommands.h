@@ -1,5 +1,9 @@
 #pragma once
+#include <QFont>
 #include <QImage>
+#include <QString>
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 // Engine commands 69, 70, 95, 96 and 97: the shell replaces groups of the
@@ -11,3 +15,15 @@ struct SkinImages {
 };
 
 void registerSkinImageCommands();
+
+// Engine command 98: the page-waiting animation's drawing values (process
+// wide). The picture side registers the command, as it owns the animation.
+struct WaitingAnimationValues {
+    QImage image;
+    int width = 0;
+    int height = 0;
+    std::optional<QFont> font;
+    uint32_t colour = 0; // 0xRRGGBB
+    uint8_t flag = 0;
+    QString text;
+};

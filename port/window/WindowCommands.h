@@ -92,6 +92,13 @@ struct StringCell {
     QString text;
 };
 
+// Engine command 13, sent synchronously: five cells the engine allocates and
+// fills, in this order: page address, page size text, link address, image
+// address, text encoding. The sender deletes the cells and the record.
+struct PagePropertiesRecord {
+    StringCell* cells[5] = { nullptr, nullptr, nullptr, nullptr, nullptr };
+};
+
 struct IntCell {
     int value = 0;
 };

@@ -32,6 +32,7 @@ import json
 import os
 import posixpath
 import signal
+import socketserver
 import ssl
 import sys
 import threading
@@ -139,6 +140,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # A handler can sit on a kept-alive connection of a client that is still
+    # running (the test that stops us); joining it would never end.
+    block_on_close = False
 
     def __init__(self, address, root, log_path, behaviours):
         super().__init__(address, Handler)
@@ -163,6 +167,13 @@ class Server(http.server.ThreadingHTTPServer):
 
 
 
+class ForkingServer(socketserver.ForkingMixIn, Server):
+    """One process per connection: benchmarks with several connections would
+    otherwise measure the interpreter lock. Per-process state (first-use keys)
+    is not shared, and children end with their connections."""
+    block_on_close = False
+
+
 def serve(server):
     """Serves until SIGTERM, SIGINT or the end of stdin, printing "PORT <n>"
     once listening, then leaves the process."""
@@ -182,7 +193,10 @@ def serve(server):
     # A short poll interval: tests start and stop many peers.
     threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
     print("PORT %d" % server.server_address[1], flush=True)
-    stop.wait()
+    # Polled: a signal that lands on another thread only sets a flag, which
+    # the main thread reads when it next runs.
+    while not stop.wait(0.1):
+        pass
     http_behaviours.STOP.set()
     server.shutdown()
     server.server_close()
@@ -198,11 +212,12 @@ def main():
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--with", dest="modules", action="append", default=[])
     parser.add_argument("--tls", nargs=2, metavar=("CERT", "KEY"))
+    parser.add_argument("--fork", action="store_true", help="one process per connection")
     args = parser.parse_args()
 
     behaviours = [http_behaviours]
     behaviours += [importlib.import_module(name) for name in args.modules if name != "http_behaviours"]
-    server = Server(("127.0.0.1", args.port), os.path.abspath(args.root), args.log, behaviours)
+    server = (ForkingServer if args.fork else Server)(("127.0.0.1", args.port), os.path.abspath(args.root), args.log, behaviours)
     if args.tls:
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(args.tls[0], args.tls[1])

@@ -1,6 +1,11 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "port/contextmenu/ContextMenuVq.h"
+#include "port/save/PageSaveCommands.h"
+#include "port/window/PortEngineCommands.h"
 #include "tests/port/PortTestSupport.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TempDir.h"
 
 #include <QBuffer>
 #include <gtest/gtest.h>
@@ -49,7 +54,7 @@ public:
             seen.push_back({ record->type, save->url, save->image.size() });
         } else if (record->type == wcmd::ImageViewerStep) {
             auto* view = static_cast<ImageStepRecord*>(record->payload);
-            seen.push_back({ record->type, view->url, view->image.size() });
+            seen.push_back({ record->type, view->url, view->image.size(), view->encoded });
         }
         freeWindowCommandPayload(record->type, record->payload);
         return true;
@@ -58,6 +63,7 @@ public:
         int id;
         QString url;
         QSize size;
+        QByteArray encoded;
     };
     std::mutex mutex;
     std::vector<Seen> seen;
@@ -177,4 +183,52 @@ TEST_F(ContextMenu, ALongPressPostsCopiesAndRunsOnlyItsOwnItems)
     settle();
     std::lock_guard<std::mutex> lock(view.mutex);
     EXPECT_EQ(view.seen.size(), 2u);
+}
+
+// "View image" hands the viewer the bytes the page received for the image.
+TEST_F(ContextMenu, ViewImageCarriesTheServedBytes)
+{
+    MenuView view;
+    testsupport::TempDir scratch;
+    testsupport::HttpPeer server;
+    ASSERT_TRUE(server.start(scratch.file("log.json"), testsupport::fixturePath("menus"))) << server.error();
+    CWebView* window = open();
+    onEngine([&] {
+        bool finished = false;
+        auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
+        window->page()->mainFrame()->load(QUrl(QString::fromStdString(server.url("/page.html"))));
+        serveEngineUntil([&] { return finished; });
+        QObject::disconnect(connection);
+    });
+    settle();
+    // Under the finger: the large image (below the link, the small image and the list).
+    const auto menu = pressAt(window, QPoint(200, 400));
+    ASSERT_EQ(tags(menu), (std::vector<int> { 211, 209, 204, 222 }));
+    post(window, 58, 211);
+    settle();
+    ASSERT_TRUE(waitOnMain([&] { std::lock_guard<std::mutex> lock(view.mutex); return view.seen.size() == 1; }));
+    std::lock_guard<std::mutex> lock(view.mutex);
+    EXPECT_EQ(view.seen[0].id, int(wcmd::ImageViewerStep));
+    EXPECT_TRUE(view.seen[0].url.endsWith(QLatin1String("/large.png")));
+    EXPECT_EQ(view.seen[0].size, QSize(1200, 1600));
+    const QByteArray served = testsupport::readBytes(QString::fromStdString(testsupport::fixturePath("menus/large.png")));
+    ASSERT_FALSE(served.isEmpty());
+    EXPECT_EQ(view.seen[0].encoded, served);
+
+    // The image save writes the same bytes.
+    SaveImageFileRecord save { QString::fromStdString(scratch.path()), QStringLiteral("saved.png"), false };
+    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 25, &save)));
+    EXPECT_TRUE(save.result);
+    EXPECT_EQ(testsupport::readBytes(QString::fromStdString(scratch.file("saved.png"))), served);
+}
+
+TEST_F(ContextMenu, TheFreeCopyMenuSizeIsKept)
+{
+    CWebView* window = open();
+    EngineCommandQueue::instance().post(command(window, 104, new MenuSizeRecord { 122, 56 }));
+    settle();
+    QSize kept;
+    onEngine([&] { kept = CWebView::freeCopyMenuSize(); });
+    EXPECT_EQ(kept, QSize(122, 56));
+    onEngine([] { CWebView::setFreeCopyMenuSize(QSize()); });
 }

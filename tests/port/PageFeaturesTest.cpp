@@ -1,7 +1,7 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "port/pagefeatures/FeatureCommands.h"
 #include "port/pagefeatures/INavigationPageModel.h"
-#include "port/pagefeatures/VisitedLinks.h"
+#include "engine/page/VisitedLinks.h"
 #include "tests/port/PortTestSupport.h"
 
 #include <QBuffer>

@@ -1,6 +1,7 @@
 #include "tests/support/PeerProcess.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -82,7 +83,15 @@ void PeerProcess::stop()
     if (m_pid > 0) {
         ::kill(m_pid, SIGTERM);
         int status = 0;
-        ::waitpid(m_pid, &status, 0);
+        // A peer that does not leave within five seconds is killed: the
+        // caller may hold the connection it waits on.
+        for (int i = 0; i < 500 && ::waitpid(m_pid, &status, WNOHANG) == 0; ++i)
+            ::usleep(10000);
+        if (::waitpid(m_pid, &status, WNOHANG) == 0) {
+            std::fprintf(stderr, "peer %d did not stop; killed\n", int(m_pid));
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+        }
         m_pid = -1;
     }
     if (m_stdin >= 0) {

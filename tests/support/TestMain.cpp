@@ -50,10 +50,12 @@ std::string isolateRun()
 
 } // namespace
 
-// Shared main of every test binary: the page engine never opens a window in tests.
+// Shared main of every test binary: the page engine never opens a window in
+// tests, and sounds play on SDL's silent driver.
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     const std::string runRoot = isolateRun();
     const testsupport::HelperFunction helper = testsupport::helperFor(argc, argv);
     if (!helper)

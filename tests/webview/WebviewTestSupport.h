@@ -139,9 +139,16 @@ inline ui::RefPtr<CATiledWebLayer> idleLayer()
 }
 
 // Waits until the render thread has painted everything and gone to sleep.
-inline bool waitForIdle(CATiledWebLayer& layer, double seconds = 30)
+// clockStep moves the test clock on each pass, for waits that include the
+// layer's own delayed work (a tile-size change resets the tiles 0.2 s later;
+// until then tiles of the old size wait outside the screen).
+inline bool waitForIdle(CATiledWebLayer& layer, double seconds = 30, double clockStep = 0)
 {
-    return pumpUntil([&] { return layer.isSuspend() && !layer.haveLayerNeedRepaint(); }, seconds);
+    return pumpUntil([&] {
+        if (clockStep > 0)
+            platform::Clock::advance(clockStep);
+        return layer.isSuspend() && !layer.haveLayerNeedRepaint();
+    }, seconds);
 }
 
 } // namespace webviewtest

@@ -2,6 +2,7 @@
 
 #include "port/window/CWebView.h"
 #include "port/window/PortEngineCommands.h"
+#include "port/window/SkinImageCommands.h"
 
 #include "webview/picture/PageWaitingAnimer.h"
 #include "webview/picture/WebViewPictureImage.h"
@@ -29,6 +30,18 @@ int runPictureCommand(EngineCommand& command)
 
 const EngineCommandEntry pictureCommandEntry { "handlePictureCommand", true, false, PayloadRule::Value, runPictureCommand, nullptr };
 
+// Engine command 98: the waiting animation's text, colour and font for every
+// window (the image, size and flag have no use while the animation is not shown).
+int runWaitingValues(EngineCommand& command)
+{
+    const auto& values = *static_cast<const WaitingAnimationValues*>(command.payload);
+    PageWaitingAnimer::setDrawingSettings(values.text, QColor::fromRgb(values.colour & 0xffffffu), values.font);
+    return 1;
+}
+
+const EngineCommandEntry waitingValuesEntry { "setWaitingAnimationValues", false, true, PayloadRule::Freed, runWaitingValues,
+                                              deletePayload<WaitingAnimationValues> };
+
 } // namespace
 
 void WebViewPictureFactory::registerWithPort()
@@ -36,4 +49,5 @@ void WebViewPictureFactory::registerWithPort()
     static WebViewPictureFactory* factory = new WebViewPictureFactory; // used by every window to the end
     WebViewImageFactory::setFactory(factory);
     registerPortCommand(3, &pictureCommandEntry);
+    registerPortCommand(98, &waitingValuesEntry);
 }

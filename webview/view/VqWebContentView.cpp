@@ -38,11 +38,13 @@ VqWebContentView::VqWebContentView(const ui::Rect& frame)
     addGestureRecognizer(m_longPress);
     setAutoresizesSubviews(true);
     setClipsToBounds(true);
+    startObservingKeyboard();
 }
 
 VqWebContentView::~VqWebContentView()
 {
     platform::RunLoop::main().cancelPerforms(this);
+    stopObservingKeyboard();
     setVqWebView(nullptr);
     m_tiledLayer->setContentDrawDelegate(nullptr);
     m_tiledLayer->setRenderDelegate(nullptr);

@@ -101,6 +101,7 @@ void VqWebView::init(const ui::Rect& frame)
 
 VqWebView::~VqWebView()
 {
+    closeDialogs();
     m_webCoreCaller->wrapperDestoryed();
     if (m_loading)
         postProgressFinished();
@@ -276,12 +277,6 @@ bool VqWebView::hasPluginViews()
     return false;
 }
 
-void VqWebView::startPicturePickerPointToRect(const ui::Rect&)
-{
-    // Until the picture picker is shown, the engine's chooser learns at once
-    // that no file was chosen.
-    m_webView->fileChosen(QString());
-}
 
 void VqWebView::didEndSyncRefresh(CATiledWebLayer&)
 {

@@ -1,8 +1,12 @@
 #pragma once
 #include "platform/ui/View.h"
 #include "platform/ui/Touch.h"
+#include "platform/ui/controls/AlertView.h"
+#include "platform/ui/controls/ImagePickerController.h"
+#include "platform/ui/controls/PopoverController.h"
 #include "platform/ui/controls/ScrollViewDelegate.h"
 #include "webview/tiles/CATiledWebLayer.h"
+#include "webview/view/IWebViewMenuHost.h"
 #include "webview/view/WebViewWrapperDelegate.h"
 
 #include <QRectF>
@@ -18,12 +22,22 @@ class VqWebScrollView;
 class VqWebViewDelegate;
 class VqWebViewGestureRecognizer;
 class VqWebViewWebCoreCaller;
+class ReentryThreadCmd;
 class WebViewWrapper;
 
 // One browser tab of the own engine: a zooming scroll view with the content
 // view that shows the page as tiles, and the wrapper to the tab's engine
 // window. Main thread, except paint (engine thread) and isFocused.
-class VqWebView : public ui::View, public WebViewWrapperDelegate, public ui::ScrollViewDelegate, public RenderNotifyDelegate {
+class VqWebView : public ui::View,
+                  public WebViewWrapperDelegate,
+                  public ui::ScrollViewDelegate,
+                  public RenderNotifyDelegate,
+                  public ui::AlertViewDelegate,
+                  public ui::ImagePickerControllerDelegate,
+                  public ui::PopoverControllerDelegate,
+                  public VqContextMenuDelegate,
+                  public FreeCopyMenuDelegate,
+                  public ImageViewerDelegate {
 public:
     // Builds the view with a wrapper from the pool (initWithFrame:).
     static ui::RefPtr<VqWebView> create(const ui::Rect& frame);
@@ -65,13 +79,26 @@ public:
     void cleanUserData(int kinds);
     void handleKeyEvent(int key);
     void insertTextToCore(const QString& text);
-    void lockMyNaviAt(int index);
-    void unlockMyNaviAt(int index);
-    void updateMyNaviAt(int index, const QString& url, const QString& title, int8_t* result);
-    void removeMyNaviAt(int index);
-    void addQuickVisitMyNaviAt(int index, const QString& url, const QString& title, bool replace, int8_t* result);
-    void refreshMyNavi();
-    void clearAllMyNavi();
+
+    // The input field overlay and keyboard avoidance (VqWebViewInput.cpp).
+    void setInputMethodState(const InputMethodRecord& state) override;
+    void checkInputRectChange() override;
+    void resetInputField() override;
+    QRect getInputRect();
+    void updateInputRect();
+    void noticeKeyboardHide();
+    void resetInputFieldForSwitch();
+    void needScroll(ui::Size keyboard);
+    void resetScroll(ui::Size keyboard, double fieldWidth);
+    bool isShiftedForKeyboard() const { return m_needReset; }
+    double keyboardShift() const { return m_offsetY; }
+    void lockMyNaviAt(int index) override;
+    void unlockMyNaviAt(int index) override;
+    void updateMyNaviAt(int index, const QString& url, const QString& title, int8_t* result) override;
+    void removeMyNaviAt(int index) override;
+    void addQuickVisitMyNaviAt(int index, const QString& url, const QString& title, bool replace, int8_t* result) override;
+    void refreshMyNavi() override;
+    void clearAllMyNavi() override;
     void pageDown();
     void pageUp();
 
@@ -100,7 +127,46 @@ public:
     void updateZoomScale(double scale) override;
     void didScroll(ui::Point enginePoint) override;
     void zoomAndAutoAlignByCore(const ui::Rect& rect) override;
-    void startPicturePickerPointToRect(const ui::Rect& rect) override;
+    bool startPicturePickerPointToRect(const ui::Rect& rect) override;
+
+    // Dialogs, menus and pickers (VqWebViewDialogs.cpp).
+    void showModalMessageBox(const QString& message, int kind, MainCommand* command) override;
+    void showSaveConfirmDialog(int overwrite) override;
+    void showContextMenu(const ContextMenuRecord& menu) override;
+    void showContextMenuImageView(const QImage& image, const QString& url) override;
+    void contextMenuSaveImage(const QImage& image) override;
+    void showPopupMenu(const PopupMenuRecord& popup) override;
+    void hidePopupMenu() override;
+    void showFreelyCopyMenu(ui::Point position, bool arrowAtUp, double offset) override;
+    void hideFreelyCopyMenu() override;
+    void onContextMenuEditNavi(const QString& editType, const QString& title, const QString& url, int pos) override;
+    // The photo's JPEG bytes: refused above 1 MiB, else stored and sent to
+    // the waiting file input.
+    void processEncodedImage(const QByteArray& jpeg);
+    // The open script dialog's alert (null when none is open).
+    ui::AlertView* modalAlert() const { return m_modalAlert.get(); }
+    ui::PopoverController* uploadImagePopover() const { return m_uploadImagePopoverController.get(); }
+    ui::ImagePickerController* imagePicker() const { return m_imagePicker.get(); }
+    IPopupMenuController* popupMenu() const { return m_popupMenu.get(); }
+    IFreeCopyMenu* freelyCopyMenu() const { return m_freelyCopyMenu.get(); }
+
+    // AlertViewDelegate.
+    void willPresentAlertView(ui::AlertView& alert) override;
+    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
+    // ImagePickerControllerDelegate.
+    void imagePickerDidFinishPickingMedia(ui::ImagePickerController& picker, const ui::PickedMedia& media) override;
+    void imagePickerDidCancel(ui::ImagePickerController& picker) override;
+    // PopoverControllerDelegate.
+    void popoverControllerDidDismissPopover(ui::PopoverController& popover) override;
+    // VqContextMenuDelegate (the navigation edits are above).
+    void onContextMenuViewProperty() override;
+    void onContextMenuSaveImage() override;
+    void onContextMenuViewImage() override;
+    void openUrlInBackgroundWindow(const QString& url) override;
+    void openUrlInNewWindow(const QString& url) override;
+    // FreeCopyMenuDelegate, ImageViewerDelegate.
+    void onFreeCopyMenuClicked(int tag) override;
+    void imageViewerSaveImage() override;
 
     // Painting (engine thread) and pointer events (main thread).
     void paint(QPainter& painter, const QRectF& rect);
@@ -155,6 +221,10 @@ private:
     void unionHidden(const QRectF& rect);
     void sendEvent(int kind, ui::Point location, int clicks, int flags);
     void setContentGeometry(double width, double height);
+    void showAlert(ui::RefPtr<ui::AlertView> alert);
+    void answerModalMessage(int button, const QString& text);
+    void closeDialogs();
+    void pictureNotChosen();
 
     WebViewWrapper* m_webView = nullptr;
     ui::RefPtr<VqWebScrollView> m_webScrollView;
@@ -172,4 +242,20 @@ private:
     std::atomic<bool> m_hiddenCopy { false };
     std::mutex m_invalidateLock;
     QRectF m_invalidateRectWhenHidden;
+
+    // Dialogs, menus and pickers.
+    std::shared_ptr<ReentryThreadCmd> m_modalMessageCmd;
+    ui::RefPtr<ui::AlertView> m_modalAlert;
+    std::vector<ui::RefPtr<ui::AlertView>> m_alerts; // shown with this view as delegate
+    std::unique_ptr<IPopupMenuController> m_popupMenu;
+    std::unique_ptr<IFreeCopyMenu> m_freelyCopyMenu;
+    std::unique_ptr<IImageViewer> m_imageViewer;
+    std::unique_ptr<IPropertyPopover> m_propertyPopover;
+    ui::RefPtr<ui::PopoverController> m_uploadImagePopoverController;
+    ui::RefPtr<ui::ImagePickerController> m_imagePicker;
+
+    // Keyboard avoidance.
+    ui::Point m_oldScrollPos;
+    bool m_needReset = false;
+    double m_offsetY = 0;
 };

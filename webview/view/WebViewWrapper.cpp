@@ -10,6 +10,7 @@
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/UserDefaults.h"
+#include "port/popup/PopupMenuCommands.h"
 #include "port/view/WindowViewState.h"
 #include "port/window/CWebView.h"
 #include "webview/view/WebViewWrapperDelegate.h"
@@ -208,9 +209,22 @@ void WebViewWrapper::setVisible(bool visible)
 
 void WebViewWrapper::fileChosen(const QString& path)
 {
-    auto* chosen = path.isNull() ? nullptr : new QString(path);
+    // The engine reads a StringCell; a null payload is "no file".
+    auto* chosen = path.isNull() ? nullptr : new StringCell { path };
     if (!dropUnlessRun(80, chosen))
         post(80, chosen);
+}
+
+void WebViewWrapper::setFormAutoFillOption(int answer)
+{
+    post(87, payloadValue(answer));
+}
+
+void WebViewWrapper::choosePopupRow(int row, int popupId)
+{
+    auto* choice = new PopupChoice { row, popupId };
+    if (!dropUnlessRun(41, choice))
+        post(41, choice);
 }
 
 void WebViewWrapper::switchSmartReader(bool on)
@@ -370,12 +384,11 @@ bool WebViewWrapper::acceptsText()
     onEngine([&] {
         if (!CWebView::isLive(m_window) || !m_window->isActive() || !m_window->page())
             return;
-        const QWebElement focused = m_window->page()->currentFrame()->findFirstElement(QStringLiteral(":focus"));
-        if (focused.isNull())
-            return;
-        const QString tag = focused.tagName().toLower();
-        answer = tag == QLatin1String("input") || tag == QLatin1String("textarea")
-            || focused.attribute(QStringLiteral("contenteditable")) == QLatin1String("true");
+        // The document's active element: ":focus" matches only while the
+        // page itself has the input focus, which a tab's page never gets here.
+        answer = m_window->page()->currentFrame()->evaluateJavaScript(QStringLiteral(
+            "(function () { var e = document.activeElement; if (!e) return false; var t = e.tagName.toLowerCase();"
+            " return t === 'input' || t === 'textarea' || e.getAttribute('contenteditable') === 'true'; })()")).toBool();
     });
     return answer;
 }

@@ -66,6 +66,8 @@ public:
     void contextMenuItem(int tag);      // 58
     void setVisible(bool visible);      // 72, 82, 71
     void fileChosen(const QString& path); // 80 (a null path: nothing chosen)
+    void setFormAutoFillOption(int answer); // 87: the save-password offer's button
+    void choosePopupRow(int row, int popupId); // 41
     void switchSmartReader(bool on);    // 102
     void sendMenuSize(int width, int height); // 104
     void myNaviOperation(int op, int index, const QString& url, const QString& title, bool replace, int8_t* result); // 105

@@ -133,6 +133,18 @@ bool WebViewWrapper::handle(ShellCommand* record)
             request->result = view->createWindowBackground(request->flag == 1 ? 1 : 0, request->url);
         result = false;
         break;
+    case wcmd::InputMethodState:
+        if (auto* state = static_cast<InputMethodRecord*>(payload))
+            view->setInputMethodState(*state);
+        break;
+    case wcmd::PopupMenu:
+        if (auto* popup = static_cast<PopupMenuRecord*>(payload)) {
+            if (popup->show)
+                view->showPopupMenu(*popup);
+            else
+                view->hidePopupMenu();
+        }
+        break;
     case wcmd::BackForwardChanged:
         view->didUpdateGoBackOrForwardState();
         break;
@@ -152,8 +164,8 @@ bool WebViewWrapper::handle(ShellCommand* record)
         }
         break;
     case wcmd::ContextMenu:
-        if (auto* menu = static_cast<ContextMenuRecord*>(payload); menu && menu->hitData)
-            view->showContextMenu(menu->hitData);
+        if (auto* menu = static_cast<ContextMenuRecord*>(payload))
+            view->showContextMenu(*menu);
         break;
     case wcmd::ViewState42:
         pageVisitStatistics(false);

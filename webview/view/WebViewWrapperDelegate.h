@@ -8,6 +8,9 @@
 class CWebView;
 class MainCommand;
 class RectRegion;
+struct ContextMenuRecord;
+struct InputMethodRecord;
+struct PopupMenuRecord;
 
 // What a tab's wrapper turns each window command into: the tab view's side.
 // Main thread, except isFocused (asked from the engine thread). The dialog,
@@ -50,9 +53,13 @@ public:
 
     // Dialogs, menus and pickers.
     virtual void showModalMessageBox(const QString& message, int kind, MainCommand* command);
-    virtual void startPicturePickerPointToRect(const ui::Rect& rect) { }
+    // Whether the picker was shown.
+    virtual bool startPicturePickerPointToRect(const ui::Rect& rect) { return false; }
     virtual void showSaveConfirmDialog(int overwrite) { }
-    virtual void showContextMenu(void* items) { }
+    virtual void showContextMenu(const ContextMenuRecord& menu) { }
+    // The popup copy; its rectangle is the select element's, engine units.
+    virtual void showPopupMenu(const PopupMenuRecord& popup) { }
+    virtual void hidePopupMenu() { }
     virtual void showContextMenuImageView(const QImage& image, const QString& url) { }
     virtual void contextMenuSaveImage(const QImage& image) { }
     virtual void showFreelyCopyMenu(ui::Point position, bool arrowAtUp, double offset) { }
@@ -60,6 +67,7 @@ public:
     virtual void onContextMenuEditNavi(const QString& action, const QString& title, const QString& url, int slot) { }
 
     // The input field.
+    virtual void setInputMethodState(const InputMethodRecord& state) { }
     virtual void checkInputRectChange() { }
     virtual void resetInputField() { }
 };

@@ -30,14 +30,7 @@ struct MyNaviRecord {
     uint8_t replace = 0;
 };
 
-// Command 13: five cells the engine allocates and fills, in this order:
-// page address, page size text, link address, image address, text encoding.
-struct PagePropertiesRecord {
-    StringCell* cells[5] = { nullptr, nullptr, nullptr, nullptr, nullptr };
-};
+// Command 13's PagePropertiesRecord is the engine side's (WindowCommands.h).
 
-// Command 104: the free-copy menu's size.
-struct MenuSizeRecord {
-    int32_t width = 0;
-    int32_t height = 0;
-};
+// Command 104's MenuSizeRecord is the port's.
+#include "port/window/PortEngineCommands.h"

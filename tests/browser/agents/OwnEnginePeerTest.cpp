@@ -73,9 +73,6 @@ protected:
 
 TEST_F(OwnEnginePeer, ALoadReportsStateTitleAndHistory)
 {
-    // Under a fully loaded machine the tab sometimes never hears its load finish.
-    if (!qEnvironmentVariableIsSet("BRISENDA_PEER_LOADS"))
-        GTEST_SKIP() << "set BRISENDA_PEER_LOADS to run: an own-engine load can stall under load";
     IWebViewAgent* page = pages().addNewPageWithUrl(url("/a.html"), -1, false, 0);
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitForState(page, 2)) << page->webProperty()->state() << " " << page->webProperty()->fProgress() << " " << page->webProperty()->title().toStdString() << " req " << requestsFor("/a.html");
@@ -91,9 +88,6 @@ TEST_F(OwnEnginePeer, ALoadReportsStateTitleAndHistory)
 // Restoring: the peer sees only the active page until another one is shown.
 TEST_F(OwnEnginePeer, RestoredPagesLoadWhenShown)
 {
-    // Under a fully loaded machine the tab sometimes never hears its load finish.
-    if (!qEnvironmentVariableIsSet("BRISENDA_PEER_LOADS"))
-        GTEST_SKIP() << "set BRISENDA_PEER_LOADS to run: an own-engine load can stall under load";
     ui::UserDefaults::standard().setBool(true, QStringLiteral("hasLaunched"));
     ui::UserDefaults::standard().setBool(true, QStringLiteral("StartupOpenPage"));
     QDir().mkpath(tmp(QStringLiteral("LastPages")));
@@ -117,9 +111,6 @@ TEST_F(OwnEnginePeer, RestoredPagesLoadWhenShown)
 // A "_blank" link opens an own-engine page right after the active one.
 TEST_F(OwnEnginePeer, TargetBlankOpensAPageAfterTheActiveOne)
 {
-    // The engine page asks for new windows (window command 6) once the
-    // engine's dialogs and menus are in; until then it opens none.
-    GTEST_SKIP() << "the engine page opens no new windows yet";
     IWebViewAgent* first = pages().addNewPageWithUrl(url("/a.html"), -1, false, 0);
     ASSERT_TRUE(waitForState(first, 2));
     pages().addNewPageWithUrl(url("/b.html"), -1, true, 0);

@@ -168,3 +168,17 @@ TEST_F(OwnEnginePages, NoNewWindowAtTheLimit)
 }
 
 } // namespace
+
+// The start's questions to the engine wait, and the wait serves what the
+// window posted meanwhile: a load that finishes there stays finished.
+TEST_F(OwnEnginePages, ALoadFinishedDuringItsStartStaysFinished)
+{
+    VqWebViewAgent* page = open(QStringLiteral("http://example.test/quick"));
+    ASSERT_TRUE(page);
+    platform::RunLoop::main().post([page] { page->webViewDidFinishLoad(*page->vqWebView()); });
+    page->webViewDidStartLoad(*page->vqWebView());
+    settle();
+    EXPECT_EQ(page->webProperty()->state(), 2);
+    EXPECT_EQ(page->webProperty()->fProgress(), 1.0f);
+    EXPECT_EQ(history.visits.size(), 1u);
+}

@@ -6,30 +6,33 @@ using namespace ui;
 
 namespace {
 
-TEST(GeometryText, RectanglesWriteInThePlatformsForm)
+TEST(GeometryText, RectangleText)
 {
-    EXPECT_EQ(stringFromRect(Rect(0, 0.5, 0.25, 1)), QStringLiteral("{{0, 0.5}, {0.25, 1}}"));
-    EXPECT_EQ(stringFromRect(Rect(-12, 3.75, 66, 330)), QStringLiteral("{{-12, 3.75}, {66, 330}}"));
-    EXPECT_EQ(stringFromRect(Rect(0.1, 0.2, 0.3, 0.7)), QStringLiteral("{{0.1, 0.2}, {0.3, 0.7}}"));
-}
-
-TEST(GeometryText, ReadingIsLenientAboutSpacesAndZeroForAnythingElse)
-{
+    const struct {
+        Rect rect;
+        const char* text;
+    } written[] = {
+        { { 0, 0.5, 0, 0.349 }, "{{0, 0.5}, {0, 0.349}}" },
+        { { 719, 236.25, 49, 138 }, "{{719, 236.25}, {49, 138}}" },
+        { { -10, 1e-05, 1.5, 2 }, "{{-10, 1e-05}, {1.5, 2}}" },
+    };
+    for (const auto& c : written) {
+        EXPECT_EQ(stringFromRect(c.rect), QLatin1String(c.text));
+        EXPECT_EQ(rectFromString(QLatin1String(c.text)), c.rect);
+    }
+    // Read leniently: the first four numbers, missing ones 0.
     const struct {
         const char* text;
         Rect rect;
-    } cases[] = {
-        { "{{0.1, 0.2}, {0.3, 0.7}}", Rect(0.1, 0.2, 0.3, 0.7) },
-        { " { {1,2} , {3,4} } ", Rect(1, 2, 3, 4) },
-        { "{{-5, 1e2}, {+6, 0}}", Rect(-5, 100, 6, 0) },
-        { "{{1, 2}, {3}}", Rect() },
-        { "{1, 2, 3, 4}", Rect() },
-        { "{{a, 2}, {3, 4}}", Rect() },
-        { "{{1e999, 2}, {3, 4}}", Rect() },
-        { "", Rect() },
+    } read[] = {
+        { "", { 0, 0, 0, 0 } },
+        { "{{0.25, 0.75}}", { 0.25, 0.75, 0, 0 } },
+        { "{{1,2},{3,4}} 5", { 1, 2, 3, 4 } },
+        { "garbage", { 0, 0, 0, 0 } },
+        { "{{.5, -2e1}, {+3, 4.}}", { 0.5, -20, 3, 4 } },
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(rectFromString(QString::fromLatin1(c.text)), c.rect) << c.text;
+    for (const auto& c : read)
+        EXPECT_EQ(rectFromString(QLatin1String(c.text)), c.rect) << c.text;
 }
 
 } // namespace

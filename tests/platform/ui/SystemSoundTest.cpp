@@ -1,46 +1,31 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <QFile>
 
-#include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/SystemSound.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
-class SystemSoundTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        // No sound card here: SDL's dummy driver takes the samples.
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        platform::Clock::useTestClock();
-    }
-    void TearDown() override
-    {
-        platform::Clock::advance(5);
-        while (platform::RunLoop::main().serveOnce()) { }
-        platform::Clock::useRealClock();
-    }
-};
-
-TEST_F(SystemSoundTest, ThePopPlaysOnceAndIsDisposedOfAfterItsLength)
+TEST(SystemSound, PlaysOnceThenIsDisposedOf)
 {
+    ASSERT_EQ(ui::SystemSound::playingCount(), 0);
     ASSERT_TRUE(ui::SystemSound::playOnce(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Audios/PopVoice.wav")));
-    ASSERT_TRUE(ui::SystemSound::playOnce(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Audios/PopVoice.wav")));
-    EXPECT_EQ(ui::SystemSound::playingCount(), 2);
-    platform::Clock::advance(0.1);
-    while (platform::RunLoop::main().serveOnce()) { }
-    EXPECT_EQ(ui::SystemSound::playingCount(), 2);
-    platform::Clock::advance(1.0);
-    while (platform::RunLoop::main().serveOnce()) { }
-    EXPECT_EQ(ui::SystemSound::playingCount(), 0);
+    EXPECT_EQ(ui::SystemSound::playingCount(), 1);
+    // The audio thread reports the end through the main loop.
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([] { return ui::SystemSound::playingCount() == 0; }, 10.0));
 }
 
-TEST_F(SystemSoundTest, AFileThatIsNoSoundIsSilent)
+TEST(SystemSound, NothingPlaysWithoutASound)
 {
-    EXPECT_FALSE(ui::SystemSound::playOnce(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Audios/none.wav")));
-    EXPECT_FALSE(ui::SystemSound::playOnce(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Languages/English.xml")));
+    testsupport::TempDir root;
+    QFile text(QString::fromStdString(root.file("not.wav")));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("RIFF, but not really");
+    text.close();
+    for (const QString& path : { QString(), QString::fromStdString(root.file("missing.wav")), text.fileName() })
+        EXPECT_FALSE(ui::SystemSound::playOnce(path)) << path.toStdString();
     EXPECT_EQ(ui::SystemSound::playingCount(), 0);
 }
 

@@ -2,6 +2,8 @@
 
 #include "port/window/PictureImageOwnerVq.h"
 #include "webview/picture/WebViewPictureFactory.h"
+#include "port/window/SkinImageCommands.h"
+#include "webview/picture/PageWaitingAnimer.h"
 #include "webview/picture/WebViewPictureImage.h"
 
 #include <gtest/gtest.h>
@@ -71,4 +73,22 @@ TEST_F(WindowPicture, ThePictureCommandReleasesTheGraphicsContext)
     bool kept = true;
     onEngine([&] { kept = image->hasContext(); });
     EXPECT_FALSE(kept);
+}
+
+// Command 98 sets the waiting animation's font for every window, with or
+// without one open; a record without a font clears it.
+TEST_F(WindowPicture, TheWaitingValuesCommandSetsTheAnimationsFont)
+{
+    for (bool withFont : { true, false }) {
+        SCOPED_TRACE(withFont);
+        auto* values = new WaitingAnimationValues;
+        values->text = QStringLiteral("Loading");
+        values->colour = 0x808080;
+        if (withFont)
+            values->font = QFont(QStringLiteral("Sans"), 12);
+        EXPECT_TRUE(EngineCommandQueue::instance().sendSync(command(nullptr, 98, values)));
+        bool hasFont = !withFont;
+        onEngine([&] { hasFont = PageWaitingAnimer::hasWaitingFont(); });
+        EXPECT_EQ(hasFont, withFont);
+    }
 }

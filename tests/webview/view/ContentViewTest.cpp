@@ -79,7 +79,7 @@ TEST_F(ContentView, BatchesStopAtTheFirstMissingContext)
     } idle;
     // Idle first: a tile still waiting for its picture would wait for ever
     // under a delegate that paints nothing.
-    ASSERT_TRUE(webviewtest::waitForIdle(*view->tiledLayer()));
+    ASSERT_TRUE(webviewtest::waitForIdle(*view->tiledLayer(), 30, 0.05));
     view->tiledLayer()->setContentDrawDelegate(&idle);
     CoreThreadContext::instance().clearFlags(CoreThreadContext::PaintingFlag);
     QImage first(64, 64, QImage::Format_ARGB32_Premultiplied), third(64, 64, QImage::Format_ARGB32_Premultiplied);

@@ -78,11 +78,16 @@ protected:
         CWebView* engineWindow = view->coreWebView();
         bool ok = false;
         porttest::onEngine([&] {
+            // The page is built for this screen's width: it keeps it (a
+            // desktop page would lay out wider and be fitted).
+            engineWindow->setMobilePage(true);
             bool finished = false;
             auto connection = QObject::connect(engineWindow->page(), &QWebPage::loadFinished, [&](bool success) {
                 finished = true;
                 ok = success;
             });
+            // Laid out at the screen's width, not the desktop minimum: the tab's own geometry is under test.
+            engineWindow->setMobilePage(true);
             engineWindow->page()->mainFrame()->load(url);
             porttest::serveEngineUntil([&] { return finished; });
             QObject::disconnect(connection);

@@ -51,9 +51,12 @@ TEST_F(WindowCommands, SynchronousIdsLeaveTheRecordToTheSender)
         EXPECT_FALSE(deliver(wrapper, wcmd::SelectionMenu, &menu, true));
         EXPECT_FALSE(deliver(wrapper, wcmd::CanHandleAddress, &query, true));
         EXPECT_FALSE(deliver(wrapper, wcmd::CreateMediaPlayer, nullptr, true));
-        EXPECT_EQ(deliver(wrapper, wcmd::ScriptDialog, &dialog, true), !attached);
-        // Until the dialogs are shown, the dialog is answered as cancelled.
-        EXPECT_EQ(dialog.result->accepted, attached ? 0 : 1);
+        // A tab view shows the dialog and answers it later (the tab dialogs'
+        // tests); a pooled wrapper leaves it to the sender untouched.
+        if (!attached) {
+            EXPECT_TRUE(deliver(wrapper, wcmd::ScriptDialog, &dialog, true));
+            EXPECT_EQ(dialog.result->accepted, 1);
+        }
     }
 }
 

@@ -1,0 +1,178 @@
+#include "downloads/ui/FileDownload.h"
+
+#include "browser/agents/SystemWebView.h"
+#include "browser/startup/RootViewController.h"
+#include "downloads/ui/DownloadViewController.h"
+#include "downloads/ui/FileViewController.h"
+#include "foundation/bus/GlobalController.h"
+#include "foundation/files/VqFileUtil.h"
+#include "foundation/languages/LanguageImpl.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/controls/AlertView.h"
+#include "platform/ui/controls/ScrollView.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+QString text(const char* key) { return LanguageImpl::localizedString(QString::fromLatin1(key)); }
+
+void overlayToFront()
+{
+    if (GlobalController* bus = GlobalController::instance())
+        bus->bringBrightnessViewToFront();
+}
+} // namespace
+
+int FileDownload::fileKindForPath(const QString& path)
+{
+    static const struct {
+        const char* extension;
+        int kind;
+    } kinds[] = {
+        { "mp4", 1 }, { "mov", 1 }, { "m4v", 1 }, { "avi", 1 }, { "mp3", 2 }, { "wav", 2 }, { "aac", 2 },
+        { "jpg", 5 }, { "tiff", 5 }, { "png", 5 }, { "gif", 5 }, { "pdf", 3 }, { "txt", 4 },
+        { "html", 6 }, { "htm", 6 }, { "ipa", 7 },
+    };
+    const QString extension = fileExtensionLower(path);
+    for (const auto& k : kinds) {
+        if (extension == QLatin1String(k.extension))
+            return k.kind;
+    }
+    return 0;
+}
+
+FileDownload::FileDownload(platform::RefPtr<DownloadViewController> downloads)
+    : ui::NavigationController(downloads)
+    , m_fileController(platform::makeRef<FileViewController>())
+    , m_downloads(downloads.get())
+{
+    m_fileController->setFileDisplayer(this);
+    setDelegate(this);
+    setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
+}
+
+FileDownload::~FileDownload()
+{
+    m_fileController->setFileDisplayer(nullptr);
+    if (m_downloads && m_downloads->fileDisplayer() == this)
+        m_downloads->setFileDisplayer(nullptr);
+}
+
+void FileDownload::loadView()
+{
+    ui::NavigationController::loadView();
+    m_segment = platform::makeRef<ui::SegmentedControl>(QStringList { text("DownloadManager"), text("FileManager") });
+    m_segment->setFrame(ui::Rect(400, 5, 200, 35));
+    m_segment->setTag(SegmentTag);
+    m_segment->setSelectedSegmentIndex(0);
+    m_segment->setAutoresizingMask(ui::AutoresizingFlexibleLeftMargin);
+    m_segment->addAction(ui::ControlEventValueChanged, [this](ui::Control&, ui::Event*) { segmentValueChanged(); });
+    navigationBar()->addSubview(m_segment);
+}
+
+void FileDownload::segmentValueChanged()
+{
+    platform::RefPtr<ui::ViewController> page = m_segment->selectedSegmentIndex() == 0
+        ? platform::RefPtr<ui::ViewController>(m_downloads) : platform::RefPtr<ui::ViewController>(m_fileController);
+    setViewControllers({ page }, true);
+}
+
+bool FileDownload::isListPage(const ui::ViewController& page) const
+{
+    return &page == m_downloads || &page == m_fileController.get();
+}
+
+void FileDownload::presentAgain(ui::ModalPresentationStyle style)
+{
+    ui::ViewController* root = rootViewController();
+    if (!root || root->modalViewController() != this)
+        return;
+    platform::RefPtr<FileDownload> keep(this);
+    root->dismissModalViewControllerAnimated(false);
+    setModalPresentationStyle(style);
+    root->presentModalViewController(keep, false);
+    overlayToFront();
+}
+
+void FileDownload::willShowViewController(ui::NavigationController&, ui::ViewController& shown, bool)
+{
+    if (!m_segment)
+        return;
+    if (!isListPage(shown)) {
+        m_segment->setHidden(true);
+    } else if (m_segment->isHidden()) {
+        // Back from a viewer: a form sheet again.
+        presentAgain(ui::ModalPresentationStyle::FormSheet);
+    }
+}
+
+void FileDownload::didShowViewController(ui::NavigationController&, ui::ViewController& shown, bool)
+{
+    if (m_segment && isListPage(shown))
+        m_segment->setHidden(false);
+}
+
+void FileDownload::notice(const char* key)
+{
+    m_notice = platform::makeRef<ui::AlertView>(QString(), text(key), nullptr, text("OK"));
+    m_notice->show();
+}
+
+void FileDownload::openFile(const QString& path)
+{
+    if (!isExistingFile(path)) {
+        notice("FileNotExisted");
+        return;
+    }
+    switch (fileKindForPath(path)) {
+    case 4:
+        showTextOrPDF(path);
+        break;
+    case 5:
+        showPicture(path);
+        break;
+    case 6:
+    case 7:
+        break;
+    default:
+        // No player here, and the page engine hands PDF files back as
+        // content it cannot show.
+        notice("FileUnsupported");
+        break;
+    }
+}
+
+void FileDownload::showPicture(const QString& path)
+{
+    auto picture = ui::Image::decodeFile(path);
+    if (!picture) {
+        notice("FileUnsupported");
+        return;
+    }
+    presentAgain(ui::ModalPresentationStyle::FullScreen);
+    auto page = platform::makeRef<ui::ViewController>();
+    page->setTitle(QFileInfo(path).fileName());
+    auto scroll = platform::makeRef<ui::ScrollView>(view()->bounds());
+    scroll->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    auto imageView = platform::makeRef<ui::ImageView>(ui::Rect(ui::Point(0, 0), picture->size()));
+    imageView->setImage(picture);
+    scroll->addSubview(imageView);
+    scroll->setContentSize(picture->size());
+    page->setView(scroll);
+    pushViewController(page, true);
+    overlayToFront();
+}
+
+void FileDownload::showTextOrPDF(const QString& path)
+{
+    presentAgain(ui::ModalPresentationStyle::FullScreen);
+    auto page = platform::makeRef<ui::ViewController>();
+    page->setTitle(QFileInfo(path).fileName());
+    auto web = platform::makeRef<SystemWebView>(view()->bounds());
+    web->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    page->setView(web);
+    web->loadRequest(QUrl::fromLocalFile(path));
+    pushViewController(page, true);
+    overlayToFront();
+}

@@ -1,0 +1,176 @@
+#include "hooks/rendering/PageRenderingHooks.h"
+
+#include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/page/WebPageVq.h"
+#include "engine/style/FormControlStyle.h"
+#include "foundation/settings/CSettingManager.h"
+#include "engine/page/FrameRecord.h"
+#include "hooks/rendering/RenderingScripts.h"
+#include "hooks/rendering/UserStyleSheet.h"
+#include "port/window/PageHookSettings.h"
+
+#include <QNetworkReply>
+#include <QWebElement>
+#include <QWebFrame>
+#include <QWebSettings>
+
+namespace {
+
+QStringList bundleList(const char* key)
+{
+    CSettingManager* settings = CSettingManager::existingInstance();
+    if (!settings)
+        return {};
+    return settings->bundleValue(QStringLiteral("Hooks"), QLatin1String(key)).split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+void forEachFrame(QWebFrame* frame, const std::function<void(QWebFrame&)>& call)
+{
+    if (!frame)
+        return;
+    call(*frame);
+    for (QWebFrame* child : frame->childFrames())
+        forEachFrame(child, call);
+}
+
+} // namespace
+
+PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
+    : QObject(&page)
+    , m_page(page)
+{
+    setObjectName(QStringLiteral("PageRenderingHooks"));
+    QWebFrame* main = page.mainFrame();
+    connect(main, &QWebFrame::initialLayoutCompleted, this, [this] {
+        runScripts(QStringLiteral("window.__vqWalkAds && window.__vqWalkAds()"));
+        runPasses();
+    });
+    connect(&page, &QWebPage::loadFinished, this, [this] {
+        runScripts(QStringLiteral("window.__vqWalkAds && window.__vqWalkAds(), window.__vqStartChanges && window.__vqStartChanges()"));
+        // Elements parsed after the first layout; a document that is as it
+        // was then keeps that run's values.
+        if (elementCount() != m_passedElements)
+            runPasses();
+    });
+    connect(page.networkManager(), &NetworkAccessManagerVq::replyStarting, this, &PageRenderingHooks::replyStarting);
+    connect(page.networkManager(), &QNetworkAccessManager::finished, this, &PageRenderingHooks::replyFinished);
+    connect(main, &QWebFrame::provisionalLoad, this, [this] {
+        m_pass = StylePass(); // the old document's elements go with it
+        m_failed.clear();
+        m_passedElements = -1;
+    });
+    UserStyleSheet::apply(page, { m_settings.linkUnderline, m_settings.night });
+}
+
+PageRenderingHooks& PageRenderingHooks::of(WebPageVq& page)
+{
+    if (auto* hooks = page.findChild<PageRenderingHooks*>(QStringLiteral("PageRenderingHooks"), Qt::FindDirectChildrenOnly))
+        return *hooks;
+    return *new PageRenderingHooks(page);
+}
+
+void PageRenderingHooks::install()
+{
+    RenderingScripts::install();
+    setPageHookSettingsListener([](WebPageVq& page, const PageHookSettings& hooks) {
+        FormControlStyle::setNightTheme(hooks.nightTheme);
+        PageRenderingHooks::of(page).setSettings({ hooks.linkUnderline, hooks.nightTheme });
+    });
+}
+
+void PageRenderingHooks::setSettings(const Settings& settings)
+{
+    if (m_settingsSet && settings == m_settings)
+        return;
+    m_settingsSet = true;
+    m_settings = settings;
+    UserStyleSheet::apply(m_page, { settings.linkUnderline, settings.night });
+    runPasses();
+}
+
+StylePass::Inputs PageRenderingHooks::passInputs() const
+{
+    StylePass::Inputs in;
+    in.linkUnderline = m_settings.linkUnderline;
+    in.night = m_settings.night;
+    in.imagesOff = !m_page.settings()->testAttribute(QWebSettings::AutoLoadImages);
+    in.pluginsOff = !m_page.settings()->testAttribute(QWebSettings::PluginsEnabled);
+    const FrameRecord* record = FrameRecords::instance().current(m_page.mainFrame());
+    // Content set without a response has no flags of its own.
+    in.internalPage = (record && record->has(FrameRecord::InternalPage))
+        || m_page.mainFrame()->url().scheme().compare(QLatin1String("ext"), Qt::CaseInsensitive) == 0;
+    in.tinyImageHostSuffixes = bundleList("TinyImageHostSuffixes");
+    in.tinyImageHostPrefixes = bundleList("TinyImageHostPrefixes");
+    return in;
+}
+
+void PageRenderingHooks::runPasses()
+{
+    markImages();
+    m_pass.run(*m_page.mainFrame(), passInputs());
+    m_passedElements = elementCount();
+    // The pass's own writes are no page change.
+    runScripts(QStringLiteral("window.__vqStyleObserver && window.__vqStyleObserver.takeRecords()"));
+}
+
+void PageRenderingHooks::runScripts(const QString& script)
+{
+    if (!m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled))
+        return;
+    forEachFrame(m_page.mainFrame(), [&](QWebFrame& frame) { frame.evaluateJavaScript(script + QStringLiteral(", 0")); });
+}
+
+int PageRenderingHooks::elementCount() const
+{
+    int count = 0;
+    forEachFrame(m_page.mainFrame(), [&](QWebFrame& frame) { count += frame.findAllElements(QStringLiteral("*")).count(); });
+    return count;
+}
+
+void PageRenderingHooks::replyStarting(QNetworkReply* reply)
+{
+    m_pending.insert(reply->url());
+}
+
+void PageRenderingHooks::replyFinished(QNetworkReply* reply)
+{
+    if (!m_pending.remove(reply->url()))
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status >= 400) {
+        m_failed.insert(reply->url());
+        if (markImages())
+            m_pass.run(*m_page.mainFrame(), passInputs()); // alt texts of failed images
+        return;
+    }
+    markImages();
+}
+
+bool PageRenderingHooks::markImages()
+{
+    bool failedMarked = false;
+    // Loading: a request of ours is open for it; held back: images are not
+    // loaded automatically. A failed image shows the engine's own picture.
+    const bool heldBack = !m_page.settings()->testAttribute(QWebSettings::AutoLoadImages);
+    const QString attribute = QLatin1String(UserStyleSheet::kImageStateAttribute);
+    forEachFrame(m_page.mainFrame(), [&](QWebFrame& frame) {
+        for (QWebElement image : frame.findAllElements(QStringLiteral("img[src]"))) {
+            const QUrl source = frame.baseUrl().resolved(QUrl(image.attribute(QStringLiteral("src"))));
+            QString state;
+            if (heldBack)
+                state = QLatin1String(UserStyleSheet::kImageHeldBack);
+            else if (m_pending.contains(source))
+                state = QLatin1String(UserStyleSheet::kImageLoading);
+            else if (m_failed.contains(source))
+                state = QLatin1String(UserStyleSheet::kImageFailed);
+            if (image.attribute(attribute) == state)
+                continue;
+            failedMarked |= state == QLatin1String(UserStyleSheet::kImageFailed);
+            if (state.isEmpty())
+                image.removeAttribute(attribute);
+            else
+                image.setAttribute(attribute, state);
+        }
+    });
+    return failedMarked;
+}

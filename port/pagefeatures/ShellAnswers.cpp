@@ -1,0 +1,75 @@
+#include "port/window/CWebView.h"
+
+#include "port/pagefeatures/IElementRequest.h"
+#include "port/pagefeatures/IFormAutoFillStore.h"
+#include "port/window/WindowCommands.h"
+
+#include <atomic>
+
+// What the shell answers the page features: the save-password offer, the
+// clearing of form data, element requests and the reader switch.
+
+namespace {
+std::atomic<IFormAutoFillStore*> g_store { nullptr };
+}
+
+namespace FormAutoFillStore {
+
+IFormAutoFillStore* get()
+{
+    return g_store.load();
+}
+
+IFormAutoFillStore* set(IFormAutoFillStore* store)
+{
+    return g_store.exchange(store);
+}
+
+} // namespace FormAutoFillStore
+
+void CWebView::setFormAutoFillOption(int answer)
+{
+    if (IFormAutoFillStore* store = FormAutoFillStore::get(); store && m_page)
+        store->setFormAutoFillOption(*this, answer);
+}
+
+void CWebView::clearFormAutoFill()
+{
+    if (IFormAutoFillStore* store = FormAutoFillStore::get())
+        store->clearAll(*this);
+}
+
+void CWebView::postElementRequest(IElementRequest* element, int kind, const QString& text)
+{
+    if (!m_page)
+        return;
+    m_awaitedElement = element;
+    auto* record = new ElementRequestRecord { kind, text };
+    if (!postCommand(wcmd::ElementRequest, record))
+        delete record;
+}
+
+void CWebView::forgetElementRequest(IElementRequest* element)
+{
+    if (m_awaitedElement == element)
+        m_awaitedElement = nullptr;
+}
+
+void CWebView::answerElementRequest(int type, int value)
+{
+    if (!m_awaitedElement || type < 1 || type > 4)
+        return;
+    IElementRequest* element = m_awaitedElement;
+    m_awaitedElement = nullptr;
+    element->answerElementRequest(type, value);
+}
+
+void CWebView::setSmartReaderEnabled(bool on)
+{
+    if (!m_page)
+        return;
+    // The reader flag of the page's settings; the document's reader mode
+    // follows it once a reader engine exists.
+    m_pageHooks.smartReader = on;
+    m_companionHooks.smartReader = on;
+}

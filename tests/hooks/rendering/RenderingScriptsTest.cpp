@@ -1,0 +1,136 @@
+#include "hooks/elements/AdMarkers.h"
+#include "hooks/rendering/PageRenderingHooks.h"
+#include "hooks/rendering/RenderingScripts.h"
+#include "port/util/ClickFocus.h"
+#include "foundation/files/AppFolders.h"
+#include "tests/engine/network/PageRun.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <QWebElement>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace enginetest;
+
+// Pages come from the loopback peer, as a user meets them.
+class RenderingScriptsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setDataRoot(QString::fromStdString(m_root.path()));
+        ASSERT_TRUE(m_peer.start(m_pages.file("log.json"), m_pages.path())) << m_peer.error();
+    }
+    void TearDown() override { setDataRoot(QString()); }
+    QUrl page(const char* name, const QString& html)
+    {
+        writeFile(QString::fromStdString(m_pages.file(name)), html.toUtf8());
+        return QUrl(QString::fromStdString(m_peer.url(std::string("/") + name)));
+    }
+    testsupport::TempDir m_root;
+    testsupport::TempDir m_pages;
+    testsupport::HttpPeer m_peer;
+};
+
+struct ScriptedPage : PageRun {
+    ScriptedPage()
+        : PageRun(make())
+    {
+        PageRenderingHooks::of(*page).setSettings({ 1, false });
+    }
+    static std::unique_ptr<WebPageVq> make()
+    {
+        RenderingScripts::install(); // before the page: its script is built then
+        return std::make_unique<WebPageVq>();
+    }
+    QWebElement element(const char* selector) const { return page->mainFrame()->findFirstElement(QLatin1String(selector)); }
+};
+
+TEST_F(RenderingScriptsTest, ListenersAddedFromScriptsMarkTheirElements)
+{
+    transtest::onEngineThread([&] {
+        ScriptedPage run;
+        ASSERT_TRUE(run.load(page("marks.html", "<div id=added>a</div><div id=property>b</div><div id=key>c</div><div id=opted vq-nofocusable=true>d</div>"
+                                "<script>"
+                                "document.getElementById('added').addEventListener('click', function () {});"
+                                "document.getElementById('property').onmousedown = function () {};"
+                                "document.getElementById('key').addEventListener('keydown', function () {});"
+                                "document.getElementById('opted').addEventListener('click', function () {});"
+                                "</script>")));
+        EXPECT_TRUE(isClickFocusable(run.element("#added")));
+        EXPECT_TRUE(isClickFocusable(run.element("#property")));
+        EXPECT_FALSE(isClickFocusable(run.element("#key")));
+        EXPECT_FALSE(isClickFocusable(run.element("#opted")));
+    });
+}
+
+TEST_F(RenderingScriptsTest, PageChangesAfterLoadBringAPass)
+{
+    transtest::onEngineThread([&] {
+        ScriptedPage run;
+        ASSERT_TRUE(run.load(page("changes.html", "<div id=bar>bar</div>")));
+        // The page's own timer changes it (mutations reach observers when the
+        // page's script ends).
+        run.page->mainFrame()->evaluateJavaScript(
+            "setTimeout(function () { document.getElementById('bar').setAttribute('style', 'position:fixed;z-index:10'); }, 0)");
+        auto position = [&] { return run.element("#bar").styleProperty("position", QWebElement::ComputedStyle); };
+        ASSERT_TRUE(transtest::serveUntil([&] { return !run.element("#bar").attribute("style").isEmpty(); }, 5000));
+        EXPECT_EQ(position(), "fixed");
+        // The report comes once the page has been quiet for the throttle.
+        EXPECT_TRUE(transtest::serveUntil([&] { return position() == "absolute"; }, 5000));
+    });
+}
+
+struct Builder : AdMarkers::IRequestBuilder {
+    QString base;
+    QString buildAdRequestUrl(const QString& version, const QString& adId) const override
+    {
+        return base + QStringLiteral("status?code=200&v=%1&ad=%2").arg(version, adId);
+    }
+};
+
+TEST_F(RenderingScriptsTest, AdCommentsBecomeFramesUpToTheLimit)
+{
+    transtest::onEngineThread([&] {
+        Builder builder;
+        builder.base = QString::fromStdString(m_peer.url("/"));
+        AdMarkers::setRequestBuilder(&builder);
+        struct Case {
+            int limit;
+            const char* comment;
+            int frames;
+        };
+        const Case cases[] = {
+            { 2, "VQAD[v=1;ad=%1]", 2 },
+            { 2, "VQAD[v=1;ad=%1", 0 },
+            { 0, "VQAD[v=1;ad=%1]", 0 },
+        };
+        for (const Case& c : cases) {
+            AdMarkers::setFrameLimit(c.limit);
+            ScriptedPage run;
+            QString html = "<body>";
+            for (int i = 1; i <= 3; ++i)
+                html += QStringLiteral("<p>%1</p><!--%2-->").arg(i).arg(QString::fromLatin1(c.comment).arg(i));
+            ASSERT_TRUE(run.load(page("ads.html", html + "</body>")));
+            transtest::serveTurns();
+            QWebFrame* main = run.page->mainFrame();
+            EXPECT_EQ(main->findAllElements("iframe").count(), c.frames) << c.comment << " limit " << c.limit;
+            if (c.frames == 2) {
+                const QWebElement first = main->findFirstElement("iframe");
+                EXPECT_EQ(first.attribute("style"), "border:none");
+                EXPECT_EQ(first.attribute("src"), builder.base + "status?code=200&v=1&ad=1");
+                EXPECT_EQ(main->evaluateJavaScript("document.querySelector('iframe').nextSibling.data").toString(), "VQAD[v=1;ad=1]");
+                // A fourth comment attached later gets none.
+                main->evaluateJavaScript("setTimeout(function () { document.body.appendChild(document.createComment('VQAD[v=1;ad=4]')); window.added = 1; }, 0)");
+                ASSERT_TRUE(transtest::serveUntil([&] { return main->evaluateJavaScript("window.added").toInt() == 1; }));
+                transtest::serveTurns();
+                EXPECT_EQ(main->findAllElements("iframe").count(), 2);
+            }
+        }
+        AdMarkers::setFrameLimit(0);
+        AdMarkers::setRequestBuilder(nullptr);
+    });
+}
+
+} // namespace

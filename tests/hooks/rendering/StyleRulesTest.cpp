@@ -1,0 +1,242 @@
+#include "engine/page/VisitedLinks.h"
+#include "hooks/rendering/PageRenderingHooks.h"
+#include "hooks/rendering/StylePass.h"
+#include "tests/engine/network/PageRun.h"
+
+#include <QFocusEvent>
+#include <QWebElement>
+#include <QWebSettings>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace enginetest;
+
+QString css(QWebFrame* frame, const char* selector, const char* property)
+{
+    return frame->findFirstElement(QLatin1String(selector)).styleProperty(QLatin1String(property), QWebElement::ComputedStyle);
+}
+
+QString colourOf(QWebFrame* frame, const char* selector)
+{
+    const auto colour = StylePass::parseCssColour(css(frame, selector, "color"));
+    return colour ? QString::number(*colour, 16).toUpper() : QStringLiteral("none");
+}
+
+struct HookedPage : PageRun {
+    explicit HookedPage(PageRenderingHooks::Settings settings = {})
+    {
+        page->setViewportSize(QSize(600, 400));
+        PageRenderingHooks::of(*page).setSettings(settings);
+    }
+    QWebFrame* frame() const { return page->mainFrame(); }
+    void settings(PageRenderingHooks::Settings settings) { PageRenderingHooks::of(*page).setSettings(settings); }
+};
+
+TEST(StyleRules, CheckBoxesAreOneEmSquareAndAtLeastTwelvePixels)
+{
+    transtest::onEngineThread([] {
+        HookedPage run;
+        ASSERT_TRUE(run.setHtml("<input id=a type=checkbox style='font-size:12px'>"
+                                "<input id=b type=checkbox style='font-size:13px'>"
+                                "<input id=c type=radio style='font-size:20px'>"
+                                "<input id=d type=checkbox style='font-size:8px;width:30px!important'>",
+            QUrl("http://rules.test/")));
+        EXPECT_EQ(run.frame()->findFirstElement("#a").geometry().size(), QSize(12, 12));
+        EXPECT_EQ(run.frame()->findFirstElement("#b").geometry().size(), QSize(13, 13));
+        EXPECT_EQ(run.frame()->findFirstElement("#c").geometry().size(), QSize(20, 20));
+        EXPECT_EQ(run.frame()->findFirstElement("#d").geometry().size(), QSize(12, 12));
+    });
+}
+
+TEST(StyleRules, OverlaysHideAndFixedBarsJoinTheFlow)
+{
+    transtest::onEngineThread([] {
+        HookedPage run;
+        ASSERT_TRUE(run.setHtml("<div id=over style='position:absolute;z-index:9999999'>o</div>"
+                                "<div id=stat style='z-index:9999999'>s</div>"
+                                "<style>#bar{position:fixed!important;z-index:10!important}</style><div id=bar>b</div>"
+                                "<div id=auto style='position:fixed'>a</div>"
+                                "<div id=zero style='position:fixed;z-index:0'>z</div>"
+                                "<div id=edge style='position:relative;z-index:5000000'>e</div>",
+            QUrl("http://rules.test/")));
+        QWebFrame* f = run.frame();
+        EXPECT_EQ(css(f, "#over", "display"), "none");
+        EXPECT_EQ(css(f, "#stat", "display"), "block");
+        EXPECT_EQ(css(f, "#edge", "display"), "block");
+        EXPECT_EQ(css(f, "#bar", "position"), "absolute");
+        EXPECT_EQ(css(f, "#auto", "position"), "fixed");
+        EXPECT_EQ(css(f, "#zero", "position"), "fixed");
+
+        // When the rule stops applying, the page's own inline value is back.
+        f->findFirstElement("#zero").setStyleProperty("z-index", "3");
+        PageRenderingHooks::of(*run.page).runPasses();
+        EXPECT_EQ(css(f, "#zero", "position"), "absolute");
+        f->findFirstElement("#zero").setStyleProperty("z-index", "0");
+        PageRenderingHooks::of(*run.page).runPasses();
+        EXPECT_EQ(css(f, "#zero", "position"), "fixed");
+        EXPECT_EQ(f->findFirstElement("#zero").styleProperty("position", QWebElement::InlineStyle), "fixed");
+    });
+}
+
+TEST(StyleRules, LinkUnderlineSettingLinkColoursAndFocusRing)
+{
+    transtest::onEngineThread([] {
+        const char* html = "<a id=link href='http://elsewhere.test/'>l</a>"
+                           "<a id=bare>no href</a>"
+                           "<span id=under style='text-decoration:underline'>u</span>"
+                           "<span id=through style='text-decoration:line-through'>t</span>"
+                           "<input id=field>";
+        HookedPage off({ 0, false });
+        ASSERT_TRUE(off.setHtml(html, QUrl("http://rules.test/")));
+        EXPECT_EQ(css(off.frame(), "#under", "text-decoration"), "none");
+        EXPECT_EQ(css(off.frame(), "#through", "text-decoration"), "line-through");
+        EXPECT_EQ(css(off.frame(), "#link", "text-decoration"), "none");
+        EXPECT_EQ(colourOf(off.frame(), "#link"), "FF0050B4");
+
+        HookedPage on({ 1, false });
+        ASSERT_TRUE(on.setHtml(html, QUrl("http://rules.test/")));
+        EXPECT_EQ(css(on.frame(), "#bare", "text-decoration"), "underline");
+        EXPECT_EQ(css(on.frame(), "#under", "text-decoration"), "underline");
+
+        QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+        on.page->event(&in);
+        on.frame()->findFirstElement("#field").setFocus();
+        EXPECT_EQ(css(on.frame(), "#field", "outline-offset"), "3px");
+        EXPECT_EQ(css(on.frame(), "#field", "outline-width"), "2px");
+        EXPECT_EQ(css(on.frame(), "#field", "outline-style"), "solid");
+    });
+}
+
+TEST(StyleRules, NightTextColoursAndDayRestores)
+{
+    transtest::onEngineThread([] {
+        HookedPage run({ 0, true });
+        ASSERT_TRUE(run.setHtml("<style>#imp{color:#000!important}</style><body style='color:#000'>"
+                                "<p id=black>b</p><p id=white style='color:#fff'>w</p>"
+                                "<p id=grey style='color:#999'>g</p><p id=grey2 style='color:#a1a1a1'>g</p>"
+                                "<p id=navy style='color:#000040'>n</p><a id=link href='http://x.test/'>l</a>"
+                                "<p id=orange style='color:#ff7b00'>o</p>"
+                                "<p id=faded style='color:rgba(255,123,0,.502)'>f</p><p id=imp>i</p>"
+                                "<p id=child style='color:#fff'><span id=inner>inherits</span></p></body>",
+            QUrl("http://rules.test/")));
+        struct Case {
+            const char* selector;
+            const char* night;
+            const char* day;
+        };
+        const Case cases[] = {
+            { "#black", "FF39414B", "FF000000" }, { "#white", "FF1A375F", "FFFFFFFF" },
+            { "#grey", "FF384049", "FF999999" }, { "#grey2", "FF1A375F", "FFA1A1A1" },
+            { "#navy", "FF39414B", "FF000040" }, { "#link", "FF284466", "FF0050B4" },
+            { "#orange", "FF6F3F10", "FFFF7B00" }, { "#faded", "FF1A375F", "80FF7B00" },
+            { "#imp", "FF39414B", "FF000000" }, { "#inner", "FF1A375F", "FFFFFFFF" },
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(colourOf(run.frame(), c.selector), c.night) << c.selector;
+        run.settings({ 0, false });
+        for (const Case& c : cases)
+            EXPECT_EQ(colourOf(run.frame(), c.selector), c.day) << c.selector;
+        EXPECT_FALSE(run.page->mainFrame()->findFirstElement("#white").attribute("style").contains("important"));
+    });
+}
+
+TEST(StyleRules, LinksClickedOnThisPageTakeTheVisitedColour)
+{
+    transtest::onEngineThread([] {
+        VisitedLinks& links = VisitedLinks::instance();
+        // What the link recorder leaves: a real click adds the ".click"
+        // entry under the page, a script's click() only the address.
+        links.addLink("http://rules.test/", "http://x.test/real");
+        links.addLink("http://rules.test/", "http://x.test/real.click");
+        links.addLink("http://rules.test/", "http://x.test/scripted");
+        links.addLink("http://other.test/", "http://x.test/elsewhere.click");
+        const char* html = "<a id=real href='http://x.test/real'>r</a><a id=scripted href='http://x.test/scripted'>s</a>"
+                           "<a id=elsewhere href='http://x.test/elsewhere'>e</a>";
+        auto inlineColour = [](QWebFrame* f, const char* id) {
+            return f->findFirstElement(QLatin1String(id)).styleProperty("color", QWebElement::InlineStyle);
+        };
+        for (bool night : { false, true }) {
+            HookedPage run({ 0, night });
+            ASSERT_TRUE(run.setHtml(html, QUrl("http://rules.test/")));
+            EXPECT_EQ(colourOf(run.frame(), "#real"), night ? "FF500050" : "FF800080");
+            // Written colours are what page scripts can read: the engine's
+            // visited state of other links never shows in them.
+            EXPECT_EQ(inlineColour(run.frame(), "#scripted"), night ? "rgb(40, 68, 102)" : "");
+            EXPECT_EQ(inlineColour(run.frame(), "#elsewhere"), night ? "rgb(40, 68, 102)" : "");
+            EXPECT_EQ(run.frame()->evaluateJavaScript("getComputedStyle(document.getElementById('scripted')).color").toString(),
+                night ? "rgb(40, 68, 102)" : "rgb(0, 80, 180)");
+        }
+        links.clear();
+    });
+}
+
+TEST(StyleRules, NightColoursOfTheOwnPages)
+{
+    transtest::onEngineThread([] {
+        const char* html = "<div id=block onclick='1'><span id=in>a</span></div><div id=plain style='color:#f00'>b</div>";
+        HookedPage navi({ 0, true });
+        ASSERT_TRUE(navi.setHtml(html, QUrl("ext:lp:lp_navi")));
+        EXPECT_EQ(colourOf(navi.frame(), "#in"), "FF6C7A8A");
+        EXPECT_EQ(colourOf(navi.frame(), "#plain"), "FF424A52");
+        HookedPage sidebar({ 0, true });
+        ASSERT_TRUE(sidebar.setHtml(html, QUrl("EXT:LP:SL_SIDEBAR_ANDROID")));
+        EXPECT_EQ(colourOf(sidebar.frame(), "#plain"), "FF6C7A8A");
+    });
+}
+
+TEST(StyleRules, DayWithImagesOffInvertsTextOnItsOwnColour)
+{
+    transtest::onEngineThread([] {
+        const char* html = "<div style='background:#101010'><p id=dark style='color:#000'>d</p></div>"
+                           "<div style='background:#fff'><p id=light style='color:#000'>l</p></div>"
+                           "<p id=none style='color:#f8f8f8'>on the white of the page</p>";
+        for (bool imagesOn : { false, true }) {
+            HookedPage run;
+            run.page->settings()->setAttribute(QWebSettings::AutoLoadImages, imagesOn);
+            ASSERT_TRUE(run.setHtml(html, QUrl("http://rules.test/")));
+            EXPECT_EQ(colourOf(run.frame(), "#dark"), imagesOn ? "FF000000" : "FFFFFFFF");
+            EXPECT_EQ(colourOf(run.frame(), "#light"), "FF000000");
+            EXPECT_EQ(colourOf(run.frame(), "#none"), imagesOn ? "FFF8F8F8" : "FF070707");
+        }
+    });
+}
+
+TEST(StyleRules, TinyImagesCollapseOnlyOnTheMakersImageHosts)
+{
+    transtest::onEngineThread([] {
+        struct Case {
+            const char* base;
+            int height;
+        };
+        const Case cases[] = {
+            { "http://news.test/", 1 },
+            { "http://img.brisenda.net/", 0 },
+            { "http://PIC.brisenda.com/", 0 },
+        };
+        for (const Case& c : cases) {
+            PageRun run;
+            ASSERT_TRUE(run.setHtml("<img id=i height=1 width=5 src='data:image/gif;base64,R0lGODlhAQABAAAAACw='>"
+                                    "<img id=j height=3 width=5 src='data:image/gif;base64,R0lGODlhAQABAAAAACw='>",
+                QUrl(c.base)));
+            StylePass pass;
+            StylePass::Inputs in;
+            in.tinyImageHostSuffixes = QStringList { "img.brisenda.net" };
+            in.tinyImageHostPrefixes = QStringList { "pic.brisenda." };
+            pass.run(*run.page->mainFrame(), in);
+            EXPECT_EQ(css(run.page->mainFrame(), "#i", "height"), QString("%1px").arg(c.height)) << c.base;
+            EXPECT_EQ(css(run.page->mainFrame(), "#j", "height"), "3px") << c.base;
+        }
+    });
+}
+
+TEST(StyleRules, CssColoursParse)
+{
+    EXPECT_EQ(StylePass::parseCssColour("rgb(1, 2, 3)"), qRgb(1, 2, 3));
+    EXPECT_EQ(StylePass::parseCssColour("rgba(255, 123, 0, 0.5)"), qRgba(255, 123, 0, 128));
+    EXPECT_EQ(StylePass::parseCssColour("transparent"), 0u);
+    EXPECT_EQ(StylePass::parseCssColour("rgba(0, 0, 0, 0)"), 0u);
+    EXPECT_EQ(StylePass::parseCssColour("red"), std::nullopt);
+}
+
+} // namespace

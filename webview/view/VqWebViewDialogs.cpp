@@ -1,0 +1,473 @@
+#include "webview/view/VqWebView.h"
+
+#include "foundation/bus/CommandMessage.h"
+#include "foundation/bus/GlobalController.h"
+#include "foundation/files/AppInfoUtil.h"
+#include "foundation/thread/CoreThreadContext.h"
+#include "foundation/thread/ShellCommand.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Font.h"
+#include "platform/ui/controls/ImageEncoding.h"
+#include "platform/ui/controls/PhotoLibrary.h"
+#include "platform/ui/controls/TextField.h"
+#include "port/window/WindowCommands.h"
+#include "webview/view/VqWebContentView.h"
+#include "webview/view/VqWebViewDelegate.h"
+#include "webview/view/UIGridScrollView.h"
+#include "webview/view/WebViewWrapper.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+
+// What the tab shows for its engine window: script dialogs, the save-password
+// offer, the browser's menus through the menu host, and the photo picker for
+// file inputs.
+
+namespace {
+
+enum AlertTag { SavePasswordTag = 100, ScriptAlertTag = 101, ScriptConfirmTag = 102, ScriptPromptTag = 103 };
+constexpr int PromptFieldTag = 3;
+constexpr qsizetype MaxUploadBytes = 1048576;
+// Seconds between 1970-01-01 and 2001-01-01.
+constexpr double ReferenceDateOffset = 978307200.0;
+constexpr double FreeCopyMenuWidth = 122;
+constexpr double FreeCopyMenuHeight = 56;
+
+// The tab the shared context menu calls back; cleared when that tab goes.
+VqWebView* g_contextMenuTarget = nullptr;
+
+const QString& appTitle()
+{
+    static const QString title = QStringLiteral("Brisenda");
+    return title;
+}
+
+const QString& productTitle()
+{
+    static const QString title = QStringLiteral("Brisenda浏览器HD");
+    return title;
+}
+
+DialogRecord* dialogOf(const ReentryThreadCmd* command)
+{
+    auto* main = static_cast<const MainCommand*>(command);
+    ShellCommand* record = main ? main->mainThreadCmd() : nullptr;
+    return record ? static_cast<DialogRecord*>(record->payload) : nullptr;
+}
+
+} // namespace
+
+void VqWebView::showAlert(ui::RefPtr<ui::AlertView> alert)
+{
+    m_alerts.erase(std::remove_if(m_alerts.begin(), m_alerts.end(), [](const auto& a) { return !a->isVisible(); }), m_alerts.end());
+    m_alerts.push_back(alert);
+    alert->show();
+}
+
+// ---- Script dialogs ----
+
+void VqWebView::showModalMessageBox(const QString& message, int kind, MainCommand* command)
+{
+    if (!command)
+        return;
+    std::shared_ptr<ReentryThreadCmd> held = command->shared_from_this();
+    held->setAsyncResponse(true);
+    if (kind < 0 || kind > 2) {
+        held->finished();
+        return;
+    }
+    if (m_modalMessageCmd) {
+        // One dialog per tab: the engine asks again only once answered.
+        held->finished();
+        return;
+    }
+    m_modalMessageCmd = held;
+    ui::RefPtr<ui::AlertView> alert;
+    switch (kind) {
+    case 0:
+        alert = ui::makeRef<ui::AlertView>(appTitle(), message, this, QString(), QStringList { QStringLiteral("确定") });
+        alert->setTag(ScriptAlertTag);
+        break;
+    case 1:
+        alert = ui::makeRef<ui::AlertView>(appTitle(), message, this, QStringLiteral("取消"), QStringList { QStringLiteral("确定") });
+        alert->setTag(ScriptConfirmTag);
+        break;
+    default: {
+        alert = ui::makeRef<ui::AlertView>(appTitle(), message + QStringLiteral("\r\n\r\n\r\n"), this, QStringLiteral("取消"),
+                                           QStringList { QStringLiteral("确定") });
+        alert->setTag(ScriptPromptTag);
+        auto field = ui::makeRef<ui::TextField>(ui::Rect(0, 0, 0, 25));
+        field->setTag(PromptFieldTag);
+        field->setAutoresizingMask(ui::AutoresizingFlexibleTopMargin);
+        field->setFont(ui::Font::systemFontOfSize(14));
+        field->setBorderStyle(ui::TextBorderStyle::Bezel);
+        field->setBackgroundColor(ui::whiteColor());
+        const DialogRecord* dialog = dialogOf(held.get());
+        field->setText(dialog ? dialog->defaultText : QString());
+        alert->addSubview(field);
+        break;
+    }
+    }
+    m_modalAlert = alert;
+    showAlert(alert);
+    if (kind == 2) {
+        if (ui::View* field = alert->viewWithTag(PromptFieldTag))
+            field->becomeFirstResponder();
+    }
+}
+
+void VqWebView::willPresentAlertView(ui::AlertView& alert)
+{
+    if (alert.tag() != ScriptPromptTag)
+        return;
+    ui::View* field = alert.viewWithTag(PromptFieldTag);
+    ui::View* label = alert.viewWithTag(ui::AlertView::MessageTag);
+    if (!field || !label)
+        return;
+    field->setFrame(ui::Rect(10, label->frame().y() - 30, alert.frame().width() - 20, field->frame().height()));
+}
+
+void VqWebView::answerModalMessage(int button, const QString& text)
+{
+    std::shared_ptr<ReentryThreadCmd> command = std::move(m_modalMessageCmd);
+    m_modalMessageCmd.reset();
+    m_modalAlert = nullptr;
+    if (!command)
+        return;
+    // The record is gone when the window closed meanwhile; the command
+    // still finishes so the bridge can release it.
+    if (DialogRecord* dialog = dialogOf(command.get()); dialog && dialog->result) {
+        dialog->result->accepted = button;
+        dialog->result->text = text;
+    }
+    command->finished();
+}
+
+void VqWebView::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index)
+{
+    switch (alert.tag()) {
+    case SavePasswordTag:
+        if (m_webView)
+            m_webView->setFormAutoFillOption(index);
+        break;
+    case ScriptAlertTag:
+    case ScriptConfirmTag:
+        if (&alert == m_modalAlert.get())
+            answerModalMessage(index, QString());
+        break;
+    case ScriptPromptTag:
+        if (&alert == m_modalAlert.get()) {
+            auto* field = dynamic_cast<ui::TextField*>(alert.viewWithTag(PromptFieldTag));
+            answerModalMessage(index, field ? field->text() : QString());
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void VqWebView::closeDialogs()
+{
+    // A dialog still open is answered "cancelled" first: the engine thread
+    // leaves the page's script before the window goes.
+    if (ui::RefPtr<ui::AlertView> alert = m_modalAlert) {
+        answerModalMessage(0, QString());
+        alert->setDelegate(nullptr);
+        alert->dismissWithClickedButtonIndex(0, false);
+    } else if (m_modalMessageCmd) {
+        answerModalMessage(0, QString());
+    }
+    for (const auto& alert : m_alerts)
+        alert->setDelegate(nullptr);
+    m_alerts.clear();
+    if (m_uploadImagePopoverController) {
+        m_uploadImagePopoverController->setDelegate(nullptr);
+        m_uploadImagePopoverController->dismissPopoverAnimated(false);
+        m_uploadImagePopoverController = nullptr;
+    }
+    if (m_imagePicker) {
+        m_imagePicker->setDelegate(nullptr);
+        m_imagePicker = nullptr;
+    }
+    if (m_popupMenu) {
+        m_popupMenu->dismiss();
+        m_popupMenu.reset();
+    }
+    hideFreelyCopyMenu();
+    m_imageViewer.reset();
+    m_propertyPopover.reset();
+    if (g_contextMenuTarget == this) {
+        WebViewMenuHost::get().setContextMenuDelegate(nullptr);
+        g_contextMenuTarget = nullptr;
+    }
+}
+
+// ---- Save-password offer ----
+
+void VqWebView::showSaveConfirmDialog(int overwrite)
+{
+    const QString message = overwrite == 1 ? QStringLiteral("是否覆盖保存的密码") : QStringLiteral("是否保存密码，下次不用再次输入");
+    auto alert = ui::makeRef<ui::AlertView>(productTitle(), message, this, QString(),
+                                            QStringList { QStringLiteral("否"), QStringLiteral("是") });
+    alert->setTag(SavePasswordTag);
+    showAlert(alert);
+}
+
+// ---- Context menu and what it opens ----
+
+void VqWebView::showContextMenu(const ContextMenuRecord& menu)
+{
+    IWebViewMenuHost& host = WebViewMenuHost::get();
+    host.setContextMenuDelegate(this);
+    g_contextMenuTarget = this;
+    CoreThreadContext::instance().setContextMenuView(m_webView ? m_webView->commandHandler() : nullptr);
+    // The item list leads the menu data: without items there is no menu.
+    if (menu.items.empty())
+        return;
+    host.showContextMenuAtPoint(m_webContentView->longPressLocation(), menu, m_webScrollView.get(), isInHomePage());
+    if (GlobalController* global = GlobalController::instance())
+        global->bringBrightnessViewToFront();
+}
+
+void VqWebView::onContextMenuViewProperty()
+{
+    if (!m_webView)
+        return;
+    QStringList data;
+    for (const std::optional<QString>& row : m_webView->pageProperties())
+        data.push_back(row.value_or(QString()));
+    if (!m_propertyPopover)
+        m_propertyPopover = WebViewMenuHost::get().makePropertyPopover();
+    if (!m_propertyPopover)
+        return;
+    m_propertyPopover->showPropertyAtPoint(m_webContentView->longPressLocation(), data, m_webScrollView.get());
+    if (GlobalController* global = GlobalController::instance())
+        global->bringBrightnessViewToFront();
+}
+
+void VqWebView::onContextMenuSaveImage()
+{
+    if (m_webView)
+        m_webView->contextMenuItem(209);
+}
+
+void VqWebView::imageViewerSaveImage()
+{
+    onContextMenuSaveImage();
+}
+
+void VqWebView::onContextMenuViewImage()
+{
+    if (m_webView)
+        m_webView->contextMenuItem(211);
+}
+
+void VqWebView::openUrlInBackgroundWindow(const QString& url)
+{
+    if (m_delegate)
+        m_delegate->requestOpenInBackground(*this, url);
+}
+
+void VqWebView::openUrlInNewWindow(const QString& url)
+{
+    if (m_delegate)
+        m_delegate->requestOpenInNewWindow(*this, url);
+}
+
+void VqWebView::contextMenuSaveImage(const QImage& image)
+{
+    QString error;
+    const QString saved = ui::PhotoLibrary::shared().saveImage(image, &error);
+    auto alert = ui::makeRef<ui::AlertView>(QString(), saved.isEmpty() ? QStringLiteral("保存失败") : QStringLiteral("保存成功"), nullptr,
+                                            QStringLiteral("OK"));
+    showAlert(alert);
+}
+
+void VqWebView::showContextMenuImageView(const QImage& image, const QString& url)
+{
+    if (!m_imageViewer) {
+        GlobalController* global = GlobalController::instance();
+        m_imageViewer = WebViewMenuHost::get().makeImageViewer(global ? global->theView() : nullptr, this);
+    }
+    if (m_imageViewer)
+        m_imageViewer->showImage(image, url);
+}
+
+void VqWebView::onContextMenuEditNavi(const QString& editType, const QString& title, const QString& url, int pos)
+{
+    if (editType == QLatin1String("lock_navi")) {
+        lockMyNaviAt(pos);
+    } else if (editType == QLatin1String("unlock_navi")) {
+        unlockMyNaviAt(pos);
+    } else if (editType == QLatin1String("del_navi_from_icon")) {
+        removeMyNaviAt(pos);
+    } else if (GlobalController* global = GlobalController::instance()) {
+        auto message = CommandMessage::make(QStringLiteral("MyNavi.edit"));
+        message->set(QStringLiteral("editType"), editType);
+        message->set(QStringLiteral("url"), url);
+        message->set(QStringLiteral("title"), title);
+        message->set(QStringLiteral("pos"), QString::asprintf("%d", pos));
+        global->postMessage(message, QStringLiteral("MyNavi"));
+    }
+}
+
+// ---- Select popover ----
+
+void VqWebView::showPopupMenu(const PopupMenuRecord& popup)
+{
+    if (m_popupMenu && m_popupMenu->popupId() != popup.popupId)
+        m_popupMenu.reset();
+    if (!m_popupMenu) {
+        PopupMenuActions actions;
+        const int id = popup.popupId;
+        WebViewWrapper* wrapper = m_webView;
+        actions.choose = [wrapper, id](int row) { wrapper->choosePopupRow(row, id); };
+        actions.hide = [this] { hidePopupMenu(); };
+        m_popupMenu = WebViewMenuHost::get().makePopupMenu(popup, std::move(actions));
+        if (!m_popupMenu)
+            return;
+    }
+    const double zoom = getCurrentScale();
+    const ui::Point origin = coreToViewPoint(ui::Point(popup.rect.x(), popup.rect.y()));
+    m_popupMenu->setRect(ui::Rect(origin, ui::Size(popup.rect.width() * zoom, popup.rect.height() * zoom)), this);
+    if (GlobalController* global = GlobalController::instance())
+        global->bringBrightnessViewToFront();
+}
+
+void VqWebView::hidePopupMenu()
+{
+    if (m_popupMenu)
+        m_popupMenu->dismiss();
+}
+
+// ---- Free-copy menu ----
+
+void VqWebView::showFreelyCopyMenu(ui::Point position, bool arrowAtUp, double offset)
+{
+    if (!m_freelyCopyMenu) {
+        m_freelyCopyMenu = WebViewMenuHost::get().makeFreeCopyMenu();
+        if (!m_freelyCopyMenu)
+            return;
+        // Last in the scroll view: above the page and its overlay fields.
+        m_webScrollView->addSubview(ui::RefPtr<ui::View>(m_freelyCopyMenu->view()));
+        m_freelyCopyMenu->setMenuDelegate(this);
+    }
+    ui::View* menu = m_freelyCopyMenu->view();
+    const double x = (offset >= 0 ? position.x() - offset : position.x() - FreeCopyMenuWidth / 2) + FreeCopyMenuWidth / 2;
+    const double y = (arrowAtUp ? position.y() : position.y() - FreeCopyMenuHeight) + FreeCopyMenuHeight / 2;
+    menu->setCenter(ui::Point(x, y));
+    m_freelyCopyMenu->show();
+    // The origin is in engine units and scaled by the zoom, as the engine
+    // places it.
+    const double zoom = getCurrentScale();
+    const ui::Point origin = menu->frame().topLeft();
+    menu->setFrame(ui::Rect(origin.x() * zoom, origin.y() * zoom, FreeCopyMenuWidth, FreeCopyMenuHeight));
+    m_freelyCopyMenu->setDirectionUp(arrowAtUp);
+}
+
+void VqWebView::hideFreelyCopyMenu()
+{
+    if (!m_freelyCopyMenu)
+        return;
+    m_freelyCopyMenu->setMenuDelegate(nullptr);
+    if (ui::View* menu = m_freelyCopyMenu->view())
+        menu->removeFromSuperview();
+    m_freelyCopyMenu.reset();
+}
+
+void VqWebView::onFreeCopyMenuClicked(int tag)
+{
+    if (m_webView && (tag == 100 || tag == 101))
+        m_webView->freeCopyMenuAction(tag);
+}
+
+// ---- Photo picker for file inputs ----
+
+void VqWebView::pictureNotChosen()
+{
+    // The engine waits in the file chooser until it hears 80.
+    if (m_webView)
+        m_webView->fileChosen(QString());
+}
+
+bool VqWebView::startPicturePickerPointToRect(const ui::Rect& rect)
+{
+    if (!ui::ImagePickerController::isSourceTypeAvailable(ui::ImagePickerSourceType::SavedPhotosAlbum)) {
+        pictureNotChosen();
+        return false;
+    }
+    if (m_uploadImagePopoverController) {
+        // An older picker still open ends without a pick of its own.
+        m_uploadImagePopoverController->setDelegate(nullptr);
+        m_uploadImagePopoverController->dismissPopoverAnimated(false);
+    }
+    if (m_imagePicker)
+        m_imagePicker->setDelegate(nullptr);
+    m_imagePicker = ui::makeRef<ui::ImagePickerController>();
+    m_imagePicker->setSourceType(ui::ImagePickerSourceType::SavedPhotosAlbum);
+    m_imagePicker->setMediaTypes(ui::ImagePickerController::availableMediaTypesForSourceType(ui::ImagePickerSourceType::SavedPhotosAlbum));
+    m_imagePicker->setAllowsEditing(false);
+    m_imagePicker->setDelegate(this);
+    m_uploadImagePopoverController = ui::makeRef<ui::PopoverController>(m_imagePicker);
+    m_uploadImagePopoverController->setDelegate(this);
+    // The field's rectangle comes in engine units; the popover points at it
+    // in the scroll view.
+    const double zoom = getCurrentScale();
+    const ui::Rect anchor(rect.x() * zoom, rect.y() * zoom, rect.width() * zoom, rect.height() * zoom);
+    m_uploadImagePopoverController->presentPopoverFromRect(anchor, m_webScrollView.get(), ui::PopoverArrowDirectionUp, true);
+    if (GlobalController* global = GlobalController::instance())
+        global->bringBrightnessViewToFront();
+    return true;
+}
+
+void VqWebView::imagePickerDidCancel(ui::ImagePickerController&)
+{
+    if (m_uploadImagePopoverController)
+        m_uploadImagePopoverController->dismissPopoverAnimated(true);
+    pictureNotChosen();
+}
+
+void VqWebView::imagePickerDidFinishPickingMedia(ui::ImagePickerController&, const ui::PickedMedia& media)
+{
+    const QImage& image = !media.editedImage.isNull() ? media.editedImage : media.originalImage;
+    processEncodedImage(ui::imageJPEGRepresentation(image, 0.7));
+    if (m_uploadImagePopoverController)
+        m_uploadImagePopoverController->dismissPopoverAnimated(true);
+}
+
+void VqWebView::popoverControllerDidDismissPopover(ui::PopoverController& popover)
+{
+    // A touch outside the picker picks nothing.
+    if (&popover == m_uploadImagePopoverController.get())
+        pictureNotChosen();
+}
+
+void VqWebView::processEncodedImage(const QByteArray& jpeg)
+{
+    if (jpeg.isEmpty()) {
+        pictureNotChosen();
+        return;
+    }
+    if (jpeg.size() > MaxUploadBytes) {
+        showAlert(ui::makeRef<ui::AlertView>(productTitle(), QStringLiteral("您所选择图片太大，请重新选择。"), nullptr,
+                                             QStringLiteral("确定")));
+        pictureNotChosen();
+        return;
+    }
+    QString documents = AppInfoUtil::instance().documentsPath();
+    if (!documents.endsWith(QLatin1Char('/')))
+        documents += QLatin1Char('/');
+    const QString folder = documents + QStringLiteral("Library/temp");
+    const QString path = folder + QString::asprintf("/TIMG_%.5lf.JPG", platform::Clock::now() - ReferenceDateOffset);
+    QFile file(path);
+    if (!QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size() || !file.flush()) {
+        file.close();
+        file.remove();
+        pictureNotChosen();
+        return;
+    }
+    file.close();
+    if (m_webView)
+        m_webView->fileChosen(path);
+}
