@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the built-in skin's core images (plain shapes of our own) as PNG.
+"""Draws the built-in skin's images (plain shapes of our own) as PNG.
 
 Run from the repository root: python3 scripts/make_theme_images.py
 """
@@ -153,9 +153,6 @@ def main():
     png("freecopy_border_right.png", 14, 32, lambda x, y: bar if math.hypot(x - 7, y - 26) <= 6 or (6 <= x <= 8 and y <= 26) else CLEAR)
     png("magnifier.png", 120, 120, lambda x, y: (120, 120, 120, 255) if 57 <= math.hypot(x - 60, y - 60) <= 60 else CLEAR)
     png("locator.png", 20, 24, lambda x, y: bar if math.hypot(x - 10, y - 14) <= 9 or near_line(x, y, 10, 0, 10, 6, 1.2) else CLEAR)
-
-
-COMMON = os.path.join("res", "Themes", "Common", "Images")
 
 
 def vertical(top, bottom, h, border=None):

@@ -2,6 +2,7 @@
 
 #include "browser/rezud/RezudController.h"
 #include "browser/searchbar/SearchbarController.h"
+#include "browser/switcher/ThumbnailView.h"
 #include "browser/tabbar/PageTabBarViewController.h"
 #include "browser/toolbar/ToolbarController.h"
 #include "foundation/bus/GlobalController.h"
@@ -14,10 +15,7 @@ void registerChromeControllers()
     PageTabBarViewController::registerControllerClass();
     ToolbarController::registerControllerClass();
     SearchbarController::registerControllerClass();
-    // The other views of the chrome register here, each from its own folder:
-    // "QuickPanel", "PageTurn" and "Education" with
-    // GlobalController::registerControllerClass, the thumbnails switcher
-    // with RezudController::switcherMaker(), the bubble tips with
-    // IWebViewAgent::tipPresenter() and the new-page tip with
-    // PageManageViewController::newPageTipPresenter().
+    RezudController::switcherMaker() = [] { return platform::RefPtr<SwitcherView>(platform::makeRef<ThumbnailView>()); };
+    // "QuickPanel", "PageTurn" and "Education" and the tips register with
+    // the page controllers (registerPageControllers).
 }

@@ -1,4 +1,6 @@
 #include "browserdata/agents/BrowserShellSeams.h"
+#include "browserdata/agents/SearchbarAgent.h"
+#include "browser/data/ISearchEngines.h"
 
 #include "browser/agents/VqWebViewAgent.h"
 #include "browser/data/IAddressCompletion.h"
@@ -87,7 +89,36 @@ private:
     }
 };
 
+// The search bar's engines and history: the shared search-engine agent.
+class SearchSeam : public ISearchEngines {
+public:
+    int engineCount() override { return agent()->engineCount(); }
+    QString nameAtIndex(int index) override { return agent()->nameAtIndex(index); }
+    std::optional<QString> hrefAtIndex(int index) override
+    {
+        const QString href = agent()->hrefAtIndex(index);
+        if (href.isNull())
+            return std::nullopt; // no engine at the index
+        return href;
+    }
+    platform::RefPtr<ui::Image> iconAtIndex(int index) override { return agent()->iconAtIndex(index); }
+    int searchHistoryCount() override { return agent()->searchHistoryCount(); }
+    QString historyAtIndex(int index) override { return agent()->historyAtIndex(index); }
+    void addHistory(const QString& text) override { agent()->addHistory(text); }
+    void release() { m_agent = nullptr; }
+
+private:
+    SearchbarAgent* agent()
+    {
+        if (!m_agent)
+            m_agent = SearchbarAgent::standardSearchbarAgent();
+        return m_agent.get();
+    }
+    platform::RefPtr<SearchbarAgent> m_agent;
+};
+
 SettingSeam s_settings;
+SearchSeam s_search;
 HistorySeam s_history;
 CompletionSeam s_completion;
 PagesSeam s_pages;
@@ -99,6 +130,7 @@ void installBrowserShellSeams()
     ISettingAgent::setStandard(&s_settings);
     IHistoryRecorder::setStandard(&s_history);
     IAddressCompletion::setStandard(&s_completion);
+    ISearchEngines::setStandard(&s_search);
     SettingAgent::setPages(&s_pages);
 }
 
@@ -107,7 +139,9 @@ void removeBrowserShellSeams()
     ISettingAgent::setStandard(nullptr);
     IHistoryRecorder::setStandard(nullptr);
     IAddressCompletion::setStandard(nullptr);
+    ISearchEngines::setStandard(nullptr);
     SettingAgent::setPages(nullptr);
+    s_search.release();
     s_history.release();
     s_completion.release();
 }

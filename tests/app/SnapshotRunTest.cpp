@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <algorithm>
@@ -126,10 +127,13 @@ protected:
     {
         ASSERT_TRUE(peer.start(scratch.file("requests.log"), {}, { "--with", "chrome_behaviours" })) << peer.error();
     }
-    // One run on a fresh data root; the picture under `name`.
+    // One run on a fresh data root whose user has seen the guide already
+    // (it would cover the window); the picture under `name`.
     BrowserRun run(const std::string& path, const std::string& name, const std::string& extra = "")
     {
         testsupport::TempDir data;
+        QDir().mkpath(QString::fromStdString(data.file("Library/Preferences")));
+        std::ofstream(data.file("Library/Preferences/UserDefaults.json")) << "{\"NewUserGuideHasShown\": true}";
         return runBrowserKeepingOutput(scratch, "--data " + data.path() + " " + extra + " --snapshot " + scratch.file(name) + " '" + peer.url(path) + "'");
     }
     QImage picture(const std::string& name) { return QImage(QString::fromStdString(scratch.file(name))); }

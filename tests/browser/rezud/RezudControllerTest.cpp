@@ -1,4 +1,4 @@
-#include "tests/browser/rezud/ChromeTestSupport.h"
+#include "tests/browser/rezud/BarsTestSupport.h"
 
 #include "browser/rezud/VqViewController.h"
 #include "platform/ui/controls/LongPressGestureRecognizer.h"
@@ -8,12 +8,12 @@
 #include <QDir>
 #include <QFile>
 
-using namespace roottest;
+using namespace bartest;
 using ui::InterfaceOrientation;
 
 namespace {
 
-using Rezud = ChromeTest;
+using Rezud = BarsTest;
 
 // The last run's pages as the page manager keeps them.
 void writeLastPage(const QString& folder, int tag, const QString& url, int index, bool active)

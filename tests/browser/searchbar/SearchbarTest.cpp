@@ -1,10 +1,10 @@
-#include "tests/browser/rezud/ChromeTestSupport.h"
+#include "tests/browser/rezud/BarsTestSupport.h"
 
 #include "browser/data/ISearchEngines.h"
 #include "browser/searchbar/SearchUrl.h"
 #include "browser/searchbar/SearchbarController.h"
 
-using namespace roottest;
+using namespace bartest;
 
 namespace {
 
@@ -51,22 +51,22 @@ public:
     platform::RefPtr<ui::Image> icon;
 };
 
-class Searchbar : public ChromeTest {
+class Searchbar : public BarsTest {
 protected:
     void SetUp() override
     {
         SearchbarController::resetIconPolls();
         ISearchEngines::setStandard(&engines);
-        ChromeTest::SetUp();
+        BarsTest::SetUp();
     }
     void installAgentMaker() override
     {
-        ChromeTest::installAgentMaker();
+        BarsTest::installAgentMaker();
         SearchbarController::registerControllerClass();
     }
     void TearDown() override
     {
-        ChromeTest::TearDown();
+        BarsTest::TearDown();
         ISearchEngines::setStandard(nullptr);
     }
     SearchbarController& search() { return *static_cast<SearchbarController*>(bus->getController(QStringLiteral("Searchbar")).get()); }

@@ -1,14 +1,14 @@
-#include "tests/browser/rezud/ChromeTestSupport.h"
+#include "tests/browser/rezud/BarsTestSupport.h"
 
 #include "platform/ui/InputDriver.h"
 
 #include <set>
 
-using namespace roottest;
+using namespace bartest;
 
 namespace {
 
-class TabBar : public ChromeTest {
+class TabBar : public BarsTest {
 protected:
     TabView& strip() { return *tabBar().tabView(); }
     void openPages(int total, bool background = false)

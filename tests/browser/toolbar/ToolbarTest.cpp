@@ -1,12 +1,12 @@
-#include "tests/browser/rezud/ChromeTestSupport.h"
+#include "tests/browser/rezud/BarsTestSupport.h"
 
 #include "platform/ui/InputDriver.h"
 
-using namespace roottest;
+using namespace bartest;
 
 namespace {
 
-using Toolbar = ChromeTest;
+using Toolbar = BarsTest;
 
 TEST_F(Toolbar, TheButtonsFollowTheActivePageOnly)
 {

@@ -10,16 +10,16 @@
 // start-up step left out: the tests call showMainWindow), tab bar, toolbar
 // and address bar, recorders in the other seats, and stand-ins that note
 // size changes for "Searchbar" and "Setting".
-namespace roottest {
+namespace bartest {
 
-class StandInRezud : public RezudController {
+class BarsStandInRezud : public RezudController {
 public:
     void beginInitStep() override { }
 };
 
-class SizeNoter : public pagetest::Recorder {
+class BarsSizeNoter : public pagetest::Recorder {
 public:
-    SizeNoter(QString name, QStringList& log, std::vector<MessagePtr>& messages, QStringList& sizes)
+    BarsSizeNoter(QString name, QStringList& log, std::vector<MessagePtr>& messages, QStringList& sizes)
         : Recorder(name, log, messages), m_name(std::move(name)), m_sizes(sizes) { }
     void sizeChanged() override { m_sizes.push_back(m_name); }
 
@@ -28,7 +28,7 @@ private:
     QStringList& m_sizes;
 };
 
-class ChromeTest : public pagetest::PageTest {
+class BarsTest : public pagetest::PageTest {
 protected:
     void SetUp() override
     {
@@ -42,12 +42,12 @@ protected:
     void installAgentMaker() override
     {
         pagetest::PageTest::installAgentMaker();
-        GlobalController::registerControllerClass(QStringLiteral("Rezud"), [] { return platform::RefPtr<IVqController>(new StandInRezud()); });
+        GlobalController::registerControllerClass(QStringLiteral("Rezud"), [] { return platform::RefPtr<IVqController>(new BarsStandInRezud()); });
         PageTabBarViewController::registerControllerClass();
         ToolbarController::registerControllerClass();
         for (const char* name : { "Searchbar", "Setting" }) {
             const QString n = QLatin1String(name);
-            GlobalController::registerControllerClass(n, [this, n] { return platform::RefPtr<IVqController>(new SizeNoter(n, log, messages, sizes)); });
+            GlobalController::registerControllerClass(n, [this, n] { return platform::RefPtr<IVqController>(new BarsSizeNoter(n, log, messages, sizes)); });
         }
     }
     void TearDown() override
@@ -78,4 +78,4 @@ protected:
     QStringList sizes;
 };
 
-} // namespace roottest
+} // namespace bartest
