@@ -1,6 +1,11 @@
 #include "browser/rezud/ChromeControllers.h"
 
+#include "browser/guide/EducationController.h"
+#include "browser/guide/TipPresenters.h"
+#include "browser/pageturn/PageTurnViewController.h"
+#include "browser/quickpanel/QuickPanelViewController.h"
 #include "browser/rezud/RezudController.h"
+#include "browser/switcher/ThumbnailView.h"
 #include "browser/searchbar/SearchbarController.h"
 #include "browser/tabbar/PageTabBarViewController.h"
 #include "browser/toolbar/ToolbarController.h"
@@ -14,10 +19,9 @@ void registerChromeControllers()
     PageTabBarViewController::registerControllerClass();
     ToolbarController::registerControllerClass();
     SearchbarController::registerControllerClass();
-    // The other views of the chrome register here, each from its own folder:
-    // "QuickPanel", "PageTurn" and "Education" with
-    // GlobalController::registerControllerClass, the thumbnails switcher
-    // with RezudController::switcherMaker(), the bubble tips with
-    // IWebViewAgent::tipPresenter() and the new-page tip with
-    // PageManageViewController::newPageTipPresenter().
+    QuickPanelViewController::registerControllerClass();
+    PageTurnViewController::registerControllerClass();
+    EducationController::registerControllerClass();
+    RezudController::switcherMaker() = [] { return platform::RefPtr<SwitcherView>(platform::makeRef<ThumbnailView>()); };
+    installTipPresenters();
 }

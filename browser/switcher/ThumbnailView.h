@@ -1,5 +1,6 @@
 #pragma once
 #include "browser/pages/IWebViewAgent.h"
+#include "browser/rezud/SwitcherView.h"
 #include "browser/switcher/ThumbnailGroupView.h"
 #include "platform/ui/controls/PageControl.h"
 #include "platform/ui/controls/ScrollView.h"
@@ -7,7 +8,7 @@
 // The page switcher over the whole screen: a strip with a card per page,
 // the active one in the middle at full size. It holds the snapshots of the
 // pages within two places of the centre only.
-class ThumbnailView : public ui::View, public ui::ScrollViewDelegate, public ThumbnailGroupViewDelegate, public IThumbnailDelegate {
+class ThumbnailView : public SwitcherView, public ui::ScrollViewDelegate, public ThumbnailGroupViewDelegate, public IThumbnailDelegate {
 public:
     static constexpr int kContentButtonTag = 200;
     static constexpr double kShrink = 0.8;
@@ -15,7 +16,7 @@ public:
     ThumbnailView();
     ~ThumbnailView() override;
 
-    void sizeChanged();
+    void sizeChanged() override;
     void createGroupViews();
     void adjustGroupViews();
     double getGroupViewWidth() const;

@@ -30,12 +30,6 @@ public:
     ~GlobalController() override;
 
     ui::View* theView() const { return m_rootView.get(); }
-    // The page area: the "PageManager" controller's view, when it exists.
-    ui::View* getPageBackgroundView() const
-    {
-        auto pages = getController(QStringLiteral("PageManager"));
-        return pages ? pages->theView() : nullptr;
-    }
 
     platform::RefPtr<IVqController> acquireController(const QString& name);
     platform::RefPtr<IVqController> getController(const QString& name) const;
