@@ -4,6 +4,7 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -126,10 +127,13 @@ protected:
     {
         ASSERT_TRUE(peer.start(scratch.file("requests.log"), {}, { "--with", "chrome_behaviours" })) << peer.error();
     }
-    // One run on a fresh data root; the picture under `name`.
+    // One run on a fresh data root whose user has seen the first-run guide
+    // (it would cover the window); the picture under `name`.
     BrowserRun run(const std::string& path, const std::string& name, const std::string& extra = "")
     {
         testsupport::TempDir data;
+        std::filesystem::create_directories(data.file("Library/Preferences"));
+        std::ofstream(data.file("Library/Preferences/UserDefaults.json")) << "{\"NewUserGuideHasShown\": true}";
         return runBrowserKeepingOutput(scratch, "--data " + data.path() + " " + extra + " --snapshot " + scratch.file(name) + " '" + peer.url(path) + "'");
     }
     QImage picture(const std::string& name) { return QImage(QString::fromStdString(scratch.file(name))); }
