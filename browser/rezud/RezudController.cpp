@@ -55,6 +55,16 @@ void RezudController::registerControllerClass()
 
 void RezudController::setLaunchUrl(const QString& url) { theLaunchUrl() = url; }
 
+namespace {
+bool& showsGuide()
+{
+    static bool shows = true;
+    return shows;
+}
+} // namespace
+
+void RezudController::setShowsGuide(bool shows) { showsGuide() = shows; }
+
 QString RezudController::launchUrl() { return theLaunchUrl(); }
 
 RezudController::SwitcherMaker& RezudController::switcherMaker()
@@ -108,7 +118,8 @@ void RezudController::showMainWindow()
         }
     }
     send(QStringLiteral("Upgrade.Auto"), QStringLiteral("Upgrade"));
-    send(QStringLiteral("Any.showHidePanel"), QStringLiteral("Education"), true, true);
+    if (showsGuide())
+        send(QStringLiteral("Any.showHidePanel"), QStringLiteral("Education"), true, true);
 }
 
 void RezudController::createBrightnessView()

@@ -23,6 +23,9 @@ public:
     // The address the browser was started with; opened by showMainWindow.
     static void setLaunchUrl(const QString& url);
     static QString launchUrl();
+    // A headless picture of the page has no user to step through the
+    // first-launch guide: it is then not shown (and not marked as seen).
+    static void setShowsGuide(bool shows);
     // Makes the switcher; none registered: a long press opens nothing.
     using SwitcherMaker = std::function<platform::RefPtr<SwitcherView>()>;
     static SwitcherMaker& switcherMaker();

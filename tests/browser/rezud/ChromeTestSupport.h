@@ -10,7 +10,7 @@
 // start-up step left out: the tests call showMainWindow), tab bar, toolbar
 // and address bar, recorders in the other seats, and stand-ins that note
 // size changes for "Searchbar" and "Setting".
-namespace chrometest {
+namespace roottest {
 
 class StandInRezud : public RezudController {
 public:
@@ -78,4 +78,4 @@ protected:
     QStringList sizes;
 };
 
-} // namespace chrometest
+} // namespace roottest

@@ -8,7 +8,7 @@
 #include <QDir>
 #include <QFile>
 
-using namespace chrometest;
+using namespace roottest;
 using ui::InterfaceOrientation;
 
 namespace {

@@ -4,7 +4,7 @@
 #include "browser/searchbar/SearchUrl.h"
 #include "browser/searchbar/SearchbarController.h"
 
-using namespace chrometest;
+using namespace roottest;
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <set>
 
-using namespace chrometest;
+using namespace roottest;
 
 namespace {
 

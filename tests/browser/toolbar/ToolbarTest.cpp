@@ -2,7 +2,7 @@
 
 #include "platform/ui/InputDriver.h"
 
-using namespace chrometest;
+using namespace roottest;
 
 namespace {
 
