@@ -6,12 +6,12 @@
 namespace {
 
 // The switcher as the root controller opens and removes it.
-class SwitcherOpening : public chrometest::ChromeTest {
+class SwitcherOpening : public roottest::ChromeTest {
 protected:
     void TearDown() override
     {
         driver.reset();
-        chrometest::ChromeTest::TearDown();
+        roottest::ChromeTest::TearDown();
     }
     std::unique_ptr<ui::InputDriver> driver;
 };
