@@ -81,7 +81,37 @@ std::unique_ptr<IResponseBodyRewrite> DocumentFlagsRewriter::begin(ResponseConte
     return std::make_unique<PrescanRewrite>(frame, &record);
 }
 
+std::unique_ptr<IResponseBodyRewrite> ImageSizeRewriter::begin(ResponseContext& context)
+{
+    if (context.request.role == RequestRole::Document || !context.request.frame || !context.response
+        || !context.mimeType.startsWith(QLatin1String("image/")))
+        return nullptr;
+    bool number = false;
+    const qulonglong value = context.response->httpHeaderField(QStringLiteral("image-orig-size")).trimmed().toULongLong(&number);
+    if (!number || value == 0 || value > 0xffffffffULL)
+        return nullptr;
+    if (FrameRecord* record = FrameRecords::instance().current(context.request.frame))
+        record->originalImageSizes.insert(QString::fromLatin1(context.url.toEncoded()), QSize(int(value & 0xffff), int(value >> 16)));
+    return nullptr;
+}
+
 namespace DocumentFlags {
+
+void applyOriginalImageSizes(QWebFrame* frame)
+{
+    const FrameRecord* record = frame ? FrameRecords::instance().current(frame) : nullptr;
+    if (!record || record->originalImageSizes.isEmpty())
+        return;
+    for (QWebElement image : frame->findAllElements(QStringLiteral("img"))) {
+        const QUrl source = frame->baseUrl().resolved(QUrl(image.attribute(QStringLiteral("src"))));
+        const auto it = record->originalImageSizes.constFind(QString::fromLatin1(source.toEncoded()));
+        if (it == record->originalImageSizes.constEnd() || image.hasAttribute(QStringLiteral("width"))
+            || image.hasAttribute(QStringLiteral("height")))
+            continue;
+        image.setAttribute(QStringLiteral("width"), QString::number(it->width()));
+        image.setAttribute(QStringLiteral("height"), QString::number(it->height()));
+    }
+}
 
 void setMobilePage(QWebFrame* frame, FrameRecord* record, bool on)
 {

@@ -14,7 +14,16 @@ public:
     std::unique_ptr<IResponseBodyRewrite> begin(ResponseContext& context) override;
 };
 
+// Images the compression proxy scaled down keep their unscaled size: the
+// "image-orig-size" field (height in the high 16 bits, width in the low).
+class ImageSizeRewriter : public IResponseRewriter {
+public:
+    std::unique_ptr<IResponseBodyRewrite> begin(ResponseContext& context) override;
+};
+
 namespace DocumentFlags {
+// Sizes the frame's images whose unscaled size is known and which give none.
+void applyOriginalImageSizes(QWebFrame* frame);
 // Marks a mobile page (clearing the small-page flag); the record is the
 // frame's current or pending one (others are left alone).
 void setMobilePage(QWebFrame* frame, FrameRecord* record, bool on);

@@ -15,6 +15,8 @@ void installEngineHooks()
     IPageHooks::setFactory([](WebPageVq& page) { return std::make_unique<PageHooksVq>(page); });
     static DocumentFlagsRewriter* flags = new DocumentFlagsRewriter;
     ResponseRewriters::add(10, flags);
+    static ImageSizeRewriter* sizes = new ImageSizeRewriter;
+    ResponseRewriters::add(20, sizes);
     DocumentFlags::installListener();
     PageHooksBundle::registerReport(QStringLiteral("linkActivated"), { QMetaType::QString, QMetaType::Bool },
         [](QWebFrame* frame, const QVariantList& args) {

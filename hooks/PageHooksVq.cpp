@@ -52,8 +52,10 @@ void followFrame(QWebFrame* frame)
 {
     QPointer<QWebFrame> guarded(frame);
     QObject::connect(frame, &QWebFrame::loadFinished, frame, [guarded] {
-        if (guarded)
-            DocumentFlags::applyLoadedMetas(guarded);
+        if (!guarded)
+            return;
+        DocumentFlags::applyLoadedMetas(guarded);
+        DocumentFlags::applyOriginalImageSizes(guarded);
     });
 }
 

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 #include <cstdint>
@@ -46,6 +47,8 @@ struct FrameRecord {
     int httpStatus = 0;
     bool hadResponse = false; // false for documents set as content
     bool errorPage = false;   // the browser's error page
+    // Unscaled sizes of images the proxy scaled down ("image-orig-size"), by address.
+    QHash<QString, QSize> originalImageSizes;
 
     std::shared_ptr<void> extras[int(Slot::Count)];
 

@@ -30,7 +30,6 @@ public:
     ~GlobalController() override;
 
     ui::View* theView() const { return m_rootView.get(); }
-
     platform::RefPtr<IVqController> acquireController(const QString& name);
     platform::RefPtr<IVqController> getController(const QString& name) const;
     // Takes the controller out of the registry, alive until the current event ends.

@@ -112,4 +112,18 @@ TEST_F(CacheHooksTest, AFailedIconStoresNothingAndACurrentOneIsNotFetchedAgain)
     EXPECT_EQ(loggedAt(QStringLiteral("/hk/icon?status=203")).size(), 1);
 }
 
+TEST_F(CacheHooksTest, AnImageScaledByTheProxyTakesItsUnscaledSize)
+{
+    const QString image = QStringLiteral("/hk/page?type=image/png&icon=1&h=image-orig-size:%1").arg(300 * 65536 + 320);
+    const QString sized = QStringLiteral("/hk/page?type=image/png&icon=1&name=own&h=image-orig-size:%1").arg(300 * 65536 + 320);
+    const QString page = QStringLiteral("/hk/page?body=") + QString::fromLatin1(QUrl::toPercentEncoding(
+        QStringLiteral("<img id=a src='%1'><img id=b width=10 src='%2'>").arg(image, sized)));
+    transtest::onEngineThread([&] {
+        Page run;
+        ASSERT_TRUE(run.load(url(page.toStdString())));
+        EXPECT_EQ(run.eval("var a = document.getElementById('a'); a.offsetWidth + 'x' + a.offsetHeight").toString(), QLatin1String("320x300"));
+        EXPECT_EQ(run.eval("document.getElementById('b').offsetWidth").toInt(), 10);
+    });
+}
+
 } // namespace

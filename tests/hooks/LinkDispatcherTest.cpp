@@ -316,6 +316,30 @@ TEST_F(LinkDispatcherTest, TheLinkPolicyOpensANewPageExceptFromTheErrorPage)
     EXPECT_EQ(wrapper.count(wcmd::NewWindow), 0);
 }
 
+TEST_F(LinkDispatcherTest, TheProxysDirectModeEnablesNoScriptOnPagesItDidNotServe)
+{
+    testsupport::TempDir logs;
+    testsupport::HttpPeer peer;
+    ASSERT_TRUE(peer.start(logs.file("requests.jsonl"), std::string(BRISENDA_SOURCE_DIR) + "/tests/fixtures/hooks", { "--with", "hooks_behaviours" }));
+    CWebView* window = open();
+    settings->setValue(settingId("EnableJavaScript"), QStringLiteral("0"));
+    settle();
+    const QString address = QString::fromStdString(peer.url("/hk/page?h=vqm-data-mode:0&body=")) + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("<script>document.title='ran'</script><p>x</p>")));
+    QString title = QStringLiteral("?");
+    onEngine([&] {
+        bool finished = false;
+        auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
+        window->loadURL(address);
+        serveEngineUntil([&] { return finished; });
+        QObject::disconnect(connection);
+        title = window->page()->mainFrame()->title();
+        const FrameRecord* record = FrameRecords::instance().current(window->page()->mainFrame());
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->dataMode, QLatin1String("0"));
+    });
+    EXPECT_NE(title, QLatin1String("ran"));
+}
+
 struct CountingCacheControl : IEngineCacheControl {
     int decoded = 0, now = 0, pages = 0;
     void pruneDecodedData() override { ++decoded; }
