@@ -1,10 +1,6 @@
 #include "browser/agents/PageControllers.h"
 
 #include "browser/addressbar/AddressbarController.h"
-#include "browser/guide/EducationController.h"
-#include "browser/guide/TipPresenters.h"
-#include "browser/pageturn/PageTurnViewController.h"
-#include "browser/quickpanel/QuickPanelViewController.h"
 #include "browser/agents/UIWebViewAgent.h"
 #include "browser/agents/VqWebViewAgent.h"
 #include "browser/pages/PageManageViewController.h"
@@ -26,9 +22,5 @@ void registerPageControllers()
     registerPageAgents();
     PageManageViewController::registerControllerClass();
     AddressbarController::registerControllerClass();
-    QuickPanelViewController::registerControllerClass();
-    PageTurnViewController::registerControllerClass();
-    EducationController::registerControllerClass();
-    installTipPresenters();
     IWebViewAgent::externalOpener() = [](const QString& url) { ui::Application::shared().openURL(url); };
 }

@@ -4,7 +4,6 @@
 // system web view.
 void registerPageAgents();
 
-// Start-up: the page kinds, the "PageManager", "Addressbar", "QuickPanel",
-// "PageTurn" and "Education" controllers, the tips and where confirmed store
-// links go. Before the command bus is built.
+// Start-up: the page kinds, the "PageManager" and "Addressbar" controllers
+// and where confirmed store links go. Before the command bus is built.
 void registerPageControllers();

@@ -1,8 +1,11 @@
 #include "browser/rezud/ChromeControllers.h"
 
+#include "browser/guide/EducationController.h"
+#include "browser/guide/TipPresenters.h"
+#include "browser/pageturn/PageTurnViewController.h"
+#include "browser/quickpanel/QuickPanelViewController.h"
 #include "browser/rezud/RezudController.h"
 #include "browser/searchbar/SearchbarController.h"
-#include "browser/switcher/ThumbnailView.h"
 #include "browser/tabbar/PageTabBarViewController.h"
 #include "browser/toolbar/ToolbarController.h"
 #include "foundation/bus/GlobalController.h"
@@ -15,7 +18,9 @@ void registerChromeControllers()
     PageTabBarViewController::registerControllerClass();
     ToolbarController::registerControllerClass();
     SearchbarController::registerControllerClass();
+    QuickPanelViewController::registerControllerClass();
+    PageTurnViewController::registerControllerClass();
+    EducationController::registerControllerClass();
     RezudController::switcherMaker() = [] { return platform::RefPtr<SwitcherView>(platform::makeRef<ThumbnailView>()); };
-    // "QuickPanel", "PageTurn" and "Education" and the tips register with
-    // the page controllers (registerPageControllers).
+    installTipPresenters();
 }

@@ -105,6 +105,11 @@ void GlobalController::bringBrightnessViewToFront()
         overlay->superview()->bringSubviewToFront(overlay);
 }
 
+ui::View* GlobalController::getPageBackgroundView() const
+{
+    RefPtr<IVqController> pages = getController(QStringLiteral("PageManager"));
+    return pages ? pages->theView() : nullptr;
+}
 
 RefPtr<IVqController> GlobalController::acquireController(const QString& name)
 {

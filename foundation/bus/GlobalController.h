@@ -60,6 +60,8 @@ public:
     // The application frame from (0, 0), width and height swapped in landscape.
     ui::Rect appFrame() const;
     bool bPortrait() const;
+    // The page area: the "PageManager" controller's view, null when there is none.
+    ui::View* getPageBackgroundView() const;
     IRezudController* rezudController() const { return m_rezudController; }
 
     // Forgets the instance (tests).

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -127,12 +127,12 @@ protected:
     {
         ASSERT_TRUE(peer.start(scratch.file("requests.log"), {}, { "--with", "chrome_behaviours" })) << peer.error();
     }
-    // One run on a fresh data root whose user has seen the guide already
+    // One run on a fresh data root whose user has seen the first-run guide
     // (it would cover the window); the picture under `name`.
     BrowserRun run(const std::string& path, const std::string& name, const std::string& extra = "")
     {
         testsupport::TempDir data;
-        QDir().mkpath(QString::fromStdString(data.file("Library/Preferences")));
+        std::filesystem::create_directories(data.file("Library/Preferences"));
         std::ofstream(data.file("Library/Preferences/UserDefaults.json")) << "{\"NewUserGuideHasShown\": true}";
         return runBrowserKeepingOutput(scratch, "--data " + data.path() + " " + extra + " --snapshot " + scratch.file(name) + " '" + peer.url(path) + "'");
     }

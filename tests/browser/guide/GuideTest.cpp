@@ -1,4 +1,4 @@
-#include "tests/browser/ChromeTestSupport.h"
+#include "tests/browser/PanelTestSupport.h"
 
 #include <cmath>
 
@@ -7,16 +7,16 @@
 #include "browser/guide/TipPresenters.h"
 #include "webview/gestures/iUIWindowGesRegner.h"
 
-using namespace chrometest;
+using namespace paneltest;
 
 namespace {
 
-class Guide : public ChromeTest {
+class Guide : public PanelTest {
 protected:
-    Guide() : ChromeTest({ "Education" }, { &EducationController::registerControllerClass }) { }
+    Guide() : PanelTest({ "Education" }, { &EducationController::registerControllerClass }) { }
     void SetUp() override
     {
-        ChromeTest::SetUp();
+        PanelTest::SetUp();
         ImageBubbleTipsView::setParentView(rootView.get());
         ImageBubbleTipsView::soundPlayer() = [this](const QString& path) { sounds.push_back(path); };
         launch();
@@ -26,7 +26,7 @@ protected:
         removeTipPresenters();
         ImageBubbleTipsView::soundPlayer() = nullptr;
         ImageBubbleTipsView::setParentView(nullptr);
-        ChromeTest::TearDown();
+        PanelTest::TearDown();
     }
     EducationController* education()
     {

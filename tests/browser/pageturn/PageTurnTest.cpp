@@ -1,14 +1,14 @@
-#include "tests/browser/ChromeTestSupport.h"
+#include "tests/browser/PanelTestSupport.h"
 
 #include "browser/pageturn/PageTurnViewController.h"
 
-using namespace chrometest;
+using namespace paneltest;
 
 namespace {
 
-class PageTurn : public ChromeTest {
+class PageTurn : public PanelTest {
 protected:
-    PageTurn() : ChromeTest({ "PageTurn" }, { &PageTurnViewController::registerControllerClass }) { }
+    PageTurn() : PanelTest({ "PageTurn" }, { &PageTurnViewController::registerControllerClass }) { }
     ui::View* column() { return bus->getController(QStringLiteral("PageTurn"))->theView(); }
     // Tag 0 is also the column's own: look among its buttons only.
     ui::View* button(int tag)

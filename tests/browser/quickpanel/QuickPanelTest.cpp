@@ -1,14 +1,14 @@
-#include "tests/browser/ChromeTestSupport.h"
+#include "tests/browser/PanelTestSupport.h"
 
 #include "browser/quickpanel/QuickPanelViewController.h"
 
-using namespace chrometest;
+using namespace paneltest;
 
 namespace {
 
-class QuickPanel : public ChromeTest {
+class QuickPanel : public PanelTest {
 protected:
-    QuickPanel() : ChromeTest({ "QuickPanel" }, { &QuickPanelViewController::registerControllerClass }) { }
+    QuickPanel() : PanelTest({ "QuickPanel" }, { &QuickPanelViewController::registerControllerClass }) { }
     QuickPanelView* panel()
     {
         auto* c = static_cast<QuickPanelViewController*>(bus->getController(QStringLiteral("QuickPanel")).get());

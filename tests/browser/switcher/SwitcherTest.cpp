@@ -1,18 +1,18 @@
-#include "tests/browser/ChromeTestSupport.h"
+#include "tests/browser/PanelTestSupport.h"
 
 #include "browser/switcher/ThumbnailView.h"
 #include "platform/ui/Application.h"
 
-using namespace chrometest;
+using namespace paneltest;
 
 namespace {
 
-class Switcher : public ChromeTest {
+class Switcher : public PanelTest {
 protected:
-    Switcher() : ChromeTest({}, {}) { }
+    Switcher() : PanelTest({}, {}) { }
     void SetUp() override
     {
-        ChromeTest::SetUp();
+        PanelTest::SetUp();
         launch();
     }
     void TearDown() override
@@ -20,7 +20,7 @@ protected:
         if (switcher)
             switcher->removeFromSuperview();
         switcher = nullptr;
-        ChromeTest::TearDown();
+        PanelTest::TearDown();
     }
     // The home page and count - 1 visited pages; the given page active.
     void openPages(int count, int active)

@@ -5,7 +5,7 @@
 
 // Fixtures of the chrome panels: the page fixture with the named real
 // controllers in their seats, launched, and pages that note their paging.
-namespace chrometest {
+namespace paneltest {
 
 using namespace pagetest;
 
@@ -19,10 +19,10 @@ private:
     QStringList& m_log;
 };
 
-class ChromeTest : public PageTest {
+class PanelTest : public PageTest {
 protected:
     using Registrar = void (*)();
-    ChromeTest(std::initializer_list<const char*> names, std::initializer_list<Registrar> registrars) : m_registrars(registrars)
+    PanelTest(std::initializer_list<const char*> names, std::initializer_list<Registrar> registrars) : m_registrars(registrars)
     {
         for (const char* n : names)
             realControllers.push_back(QLatin1String(n));
@@ -53,4 +53,4 @@ private:
     std::vector<Registrar> m_registrars;
 };
 
-} // namespace chrometest
+} // namespace paneltest
