@@ -6,6 +6,7 @@
 #include "browser/quickpanel/QuickPanelViewController.h"
 #include "browser/rezud/RezudController.h"
 #include "browser/searchbar/SearchbarController.h"
+#include "browser/switcher/ThumbnailView.h"
 #include "browser/tabbar/PageTabBarViewController.h"
 #include "browser/toolbar/ToolbarController.h"
 #include "foundation/bus/GlobalController.h"

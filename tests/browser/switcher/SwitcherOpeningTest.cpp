@@ -1,4 +1,4 @@
-#include "tests/browser/rezud/ChromeTestSupport.h"
+#include "tests/browser/rezud/BarsTestSupport.h"
 
 #include "browser/switcher/ThumbnailView.h"
 #include "platform/ui/InputDriver.h"
@@ -6,12 +6,12 @@
 namespace {
 
 // The switcher as the root controller opens and removes it.
-class SwitcherOpening : public roottest::ChromeTest {
+class SwitcherOpening : public bartest::BarsTest {
 protected:
     void TearDown() override
     {
         driver.reset();
-        roottest::ChromeTest::TearDown();
+        bartest::BarsTest::TearDown();
     }
     std::unique_ptr<ui::InputDriver> driver;
 };
