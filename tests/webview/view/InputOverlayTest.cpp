@@ -1,7 +1,7 @@
 // The native field over a page's focused field, on a real engine page served
 // on loopback: where it lies, which keyboard it asks for, what reaches the
 // page, and how the page moves out of the keyboard's way.
-#include "tests/webview/view/TabViewTestSupport.h"
+#include "tests/webview/view/FixturePeerTabTest.h"
 
 #include "tests/webview/WebviewTestSupport.h"
 
@@ -45,22 +45,11 @@ SDL_Event sdlKey(SDL_Keycode key)
     return e;
 }
 
-class InputOverlay : public TabViewTest {
+class InputOverlay : public FixturePeerTabTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_logs = new testsupport::TempDir;
-        s_peer = new testsupport::HttpPeer;
-        ASSERT_TRUE(s_peer->start(s_logs->file("requests.log"), testsupport::fixturePath("webview"))) << s_peer->error();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_peer;
-        delete s_logs;
-    }
     void SetUp() override
     {
-        TabViewTest::SetUp();
+        FixturePeerTabTest::SetUp();
         platform::Clock::useTestClock();
         ui::Screen::mainScreen().reset();
         ui::Keyboard::shared().reset();
@@ -87,22 +76,8 @@ protected:
     }
     bool load(const std::string& file = "dialogs.html")
     {
-        const QUrl url(QString::fromStdString(s_peer->url("/" + file)));
-        CWebView* engineWindow = view->coreWebView();
-        bool ok = false;
-        porttest::onEngine([&] {
-            bool finished = false;
-            auto connection = QObject::connect(engineWindow->page(), &QWebPage::loadFinished, [&](bool success) {
-                finished = true;
-                ok = success;
-            });
-            // Laid out at the screen's width, not the desktop minimum: field positions are checked at zoom 1.
-            engineWindow->setMobilePage(true);
-            engineWindow->page()->mainFrame()->load(url);
-            porttest::serveEngineUntil([&] { return finished; });
-            QObject::disconnect(connection);
-            engineWindow->notifyViewState(1);
-        });
+        // Field positions are checked at zoom 1.
+        const bool ok = loadIntoTab(view, file, true);
         settle();
         return ok;
     }
@@ -151,15 +126,11 @@ protected:
         return out;
     }
 
-    static testsupport::TempDir* s_logs;
-    static testsupport::HttpPeer* s_peer;
     ui::RefPtr<ui::Window> window;
     VqWebView* view = nullptr;
     VqWebContentView* content = nullptr;
 };
 
-testsupport::TempDir* InputOverlay::s_logs = nullptr;
-testsupport::HttpPeer* InputOverlay::s_peer = nullptr;
 
 } // namespace
 

@@ -2,7 +2,7 @@
 // loopback, in a headless key window: script dialogs answer the page, closing
 // the tab mid-dialog lets the engine go, the picker hands a photo to the
 // page's file input, and the menus reach the browser through the menu host.
-#include "tests/webview/view/TabViewTestSupport.h"
+#include "tests/webview/view/FixturePeerTabTest.h"
 
 #include "tests/webview/WebviewTestSupport.h"
 
@@ -82,22 +82,11 @@ public:
     std::vector<MessagePtr> messages;
 };
 
-class TabDialogs : public TabViewTest {
+class TabDialogs : public FixturePeerTabTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_logs = new testsupport::TempDir;
-        s_peer = new testsupport::HttpPeer;
-        ASSERT_TRUE(s_peer->start(s_logs->file("requests.log"), testsupport::fixturePath("webview"))) << s_peer->error();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_peer;
-        delete s_logs;
-    }
     void SetUp() override
     {
-        TabViewTest::SetUp();
+        FixturePeerTabTest::SetUp();
         platform::Clock::useTestClock();
         ui::Screen::mainScreen().reset();
         ui::Keyboard::shared().reset();
@@ -130,20 +119,7 @@ protected:
     }
     bool load(VqWebView* tab, const std::string& file = "dialogs.html")
     {
-        const QUrl url(QString::fromStdString(s_peer->url("/" + file)));
-        CWebView* engineWindow = tab->coreWebView();
-        bool ok = false;
-        porttest::onEngine([&] {
-            bool finished = false;
-            auto connection = QObject::connect(engineWindow->page(), &QWebPage::loadFinished, [&](bool success) {
-                finished = true;
-                ok = success;
-            });
-            engineWindow->page()->mainFrame()->load(url);
-            porttest::serveEngineUntil([&] { return finished; });
-            QObject::disconnect(connection);
-            engineWindow->notifyViewState(1);
-        });
+        const bool ok = loadIntoTab(tab, file, false);
         settle();
         return ok;
     }
@@ -236,16 +212,12 @@ protected:
         return ShellAnswers::instance().files;
     }
 
-    static testsupport::TempDir* s_logs;
-    static testsupport::HttpPeer* s_peer;
     ui::RefPtr<ui::Window> window;
     VqWebView* view = nullptr;
     QString album;
     std::atomic<bool> returned { false };
 };
 
-testsupport::TempDir* TabDialogs::s_logs = nullptr;
-testsupport::HttpPeer* TabDialogs::s_peer = nullptr;
 
 } // namespace
 

@@ -1,6 +1,6 @@
 // One tab view in a headless 768 × 1024 window over a page served on
 // loopback: what the window shows equals a direct paint of the same area.
-#include "tests/webview/view/TabViewTestSupport.h"
+#include "tests/webview/view/FixturePeerTabTest.h"
 
 #include "tests/webview/WebviewTestSupport.h"
 
@@ -37,22 +37,11 @@ int differingPixels(const QImage& a, const QImage& b, int tolerance = 8)
     return count;
 }
 
-class TabEndToEnd : public TabViewTest {
+class TabEndToEnd : public FixturePeerTabTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_logs = new testsupport::TempDir;
-        s_peer = new testsupport::HttpPeer;
-        ASSERT_TRUE(s_peer->start(s_logs->file("requests.log"), testsupport::fixturePath("webview"))) << s_peer->error();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_peer;
-        delete s_logs;
-    }
     void SetUp() override
     {
-        TabViewTest::SetUp();
+        FixturePeerTabTest::SetUp();
         platform::Clock::useTestClock();
         ui::Screen::mainScreen().reset();
         ui::GestureDispatcher::install();
@@ -74,27 +63,8 @@ protected:
     // painted its screen and the tiles have faded in.
     void loadAndShow(const std::string& file)
     {
-        const QUrl url(QString::fromStdString(s_peer->url("/" + file)));
-        CWebView* engineWindow = view->coreWebView();
-        bool ok = false;
-        porttest::onEngine([&] {
-            // The page is built for this screen's width: it keeps it (a
-            // desktop page would lay out wider and be fitted).
-            engineWindow->setMobilePage(true);
-            bool finished = false;
-            auto connection = QObject::connect(engineWindow->page(), &QWebPage::loadFinished, [&](bool success) {
-                finished = true;
-                ok = success;
-            });
-            // Laid out at the screen's width, not the desktop minimum: the tab's own geometry is under test.
-            engineWindow->setMobilePage(true);
-            engineWindow->page()->mainFrame()->load(url);
-            porttest::serveEngineUntil([&] { return finished; });
-            QObject::disconnect(connection);
-            // What the window tells its tab when a main-frame load has finished.
-            engineWindow->notifyViewState(1);
-        });
-        ASSERT_TRUE(ok);
+        // The tab's own geometry is under test: laid out at the screen's width.
+        ASSERT_TRUE(loadIntoTab(view, file, true));
         settle();
         settleTiles();
     }
@@ -132,14 +102,10 @@ protected:
         return { composed.copy(0, 0, w, h), direct.copy(0, 0, w, h) };
     }
 
-    static testsupport::TempDir* s_logs;
-    static testsupport::HttpPeer* s_peer;
     ui::RefPtr<ui::Window> window;
     VqWebView* view = nullptr;
 };
 
-testsupport::TempDir* TabEndToEnd::s_logs = nullptr;
-testsupport::HttpPeer* TabEndToEnd::s_peer = nullptr;
 
 } // namespace
 
