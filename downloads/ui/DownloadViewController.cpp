@@ -1,4 +1,5 @@
 #include "downloads/ui/DownloadViewController.h"
+#include "downloads/ui/ListEditButtons.h"
 
 #include "browser/guide/ImageBubbleTipsView.h"
 #include "browser/startup/RootViewController.h"
@@ -198,12 +199,8 @@ void DownloadViewController::viewWillDisappear(bool animated)
 
 void DownloadViewController::createButtonForNonEditState()
 {
-    ui::NavigationItem& item = ui::navigationItemOf(*this);
-    item.setRightBarButtonItem(platform::makeRef<ui::BarButtonItem>(text("Edit"), ui::BarButtonItemStyle::Bordered,
-                                                                    [this](ui::BarButtonItem&) { changeEdittingState(); }));
+    setListEditButtons(*this, false, [this] { changeEdittingState(); }, [this] { close(); });
     setRightBarButtonItemStatus();
-    item.setLeftBarButtonItem(platform::makeRef<ui::BarButtonItem>(text("Close"), ui::BarButtonItemStyle::Bordered,
-                                                                   [this](ui::BarButtonItem&) { close(); }));
 }
 
 void DownloadViewController::changeEdittingState()
@@ -213,11 +210,7 @@ void DownloadViewController::changeEdittingState()
         createButtonForNonEditState();
         return;
     }
-    ui::NavigationItem& item = ui::navigationItemOf(*this);
-    item.setRightBarButtonItem(platform::makeRef<ui::BarButtonItem>(text("Complete"), ui::BarButtonItemStyle::Bordered,
-                                                                    [this](ui::BarButtonItem&) { changeEdittingState(); }));
-    item.setLeftBarButtonItem(platform::makeRef<ui::BarButtonItem>(text("Clean"), ui::BarButtonItemStyle::Bordered,
-                                                                   [this](ui::BarButtonItem&) { deleteAlert(); }));
+    setListEditButtons(*this, true, [this] { changeEdittingState(); }, [this] { deleteAlert(); });
 }
 
 void DownloadViewController::setRightBarButtonItemStatus()

@@ -1,4 +1,5 @@
 #include "downloads/ui/FileViewController.h"
+#include "downloads/ui/ListEditButtons.h"
 
 #include "downloads/ui/DownloadSizeText.h"
 #include "downloads/ui/DownloadViewController.h"
@@ -65,12 +66,8 @@ void FileViewController::setEditBtnStatus()
 
 void FileViewController::createButtonForNonEditState()
 {
-    ui::NavigationItem& item = ui::navigationItemOf(*this);
-    item.setRightBarButtonItem(platform::makeRef<ui::BarButtonItem>(text("Edit"), ui::BarButtonItemStyle::Bordered,
-                                                                    [this](ui::BarButtonItem&) { changeEdittingState(); }));
+    setListEditButtons(*this, false, [this] { changeEdittingState(); }, [this] { close(); });
     setEditBtnStatus();
-    item.setLeftBarButtonItem(platform::makeRef<ui::BarButtonItem>(text("Close"), ui::BarButtonItemStyle::Bordered,
-                                                                   [this](ui::BarButtonItem&) { close(); }));
 }
 
 void FileViewController::changeEdittingState()
@@ -80,11 +77,7 @@ void FileViewController::changeEdittingState()
         createButtonForNonEditState();
         return;
     }
-    ui::NavigationItem& item = ui::navigationItemOf(*this);
-    item.setRightBarButtonItem(platform::makeRef<ui::BarButtonItem>(text("Complete"), ui::BarButtonItemStyle::Bordered,
-                                                                    [this](ui::BarButtonItem&) { changeEdittingState(); }));
-    item.setLeftBarButtonItem(platform::makeRef<ui::BarButtonItem>(text("Clean"), ui::BarButtonItemStyle::Bordered,
-                                                                   [this](ui::BarButtonItem&) { deleteAlert(); }));
+    setListEditButtons(*this, true, [this] { changeEdittingState(); }, [this] { deleteAlert(); });
 }
 
 void FileViewController::deleteAlert()
