@@ -53,6 +53,12 @@ void SystemWebView::onEngine(std::function<void()> call)
     WebCoreWorkerThread::globalWebCoreThread()->performOnThread(std::move(call));
 }
 
+void SystemWebView::setMediaEnabled(bool enabled)
+{
+    SystemWebPage* page = m_page;
+    onEngine([page, enabled] { page->settings()->setAttribute(QWebSettings::MediaEnabled, enabled); });
+}
+
 void SystemWebView::loadRequest(const QUrl& url, const QString& referer)
 {
     SystemWebPage* page = m_page;

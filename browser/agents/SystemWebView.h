@@ -46,6 +46,8 @@ public:
     bool canGoBack();
     bool canGoForward();
     QString stringByEvaluatingJavaScriptFromString(const QString& script);
+    // Audio and video elements of the page play (off by default).
+    void setMediaEnabled(bool enabled);
     // The last picture of the page (tests and captures).
     QImage picture() const { return m_picture; }
 

@@ -1,3 +1,6 @@
+// RunLoop.h first: Qt's "forever" macro must not see it.
+#include "platform/core/RunLoop.h"
+
 #include "downloads/ui/FileDownload.h"
 
 #include "browser/agents/SystemWebView.h"
@@ -11,6 +14,10 @@
 #include "platform/ui/controls/AlertView.h"
 #include "platform/ui/controls/ScrollView.h"
 
+#include "foundation/files/AppFolders.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -126,6 +133,10 @@ void FileDownload::openFile(const QString& path)
         return;
     }
     switch (fileKindForPath(path)) {
+    case 1:
+    case 2:
+        showVideoOrAudio(path);
+        break;
     case 4:
         showTextOrPDF(path);
         break;
@@ -141,6 +152,69 @@ void FileDownload::openFile(const QString& path)
         notice("FileUnsupported");
         break;
     }
+}
+
+namespace {
+const char* const kPollPlayback = "pollPlayback";
+const QString kPlaybackFinished = QStringLiteral("vq-playback-finished");
+} // namespace
+
+void FileDownload::showVideoOrAudio(const QString& path)
+{
+    // A page of ours plays the file; its end, or a failure to play, sets the
+    // title, read here as the end of playback.
+    const QString element = fileKindForPath(path) == 1 ? QStringLiteral("video") : QStringLiteral("audio");
+    const QString source = QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()).toHtmlEscaped();
+    const QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title></title></head>"
+                                        "<body style=\"margin:0;background:#000\"><%1 src=\"%2\" autoplay controls "
+                                        "style=\"width:100%;height:100%\" onended=\"document.title='%3'\" "
+                                        "onerror=\"document.title='%3'\"></%1></body></html>")
+                             .arg(element, source, kPlaybackFinished);
+    QDir().mkpath(tempDirectory());
+    m_playerPage = tempDirectory() + QStringLiteral("player.html");
+    QFile file(m_playerPage);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(html.toUtf8()) < 0) {
+        notice("FileUnsupported");
+        return;
+    }
+    file.close();
+    presentAgain(ui::ModalPresentationStyle::FullScreen);
+    m_player = platform::makeRef<ui::ViewController>();
+    m_player->setTitle(QFileInfo(path).fileName());
+    m_playerView = platform::makeRef<SystemWebView>(view()->bounds());
+    m_playerView->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    m_playerView->setMediaEnabled(true);
+    m_player->setView(m_playerView);
+    m_playerView->loadRequest(QUrl::fromLocalFile(m_playerPage));
+    setNavigationBarHidden(true, false);
+    pushViewController(m_player, true);
+    overlayToFront();
+    platform::RunLoop::main().performAfter(this, kPollPlayback, 0.25, [keep = platform::RefPtr<FileDownload>(this)] { keep->pollPlayback(); });
+}
+
+void FileDownload::pollPlayback()
+{
+    // Left some other way (the panel closed): nothing more to watch.
+    if (!m_player || topViewController() != m_player.get()) {
+        m_player = nullptr;
+        m_playerView = nullptr;
+        return;
+    }
+    if (m_playerView->stringByEvaluatingJavaScriptFromString(QStringLiteral("document.title")) == kPlaybackFinished) {
+        playbackDidFinish();
+        return;
+    }
+    platform::RunLoop::main().performAfter(this, kPollPlayback, 0.25, [keep = platform::RefPtr<FileDownload>(this)] { keep->pollPlayback(); });
+}
+
+void FileDownload::playbackDidFinish()
+{
+    platform::RunLoop::main().cancelPerforms(this, kPollPlayback);
+    setNavigationBarHidden(false, false);
+    m_player = nullptr;
+    m_playerView = nullptr;
+    QFile::remove(m_playerPage);
+    popViewControllerAnimated(true);
 }
 
 void FileDownload::showPicture(const QString& path)

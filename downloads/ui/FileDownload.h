@@ -3,8 +3,11 @@
 #include "platform/ui/controls/NavigationController.h"
 #include "platform/ui/controls/SegmentedControl.h"
 
+#include <QString>
+
 class DownloadViewController;
 class FileViewController;
+class SystemWebView;
 
 // The download panel: a form sheet whose navigation bar switches between the
 // download list and the file list, and which opens files in viewers pushed
@@ -26,6 +29,7 @@ public:
 
     void segmentValueChanged();
     void openFile(const QString& path);
+    void showVideoOrAudio(const QString& path);
     void showPicture(const QString& path);
     void showTextOrPDF(const QString& path);
 
@@ -37,10 +41,16 @@ private:
     bool isListPage(const ui::ViewController& page) const;
     void presentAgain(ui::ModalPresentationStyle style);
     void notice(const char* key);
+    void pollPlayback();
+    void playbackDidFinish();
 
     platform::RefPtr<FileViewController> m_fileController;
     DownloadViewController* m_downloadController = nullptr;
     DownloadViewController* m_downloads = nullptr;
     platform::RefPtr<ui::SegmentedControl> m_segment;
     platform::RefPtr<ui::AlertView> m_notice;
+    // The player page while it is shown, and its page of ours.
+    platform::RefPtr<ui::ViewController> m_player;
+    platform::RefPtr<SystemWebView> m_playerView;
+    QString m_playerPage;
 };

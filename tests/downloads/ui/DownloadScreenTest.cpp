@@ -373,6 +373,54 @@ TEST_F(DownloadScreen, TheFileListOpensCleansAndOffersInstallation)
     tapView(list->lastAlert()->buttonAtIndex(0));
 }
 
+// A sound plays in a page of ours; its end brings the panel back as a form
+// sheet with its switch.
+TEST_F(DownloadScreen, ASoundPlaysFullScreenAndItsEndBringsTheListBack)
+{
+    // 0.2 s of 8 kHz, 8-bit mono silence, byte for byte.
+    const int samples = 1600;
+    QByteArray wav("RIFF");
+    auto le32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.append(char((v >> (8 * i)) & 0xFF)); };
+    auto le16 = [&](uint16_t v) { wav.append(char(v & 0xFF)); wav.append(char(v >> 8)); };
+    le32(36 + samples);
+    wav.append("WAVEfmt ");
+    le32(16);
+    le16(1); // PCM
+    le16(1); // mono
+    le32(8000);
+    le32(8000);
+    le16(1);
+    le16(8);
+    wav.append("data");
+    le32(samples);
+    wav.append(QByteArray(samples, char(0x80)));
+    ASSERT_TRUE(writeBytes(files + "beep.wav", wav));
+    send("Global.launch");
+    showPanel();
+    ui::SegmentedControl* segment = panel()->segmentedControl();
+    segment->setSelectedSegmentIndex(1);
+    segment->sendActionsForControlEvents(ui::ControlEventValueChanged);
+    settle();
+    FileViewController* list = panel()->fileController();
+    ASSERT_EQ(list->fileAgent()->fileCount(), 1);
+    tapRow(list->tableView(), 0, 0);
+    ASSERT_TRUE(panel());
+    ui::ViewController* player = panel()->topViewController();
+    ASSERT_NE(player, list);
+    EXPECT_EQ(player->title(), "beep.wav");
+    EXPECT_EQ(panel()->modalPresentationStyle(), ui::ModalPresentationStyle::FullScreen);
+    EXPECT_TRUE(segment->isHidden());
+    EXPECT_TRUE(panel()->isNavigationBarHidden());
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] {
+        platform::Clock::advance(0.05);
+        return panel() && panel()->topViewController() == list;
+    }, 20.0)) << "the end of playback was never heard";
+    settle();
+    EXPECT_EQ(panel()->modalPresentationStyle(), ui::ModalPresentationStyle::FormSheet);
+    EXPECT_FALSE(panel()->isNavigationBarHidden());
+    EXPECT_FALSE(segment->isHidden());
+}
+
 // From the page's hand-over to the finished row, against the loopback peer.
 TEST_F(DownloadScreen, ADownloadFromTheQuestionToTheFinishedRow)
 {
