@@ -123,6 +123,18 @@ protected:
         PortTest::TearDown();
         platform::Clock::useRealClock();
     }
+    // The window's selection controller, in selection mode with its menu
+    // shown over the current selection, and that selection's geometry.
+    SelectionUtils* showMenuOnSelection(CWebView* window, SelectionGeometry& geometry)
+    {
+        SelectionUtils* su = nullptr;
+        onEngine([&] {
+            su = window->selectionUtils();
+            su->selectRangeAndShowMenu();
+            geometry = su->selectionGeometry();
+        });
+        return su;
+    }
     CWebView* openPage()
     {
         CWebView* window = open();
@@ -290,13 +302,8 @@ TEST_F(Selection, DraggingTheEndHandleExtendsTheRangeAndShowsTheMenu)
 {
     CWebView* window = openPage();
     selectText(window, "p", 0, 5);
-    SelectionUtils* su = nullptr;
     SelectionGeometry g;
-    onEngine([&] {
-        su = window->selectionUtils();
-        su->selectRangeAndShowMenu();
-        g = su->selectionGeometry();
-    });
+    SelectionUtils* su = showMenuOnSelection(window, g);
     render(window);
     const QPoint grip = su->endHandleRect().center();
     // The end of "world", a little under the line: the nearest text is found.
@@ -324,13 +331,8 @@ TEST_F(Selection, TapsEndTheModeOutsideAPageRangeAndKeepItInside)
 {
     CWebView* window = openPage();
     selectText(window, "p", 0, 5);
-    SelectionUtils* su = nullptr;
     SelectionGeometry g;
-    onEngine([&] {
-        su = window->selectionUtils();
-        su->selectRangeAndShowMenu();
-        g = su->selectionGeometry();
-    });
+    SelectionUtils* su = showMenuOnSelection(window, g);
     const QPoint inside(g.startCaret.x() + 10, g.startCaret.center().y());
     touch(window, EngineEventRecord::TouchDown, inside);
     touch(window, EngineEventRecord::TouchUp, inside + QPoint(3, 3)); // within the tolerance
@@ -355,13 +357,8 @@ TEST_F(Selection, TapInsideAnEditableRangeLeavesACaretThere)
                      "e.style.cssText = 'position:absolute;left:400px;top:50px;font:20px monospace';"
                      "e.textContent = 'edit me here'; document.body.appendChild(e); e.focus();");
     selectText(window, "ed", 0, 7);
-    SelectionUtils* su = nullptr;
     SelectionGeometry g;
-    onEngine([&] {
-        su = window->selectionUtils();
-        su->selectRangeAndShowMenu();
-        g = su->selectionGeometry();
-    });
+    SelectionUtils* su = showMenuOnSelection(window, g);
     EXPECT_FALSE(g.editableBox.isEmpty());
     const QPoint inside(g.startCaret.x() + 30, g.startCaret.center().y());
     touch(window, EngineEventRecord::TouchDown, inside);
@@ -426,13 +423,8 @@ TEST_F(Selection, HandlesLensAndElementScrollsInPixels)
 {
     CWebView* window = openPage();
     selectText(window, "p", 0, 5);
-    SelectionUtils* su = nullptr;
     SelectionGeometry g;
-    onEngine([&] {
-        su = window->selectionUtils();
-        su->selectRangeAndShowMenu();
-        g = su->selectionGeometry();
-    });
+    SelectionUtils* su = showMenuOnSelection(window, g);
     ASSERT_EQ(int(g.kind), int(SelectionGeometry::Kind::Range));
     EXPECT_TRUE(su->selectionMode());
     QImage image = render(window);
