@@ -1,4 +1,5 @@
 #include "browserdata/settings/ISettingPages.h"
+#include "tests/browserdata/SettingRecorders.h"
 #include "browserdata/settings/IUserDataCleaner.h"
 #include "browserdata/settings/SettingActions.h"
 #include "browserdata/settings/SettingAgent.h"
@@ -14,6 +15,9 @@
 using namespace browserdatatest;
 
 namespace {
+
+using settingtest::RecordingShell;
+using settingtest::RecordingCleaner;
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
@@ -37,21 +41,6 @@ public:
 private:
     QString m_name;
     QStringList& m_log;
-};
-
-class RecordingShell : public ISettingShell {
-public:
-    QStringList calls;
-    void setAppBrightness(float opacity) override { calls << QStringLiteral("brightness %1").arg(double(opacity)); }
-    void setCanRotate(bool can) override { calls << (can ? s("rotate") : s("locked")); }
-};
-
-class RecordingCleaner : public IUserDataCleaner {
-public:
-    QStringList calls;
-    void cleanUserData(int kinds) override { calls << QStringLiteral("cleanUserData %1").arg(kinds); }
-    void cleanMyNavi() override { calls << s("cleanMyNavi"); }
-    void cleanHomePage() override { calls << s("cleanHomePage"); }
 };
 
 class SettingActionsTest : public AgentTest {

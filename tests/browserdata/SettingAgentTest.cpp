@@ -1,4 +1,5 @@
 #include "browserdata/agents/HistoryAgent.h"
+#include "tests/browserdata/SettingRecorders.h"
 #include "browserdata/agents/SearchbarAgent.h"
 #include "browserdata/settings/ISettingPages.h"
 #include "browserdata/settings/IUserDataCleaner.h"
@@ -15,6 +16,8 @@
 using namespace browserdatatest;
 
 namespace {
+
+using settingtest::RecordingCleaner;
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
@@ -38,14 +41,6 @@ public:
             sum += n;
         return sum;
     }
-};
-
-class RecordingCleaner : public IUserDataCleaner {
-public:
-    QStringList calls;
-    void cleanUserData(int kinds) override { calls << QStringLiteral("cleanUserData %1").arg(kinds); }
-    void cleanMyNavi() override { calls << s("cleanMyNavi"); }
-    void cleanHomePage() override { calls << s("cleanHomePage"); }
 };
 
 class SettingAgentTest : public AgentTest {

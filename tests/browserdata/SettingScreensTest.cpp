@@ -1,4 +1,5 @@
 #include "tests/browserdata/PanelTest.h"
+#include "tests/browserdata/SettingRecorders.h"
 
 #include "browserdata/panels/SettingController.h"
 #include "browserdata/panels/SettingDetailController.h"
@@ -16,20 +17,8 @@ using namespace paneltest;
 
 namespace {
 
-class RecordingShell : public ISettingShell {
-public:
-    QStringList calls;
-    void setAppBrightness(float opacity) override { calls << QStringLiteral("brightness %1").arg(double(opacity)); }
-    void setCanRotate(bool can) override { calls << (can ? s("rotate") : s("locked")); }
-};
-
-class RecordingCleaner : public IUserDataCleaner {
-public:
-    QStringList calls;
-    void cleanUserData(int kinds) override { calls << QStringLiteral("cleanUserData %1").arg(kinds); }
-    void cleanMyNavi() override { calls << s("cleanMyNavi"); }
-    void cleanHomePage() override { calls << s("cleanHomePage"); }
-};
+using settingtest::RecordingShell;
+using settingtest::RecordingCleaner;
 
 class SettingScreens : public PanelTest {
 protected:
