@@ -14,6 +14,8 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 
+#include "bench/Median.h"
+
 #include <QFile>
 #include <algorithm>
 #include <chrono>
@@ -53,12 +55,6 @@ bool sameFiles(const QString& a, const QString& b)
             return false;
     }
     return true;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 
+#include "bench/Median.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -51,15 +53,6 @@ using Clock = std::chrono::steady_clock;
 double nowNs()
 {
     return double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 // The machine's load, printed beside the figures (the machine is shared).

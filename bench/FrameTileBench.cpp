@@ -5,6 +5,8 @@
 #include "engine/page/WebPageVq.h"
 #include "engine/page/WholeContentsViewport.h"
 
+#include "bench/Median.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -44,12 +46,6 @@ double paintOnce(QWebFrame* frame, const QRect& clip, const QSize& image, float 
     frame->render(&painter, QRegion(clip));
     painter.end();
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "engine/page/WebPageVq.h"
 #include "hooks/rendering/PageRenderingHooks.h"
 
+#include "bench/Median.h"
+
 #include <QApplication>
 #include <QWebFrame>
 #include <algorithm>
@@ -46,12 +48,6 @@ double loadOnce(const QString& html, bool passes)
     while (!finished)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
