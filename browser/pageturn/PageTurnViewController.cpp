@@ -101,27 +101,32 @@ void PageTurnViewController::createView()
     }
 }
 
-void PageTurnViewController::buttonTouchesDownCallback(ui::Event* event)
+bool PageTurnViewController::moveTouch(ui::Event* event, ui::View*& area, ui::Point& touch) const
 {
-    ui::View* area = pageArea();
+    area = pageArea();
     if (!event || !area)
-        return;
+        return false;
     const ui::TouchList touches = event->touchesForView(m_moveButton);
     if (touches.empty())
+        return false;
+    touch = touches.front()->locationInView(area);
+    return true;
+}
+
+void PageTurnViewController::buttonTouchesDownCallback(ui::Event* event)
+{
+    ui::View* area = nullptr;
+    if (!moveTouch(event, area, m_touchDownPoint))
         return;
-    m_touchDownPoint = touches.front()->locationInView(area);
     m_touchDownFrame = m_view->frame();
 }
 
 void PageTurnViewController::dragButtonCallback(ui::Event* event)
 {
-    ui::View* area = pageArea();
-    if (!event || !area)
+    ui::View* area = nullptr;
+    ui::Point touch;
+    if (!moveTouch(event, area, touch))
         return;
-    const ui::TouchList touches = event->touchesForView(m_moveButton);
-    if (touches.empty())
-        return;
-    const ui::Point touch = touches.front()->locationInView(area);
     const double w = area->bounds().width(), h = area->bounds().height();
     const double width = m_view->frame().width(), height = m_view->frame().height();
     double x = m_touchDownFrame.x() + (touch.x() - m_touchDownPoint.x());

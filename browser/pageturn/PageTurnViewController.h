@@ -28,6 +28,8 @@ private:
     void dragButtonCallback(ui::Event* event);
     void buttonTouchesUpCallback(ui::Control& sender);
     ui::View* pageArea() const;
+    // The move button's touch of the event in the page area, and that area.
+    bool moveTouch(ui::Event* event, ui::View*& area, ui::Point& touch) const;
 
     platform::RefPtr<ui::View> m_view;
     ui::Button* m_moveButton = nullptr;
