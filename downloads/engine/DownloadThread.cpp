@@ -4,6 +4,7 @@
 #include "foundation/settings/CSettingManager.h"
 #include "net/http/CHttpResponse.h"
 #include "net/http/NetworkAdapterVq.h"
+#include "net/http/UrlConnection.h"
 
 #include <algorithm>
 
@@ -42,6 +43,15 @@ int connectionTimeout()
     return seconds > 0 ? seconds : 30;
 }
 
+// Connections take the adapter's connection groups in turn, so the parallel
+// connections of a task are read on different network threads.
+int32_t nextConnectionGroup()
+{
+    static int32_t turn = 0; // main thread only
+    turn = turn % VqNet::UrlConnection::groupCount + 1;
+    return turn;
+}
+
 QString extensionOf(const QString& name)
 {
     const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -71,6 +81,7 @@ private:
 
 DownloadThread::DownloadThread(DownloadTask* task)
     : m_task(task)
+    , m_connectionGroup(nextConnectionGroup())
     , m_silenceTimer(this, &DownloadThread::onSilence)
 {
 }
@@ -165,6 +176,7 @@ bool DownloadThread::buildRequest()
         request.setHeader(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
     }
     request.handOverRedirects = true;
+    request.connectionGroup = m_connectionGroup;
     return true;
 }
 

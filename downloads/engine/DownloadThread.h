@@ -55,5 +55,6 @@ private:
     int m_depth = 0;             // own calls under way
     bool m_responded = false;    // a 200 or 206 arrived for the current request
     uint64_t m_received = 0;     // bytes written for the current request
+    const int32_t m_connectionGroup; // the adapter's connection group of every request
     Timer<DownloadThread> m_silenceTimer;
 };

@@ -36,6 +36,10 @@ public:
     QString method = QStringLiteral("GET");
     QString url;
     bool handOverRedirects = false; // a 3xx reaches the listener instead of being followed (shell road)
+    // Shell road: 0 shares the engine thread's connections; another number
+    // names one of a few connection groups of their own, each read on its own
+    // network thread, so that long parallel transfers are not all read by one.
+    int32_t connectionGroup = 0;
 
 private:
     QByteArray m_body; // null when there is no body

@@ -153,14 +153,14 @@ int HttpTransaction::startShellRoad()
     }
     for (const auto& field : m_shellRequest->headers())
         request.addHeader(field.first.toLatin1(), field.second.toUtf8());
-    open(request, shellReadBuffer);
+    open(request, shellReadBuffer, m_shellRequest->connectionGroup);
     return 0;
 }
 
-void HttpTransaction::open(const UrlRequest& request, int64_t readLimit)
+void HttpTransaction::open(const UrlRequest& request, int64_t readLimit, int32_t group)
 {
     IUrlConnectionClient* client = this;
-    m_connection = std::make_unique<UrlConnection>(request, client);
+    m_connection = std::make_unique<UrlConnection>(request, client, group ? UrlConnection::groupManager(group) : nullptr);
     m_connection->setReadBufferLimit(readLimit);
     m_connection->start();
 }

@@ -56,7 +56,7 @@ public:
 private:
     int startEngineRoad();
     int startShellRoad();
-    void open(const UrlRequest& request, int64_t readLimit = 0);
+    void open(const UrlRequest& request, int64_t readLimit = 0, int32_t group = 0);
 
     bool willSendRequest(UrlConnection*, UrlRequest& proposed, const UrlResponse& redirectResponse) override;
     void didReceiveResponse(UrlConnection*, const UrlResponse& response) override;

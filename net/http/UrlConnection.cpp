@@ -120,6 +120,29 @@ QNetworkAccessManager* UrlConnection::threadManager()
     return shared;
 }
 
+QNetworkAccessManager* UrlConnection::groupManager(int group)
+{
+    if (group == 0)
+        return threadManager();
+    // Every request sets its own cookie, cache, redirect and challenge rules
+    // (networkRequestOf) and proxy and TLS defaults are process-wide, so these
+    // managers behave as the shared one; only their connections are their own.
+    // Owned as threadManager() owns its manager.
+    thread_local QPointer<QNetworkAccessManager> shared[groupCount];
+    thread_local std::unique_ptr<QNetworkAccessManager> owned[groupCount];
+    const unsigned slot = unsigned(group) % groupCount;
+    if (shared[slot])
+        return shared[slot];
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && app->thread() == QThread::currentThread()) {
+        shared[slot] = new QNetworkAccessManager(app);
+    } else {
+        owned[slot] = std::make_unique<QNetworkAccessManager>();
+        shared[slot] = owned[slot].get();
+    }
+    return shared[slot];
+}
+
 void UrlConnection::start()
 {
     if (m_started || m_cancelled)

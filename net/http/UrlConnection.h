@@ -85,6 +85,12 @@ public:
 
     // The calling thread's manager, made on first use.
     static QNetworkAccessManager* threadManager();
+    // Group 0: threadManager(). Others: one of groupCount managers of the
+    // calling thread (group modulo groupCount), made on first use and set up
+    // like threadManager(); each reads its replies on a network thread of its
+    // own.
+    static constexpr int groupCount = 5;
+    static QNetworkAccessManager* groupManager(int group);
 
 private:
     void send();
