@@ -112,7 +112,7 @@ void DownloadThread::dropTransaction()
     if (m_transactionId != -1) {
         const int32_t id = m_transactionId;
         m_transactionId = -1;
-        NetworkAdapterVq::instance().cancelTransaction(id);
+        NetworkAdapterVq::instance().releaseTransaction(id);
     }
 }
 
@@ -201,13 +201,8 @@ void DownloadThread::startPart()
         reportError(DownloadTask::NoMemory, DownloadTask::statusText(DownloadTask::NoMemory));
         return;
     }
-    const int32_t id = NetworkAdapterVq::instance().startTransaction(m_request.get(), this, 1, true);
-    // The start waited for the engine thread while serving the main loop.
-    if (m_isDead) {
-        if (id >= 0)
-            NetworkAdapterVq::instance().cancelTransaction(id);
-        return;
-    }
+    // Posted: the engine thread starts it behind everything sent before.
+    const int32_t id = NetworkAdapterVq::instance().postTransaction(m_request.get(), this, true);
     if (id < 0) {
         reportError(DownloadTask::NetworkError, DownloadTask::statusText(DownloadTask::NetworkError));
         return;

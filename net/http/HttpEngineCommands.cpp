@@ -34,7 +34,7 @@ int runStart(EngineCommand& command)
                 request.setHeader(QStringLiteral("Cookie"), QString::fromUtf8(cookie));
         }
     }
-    auto* transaction = new VqNet::HttpTransaction(request, payload->listener);
+    auto* transaction = new VqNet::HttpTransaction(request, payload->listener, payload->id);
     // The wrapper knows its id before the first event can exist.
     payload->listener->bind(transaction->id());
     liveTransactions().insert(transaction->id(), transaction);
@@ -45,16 +45,27 @@ int runStart(EngineCommand& command)
 
 int runCancel(EngineCommand& command)
 {
-    const int32_t id = *static_cast<int32_t*>(command.payload);
+    const int32_t id = static_cast<HttpCancelPayload*>(command.payload)->id;
     if (VqNet::HttpTransaction* transaction = liveTransactions().take(id))
         delete transaction;
     return 1;
 }
 
-void keepPayload(void*) { }
+void freeStart(void* payload)
+{
+    delete static_cast<HttpStartPayload*>(payload);
+}
 
-const EngineCommandEntry startEntry { "shell HTTP start", false, true, PayloadRule::Sender, runStart, keepPayload };
-const EngineCommandEntry cancelEntry { "shell HTTP cancel", false, true, PayloadRule::Sender, runCancel, keepPayload };
+// Also when the command is dropped unrun: then no transaction ever used the wrapper.
+void freeCancel(void* payload)
+{
+    auto* cancel = static_cast<HttpCancelPayload*>(payload);
+    delete cancel->wrapper;
+    delete cancel;
+}
+
+const EngineCommandEntry startEntry { "shell HTTP start", false, true, PayloadRule::FreedUnlessSync, runStart, freeStart };
+const EngineCommandEntry cancelEntry { "shell HTTP cancel", false, true, PayloadRule::FreedUnlessSync, runCancel, freeCancel };
 
 } // namespace
 

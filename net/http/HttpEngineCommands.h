@@ -1,22 +1,34 @@
 #pragma once
 #include "net/http/CHttpRequest.h"
 #include <cstdint>
+#include <memory>
 
 class NetworkTransWrapper;
 
-// Payload of engine command 60: start a shell-road transaction. The sender
-// owns it and reads the result after the synchronous send.
+// Payload of engine command 60: start a shell-road transaction. A synchronous
+// sender owns it and reads the result after the send. A posted start is freed
+// by the dispatcher; it owns its request and carries the id drawn for it.
 struct HttpStartPayload {
     VqNet::CHttpRequest* request = nullptr;
     NetworkTransWrapper* listener = nullptr;
     int32_t reserved = 1;
     int32_t result = -1;   // the transaction id, or -1
     uint8_t addDefaults = 0;
+    int32_t id = 0;        // posted: the id the transaction takes
+    std::unique_ptr<VqNet::CHttpRequest> ownedRequest; // posted: `request` points to it
+};
+
+// Payload of engine command 61: stop and delete a shell-road transaction. A
+// synchronous sender owns it. A posted cancel is freed by the dispatcher, and
+// the wrapper with it: by then the transaction that called it is gone.
+struct HttpCancelPayload {
+    int32_t id = -1;
+    NetworkTransWrapper* wrapper = nullptr; // posted only
 };
 
 // Engine command types of the shell-side HTTP adapter.
 constexpr uint32_t httpStartCommand = 60;
-constexpr uint32_t httpCancelCommand = 61; // payload: the id in an int32_t cell
+constexpr uint32_t httpCancelCommand = 61;
 
 void registerHttpEngineCommands();
 // Engine thread: reads a held reply again (unknown ids do nothing).

@@ -74,8 +74,9 @@ HttpTransaction::HttpTransaction(const ResourceRequest& request, ITransactionObs
         m_handle = loadHandler->handle();
 }
 
-HttpTransaction::HttpTransaction(const CHttpRequest& request, IHttpTransListener* listener)
-    : m_response(std::make_unique<CHttpResponse>())
+HttpTransaction::HttpTransaction(const CHttpRequest& request, IHttpTransListener* listener, int id)
+    : BaseTransaction(id > 0 ? id : BaseTransaction::nextId())
+    , m_response(std::make_unique<CHttpResponse>())
     , m_shellRequest(std::make_unique<CHttpRequest>(request))
     , m_listener(listener)
     , m_deleteTimer(this, &HttpTransaction::onDeleteTimer)

@@ -35,7 +35,8 @@ public:
     static constexpr int maxRedirects = 8;
 
     HttpTransaction(const ResourceRequest& request, ITransactionObserver* observer);
-    HttpTransaction(const CHttpRequest& request, IHttpTransListener* listener);
+    // id 0 draws a new one; else an id drawn before from BaseTransaction::nextId().
+    HttpTransaction(const CHttpRequest& request, IHttpTransListener* listener, int id = 0);
     // Shell road: the adapter deletes the transaction directly.
     ~HttpTransaction() override;
 

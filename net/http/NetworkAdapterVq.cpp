@@ -4,6 +4,8 @@
 #include "foundation/thread/ShellThread.h"
 #include "net/http/HttpEngineCommands.h"
 #include "net/http/NetworkTransWrapper.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
+#include "net/transaction/BaseTransaction.h"
 #include "platform/core/RunLoop.h"
 
 namespace {
@@ -60,19 +62,72 @@ int32_t NetworkAdapterVq::startTransaction(VqNet::CHttpRequest* request, VqNet::
     return id;
 }
 
-void NetworkAdapterVq::cancelTransaction(int32_t id)
+namespace {
+bool engineRuns()
+{
+    const WebCoreWorkerThread* engine = EngineCommandQueue::engineThread();
+    return engine && !engine->isStopped();
+}
+} // namespace
+
+int32_t NetworkAdapterVq::postTransaction(VqNet::CHttpRequest* request, VqNet::IHttpTransListener* listener, bool addDefaults)
+{
+    if (!request || !engineRuns())
+        return -1;
+    auto* wrapper = new NetworkTransWrapper(this, listener);
+    wrapper->posted = true;
+    const int32_t id = BaseTransaction::nextId();
+    auto* payload = new HttpStartPayload;
+    payload->ownedRequest = std::make_unique<VqNet::CHttpRequest>(*request);
+    payload->request = payload->ownedRequest.get();
+    payload->listener = wrapper;
+    payload->addDefaults = addDefaults ? 1 : 0;
+    payload->id = id;
+    auto* command = new EngineCommand;
+    command->type = httpStartCommand;
+    command->payload = payload;
+    m_transactions.insert(id, wrapper);
+    EngineCommandQueue::instance().post(command);
+    return id;
+}
+
+void NetworkAdapterVq::releaseTransaction(int32_t id)
 {
     NetworkTransWrapper* wrapper = m_transactions.take(id);
     if (!wrapper)
         return;
-    auto* cell = new int32_t(id);
+    if (!engineRuns()) {
+        delete wrapper; // nothing runs a transaction any more
+        return;
+    }
+    auto* payload = new HttpCancelPayload;
+    payload->id = id;
+    payload->wrapper = wrapper;
     auto* command = new EngineCommand;
     command->type = httpCancelCommand;
-    command->payload = cell;
+    command->payload = payload;
+    EngineCommandQueue::instance().post(command);
+}
+
+void NetworkAdapterVq::cancelTransaction(int32_t id)
+{
+    NetworkTransWrapper* wrapper = m_transactions.value(id);
+    if (!wrapper)
+        return;
+    // A posted start may still be on its way: only a post behind it finds it.
+    if (wrapper->posted) {
+        releaseTransaction(id);
+        return;
+    }
+    m_transactions.remove(id);
+    HttpCancelPayload payload;
+    payload.id = id;
+    auto* command = new EngineCommand;
+    command->type = httpCancelCommand;
+    command->payload = &payload;
     // Once this returns the transaction is deleted (or the engine thread is
     // gone), so nothing calls the wrapper any more.
     EngineCommandQueue::instance().sendSync(command);
-    delete cell;
     delete wrapper;
 }
 

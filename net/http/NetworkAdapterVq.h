@@ -30,6 +30,16 @@ public:
     int32_t startTransaction(VqNet::CHttpRequest* request, VqNet::IHttpTransListener* listener, int32_t reserved, bool addDefaults);
     // Main thread: stops and deletes the transaction; unknown ids do nothing.
     void cancelTransaction(int32_t id);
+    // Main thread, for callers that need no answer from the engine thread:
+    // the id is drawn here and the start is posted, so the call never waits.
+    // -1 only without a request or an engine thread. The request is copied
+    // as it stands ("User-Agent" and "Cookie" go into the copy). End it with
+    // releaseTransaction (cancelTransaction does the same for such an id).
+    int32_t postTransaction(VqNet::CHttpRequest* request, VqNet::IHttpTransListener* listener, bool addDefaults);
+    // Main thread: like cancelTransaction, without waiting. Nothing of the
+    // transaction arrives any more; the engine thread deletes it, in order
+    // after everything posted before, and its wrapper with it.
+    void releaseTransaction(int32_t id);
     bool isListenerActive(VqNet::IHttpTransListener* listener) const;
     // Bytes of the transaction's data that wait for the main thread; the
     // engine thread stops reading its reply while they pass ShellFlow::limit.

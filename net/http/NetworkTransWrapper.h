@@ -15,6 +15,8 @@ public:
     NetworkTransWrapper(NetworkAdapterVq* adapter, VqNet::IHttpTransListener* listener);
 
     VqNet::IHttpTransListener* listener() const { return m_listener; }
+    // Started by a post: it is ended by a post too, behind its start.
+    bool posted = false;
     // Engine thread, before the transaction starts.
     void bind(int32_t id);
 

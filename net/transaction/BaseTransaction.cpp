@@ -1,28 +1,32 @@
 #include "net/transaction/BaseTransaction.h"
 #include <atomic>
+#include <cstdint>
 
-namespace {
-int nextTransactionId()
+int BaseTransaction::nextId()
 {
-    // Engine thread only in practice; atomic so a stray caller cannot tear it.
+    // Drawn on the engine thread and, for shell-road starts, on the main thread.
     static std::atomic<int> counter { 0 };
-    int id = ++counter;
-    if (id <= 0) { // wrapped: skip -1 and 0, which mean none
-        counter = 1;
-        id = 1;
-    }
+    int current = counter.load();
+    int id;
+    do {
+        id = current == INT32_MAX ? 1 : current + 1; // wrapped: skip -1 and 0, which mean none
+    } while (!counter.compare_exchange_weak(current, id));
     return id;
-}
 }
 
 BaseTransaction::BaseTransaction()
-    : m_id(nextTransactionId())
+    : m_id(nextId())
+{
+}
+
+BaseTransaction::BaseTransaction(int id)
+    : m_id(id)
 {
 }
 
 BaseTransaction::BaseTransaction(const ResourceRequest& request, ITransactionObserver* observer)
     : m_request(request)
     , m_observer(observer)
-    , m_id(nextTransactionId())
+    , m_id(nextId())
 {
 }

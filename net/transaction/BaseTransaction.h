@@ -10,6 +10,8 @@ class BaseTransaction {
 public:
     BaseTransaction();
     BaseTransaction(const ResourceRequest& request, ITransactionObserver* observer);
+    // With an id drawn earlier from nextId().
+    explicit BaseTransaction(int id);
     BaseTransaction(const BaseTransaction&) = delete;
     BaseTransaction& operator=(const BaseTransaction&) = delete;
 
@@ -22,6 +24,8 @@ public:
     ITransactionObserver* observer() const { return m_observer; }
     // A process-wide counter, never reused; -1 stands for none elsewhere.
     int id() const { return m_id; }
+    // Draws the next id of that counter; any thread.
+    static int nextId();
 
 protected:
     // Only the transaction's own delete timer deletes it.

@@ -198,3 +198,69 @@ TEST(NetworkAdapterVqBackPressure, AReplyWaitsWhileFourMebibytesWaitForTheMainTh
     EXPECT_EQ(adapter.queuedBytes(id), 0);
     adapter.cancelTransaction(id);
 }
+
+TEST_F(NetworkAdapterVqTest, PostedStartsAndReleasesNeverWaitAndLeaveNothingBehind)
+{
+    const int before = liveOnEngine();
+    // A posted exchange, on the shared connections and on a group of its own.
+    for (const int32_t group : { 0, 3 }) {
+        SCOPED_TRACE(group);
+        RecordingListener listener;
+        VqNet::CHttpRequest request(QString::fromStdString(peer.url("/slow?pieces=3&delay=0.01")));
+        request.connectionGroup = group;
+        const int32_t id = adapter.postTransaction(&request, &listener, false);
+        ASSERT_GT(id, 0);
+        EXPECT_TRUE(adapter.isListenerActive(&listener));
+        ASSERT_TRUE(pumpUntil([&] { return listener.ended; }));
+        EXPECT_EQ(listener.events.first(), QStringLiteral("response 200"));
+        EXPECT_EQ(listener.events.last(), QStringLiteral("finished"));
+        EXPECT_EQ(listener.data, QByteArray("piece 0\npiece 1\npiece 2\n"));
+        EXPECT_EQ(listener.transactions[1], id); // progress carries the id
+        adapter.releaseTransaction(id);
+        EXPECT_FALSE(adapter.isListenerActive(&listener));
+        EXPECT_TRUE(pumpUntil([&] { return liveOnEngine() == before; }));
+    }
+
+    // Released at once, by either call: the engine thread deletes the
+    // transaction behind its start, and nothing of it arrives.
+    for (const bool byCancel : { false, true }) {
+        SCOPED_TRACE(byCancel);
+        RecordingListener listener;
+        VqNet::CHttpRequest request(QString::fromStdString(peer.url("/slow?pieces=2&delay=0.01")));
+        const int32_t id = adapter.postTransaction(&request, &listener, false);
+        ASSERT_GT(id, 0);
+        if (byCancel)
+            adapter.cancelTransaction(id);
+        else
+            adapter.releaseTransaction(id);
+        EXPECT_FALSE(adapter.isListenerActive(&listener));
+        EXPECT_TRUE(pumpUntil([&] { return liveOnEngine() == before; }));
+        transtest::onEngineThread([] { transtest::serveTurns(); });
+        for (int i = 0; i < 5; ++i)
+            platform::RunLoop::main().serveOnce();
+        EXPECT_TRUE(listener.events.isEmpty()) << qPrintable(listener.events.join('|'));
+    }
+
+    // Released inside its own response: the rest is dropped.
+    struct ReleasingListener : RecordingListener {
+        NetworkAdapterVq* adapter = nullptr;
+        int32_t id = -1;
+        void onResponse(int32_t t, const VqNet::CHttpResponse* r) override
+        {
+            RecordingListener::onResponse(t, r);
+            adapter->releaseTransaction(id);
+        }
+    } listener;
+    listener.adapter = &adapter;
+    VqNet::CHttpRequest request(QString::fromStdString(peer.url("/slow?pieces=5&delay=0.01")));
+    listener.id = adapter.postTransaction(&request, &listener, false);
+    ASSERT_GT(listener.id, 0);
+    ASSERT_TRUE(pumpUntil([&] { return !listener.events.isEmpty(); }));
+    // Once the engine thread has deleted it, all it sent is on the main loop.
+    ASSERT_TRUE(pumpUntil([&] { return liveOnEngine() == before; }));
+    for (int i = 0; i < 5; ++i)
+        platform::RunLoop::main().serveOnce();
+    EXPECT_EQ(listener.events, QStringList { "response 200" });
+
+    EXPECT_EQ(adapter.postTransaction(nullptr, &listener, false), -1);
+}
