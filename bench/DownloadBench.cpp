@@ -1,7 +1,10 @@
 // Whole-process benchmark of the download engine: 1 GiB from the loopback
 // download peer over five connections into a file, three runs interleaved
 // with curl fetching the same address; prints MB/s of each run, the ratio of
-// the medians, this process's peak RSS, and whether the files match.
+// the medians, this process's peak RSS, and whether the files match. Each run
+// also says when the first byte came and when all connections ran: the task
+// waits its start delay (1 s) before its first connection and again before
+// it opens the others, and both waits are part of the time measured.
 #include "downloads/engine/DownloadManager.h"
 #include "downloads/engine/DownloadTask.h"
 #include "downloads/engine/DownloadTaskQueue.h"
@@ -92,7 +95,7 @@ int main()
     const QString folder = benchFolder ? QString::fromLocal8Bit(benchFolder) : QString::fromStdString(root.path()) + QStringLiteral("dl/");
     const QString curlFile = (benchFolder ? folder + QStringLiteral("/") : QString::fromStdString(root.path())) + QStringLiteral("curl.bin");
 
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, oursFromFirstByte;
     bool same = true;
     for (int run = 0; run < 3; ++run) {
         Recorder recorder;
@@ -104,11 +107,20 @@ int main()
         task->m_fileInfo.setDirectory(folder);
         const auto start = std::chrono::steady_clock::now();
         manager->acceptTask(task, true);
-        platform::RunLoop::main().runUntil([&] { return task->m_queueIndex >= 3; }, 600);
+        double firstByte = 0, allConnections = 0;
+        const size_t connections = size_t(std::clamp(CSettingManager::instance()->values().download.ThreadNumPerTask, 1, 5));
+        platform::RunLoop::main().runUntil([&] {
+            if (firstByte == 0 && task->downloadedBytes() > 0)
+                firstByte = seconds(start);
+            if (allConnections == 0 && task->threadCount() >= connections)
+                allConnections = seconds(start);
+            return task->m_queueIndex >= 3;
+        }, 600);
         const double ourTime = seconds(start);
         const bool ok = task->m_queueIndex == 4;
         const QString ourFile = task->fullPath();
         ours.push_back(kSize / ourTime / 1e6);
+        oursFromFirstByte.push_back(firstByte > 0 && ourTime > firstByte ? kSize / (ourTime - firstByte) / 1e6 : 0);
 
         const auto curlStart = std::chrono::steady_clock::now();
         const std::string command = "curl -s -o '" + curlFile.toStdString() + "' '" + address + "'";
@@ -117,7 +129,8 @@ int main()
 
         const bool match = ok && curlResult == 0 && sameFiles(ourFile, curlFile);
         same = same && match;
-        std::printf("run %d: ours %.1f MB/s, curl %.1f MB/s, files %s\n", run + 1, ours.back(), theirs.back(), match ? "equal" : "DIFFER");
+        std::printf("run %d: ours %.1f MB/s, curl %.1f MB/s, files %s (first byte at %.2f s, %zu connections at %.2f s, done at %.2f s)\n", run + 1,
+            ours.back(), theirs.back(), match ? "equal" : "DIFFER", firstByte, connections, allConnections, ourTime);
         std::fflush(stdout);
         manager->deleteTask(task, true);
         manager.reset();
@@ -126,6 +139,7 @@ int main()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("median ours %.1f MB/s, curl %.1f MB/s, ratio %.2f\n", median(ours), median(theirs), median(ours) / median(theirs));
+    std::printf("from the first byte: median ours %.1f MB/s, ratio %.2f\n", median(oursFromFirstByte), median(oursFromFirstByte) / median(theirs));
     std::printf("peak RSS %.1f MiB\n", usage.ru_maxrss / 1024.0);
     std::fflush(stdout);
     peer.stop();
