@@ -12,7 +12,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QColor>
-#include <QRegularExpression>
 #include <QWebFrame>
 #include <cmath>
 
@@ -20,9 +19,51 @@ namespace {
 
 constexpr int kOverlayZIndex = 5000001;
 
-QString computed(const QWebElement& element, const char* property)
+// Property names made once: a pass reads several for every element.
+struct Names {
+    const QString position = QStringLiteral("position");
+    const QString zIndex = QStringLiteral("z-index");
+    const QString textDecoration = QStringLiteral("text-decoration");
+    const QString display = QStringLiteral("display");
+    const QString color = QStringLiteral("color");
+    const QString backgroundColor = QStringLiteral("background-color");
+    const QString href = QStringLiteral("href");
+    const QString height = QStringLiteral("height");
+    const QString imageState = QLatin1String(UserStyleSheet::kImageStateAttribute);
+};
+const Names& names()
 {
-    return element.styleProperty(QLatin1String(property), QWebElement::ComputedStyle);
+    static const Names n;
+    return n;
+}
+
+QString computed(const QWebElement& element, const QString& property)
+{
+    return element.styleProperty(property, QWebElement::ComputedStyle);
+}
+
+bool isTag(const QString& tag, QLatin1String name)
+{
+    return tag.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// Digits from i on, as a number; false when there are none.
+bool readInt(QStringView t, qsizetype& i, int& value)
+{
+    const qsizetype start = i;
+    long v = 0;
+    while (i < t.size() && t[i].isDigit()) {
+        v = std::min<long>(v * 10 + t[i].digitValue(), 100000);
+        ++i;
+    }
+    value = int(v);
+    return i > start;
+}
+
+void skipSpaces(QStringView t, qsizetype& i)
+{
+    while (i < t.size() && t[i].isSpace())
+        ++i;
 }
 
 QRgb attributeColour(const QWebElement& body, const char* name, QRgb fallback)
@@ -41,8 +82,9 @@ bool isBlockDisplay(const QString& display)
 
 QString cssColourText(QRgb c)
 {
+    // The engine parses the hex form fastest; it reads back as rgb().
     if (qAlpha(c) == 255)
-        return QStringLiteral("rgb(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
+        return QLatin1Char('#') + QString::number(c & 0xFFFFFFu, 16).rightJustified(6, QLatin1Char('0'));
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c) / 255.0);
 }
 
@@ -61,12 +103,11 @@ bool tinyImageHost(const QString& host, const StylePass::Inputs& in)
 
 // An embed, or an object whose content is not a page or a picture, is
 // plug-in content; no plug-in runs here.
-bool isPluginElement(const QWebElement& e)
+bool isPluginElement(const QWebElement& e, const QString& tag)
 {
-    const QString tag = e.tagName().toLower();
-    if (tag == QLatin1String("embed"))
+    if (isTag(tag, QLatin1String("embed")))
         return true;
-    if (tag != QLatin1String("object"))
+    if (!isTag(tag, QLatin1String("object")))
         return false;
     const QString type = e.attribute(QStringLiteral("type")).toLower();
     return !type.startsWith(QLatin1String("image/")) && !type.startsWith(QLatin1String("text/"));
@@ -115,17 +156,14 @@ QImage altTextPicture(const QSize& size, const QString& text, const QWebElement&
 
 } // namespace
 
-bool StylePass::isLinkElement(const QWebElement& e)
+bool StylePass::isLinkElement(const QWebElement& e, const QString& tag)
 {
-    if (!e.hasAttribute(QStringLiteral("href")))
-        return false;
-    const QString tag = e.tagName();
-    return tag.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 || tag.compare(QLatin1String("area"), Qt::CaseInsensitive) == 0;
+    return (isTag(tag, QLatin1String("a")) || isTag(tag, QLatin1String("area"))) && e.hasAttribute(names().href);
 }
 
-bool StylePass::isClickedLink(const QWebElement& e, const FrameState& frame)
+bool StylePass::isClickedLink(const QWebElement& e, bool link, const FrameState& frame)
 {
-    if (!frame.clickedLinks || !isLinkElement(e))
+    if (!frame.clickedLinks || !link)
         return false;
     const QString completed = frame.base.resolved(QUrl(e.attribute(QStringLiteral("href")))).toString();
     return VisitedLinks::instance().containsUnder(frame.address, completed + QStringLiteral(".click"));
@@ -133,17 +171,41 @@ bool StylePass::isClickedLink(const QWebElement& e, const FrameState& frame)
 
 std::optional<QRgb> StylePass::parseCssColour(const QString& text)
 {
-    const QString t = text.trimmed();
+    // "rgb(" or "rgba(", three whole numbers, an optional alpha, ")".
+    const QStringView t = QStringView(text).trimmed();
     if (t == QLatin1String("transparent"))
         return 0u;
-    static const QRegularExpression form(QStringLiteral("^rgba?\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*(?:,\\s*([0-9.]+)\\s*)?\\)$"));
-    const QRegularExpressionMatch m = form.match(t);
-    if (!m.hasMatch())
+    qsizetype i = 0;
+    if (t.startsWith(QLatin1String("rgba(")))
+        i = 5;
+    else if (t.startsWith(QLatin1String("rgb(")))
+        i = 4;
+    else
         return std::nullopt;
+    int channel[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        skipSpaces(t, i);
+        if (!readInt(t, i, channel[k]))
+            return std::nullopt;
+        skipSpaces(t, i);
+        if (k < 2 && (i >= t.size() || t[i++] != QLatin1Char(',')))
+            return std::nullopt;
+    }
     int alpha = 255;
-    if (m.capturedLength(4) > 0)
-        alpha = std::clamp(int(std::lround(m.captured(4).toDouble() * 255)), 0, 255);
-    return qRgba(std::min(255, m.captured(1).toInt()), std::min(255, m.captured(2).toInt()), std::min(255, m.captured(3).toInt()), alpha);
+    if (i < t.size() && t[i] == QLatin1Char(',')) {
+        ++i;
+        skipSpaces(t, i);
+        const qsizetype start = i;
+        while (i < t.size() && (t[i].isDigit() || t[i] == QLatin1Char('.')))
+            ++i;
+        if (i == start)
+            return std::nullopt;
+        alpha = std::clamp(int(std::lround(t.mid(start, i - start).toDouble() * 255)), 0, 255);
+        skipSpaces(t, i);
+    }
+    if (i + 1 != t.size() || t[i] != QLatin1Char(')'))
+        return std::nullopt;
+    return qRgba(std::min(255, channel[0]), std::min(255, channel[1]), std::min(255, channel[2]), alpha);
 }
 
 void StylePass::restore()
@@ -202,31 +264,38 @@ void StylePass::collectFrame(QWebFrame& frame, const Inputs& inputs, std::vector
 void StylePass::collect(const QWebElement& e, const Context& parent, const FrameState& frame, std::vector<Write>& out)
 {
     const Inputs& in = *frame.inputs;
-    const QString position = computed(e, "position");
-    if (position != QLatin1String("static")) {
-        const QString z = computed(e, "z-index");
-        const int zIndex = z == QLatin1String("auto") ? 0 : z.toInt();
-        if (zIndex >= kOverlayZIndex) {
-            out.push_back({ e, QStringLiteral("display"), QStringLiteral("none") });
-            return;
+    const Names& n = names();
+    const QString tag = e.tagName();
+    // Both position rules need a z-index other than 0 (auto counts as 0),
+    // which most elements do not have: the position is read only then.
+    const QString z = computed(e, n.zIndex);
+    const int zIndex = z == QLatin1String("auto") ? 0 : z.toInt();
+    if (zIndex != 0) {
+        const QString position = computed(e, n.position);
+        if (position != QLatin1String("static")) {
+            if (zIndex >= kOverlayZIndex) {
+                out.push_back({ e, QStringLiteral("display"), QStringLiteral("none") });
+                return;
+            }
+            if (position == QLatin1String("fixed"))
+                out.push_back({ e, QStringLiteral("position"), QStringLiteral("absolute") });
         }
-        if (position == QLatin1String("fixed") && zIndex != 0)
-            out.push_back({ e, QStringLiteral("position"), QStringLiteral("absolute") });
     }
-    if (in.linkUnderline == 0 && computed(e, "text-decoration").contains(QLatin1String("underline")))
+    if (in.linkUnderline == 0 && computed(e, n.textDecoration).contains(QLatin1String("underline")))
         out.push_back({ e, QStringLiteral("text-decoration"), QStringLiteral("none") });
 
     Context here = parent;
     // Only the own pages' colours ask which block holds the text.
-    if (frame.localPage && isBlockDisplay(computed(e, "display")))
+    if (frame.localPage && isBlockDisplay(computed(e, n.display)))
         here.clickableBlock = hasClickListener(e);
-    const bool clicked = isClickedLink(e, frame);
+    const bool link = isLinkElement(e, tag);
+    const bool clicked = isClickedLink(e, link, frame);
     if (in.night || in.imagesOff || clicked) {
-        const std::optional<QRgb> colour = parseCssColour(computed(e, "color"));
+        const std::optional<QRgb> colour = parseCssColour(computed(e, n.color));
         // A link the user clicked on this page takes the visited colour. The
         // computed style shows the engine's visited state of every other
         // link, which a written colour would hand to the page's scripts.
-        if (!clicked && isLinkElement(e))
+        if (!clicked && link)
             here.unclickedLink = true;
         std::optional<QRgb> base = clicked ? std::optional<QRgb>(frame.visited) : colour;
         if (!clicked && here.unclickedLink && base == frame.visited)
@@ -238,7 +307,7 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
                 mapped = page != TextColourRemap::LocalPage::None ? TextColourRemap::localPageColour(page, here.clickableBlock)
                                                                   : TextColourRemap::nightColour(*base, frame.link, frame.visited);
         } else if (in.imagesOff) {
-            const std::optional<QRgb> background = parseCssColour(computed(e, "background-color"));
+            const std::optional<QRgb> background = parseCssColour(computed(e, n.backgroundColor));
             if (background && qAlpha(*background) != 0)
                 here.background = *background;
             if (base) {
@@ -251,21 +320,22 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
         if (mapped && colour && *mapped != *colour)
             out.push_back({ e, QStringLiteral("color"), cssColourText(*mapped) });
     }
-    if (frame.tinyImageHost && e.tagName().compare(QLatin1String("img"), Qt::CaseInsensitive) == 0) {
+    const bool image = isTag(tag, QLatin1String("img"));
+    if (frame.tinyImageHost && image) {
         bool number = false;
-        const int height = e.attribute(QStringLiteral("height")).trimmed().toInt(&number);
+        const int height = e.attribute(n.height).trimmed().toInt(&number);
         if (number && height <= 2)
             out.push_back({ e, QStringLiteral("height"), QStringLiteral("0") });
     }
-    if (isPluginElement(e)) {
+    if (isPluginElement(e, tag)) {
         const QString text = QCoreApplication::translate("QWebPage", "Missing Plug-in");
         pushBackground(out, e, PluginPlaceholder::paint(contentSize(e), in.pluginsOff ? 1 : 2, in.night, text));
         return;
     }
-    if (e.attribute(QLatin1String(UserStyleSheet::kImageStateAttribute)) == QLatin1String(UserStyleSheet::kImageFailed)) {
+    if (image && e.attribute(n.imageState) == QLatin1String(UserStyleSheet::kImageFailed)) {
         const QString alt = e.attribute(QStringLiteral("alt"));
         if (!alt.isEmpty()) {
-            const QRgb colour = in.night ? 0xFF39414Bu : parseCssColour(computed(e, "color")).value_or(0xFF000000u);
+            const QRgb colour = in.night ? 0xFF39414Bu : parseCssColour(computed(e, n.color)).value_or(0xFF000000u);
             pushBackground(out, e, altTextPicture(contentSize(e), alt, e, colour));
         }
     }

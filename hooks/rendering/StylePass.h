@@ -60,8 +60,8 @@ private:
         QUrl base;
         bool clickedLinks = false; // links were recorded under this address
     };
-    static bool isClickedLink(const QWebElement& element, const FrameState& frame);
-    static bool isLinkElement(const QWebElement& element);
+    static bool isClickedLink(const QWebElement& element, bool link, const FrameState& frame);
+    static bool isLinkElement(const QWebElement& element, const QString& tag);
     void collectFrame(QWebFrame& frame, const Inputs& inputs, std::vector<Write>& out);
     void collect(const QWebElement& element, const Context& parent, const FrameState& frame, std::vector<Write>& out);
 
