@@ -44,7 +44,18 @@ QString computed(const QWebElement& element, const QString& property)
 
 bool isTag(const QString& tag, QLatin1String name)
 {
-    return tag.compare(name, Qt::CaseInsensitive) == 0;
+    return tag.size() == name.size() && tag.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+bool hasUnderline(const QString& textDecoration)
+{
+    static const QString underline = QStringLiteral("underline");
+    return textDecoration != QLatin1String("none") && textDecoration.contains(underline);
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
 }
 
 // Digits from i on, as a number; false when there are none.
@@ -52,8 +63,8 @@ bool readInt(QStringView t, qsizetype& i, int& value)
 {
     const qsizetype start = i;
     long v = 0;
-    while (i < t.size() && t[i].isDigit()) {
-        v = std::min<long>(v * 10 + t[i].digitValue(), 100000);
+    while (i < t.size() && isAsciiDigit(t[i])) {
+        v = std::min<long>(v * 10 + (t[i].unicode() - '0'), 100000);
         ++i;
     }
     value = int(v);
@@ -80,12 +91,19 @@ bool isBlockDisplay(const QString& display)
 }
 
 
-QString cssColourText(QRgb c)
+// A colour as an important value, in one allocation for the opaque ones a
+// night pass writes by the thousand; the engine parses the hex form fastest
+// and reads it back as rgb().
+QString importantColour(QRgb c)
 {
-    // The engine parses the hex form fastest; it reads back as rgb().
-    if (qAlpha(c) == 255)
-        return QLatin1Char('#') + QString::number(c & 0xFFFFFFu, 16).rightJustified(6, QLatin1Char('0'));
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c) / 255.0);
+    if (qAlpha(c) != 255)
+        return QStringLiteral("rgba(%1, %2, %3, %4) !important").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c) / 255.0);
+    static const char digits[] = "0123456789abcdef";
+    QString text = QStringLiteral("#000000 !important");
+    QChar* out = text.data();
+    for (int k = 0; k < 6; ++k)
+        out[1 + k] = QLatin1Char(digits[(c >> (20 - 4 * k)) & 0xF]);
+    return text;
 }
 
 bool tinyImageHost(const QString& host, const StylePass::Inputs& in)
@@ -126,14 +144,14 @@ QSize contentSize(const QWebElement& e)
         pixels(e.styleProperty(QStringLiteral("height"), QWebElement::ComputedStyle)));
 }
 
-void pushBackground(std::vector<StylePass::Write>& out, const QWebElement& e, const QImage& picture)
+void pushBackground(std::deque<StylePass::Write>& out, const QWebElement& e, const QImage& picture)
 {
     if (picture.isNull())
         return;
-    out.push_back({ e, QStringLiteral("background-image"), QStringLiteral("url(%1)").arg(UserStyleSheet::pngDataUrl(picture)) });
-    out.push_back({ e, QStringLiteral("background-repeat"), QStringLiteral("no-repeat") });
-    out.push_back({ e, QStringLiteral("background-size"), QStringLiteral("100% 100%") });
-    out.push_back({ e, QStringLiteral("background-origin"), QStringLiteral("content-box") });
+    out.push_back({ e, QStringLiteral("background-image"), QStringLiteral("url(%1) !important").arg(UserStyleSheet::pngDataUrl(picture)) });
+    out.push_back({ e, QStringLiteral("background-repeat"), QStringLiteral("no-repeat !important") });
+    out.push_back({ e, QStringLiteral("background-size"), QStringLiteral("100% 100% !important") });
+    out.push_back({ e, QStringLiteral("background-origin"), QStringLiteral("content-box !important") });
 }
 
 // A failed image's alt text: from the content box's left + 4, its baseline
@@ -196,7 +214,7 @@ std::optional<QRgb> StylePass::parseCssColour(const QString& text)
         ++i;
         skipSpaces(t, i);
         const qsizetype start = i;
-        while (i < t.size() && (t[i].isDigit() || t[i] == QLatin1Char('.')))
+        while (i < t.size() && (isAsciiDigit(t[i]) || t[i] == QLatin1Char('.')))
             ++i;
         if (i == start)
             return std::nullopt;
@@ -224,21 +242,34 @@ void StylePass::run(QWebFrame& frame, const Inputs& inputs)
     restore();
     // Every value is read before any is written: a written colour would be
     // inherited and mapped a second time.
-    std::vector<Write> writes;
+    // A deque: growing it copies no element handles.
+    std::deque<Write> writes;
     collectFrame(frame, inputs, writes);
     m_saved.reserve(writes.size());
     apply(writes);
 }
 
-void StylePass::apply(std::vector<Write>& writes)
+void StylePass::apply(std::deque<Write>& writes)
 {
     for (Write& write : writes) {
         m_saved.push_back({ write.element, write.property, write.element.styleProperty(write.property, QWebElement::InlineStyle) });
-        write.element.setStyleProperty(write.property, write.value + QStringLiteral(" !important"));
+        write.element.setStyleProperty(write.property, write.value);
     }
 }
 
-void StylePass::collectFrame(QWebFrame& frame, const Inputs& inputs, std::vector<Write>& out)
+const QString& StylePass::colourValue(QRgb colour)
+{
+    // A night pass writes a handful of colours to thousands of elements: the
+    // texts are shared. Inverted colours by day can be many; the table stays small.
+    auto it = m_colourValues.constFind(colour);
+    if (it != m_colourValues.constEnd())
+        return *it;
+    if (m_colourValues.size() >= 64)
+        m_colourValues.clear();
+    return *m_colourValues.insert(colour, importantColour(colour));
+}
+
+void StylePass::collectFrame(QWebFrame& frame, const Inputs& inputs, std::deque<Write>& out)
 {
     const QWebElement root = frame.documentElement();
     if (!root.isNull()) {
@@ -261,7 +292,7 @@ void StylePass::collectFrame(QWebFrame& frame, const Inputs& inputs, std::vector
         collectFrame(*child, inputs, out);
 }
 
-void StylePass::collect(const QWebElement& e, const Context& parent, const FrameState& frame, std::vector<Write>& out)
+void StylePass::collect(const QWebElement& e, const Context& parent, const FrameState& frame, std::deque<Write>& out)
 {
     const Inputs& in = *frame.inputs;
     const Names& n = names();
@@ -274,15 +305,15 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
         const QString position = computed(e, n.position);
         if (position != QLatin1String("static")) {
             if (zIndex >= kOverlayZIndex) {
-                out.push_back({ e, QStringLiteral("display"), QStringLiteral("none") });
+                out.push_back({ e, QStringLiteral("display"), QStringLiteral("none !important") });
                 return;
             }
             if (position == QLatin1String("fixed"))
-                out.push_back({ e, QStringLiteral("position"), QStringLiteral("absolute") });
+                out.push_back({ e, QStringLiteral("position"), QStringLiteral("absolute !important") });
         }
     }
-    if (in.linkUnderline == 0 && computed(e, n.textDecoration).contains(QLatin1String("underline")))
-        out.push_back({ e, QStringLiteral("text-decoration"), QStringLiteral("none") });
+    if (in.linkUnderline == 0 && hasUnderline(computed(e, n.textDecoration)))
+        out.push_back({ e, QStringLiteral("text-decoration"), QStringLiteral("none !important") });
 
     Context here = parent;
     // Only the own pages' colours ask which block holds the text.
@@ -318,14 +349,14 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
         // Every element: one that only inherits its colour cannot be told
         // from one that declares the same.
         if (mapped && colour && *mapped != *colour)
-            out.push_back({ e, QStringLiteral("color"), cssColourText(*mapped) });
+            out.push_back({ e, QStringLiteral("color"), colourValue(*mapped) });
     }
     const bool image = isTag(tag, QLatin1String("img"));
     if (frame.tinyImageHost && image) {
         bool number = false;
         const int height = e.attribute(n.height).trimmed().toInt(&number);
         if (number && height <= 2)
-            out.push_back({ e, QStringLiteral("height"), QStringLiteral("0") });
+            out.push_back({ e, QStringLiteral("height"), QStringLiteral("0 !important") });
     }
     if (isPluginElement(e, tag)) {
         const QString text = QCoreApplication::translate("QWebPage", "Missing Plug-in");
