@@ -325,7 +325,7 @@ TEST_F(DownloadPeerTest, ACompleteDownloadReportsItsRoad)
     make();
     EXPECT_EQ(listener.codes, std::vector<int> { 19 }); // the load suspends everything
     listener.codes.clear();
-    manager->addTaskForResponse(url("/dl/file?size=400000&throttle=2000000"), QString(), QString(), QString(), QString(), 0, false, QString());
+    manager->addTaskForResponse(url("/dl/file?size=400000&throttle=400000"), QString(), QString(), QString(), QString(), 0, false, QString());
     ASSERT_EQ(listener.codes, std::vector<int> { 3 });
     DownloadTask* task = listener.proposed.back();
     task->m_fileInfo.setDirectory(downloads);
