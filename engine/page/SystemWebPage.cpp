@@ -27,6 +27,9 @@ void SystemWebPage::registerPayloads()
 SystemWebPage::SystemWebPage(IThreadCmdHandler* shell, QSize viewport)
     : m_shell(shell)
 {
+    // Reports that reach a view already gone are freed by these rules, whoever made the page.
+    static const bool registered = (registerPayloads(), true);
+    (void)registered;
     // The page scrolls itself inside a viewport of the view's size and is
     // laid out at the view's width.
     setViewportSize(viewport);
