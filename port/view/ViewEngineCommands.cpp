@@ -20,23 +20,32 @@ int value(const EngineCommand& c)
     return int(valueOfPayload(c.payload));
 }
 
-// Input waits while the shell scrolls, paints or waits for the engine.
-bool busy()
+// While the shell scrolls, input belongs to the scroll and is dropped. While a
+// tile paints or the shell waits for an answer only moves are dropped, as the
+// next move follows: a dropped key, tap end or keyboard hide was lost for good.
+bool dropsInput(EngineCommand& c)
 {
     const uint32_t flags = CoreThreadContext::instance().flags();
-    return flags & (CoreThreadContext::ScrollingFlag | CoreThreadContext::PaintingFlag | CoreThreadContext::SyncCommandFlag);
+    if (flags & CoreThreadContext::ScrollingFlag)
+        return true;
+    if (!(flags & (CoreThreadContext::PaintingFlag | CoreThreadContext::SyncCommandFlag)))
+        return false;
+    if (c.type != 6)
+        return false;
+    const EngineEventRecord& r = payloadOf<EngineEventRecord>(c);
+    return r.type == EngineEventRecord::Move || (r.type == EngineEventRecord::LongPress && !(r.flags & EngineEventRecord::LongPressFlag));
 }
 
 int runKey(EngineCommand& c)
 {
-    if (!busy())
+    if (!dropsInput(c))
         c.window->handleKeyEvent(payloadOf<EngineKeyEvent>(c));
     return 1;
 }
 
 int runTouch(EngineCommand& c)
 {
-    if (!busy())
+    if (!dropsInput(c))
         c.window->handleTouchEvent(payloadOf<EngineEventRecord>(c));
     return 1;
 }

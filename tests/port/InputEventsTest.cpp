@@ -82,15 +82,33 @@ TEST_F(InputEvents, TouchesReachHandlersFarBelowTheScreen)
     EXPECT_FALSE(answered);
 }
 
-TEST_F(InputEvents, TouchesWhileTheShellPaintsAreDropped)
+// While the shell scrolls every touch is the scroll's. While it paints or
+// waits for an answer only moves are dropped: the ends of a tap still arrive.
+TEST_F(InputEvents, BusyShellsDropMovesButKeepTapsUnlessScrolling)
 {
     CWebView* window = openLaidOut();
     ASSERT_TRUE(load(window, kInputPage));
-    clearLog(window);
-    CoreThreadContext::instance().setFlags(CoreThreadContext::PaintingFlag);
-    touch(window, EngineEventRecord::TouchDown, QPoint(400, 400));
-    CoreThreadContext::instance().clearFlags(CoreThreadContext::PaintingFlag);
-    EXPECT_TRUE(log(window).isEmpty());
+    eval(window, "document.addEventListener('mousemove', function (e) { log.push('move'); });");
+    const QStringList tap { "down 400,400", "up 400,400" };
+    struct Case {
+        uint32_t flag;
+        QStringList seen;
+    } cases[] = {
+        { 0, { "down 400,400", "move", "move", "up 400,400" } },
+        { CoreThreadContext::PaintingFlag, tap },
+        { CoreThreadContext::SyncCommandFlag, tap },
+        { CoreThreadContext::ScrollingFlag, {} },
+    };
+    for (const Case& c : cases) {
+        clearLog(window);
+        CoreThreadContext::instance().setFlags(c.flag);
+        touch(window, EngineEventRecord::TouchDown, QPoint(400, 400));
+        touch(window, EngineEventRecord::Move, QPoint(400, 410));
+        touch(window, EngineEventRecord::LongPress, QPoint(400, 420));
+        touch(window, EngineEventRecord::TouchUp, QPoint(400, 400));
+        CoreThreadContext::instance().clearFlags(c.flag);
+        EXPECT_EQ(log(window), c.seen) << c.flag;
+    }
 }
 
 TEST_F(InputEvents, KeysGoToTheFocusedField)
