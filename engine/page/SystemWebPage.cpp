@@ -66,7 +66,13 @@ SystemWebPage::SystemWebPage(IThreadCmdHandler* shell, QSize viewport)
     connect(mainFrame(), &QWebFrame::contentsSizeChanged, this, [this](const QSize&) { scheduleRender(); });
 }
 
-SystemWebPage::~SystemWebPage() = default;
+SystemWebPage::~SystemWebPage()
+{
+    // The engine's destructor still ends a running load (loadFinished): by then
+    // this part of the page is gone, so its handlers go first.
+    disconnect(mainFrame(), nullptr, this, nullptr);
+    disconnect(this, nullptr, this, nullptr);
+}
 
 SystemWebPage::State SystemWebPage::snapshot() const
 {
