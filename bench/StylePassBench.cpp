@@ -1,6 +1,8 @@
 // A 10,000-element page loaded with the night skin, the style passes on and
 // off, in interleaved rounds: time until load finished, medians and their
-// ratio (on / off).
+// ratio (on / off), and the median of each round's own ratio: an on and an
+// off load side by side share the machine's state, so that figure moves less
+// when other work shares the machine.
 #include "engine/page/WebPageVq.h"
 #include "hooks/rendering/PageRenderingHooks.h"
 
@@ -64,14 +66,16 @@ int main(int argc, char** argv)
     const QString html = bigPage();
     loadOnce(html, true); // warm the engine's caches and fonts
     loadOnce(html, false);
-    std::vector<double> on, off;
+    std::vector<double> on, off, ratios;
     for (int r = 0; r < rounds; ++r) {
         on.push_back(loadOnce(html, true));
         off.push_back(loadOnce(html, false));
+        ratios.push_back(off.back() > 0 ? on.back() / off.back() : 0.0);
     }
     const double a = median(on), b = median(off);
     std::printf("style passes on:  %.1f ms (median of %d)\n", a, rounds);
     std::printf("style passes off: %.1f ms\n", b);
     std::printf("on / off: %.2f\n", b > 0 ? a / b : 0.0);
+    std::printf("on / off of each round: %.2f (median)\n", median(ratios));
     return 0;
 }

@@ -46,10 +46,12 @@ PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
         runPasses();
     });
     connect(&page, &QWebPage::loadFinished, this, [this] {
-        runScripts(QStringLiteral("window.__vqWalkAds && window.__vqWalkAds(), window.__vqStartChanges && window.__vqStartChanges()"));
-        // Elements parsed after the first layout; a document that is as it
+        runScripts(QStringLiteral("window.__vqWalkAds && window.__vqWalkAds()"));
+        // Elements parsed after the first layout, or changes by the page's
+        // scripts since (its load handlers, say); a document that is as it
         // was then keeps that run's values.
-        if (elementCount() != m_passedElements)
+        const bool changed = anyFrameAnswers(QStringLiteral("!!(window.__vqStartChanges && window.__vqStartChanges())"));
+        if (changed || elementCount() != m_passedElements)
             runPasses();
     });
     connect(page.networkManager(), &NetworkAccessManagerVq::replyStarting, this, &PageRenderingHooks::replyStarting);
@@ -110,7 +112,7 @@ void PageRenderingHooks::runPasses()
     m_pass.run(*m_page.mainFrame(), passInputs());
     m_passedElements = elementCount();
     // The pass's own writes are no page change.
-    runScripts(QStringLiteral("window.__vqStyleObserver && window.__vqStyleObserver.takeRecords()"));
+    runScripts(QStringLiteral("window.__vqPassDone && window.__vqPassDone()"));
 }
 
 void PageRenderingHooks::runScripts(const QString& script)
@@ -118,6 +120,15 @@ void PageRenderingHooks::runScripts(const QString& script)
     if (!m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled))
         return;
     forEachFrame(m_page.mainFrame(), [&](QWebFrame& frame) { frame.evaluateJavaScript(script + QStringLiteral(", 0")); });
+}
+
+bool PageRenderingHooks::anyFrameAnswers(const QString& script)
+{
+    if (!m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled))
+        return false;
+    bool yes = false;
+    forEachFrame(m_page.mainFrame(), [&](QWebFrame& frame) { yes = frame.evaluateJavaScript(script).toBool() || yes; });
+    return yes;
 }
 
 int PageRenderingHooks::elementCount() const

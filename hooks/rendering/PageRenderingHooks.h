@@ -42,6 +42,8 @@ private:
     int elementCount() const;
     // In every frame, with scripts on (the bundle's entry points).
     void runScripts(const QString& script);
+    // True when the script answers true in any frame (never with scripts off).
+    bool anyFrameAnswers(const QString& script);
 
     WebPageVq& m_page;
     Settings m_settings;

@@ -42,30 +42,55 @@ target.addEventListener = function (type, listener) {
 });
 )JS";
 
-// Changes after load: one report per quiet period. The passes' own writes
-// are taken back out of the queue by the pass (takeRecords).
+// Changes: watched from the first pass on. Until load end only whether the
+// document changed counts (the system asks at load end); from then on one
+// report per quiet period. The passes' own writes are taken back out of the
+// queue after each pass (__vqPassDone).
 const char* const kChanges = R"JS(
-var waiting = false;
-var observer = new MutationObserver(function (records) {
+var waiting = false, reporting = false, observing = false, changed = false;
+function relevant(records) {
     for (var i = 0; i < records.length; ++i) {
         var name = records[i].attributeName;
-        if (name === "%MARK%" || name === "vq-image")
-            continue;
-        if (!waiting) {
-            waiting = true;
-            setTimeout(function () { waiting = false; report("styleChanged", []); }, %THROTTLE%);
-        }
+        if (name !== "%MARK%" && name !== "vq-image")
+            return true;
+    }
+    return false;
+}
+var observer = new MutationObserver(function (records) {
+    if (!relevant(records))
+        return;
+    changed = true;
+    if (!reporting) {
+        // One change is enough to know; parsing need not be followed.
+        observer.disconnect();
+        observing = false;
         return;
     }
+    if (!waiting) {
+        waiting = true;
+        setTimeout(function () { waiting = false; if (changed) report("styleChanged", []); }, %THROTTLE%);
+    }
 });
-Object.defineProperty(window, "__vqStyleObserver", { value: observer, configurable: true });
-var started = false;
-// Started by the system once the document has loaded.
-Object.defineProperty(window, "__vqStartChanges", { value: function () {
-    if (started)
+function observe() {
+    if (observing)
         return;
-    started = true;
+    observing = true;
     observer.observe(document, { childList: true, subtree: true, attributes: true, attributeFilter: ["style", "class", "id"] });
+}
+Object.defineProperty(window, "__vqStyleObserver", { value: observer, configurable: true });
+Object.defineProperty(window, "__vqPassDone", { value: function () {
+    observer.takeRecords();
+    changed = false;
+    observe();
+}, configurable: true });
+// Run by the system once the document has loaded: whether it changed since
+// the last pass.
+Object.defineProperty(window, "__vqStartChanges", { value: function () {
+    if (relevant(observer.takeRecords()))
+        changed = true;
+    reporting = true;
+    observe();
+    return changed;
 }, configurable: true });
 )JS";
 

@@ -12,7 +12,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QColor>
-#include <QRegularExpression>
 #include <QWebFrame>
 #include <cmath>
 
@@ -20,9 +19,62 @@ namespace {
 
 constexpr int kOverlayZIndex = 5000001;
 
-QString computed(const QWebElement& element, const char* property)
+// Property names made once: a pass reads several for every element.
+struct Names {
+    const QString position = QStringLiteral("position");
+    const QString zIndex = QStringLiteral("z-index");
+    const QString textDecoration = QStringLiteral("text-decoration");
+    const QString display = QStringLiteral("display");
+    const QString color = QStringLiteral("color");
+    const QString backgroundColor = QStringLiteral("background-color");
+    const QString href = QStringLiteral("href");
+    const QString height = QStringLiteral("height");
+    const QString imageState = QLatin1String(UserStyleSheet::kImageStateAttribute);
+};
+const Names& names()
 {
-    return element.styleProperty(QLatin1String(property), QWebElement::ComputedStyle);
+    static const Names n;
+    return n;
+}
+
+QString computed(const QWebElement& element, const QString& property)
+{
+    return element.styleProperty(property, QWebElement::ComputedStyle);
+}
+
+bool isTag(const QString& tag, QLatin1String name)
+{
+    return tag.size() == name.size() && tag.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+bool hasUnderline(const QString& textDecoration)
+{
+    static const QString underline = QStringLiteral("underline");
+    return textDecoration != QLatin1String("none") && textDecoration.contains(underline);
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c.unicode() >= '0' && c.unicode() <= '9';
+}
+
+// Digits from i on, as a number; false when there are none.
+bool readInt(QStringView t, qsizetype& i, int& value)
+{
+    const qsizetype start = i;
+    long v = 0;
+    while (i < t.size() && isAsciiDigit(t[i])) {
+        v = std::min<long>(v * 10 + (t[i].unicode() - '0'), 100000);
+        ++i;
+    }
+    value = int(v);
+    return i > start;
+}
+
+void skipSpaces(QStringView t, qsizetype& i)
+{
+    while (i < t.size() && t[i].isSpace())
+        ++i;
 }
 
 QRgb attributeColour(const QWebElement& body, const char* name, QRgb fallback)
@@ -39,11 +91,19 @@ bool isBlockDisplay(const QString& display)
 }
 
 
-QString cssColourText(QRgb c)
+// A colour as an important value, in one allocation for the opaque ones a
+// night pass writes by the thousand; the engine parses the hex form fastest
+// and reads it back as rgb().
+QString importantColour(QRgb c)
 {
-    if (qAlpha(c) == 255)
-        return QStringLiteral("rgb(%1, %2, %3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c) / 255.0);
+    if (qAlpha(c) != 255)
+        return QStringLiteral("rgba(%1, %2, %3, %4) !important").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)).arg(qAlpha(c) / 255.0);
+    static const char digits[] = "0123456789abcdef";
+    QString text = QStringLiteral("#000000 !important");
+    QChar* out = text.data();
+    for (int k = 0; k < 6; ++k)
+        out[1 + k] = QLatin1Char(digits[(c >> (20 - 4 * k)) & 0xF]);
+    return text;
 }
 
 bool tinyImageHost(const QString& host, const StylePass::Inputs& in)
@@ -61,12 +121,11 @@ bool tinyImageHost(const QString& host, const StylePass::Inputs& in)
 
 // An embed, or an object whose content is not a page or a picture, is
 // plug-in content; no plug-in runs here.
-bool isPluginElement(const QWebElement& e)
+bool isPluginElement(const QWebElement& e, const QString& tag)
 {
-    const QString tag = e.tagName().toLower();
-    if (tag == QLatin1String("embed"))
+    if (isTag(tag, QLatin1String("embed")))
         return true;
-    if (tag != QLatin1String("object"))
+    if (!isTag(tag, QLatin1String("object")))
         return false;
     const QString type = e.attribute(QStringLiteral("type")).toLower();
     return !type.startsWith(QLatin1String("image/")) && !type.startsWith(QLatin1String("text/"));
@@ -85,14 +144,14 @@ QSize contentSize(const QWebElement& e)
         pixels(e.styleProperty(QStringLiteral("height"), QWebElement::ComputedStyle)));
 }
 
-void pushBackground(std::vector<StylePass::Write>& out, const QWebElement& e, const QImage& picture)
+void pushBackground(std::deque<StylePass::Write>& out, const QWebElement& e, const QImage& picture)
 {
     if (picture.isNull())
         return;
-    out.push_back({ e, QStringLiteral("background-image"), QStringLiteral("url(%1)").arg(UserStyleSheet::pngDataUrl(picture)) });
-    out.push_back({ e, QStringLiteral("background-repeat"), QStringLiteral("no-repeat") });
-    out.push_back({ e, QStringLiteral("background-size"), QStringLiteral("100% 100%") });
-    out.push_back({ e, QStringLiteral("background-origin"), QStringLiteral("content-box") });
+    out.push_back({ e, QStringLiteral("background-image"), QStringLiteral("url(%1) !important").arg(UserStyleSheet::pngDataUrl(picture)) });
+    out.push_back({ e, QStringLiteral("background-repeat"), QStringLiteral("no-repeat !important") });
+    out.push_back({ e, QStringLiteral("background-size"), QStringLiteral("100% 100% !important") });
+    out.push_back({ e, QStringLiteral("background-origin"), QStringLiteral("content-box !important") });
 }
 
 // A failed image's alt text: from the content box's left + 4, its baseline
@@ -115,17 +174,14 @@ QImage altTextPicture(const QSize& size, const QString& text, const QWebElement&
 
 } // namespace
 
-bool StylePass::isLinkElement(const QWebElement& e)
+bool StylePass::isLinkElement(const QWebElement& e, const QString& tag)
 {
-    if (!e.hasAttribute(QStringLiteral("href")))
-        return false;
-    const QString tag = e.tagName();
-    return tag.compare(QLatin1String("a"), Qt::CaseInsensitive) == 0 || tag.compare(QLatin1String("area"), Qt::CaseInsensitive) == 0;
+    return (isTag(tag, QLatin1String("a")) || isTag(tag, QLatin1String("area"))) && e.hasAttribute(names().href);
 }
 
-bool StylePass::isClickedLink(const QWebElement& e, const FrameState& frame)
+bool StylePass::isClickedLink(const QWebElement& e, bool link, const FrameState& frame)
 {
-    if (!frame.clickedLinks || !isLinkElement(e))
+    if (!frame.clickedLinks || !link)
         return false;
     const QString completed = frame.base.resolved(QUrl(e.attribute(QStringLiteral("href")))).toString();
     return VisitedLinks::instance().containsUnder(frame.address, completed + QStringLiteral(".click"));
@@ -133,17 +189,41 @@ bool StylePass::isClickedLink(const QWebElement& e, const FrameState& frame)
 
 std::optional<QRgb> StylePass::parseCssColour(const QString& text)
 {
-    const QString t = text.trimmed();
+    // "rgb(" or "rgba(", three whole numbers, an optional alpha, ")".
+    const QStringView t = QStringView(text).trimmed();
     if (t == QLatin1String("transparent"))
         return 0u;
-    static const QRegularExpression form(QStringLiteral("^rgba?\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*(?:,\\s*([0-9.]+)\\s*)?\\)$"));
-    const QRegularExpressionMatch m = form.match(t);
-    if (!m.hasMatch())
+    qsizetype i = 0;
+    if (t.startsWith(QLatin1String("rgba(")))
+        i = 5;
+    else if (t.startsWith(QLatin1String("rgb(")))
+        i = 4;
+    else
         return std::nullopt;
+    int channel[3] = {};
+    for (int k = 0; k < 3; ++k) {
+        skipSpaces(t, i);
+        if (!readInt(t, i, channel[k]))
+            return std::nullopt;
+        skipSpaces(t, i);
+        if (k < 2 && (i >= t.size() || t[i++] != QLatin1Char(',')))
+            return std::nullopt;
+    }
     int alpha = 255;
-    if (m.capturedLength(4) > 0)
-        alpha = std::clamp(int(std::lround(m.captured(4).toDouble() * 255)), 0, 255);
-    return qRgba(std::min(255, m.captured(1).toInt()), std::min(255, m.captured(2).toInt()), std::min(255, m.captured(3).toInt()), alpha);
+    if (i < t.size() && t[i] == QLatin1Char(',')) {
+        ++i;
+        skipSpaces(t, i);
+        const qsizetype start = i;
+        while (i < t.size() && (isAsciiDigit(t[i]) || t[i] == QLatin1Char('.')))
+            ++i;
+        if (i == start)
+            return std::nullopt;
+        alpha = std::clamp(int(std::lround(t.mid(start, i - start).toDouble() * 255)), 0, 255);
+        skipSpaces(t, i);
+    }
+    if (i + 1 != t.size() || t[i] != QLatin1Char(')'))
+        return std::nullopt;
+    return qRgba(std::min(255, channel[0]), std::min(255, channel[1]), std::min(255, channel[2]), alpha);
 }
 
 void StylePass::restore()
@@ -162,21 +242,34 @@ void StylePass::run(QWebFrame& frame, const Inputs& inputs)
     restore();
     // Every value is read before any is written: a written colour would be
     // inherited and mapped a second time.
-    std::vector<Write> writes;
+    // A deque: growing it copies no element handles.
+    std::deque<Write> writes;
     collectFrame(frame, inputs, writes);
     m_saved.reserve(writes.size());
     apply(writes);
 }
 
-void StylePass::apply(std::vector<Write>& writes)
+void StylePass::apply(std::deque<Write>& writes)
 {
     for (Write& write : writes) {
         m_saved.push_back({ write.element, write.property, write.element.styleProperty(write.property, QWebElement::InlineStyle) });
-        write.element.setStyleProperty(write.property, write.value + QStringLiteral(" !important"));
+        write.element.setStyleProperty(write.property, write.value);
     }
 }
 
-void StylePass::collectFrame(QWebFrame& frame, const Inputs& inputs, std::vector<Write>& out)
+const QString& StylePass::colourValue(QRgb colour)
+{
+    // A night pass writes a handful of colours to thousands of elements: the
+    // texts are shared. Inverted colours by day can be many; the table stays small.
+    auto it = m_colourValues.constFind(colour);
+    if (it != m_colourValues.constEnd())
+        return *it;
+    if (m_colourValues.size() >= 64)
+        m_colourValues.clear();
+    return *m_colourValues.insert(colour, importantColour(colour));
+}
+
+void StylePass::collectFrame(QWebFrame& frame, const Inputs& inputs, std::deque<Write>& out)
 {
     const QWebElement root = frame.documentElement();
     if (!root.isNull()) {
@@ -199,34 +292,41 @@ void StylePass::collectFrame(QWebFrame& frame, const Inputs& inputs, std::vector
         collectFrame(*child, inputs, out);
 }
 
-void StylePass::collect(const QWebElement& e, const Context& parent, const FrameState& frame, std::vector<Write>& out)
+void StylePass::collect(const QWebElement& e, const Context& parent, const FrameState& frame, std::deque<Write>& out)
 {
     const Inputs& in = *frame.inputs;
-    const QString position = computed(e, "position");
-    if (position != QLatin1String("static")) {
-        const QString z = computed(e, "z-index");
-        const int zIndex = z == QLatin1String("auto") ? 0 : z.toInt();
-        if (zIndex >= kOverlayZIndex) {
-            out.push_back({ e, QStringLiteral("display"), QStringLiteral("none") });
-            return;
+    const Names& n = names();
+    const QString tag = e.tagName();
+    // Both position rules need a z-index other than 0 (auto counts as 0),
+    // which most elements do not have: the position is read only then.
+    const QString z = computed(e, n.zIndex);
+    const int zIndex = z == QLatin1String("auto") ? 0 : z.toInt();
+    if (zIndex != 0) {
+        const QString position = computed(e, n.position);
+        if (position != QLatin1String("static")) {
+            if (zIndex >= kOverlayZIndex) {
+                out.push_back({ e, QStringLiteral("display"), QStringLiteral("none !important") });
+                return;
+            }
+            if (position == QLatin1String("fixed"))
+                out.push_back({ e, QStringLiteral("position"), QStringLiteral("absolute !important") });
         }
-        if (position == QLatin1String("fixed") && zIndex != 0)
-            out.push_back({ e, QStringLiteral("position"), QStringLiteral("absolute") });
     }
-    if (in.linkUnderline == 0 && computed(e, "text-decoration").contains(QLatin1String("underline")))
-        out.push_back({ e, QStringLiteral("text-decoration"), QStringLiteral("none") });
+    if (in.linkUnderline == 0 && hasUnderline(computed(e, n.textDecoration)))
+        out.push_back({ e, QStringLiteral("text-decoration"), QStringLiteral("none !important") });
 
     Context here = parent;
     // Only the own pages' colours ask which block holds the text.
-    if (frame.localPage && isBlockDisplay(computed(e, "display")))
+    if (frame.localPage && isBlockDisplay(computed(e, n.display)))
         here.clickableBlock = hasClickListener(e);
-    const bool clicked = isClickedLink(e, frame);
+    const bool link = isLinkElement(e, tag);
+    const bool clicked = isClickedLink(e, link, frame);
     if (in.night || in.imagesOff || clicked) {
-        const std::optional<QRgb> colour = parseCssColour(computed(e, "color"));
+        const std::optional<QRgb> colour = parseCssColour(computed(e, n.color));
         // A link the user clicked on this page takes the visited colour. The
         // computed style shows the engine's visited state of every other
         // link, which a written colour would hand to the page's scripts.
-        if (!clicked && isLinkElement(e))
+        if (!clicked && link)
             here.unclickedLink = true;
         std::optional<QRgb> base = clicked ? std::optional<QRgb>(frame.visited) : colour;
         if (!clicked && here.unclickedLink && base == frame.visited)
@@ -238,7 +338,7 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
                 mapped = page != TextColourRemap::LocalPage::None ? TextColourRemap::localPageColour(page, here.clickableBlock)
                                                                   : TextColourRemap::nightColour(*base, frame.link, frame.visited);
         } else if (in.imagesOff) {
-            const std::optional<QRgb> background = parseCssColour(computed(e, "background-color"));
+            const std::optional<QRgb> background = parseCssColour(computed(e, n.backgroundColor));
             if (background && qAlpha(*background) != 0)
                 here.background = *background;
             if (base) {
@@ -249,23 +349,24 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
         // Every element: one that only inherits its colour cannot be told
         // from one that declares the same.
         if (mapped && colour && *mapped != *colour)
-            out.push_back({ e, QStringLiteral("color"), cssColourText(*mapped) });
+            out.push_back({ e, QStringLiteral("color"), colourValue(*mapped) });
     }
-    if (frame.tinyImageHost && e.tagName().compare(QLatin1String("img"), Qt::CaseInsensitive) == 0) {
+    const bool image = isTag(tag, QLatin1String("img"));
+    if (frame.tinyImageHost && image) {
         bool number = false;
-        const int height = e.attribute(QStringLiteral("height")).trimmed().toInt(&number);
+        const int height = e.attribute(n.height).trimmed().toInt(&number);
         if (number && height <= 2)
-            out.push_back({ e, QStringLiteral("height"), QStringLiteral("0") });
+            out.push_back({ e, QStringLiteral("height"), QStringLiteral("0 !important") });
     }
-    if (isPluginElement(e)) {
+    if (isPluginElement(e, tag)) {
         const QString text = QCoreApplication::translate("QWebPage", "Missing Plug-in");
         pushBackground(out, e, PluginPlaceholder::paint(contentSize(e), in.pluginsOff ? 1 : 2, in.night, text));
         return;
     }
-    if (e.attribute(QLatin1String(UserStyleSheet::kImageStateAttribute)) == QLatin1String(UserStyleSheet::kImageFailed)) {
+    if (image && e.attribute(n.imageState) == QLatin1String(UserStyleSheet::kImageFailed)) {
         const QString alt = e.attribute(QStringLiteral("alt"));
         if (!alt.isEmpty()) {
-            const QRgb colour = in.night ? 0xFF39414Bu : parseCssColour(computed(e, "color")).value_or(0xFF000000u);
+            const QRgb colour = in.night ? 0xFF39414Bu : parseCssColour(computed(e, n.color)).value_or(0xFF000000u);
             pushBackground(out, e, altTextPicture(contentSize(e), alt, e, colour));
         }
     }

@@ -1,9 +1,11 @@
 #pragma once
+#include <QHash>
 #include <QRgb>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QWebElement>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -38,6 +40,7 @@ public:
     // "rgb(r, g, b)" or "rgba(r, g, b, a)" as AARRGGBB; "transparent" is 0.
     static std::optional<QRgb> parseCssColour(const QString& text);
 
+    // A value the pass sets (with its " !important"), or one it saved.
     struct Write {
         QWebElement element;
         QString property;
@@ -60,12 +63,14 @@ private:
         QUrl base;
         bool clickedLinks = false; // links were recorded under this address
     };
-    static bool isClickedLink(const QWebElement& element, const FrameState& frame);
-    static bool isLinkElement(const QWebElement& element);
-    void collectFrame(QWebFrame& frame, const Inputs& inputs, std::vector<Write>& out);
-    void collect(const QWebElement& element, const Context& parent, const FrameState& frame, std::vector<Write>& out);
+    static bool isClickedLink(const QWebElement& element, bool link, const FrameState& frame);
+    static bool isLinkElement(const QWebElement& element, const QString& tag);
+    void collectFrame(QWebFrame& frame, const Inputs& inputs, std::deque<Write>& out);
+    void collect(const QWebElement& element, const Context& parent, const FrameState& frame, std::deque<Write>& out);
 
-    void apply(std::vector<Write>& writes);
+    void apply(std::deque<Write>& writes);
+    const QString& colourValue(QRgb colour);
 
     std::vector<Write> m_saved; // the page's values, in the order replaced
+    QHash<QRgb, QString> m_colourValues;
 };

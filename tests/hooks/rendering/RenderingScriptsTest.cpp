@@ -82,6 +82,24 @@ TEST_F(RenderingScriptsTest, PageChangesAfterLoadBringAPass)
     });
 }
 
+TEST_F(RenderingScriptsTest, ChangesBetweenTheFirstLayoutAndLoadEndBringAPass)
+{
+    transtest::onEngineThread([&] {
+        ScriptedPage run;
+        PageRenderingHooks::of(*run.page).setSettings({ 1, true });
+        // The slow picture holds load end back past the first layout; the
+        // load handler then changes a class only, adding no element.
+        const QString slow = QString::fromStdString(m_peer.url("/slow?pieces=2&delay=0.5"));
+        ASSERT_TRUE(run.load(page("onload.html",
+            QStringLiteral("<style>#t{color:#999}.ready #t{color:#000}</style><div id=t>t</div><img src='%1'>"
+                           "<script>window.onload = function () { document.body.className = 'ready'; };</script>")
+                .arg(slow))));
+        ASSERT_EQ(run.page->mainFrame()->evaluateJavaScript("document.body.className").toString(), "ready");
+        // Black at night, not the first layout's grey.
+        EXPECT_EQ(run.element("#t").styleProperty("color", QWebElement::ComputedStyle), "rgb(57, 65, 75)");
+    });
+}
+
 struct Builder : AdMarkers::IRequestBuilder {
     QString base;
     QString buildAdRequestUrl(const QString& version, const QString& adId) const override

@@ -232,11 +232,30 @@ TEST(StyleRules, TinyImagesCollapseOnlyOnTheMakersImageHosts)
 
 TEST(StyleRules, CssColoursParse)
 {
-    EXPECT_EQ(StylePass::parseCssColour("rgb(1, 2, 3)"), qRgb(1, 2, 3));
-    EXPECT_EQ(StylePass::parseCssColour("rgba(255, 123, 0, 0.5)"), qRgba(255, 123, 0, 128));
-    EXPECT_EQ(StylePass::parseCssColour("transparent"), 0u);
-    EXPECT_EQ(StylePass::parseCssColour("rgba(0, 0, 0, 0)"), 0u);
-    EXPECT_EQ(StylePass::parseCssColour("red"), std::nullopt);
+    struct Case {
+        const char* text;
+        std::optional<QRgb> colour;
+    };
+    const Case cases[] = {
+        { "rgb(1, 2, 3)", qRgb(1, 2, 3) },
+        { " rgb(1,2,3) ", qRgb(1, 2, 3) },
+        { "rgba(255, 123, 0, 0.5)", qRgba(255, 123, 0, 128) },
+        { "rgba(255, 123, 0, .502)", qRgba(255, 123, 0, 128) },
+        { "rgba(1, 2, 3)", qRgb(1, 2, 3) },
+        { "rgb(300, 0, 0)", qRgb(255, 0, 0) },
+        { "transparent", 0u },
+        { "rgba(0, 0, 0, 0)", 0u },
+        { "red", std::nullopt },
+        { "rgb(1, 2)", std::nullopt },
+        { "rgb(1, 2, 3", std::nullopt },
+        { "rgb(1, 2, 3))", std::nullopt },
+        { "rgb(1, -2, 3)", std::nullopt },
+        { "rgba(1, 2, 3, )", std::nullopt },
+        { "rgb(1 2 3)", std::nullopt },
+        { "", std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StylePass::parseCssColour(QLatin1String(c.text)), c.colour) << c.text;
 }
 
 } // namespace
