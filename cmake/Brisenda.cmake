@@ -52,6 +52,21 @@ function(brisenda_test_binary name)
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
 
+# brisenda_sanitizer_timeout(SECONDS TEST...): a longer time-out for these
+# tests of the folder's binary in the sanitizer build only. For tests that make
+# so many allocations that their full stacks (scripts/test --asan asks for
+# them) cost minutes; call it after brisenda_test_binary in the same folder.
+function(brisenda_sanitizer_timeout seconds)
+  if(NOT BRISENDA_ASAN)
+    return()
+  endif()
+  # The tests exist only once discovery has run: set the time-out in a file
+  # ctest reads after the discovered list.
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/sanitizer_timeout_${seconds}.cmake)
+  file(WRITE ${file} "set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${seconds})\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # brisenda_fuzz_target(NAME SOURCES src... LIBS lib...): a fuzz target whose
 # sources define LLVMFuzzerTestOneInput. Seeds live in tests/fixtures/fuzz/NAME/.
 # - With BRISENDA_FUZZ (clang): the libFuzzer executable fuzz_NAME in

@@ -27,6 +27,9 @@ void SystemWebPage::registerPayloads()
 SystemWebPage::SystemWebPage(IThreadCmdHandler* shell, QSize viewport)
     : m_shell(shell)
 {
+    // Reports that reach a view already gone are freed by these rules, whoever made the page.
+    static const bool registered = (registerPayloads(), true);
+    (void)registered;
     // The page scrolls itself inside a viewport of the view's size and is
     // laid out at the view's width.
     setViewportSize(viewport);
@@ -63,7 +66,13 @@ SystemWebPage::SystemWebPage(IThreadCmdHandler* shell, QSize viewport)
     connect(mainFrame(), &QWebFrame::contentsSizeChanged, this, [this](const QSize&) { scheduleRender(); });
 }
 
-SystemWebPage::~SystemWebPage() = default;
+SystemWebPage::~SystemWebPage()
+{
+    // The engine's destructor still ends a running load (loadFinished): by then
+    // this part of the page is gone, so its handlers go first.
+    disconnect(mainFrame(), nullptr, this, nullptr);
+    disconnect(this, nullptr, this, nullptr);
+}
 
 SystemWebPage::State SystemWebPage::snapshot() const
 {

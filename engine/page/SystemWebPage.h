@@ -46,7 +46,7 @@ public:
     void setViewport(QSize size);
     void scrollTo(QPoint position);
 
-    // Frees undelivered report payloads (once, at start-up).
+    // Frees undelivered report payloads; the first page registers them too.
     static void registerPayloads();
 
 protected:

@@ -124,8 +124,10 @@ void WebViewWrapper::loadUrl(const QString& url, bool recordFootmark)
         auto* record = new MyNaviRecord;
         record->op = 7;
         record->url = url;
-        if (!dropUnlessRun(105, record))
+        if (!dropUnlessRun(105, record)) {
             sendSync(105, record);
+            delete record; // the sender keeps the record
+        }
     }
     auto* address = new QString(url);
     if (!dropUnlessRun(11, address))
@@ -254,8 +256,10 @@ void WebViewWrapper::myNaviOperation(int op, int index, const QString& url, cons
         record->result = result;
         record->replace = op == 2 ? 1 : uint8_t(replace);
     }
-    if (!dropUnlessRun(105, record))
+    if (!dropUnlessRun(105, record)) {
         sendSync(105, record);
+        delete record; // the sender keeps the record
+    }
 }
 
 void WebViewWrapper::updateInputRect()

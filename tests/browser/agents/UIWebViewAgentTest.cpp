@@ -179,6 +179,21 @@ TEST_F(SystemPages, AFailedLoadIsNeitherFinishedNorInHistory)
     EXPECT_EQ(page->webProperty()->state(), 3);
 }
 
+// Closing a page whose load still runs: the engine ends the load while the page
+// is being destroyed, and nothing of the page may answer it then.
+TEST_F(SystemPages, APageClosedWhileItLoadsGoesAway)
+{
+    UIWebViewAgent* page = openSystemPage();
+    ASSERT_TRUE(page);
+    page->loadUrl(url("/stall"));
+    ASSERT_TRUE(webviewtest::pumpUntil([&] { return requestsFor("/stall") == 1; }, 20));
+    EXPECT_NE(page->webProperty()->state(), 2);
+    pages().closePage(1);
+    settle();
+    EXPECT_EQ(pages().pageCount(), 1);
+    EXPECT_TRUE(dynamic_cast<VqWebViewAgent*>(pages().currentPage()));
+}
+
 // Tap-and-hold on a link shows the sheet; elsewhere nothing; only the active page answers.
 TEST_F(SystemPages, LinkSheet)
 {

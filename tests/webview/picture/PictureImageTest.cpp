@@ -120,6 +120,8 @@ protected:
             window.animer.reset();
             delete window.webPage;
         });
+        // Repaints still on their way reach the recorder, which frees their regions.
+        drainMain();
         ShellThread::instance().unregisterHandler(&recorder);
         drainMain();
     }

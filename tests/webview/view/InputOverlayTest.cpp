@@ -209,8 +209,9 @@ TEST_F(InputOverlay, TheKeyboardFollowsTheModeAndTheInputType)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode * 100 + c.inputType);
         content->showKeyboard(false, false, QStringLiteral("x"), c.mode, c.inputType, 16, 0, QStringLiteral("sans"));
-        TextFieldVq* field = content->currentInputField();
-        ASSERT_NE(field, nullptr);
+        // Held here: hiding the keyboard lets the view go.
+        const platform::RefPtr<TextFieldVq> field = content->currentInputField();
+        ASSERT_TRUE(field);
         EXPECT_EQ(field->keyboardType(), c.keyboard);
         EXPECT_EQ(field->returnKeyType(), c.returnKey);
         EXPECT_EQ(field->autocapitalizationType(), ui::TextAutocapitalizationType::None);

@@ -566,7 +566,8 @@ TEST_F(TabDialogs, TheFreeCopyMenuIsCentredByItsOffset)
         view->scrollView()->setZoomScale(c.zoom);
         view->showFreelyCopyMenu(ui::Point(200, 300), c.up, c.offset);
         ASSERT_NE(view->freelyCopyMenu(), nullptr);
-        ui::View* menu = view->freelyCopyMenu()->view();
+        // Held here: hiding the menu lets its view go.
+        const platform::RefPtr<ui::View> menu = view->freelyCopyMenu()->view();
         EXPECT_EQ(menu->superview(), view->scrollView());
         EXPECT_EQ(menu->frame(), c.frame);
         EXPECT_EQ(WebViewMenuHost::recorder().calls().back(), QStringLiteral("freeCopy direction up=%1").arg(int(c.up)));
