@@ -167,7 +167,10 @@ TEST_F(ShellThreadTest, AbandonedSyncSendReturnsAtOnceAndTheBridgeFreesItLater)
     ShellCommand* record = makeShellCommand(1, &holder, new CountedPayload);
     record->flags = ShellCommand::SenderKeepsRecord;
     std::atomic<int> answer { -1 };
-    engine()->performOnThread([&] { answer = bridge().sendSync(record) ? 1 : 0; });
+    engine()->performOnThread([&] {
+        answer = bridge().sendSync(record) ? 1 : 0;
+        wakeMain();
+    });
     ASSERT_TRUE(pumpUntil([&] { return holder.held != nullptr; }));
     // The sender's own thread abandons the wait while it serves its inbox.
     engine()->performOnThread([&] { EXPECT_TRUE(record->wrapper->abandon()); });
