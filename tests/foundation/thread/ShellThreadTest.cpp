@@ -90,9 +90,11 @@ TEST_F(ShellThreadTest, UndeliverablePostsAreFreedByTypeAndSyncSendsHandedBack)
     // leaves record and payload with the sender, from the engine thread too.
     auto* payload = new CountedPayload;
     ShellCommand* record = makeShellCommand(1, &gone, payload);
-    bool answer = true;
-    engine()->performOnThread([&] { answer = bridge().sendSync(record); });
-    engine()->performSync([] {});
+    std::atomic<bool> answer { true };
+    engine()->performOnThread([&] {
+        answer = bridge().sendSync(record);
+        wakeMain();
+    });
     EXPECT_TRUE(pumpUntil([&] { return !answer; }));
     EXPECT_EQ(record->payload, payload);
     EXPECT_EQ(CountedPayload::live(), 1);
