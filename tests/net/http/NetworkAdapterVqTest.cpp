@@ -31,6 +31,18 @@ int liveOnEngine()
     return n;
 }
 
+// Ends its own transaction inside the response, by the call it is given.
+struct EndingListener : RecordingListener {
+    NetworkAdapterVq* adapter = nullptr;
+    void (NetworkAdapterVq::*end)(int32_t) = &NetworkAdapterVq::cancelTransaction;
+    int32_t id = -1;
+    void onResponse(int32_t t, const VqNet::CHttpResponse* r) override
+    {
+        RecordingListener::onResponse(t, r);
+        (adapter->*end)(id);
+    }
+};
+
 class NetworkAdapterVqTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -120,15 +132,7 @@ TEST_F(NetworkAdapterVqTest, NothingArrivesAfterCancelEvenWhenAlreadyQueued)
 
 TEST_F(NetworkAdapterVqTest, CancelInsideAnEventStopsTheRest)
 {
-    struct CancellingListener : RecordingListener {
-        NetworkAdapterVq* adapter = nullptr;
-        int32_t id = -1;
-        void onResponse(int32_t t, const VqNet::CHttpResponse* r) override
-        {
-            RecordingListener::onResponse(t, r);
-            adapter->cancelTransaction(id);
-        }
-    } listener;
+    EndingListener listener;
     listener.adapter = &adapter;
     const std::string path = "/slow?pieces=5&delay=0.01&mark=1";
     VqNet::CHttpRequest request(QString::fromStdString(peer.url(path)));
@@ -242,16 +246,9 @@ TEST_F(NetworkAdapterVqTest, PostedStartsAndReleasesNeverWaitAndLeaveNothingBehi
     }
 
     // Released inside its own response: the rest is dropped.
-    struct ReleasingListener : RecordingListener {
-        NetworkAdapterVq* adapter = nullptr;
-        int32_t id = -1;
-        void onResponse(int32_t t, const VqNet::CHttpResponse* r) override
-        {
-            RecordingListener::onResponse(t, r);
-            adapter->releaseTransaction(id);
-        }
-    } listener;
+    EndingListener listener;
     listener.adapter = &adapter;
+    listener.end = &NetworkAdapterVq::releaseTransaction;
     VqNet::CHttpRequest request(QString::fromStdString(peer.url("/slow?pieces=5&delay=0.01")));
     listener.id = adapter.postTransaction(&request, &listener, false);
     ASSERT_GT(listener.id, 0);
