@@ -6,6 +6,10 @@
 #include "platform/core/Clock.h"
 #include "platform/core/ThreadUtil.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
 #include <future>
 
 using namespace threadtest;
@@ -146,4 +150,27 @@ TEST_F(TimerTest, TimersFireOnTheThreadThatCreatedThem)
     EXPECT_EQ(onEngine.thread, engineTid);
     worker.performOnThread([&] { workerTimer.reset(); });
     worker.stop();
+}
+
+// A nested wait on the engine thread (an event loop pass that may block) moves
+// the test clock itself: the due timer fires from the engine's inbox, and that
+// fire must end the pass, so the wait sees it at once and not only when its
+// guard or some other event wakes the loop.
+TEST_F(TimerTest, AnAdvanceInsideANestedWaitOnTheEngineEndsThatWait)
+{
+    engine()->performSync([] {
+        Counter c;
+        Timer<Counter> t(&c, &Counter::fired);
+        t.startOneShot(1);
+        bool guardExpired = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [&] { guardExpired = true; });
+        guard.start(10000);
+        Clock::advance(1);
+        while (c.fires == 0 && !guardExpired)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        EXPECT_EQ(c.fires, 1);
+        EXPECT_FALSE(guardExpired) << "the fire did not end the loop pass";
+    });
 }
