@@ -100,7 +100,6 @@ void EngineInbox::drain()
             call = std::move(m_calls.front());
             m_calls.pop_front();
         }
-        ++m_served;
         call();
     }
 }
@@ -129,17 +128,12 @@ void EngineInbox::wakeLoop()
 
 void EngineInbox::beforeBlocking()
 {
-    const uint64_t served = m_served;
     drain();
     if (m_beforeSleep)
         m_beforeSleep();
     m_asleep.store(true);
     // Posted after the drain but before the flag: make sure the loop does not
-    // block on it; it is served after the loop's other due work. Calls served
-    // here count as this pass's work too: one may have ended what the loop's
-    // caller waits for (a nested wait's condition, a timer fired by a posted
-    // check), so the pass returns and the caller looks again instead of
-    // sleeping until something else wakes the thread.
-    if (m_served != served || !empty())
+    // block on it; it is served after the loop's other due work.
+    if (!empty())
         wakeLoop();
 }

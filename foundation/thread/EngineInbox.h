@@ -43,8 +43,6 @@ private:
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_calls;
     std::atomic<uint64_t> m_posts { 0 };
-    // Calls run so far; engine thread only.
-    uint64_t m_served = 0;
     // True from just before the loop may block until it is awake again.
     std::atomic<bool> m_asleep { false };
     int m_wakeFd = -1;

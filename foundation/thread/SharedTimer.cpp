@@ -5,6 +5,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 #include <cmath>
 
@@ -18,9 +19,15 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { fireIfDue(); });
         // Under the test clock a fire time is reached only through advance().
+        // The fire may run just before the loop blocks: waking it lets a
+        // nested wait see what the timer did.
         m_listener = platform::Clock::addAdvanceListener([this] {
             if (WebCoreWorkerThread* thread = EngineCommandQueue::engineThread())
-                thread->performOnThread([this] { fireIfDue(); });
+                thread->performOnThread([this] {
+                    fireIfDue();
+                    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+                        dispatcher->wakeUp();
+                });
         });
     }
     ~MainThreadSharedTimer() override { platform::Clock::removeAdvanceListener(m_listener); }
