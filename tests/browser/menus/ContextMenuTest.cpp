@@ -1,4 +1,5 @@
 #include "tests/browser/menus/MenuTestSupport.h"
+#include "tests/browser/menus/QuietNaviDelegate.h"
 
 #include "browser/menus/VqContextMenuController.h"
 #include "platform/ui/GraphicsContext.h"
@@ -7,15 +8,8 @@
 
 namespace {
 
-class RecordingActions : public VqContextMenuDelegate {
+class RecordingActions : public QuietNaviDelegate {
 public:
-    void refreshMyNavi() override { }
-    void clearAllMyNavi() override { }
-    void removeMyNaviAt(int) override { }
-    void unlockMyNaviAt(int) override { }
-    void lockMyNaviAt(int) override { }
-    void updateMyNaviAt(int, const QString&, const QString&, int8_t*) override { }
-    void addQuickVisitMyNaviAt(int, const QString&, const QString&, bool, int8_t*) override { }
     void openUrlInBackgroundWindow(const QString& url) override { calls << QStringLiteral("background ") + show(url); }
     void openUrlInNewWindow(const QString& url) override { calls << QStringLiteral("new ") + show(url); }
     void onContextMenuViewImage() override { calls << QStringLiteral("viewImage"); }

@@ -1,4 +1,5 @@
 #include "tests/port/PortTestSupport.h"
+#include "tests/browser/menus/QuietNaviDelegate.h"
 
 #include "browser/menus/BrowserMenuHost.h"
 #include "browser/menus/VqContextMenuController.h"
@@ -23,15 +24,8 @@ namespace {
 
 // The tab view's part, as the menus see it: each call noted; view and save
 // image send the engine the menu's item as the tab would (58).
-class TabStandIn : public VqContextMenuDelegate {
+class TabStandIn : public QuietNaviDelegate {
 public:
-    void refreshMyNavi() override { }
-    void clearAllMyNavi() override { }
-    void removeMyNaviAt(int) override { }
-    void unlockMyNaviAt(int) override { }
-    void lockMyNaviAt(int) override { }
-    void updateMyNaviAt(int, const QString&, const QString&, int8_t*) override { }
-    void addQuickVisitMyNaviAt(int, const QString&, const QString&, bool, int8_t*) override { }
     void onContextMenuEditNavi(const QString& type, const QString&, const QString&, int) override { calls << type; }
     void onContextMenuViewProperty() override { calls << QStringLiteral("property"); }
     void onContextMenuSaveImage() override { post(window, 58, 209); }

@@ -141,6 +141,18 @@ protected:
         send("Any.showHidePanel", { { "showOrHide", true } });
         ASSERT_TRUE(panel());
     }
+    // After launch, the panel open on its list of files (null without a panel).
+    FileViewController* showFileList()
+    {
+        send("Global.launch");
+        showPanel();
+        if (!panel())
+            return nullptr;
+        panel()->segmentedControl()->setSelectedSegmentIndex(1);
+        panel()->segmentedControl()->sendActionsForControlEvents(ui::ControlEventValueChanged);
+        settle();
+        return panel()->fileController();
+    }
     void download(const char* name)
     {
         send("Download.download", { { "url", QString("http://files.invalid/") + name }, { "mimeType", QString("application/octet-stream") },
@@ -275,13 +287,9 @@ TEST_F(DownloadScreen, TheFileListOpensCleansAndOffersInstallation)
     ASSERT_TRUE(writeBytes(files + "page.htm", "<p>x</p>"));
     ASSERT_TRUE(writeBytes(files + "game.IPA", "pkg"));
     ASSERT_TRUE(QDir().mkpath(files + "sub"));
-    send("Global.launch");
-    showPanel();
+    FileViewController* list = showFileList();
+    ASSERT_NE(list, nullptr);
     ui::SegmentedControl* segment = panel()->segmentedControl();
-    segment->setSelectedSegmentIndex(1);
-    segment->sendActionsForControlEvents(ui::ControlEventValueChanged);
-    settle();
-    FileViewController* list = panel()->fileController();
     ASSERT_EQ(panel()->topViewController(), list);
     FileAgent* agent = list->fileAgent();
     ASSERT_EQ(agent->fileCount(), 4) << "the sub-folder is not listed";
@@ -395,13 +403,9 @@ TEST_F(DownloadScreen, ASoundPlaysFullScreenAndItsEndBringsTheListBack)
     le32(samples);
     wav.append(QByteArray(samples, char(0x80)));
     ASSERT_TRUE(writeBytes(files + "beep.wav", wav));
-    send("Global.launch");
-    showPanel();
+    FileViewController* list = showFileList();
+    ASSERT_NE(list, nullptr);
     ui::SegmentedControl* segment = panel()->segmentedControl();
-    segment->setSelectedSegmentIndex(1);
-    segment->sendActionsForControlEvents(ui::ControlEventValueChanged);
-    settle();
-    FileViewController* list = panel()->fileController();
     ASSERT_EQ(list->fileAgent()->fileCount(), 1);
     tapRow(list->tableView(), 0, 0);
     ASSERT_TRUE(panel());
@@ -467,12 +471,8 @@ TEST_F(DownloadScreen, ADownloadFromTheQuestionToTheFinishedRow)
 TEST_F(DownloadScreen, ATextFileShowsItsText)
 {
     ASSERT_TRUE(writeBytes(files + "notes.txt", "plain words here"));
-    send("Global.launch");
-    showPanel();
-    panel()->segmentedControl()->setSelectedSegmentIndex(1);
-    panel()->segmentedControl()->sendActionsForControlEvents(ui::ControlEventValueChanged);
-    settle();
-    FileViewController* list = panel()->fileController();
+    FileViewController* list = showFileList();
+    ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->fileAgent()->fileCount(), 1);
     tapRow(list->tableView(), 0, 0);
     ui::ViewController* viewer = panel()->topViewController();
