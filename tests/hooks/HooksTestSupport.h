@@ -5,10 +5,8 @@
 #include "hooks/EngineHooks.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/PeerRequest.h"
 #include "tests/support/TempDir.h"
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkProxy>
 #include <QWebFrame>
 #include <gtest/gtest.h>
@@ -16,20 +14,7 @@
 
 namespace hookstest {
 
-// One request as the peer logged it.
-struct Logged {
-    QString method, path;
-    QJsonArray headers;
-    QStringList header(const char* name) const
-    {
-        QStringList values;
-        for (const auto& h : headers) {
-            if (h.toArray().at(0).toString().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                values << h.toArray().at(1).toString();
-        }
-        return values;
-    }
-};
+using Logged = testsupport::PeerRequest;
 
 // The roles and types responses reached the engine with.
 struct RoleLog : IResponseRewriter {
@@ -73,10 +58,8 @@ protected:
     QList<Logged> logged() const
     {
         QList<Logged> out;
-        for (const std::string& line : m_peer.requests()) {
-            const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-            out.append({ o.value("method").toString(), o.value("path").toString(), o.value("headers").toArray() });
-        }
+        for (const std::string& line : m_peer.requests())
+            out.append(Logged::fromLine(line));
         return out;
     }
     // The logged requests whose path (absolute form cut to its path) starts so.

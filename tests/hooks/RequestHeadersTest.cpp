@@ -47,11 +47,11 @@ TEST_F(RequestHeadersTest, OnePageGivesEachRequestItsRoleAndFields)
         const QList<Logged> seen = loggedAt(QLatin1String(row.path));
         ASSERT_EQ(seen.size(), 1);
         const Logged& l = seen.at(0);
-        EXPECT_EQ(l.header("Accept-Encoding"), QStringList { "gzip" });
-        EXPECT_EQ(l.header("Connection"), QStringList { "keep-alive" });
-        EXPECT_EQ(l.header("Accept-Language"), QStringList { "zh-CN" });
-        EXPECT_EQ(l.header("Accept").contains(QLatin1String(kPartAccept)), row.partAccept);
-        EXPECT_EQ(l.header("isAjaxRequest"), row.ajax);
+        EXPECT_EQ(l.headerValues("Accept-Encoding"), QStringList { "gzip" });
+        EXPECT_EQ(l.headerValues("Connection"), QStringList { "keep-alive" });
+        EXPECT_EQ(l.headerValues("Accept-Language"), QStringList { "zh-CN" });
+        EXPECT_EQ(l.headerValues("Accept").contains(QLatin1String(kPartAccept)), row.partAccept);
+        EXPECT_EQ(l.headerValues("isAjaxRequest"), row.ajax);
         bool found = false;
         for (auto it = roles.roles.constBegin(); it != roles.roles.constEnd(); ++it) {
             if (it.key().startsWith(QLatin1String(row.path))) {

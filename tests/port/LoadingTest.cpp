@@ -12,11 +12,9 @@
 #include "port/appstore/AppStoreURLHandler.h"
 #include "port/loader/FrameLoaderClientVq.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/PeerRequest.h"
 #include "tests/support/TempDir.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QWebElement>
@@ -44,18 +42,7 @@ public:
     }
 };
 
-struct PeerRequest {
-    QString method, path, body;
-    QJsonArray headers;
-    QString header(const char* name) const
-    {
-        for (const QJsonValue& pair : headers) {
-            if (pair.toArray().at(0).toString().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                return pair.toArray().at(1).toString();
-        }
-        return QString();
-    }
-};
+using testsupport::PeerRequest;
 
 class LoadingTest : public PortTest {
 protected:
@@ -94,11 +81,8 @@ protected:
     std::vector<PeerRequest> requests() const
     {
         std::vector<PeerRequest> out;
-        for (const std::string& line : peer.requests()) {
-            const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-            out.push_back({ o.value("method").toString(), o.value("path").toString(), o.value("body").toString(),
-                o.value("headers").toArray() });
-        }
+        for (const std::string& line : peer.requests())
+            out.push_back(PeerRequest::fromLine(line));
         return out;
     }
     int requestsFor(const QString& path) const
@@ -145,7 +129,7 @@ TEST_F(LoadingTest, FormPostWithoutSchemeReachesThePeerWithBodyAndType)
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().method, QStringLiteral("POST"));
     EXPECT_EQ(seen.back().path, QStringLiteral("/echo"));
-    EXPECT_EQ(seen.back().body, QStringLiteral("a=1&b=%E4"));
+    EXPECT_EQ(seen.back().body, QByteArray("a=1&b=%E4"));
     EXPECT_EQ(seen.back().header("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
 }
 

@@ -7,10 +7,8 @@
 #include "net/http/NetworkAdapterVq.h"
 #include "tests/downloads/engine/DownloadTestSupport.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/PeerRequest.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -52,20 +50,7 @@ public:
     int listChanges = 0;
 };
 
-// One request of the peer's log.
-struct LoggedRequest {
-    QString method, path;
-    QByteArray body;
-    QJsonArray headers;
-    QString header(const char* name) const
-    {
-        for (const auto& h : headers) {
-            if (h.toArray().at(0).toString().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                return h.toArray().at(1).toString();
-        }
-        return QString();
-    }
-};
+using LoggedRequest = testsupport::PeerRequest;
 
 // The data root, the settings, the engine thread, the shell-side adapter and
 // the download peer; the manager made on demand.
@@ -165,12 +150,7 @@ protected:
     {
         std::vector<LoggedRequest> out;
         for (const std::string& line : peer.requests()) {
-            const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-            LoggedRequest r;
-            r.method = o.value(QStringLiteral("method")).toString();
-            r.path = o.value(QStringLiteral("path")).toString();
-            r.body = o.value(QStringLiteral("body")).toString().toLatin1();
-            r.headers = o.value(QStringLiteral("headers")).toArray();
+            const LoggedRequest r = LoggedRequest::fromLine(line);
             if (r.path.startsWith(QLatin1String(pathPrefix)))
                 out.push_back(r);
         }

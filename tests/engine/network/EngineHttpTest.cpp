@@ -2,10 +2,8 @@
 #include "net/http/UrlConnection.h"
 #include "tests/engine/network/PageRun.h"
 #include "tests/support/PeerProcess.h"
+#include "tests/support/PeerRequest.h"
 #include "tests/support/TempDir.h"
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMouseEvent>
 #include <QWebElement>
 #include <gtest/gtest.h>
@@ -16,22 +14,7 @@ namespace {
 
 using namespace enginetest;
 
-// One request as the peer logged it.
-struct Logged {
-    QString method, path;
-    QByteArray body;
-    QJsonArray headers;
-
-    QStringList header(const char* name) const
-    {
-        QStringList values;
-        for (const auto& h : headers) {
-            if (h.toArray().at(0).toString().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                values << h.toArray().at(1).toString();
-        }
-        return values;
-    }
-};
+using Logged = testsupport::PeerRequest;
 
 class EngineHttp : public ::testing::Test {
 protected:
@@ -48,11 +31,8 @@ protected:
     QList<Logged> logged() const
     {
         QList<Logged> out;
-        for (const std::string& line : m_peer.requests()) {
-            const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-            out.append({ o.value("method").toString(), o.value("path").toString(),
-                o.value("body").toString().toLatin1(), o.value("headers").toArray() });
-        }
+        for (const std::string& line : m_peer.requests())
+            out.append(Logged::fromLine(line));
         return out;
     }
     // The one logged request of this path (query included).
@@ -132,11 +112,11 @@ TEST_F(EngineHttp, EngineRequestsCarryTheAddedFields)
         SCOPED_TRACE(row.path);
         const Logged l = loggedAt(QLatin1String(row.path));
         EXPECT_EQ(l.method, QLatin1String(row.method));
-        EXPECT_EQ(l.header("Accept"), row.accept);
-        EXPECT_EQ(l.header("Content-Length"), row.contentLength);
+        EXPECT_EQ(l.headerValues("Accept"), row.accept);
+        EXPECT_EQ(l.headerValues("Content-Length"), row.contentLength);
     }
     // The document's own request keeps the Accept the engine gave it.
-    const QStringList documentAccept = loggedAt("/fields.html").header("Accept");
+    const QStringList documentAccept = loggedAt("/fields.html").headerValues("Accept");
     ASSERT_EQ(documentAccept.size(), 1);
     EXPECT_NE(documentAccept[0], QStringLiteral("*/*"));
 }
@@ -192,10 +172,10 @@ TEST_F(EngineHttp, FormWithAFileInputPostsOneBody)
     });
     const Logged post = loggedAt("/echo?form");
     EXPECT_EQ(post.method, QStringLiteral("POST"));
-    EXPECT_EQ(post.header("Content-Length"), QStringList { QString::number(post.body.size()) });
-    EXPECT_TRUE(post.header("Transfer-Encoding").isEmpty());
-    ASSERT_EQ(post.header("Content-Type").size(), 1);
-    EXPECT_TRUE(post.header("Content-Type")[0].startsWith(QLatin1String("multipart/form-data; boundary=")));
+    EXPECT_EQ(post.headerValues("Content-Length"), QStringList { QString::number(post.body.size()) });
+    EXPECT_TRUE(post.headerValues("Transfer-Encoding").isEmpty());
+    ASSERT_EQ(post.headerValues("Content-Type").size(), 1);
+    EXPECT_TRUE(post.headerValues("Content-Type")[0].startsWith(QLatin1String("multipart/form-data; boundary=")));
     // The text field, then the file's bytes whole, in one body.
     const int note = post.body.indexOf("name=\"note\"\r\n\r\nbefore the file\r\n");
     const int file = post.body.indexOf("name=\"attachment\"; filename=\"upload.bin\"");
@@ -235,7 +215,7 @@ TEST_F(EngineHttp, RedirectAfterAPostKeepsOrDropsTheBodyByStatus)
         const Logged second = loggedAt(QStringLiteral("/redirect?left=0&code=%1&mode=abs&hops=1").arg(row.code));
         EXPECT_EQ(second.method, QLatin1String(row.method));
         EXPECT_EQ(second.body, row.body);
-        EXPECT_EQ(second.header("Content-Type").isEmpty(), row.body.isEmpty());
+        EXPECT_EQ(second.headerValues("Content-Type").isEmpty(), row.body.isEmpty());
     }
 }
 

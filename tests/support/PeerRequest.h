@@ -1,0 +1,40 @@
+#pragma once
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+namespace testsupport {
+
+// One request as a loopback peer logs it: a JSON line with its method, path,
+// body (each character one byte) and headers as [name, value] pairs.
+struct PeerRequest {
+    QString method, path;
+    QByteArray body;
+    QJsonArray headers;
+
+    static PeerRequest fromLine(const std::string& line)
+    {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        return { o.value("method").toString(), o.value("path").toString(), o.value("body").toString().toLatin1(),
+            o.value("headers").toArray() };
+    }
+    // Every value of the header, in order; names match in any case.
+    QStringList headerValues(const char* name) const
+    {
+        QStringList values;
+        for (const QJsonValue& pair : headers) {
+            if (pair.toArray().at(0).toString().compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                values << pair.toArray().at(1).toString();
+        }
+        return values;
+    }
+    // Its first value; null when absent.
+    QString header(const char* name) const { return headerValues(name).value(0); }
+};
+
+} // namespace testsupport
