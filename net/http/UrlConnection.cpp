@@ -104,33 +104,20 @@ void UrlConnection::setTransferTimeout(int milliseconds)
 
 QNetworkAccessManager* UrlConnection::threadManager()
 {
-    // The application thread's manager goes with the application object;
-    // any other thread's with the thread.
-    thread_local QPointer<QNetworkAccessManager> shared;
-    thread_local std::unique_ptr<QNetworkAccessManager> owned;
-    if (shared)
-        return shared;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && app->thread() == QThread::currentThread()) {
-        shared = new QNetworkAccessManager(app);
-    } else {
-        owned = std::make_unique<QNetworkAccessManager>();
-        shared = owned.get();
-    }
-    return shared;
+    return groupManager(0);
 }
 
 QNetworkAccessManager* UrlConnection::groupManager(int group)
 {
-    if (group == 0)
-        return threadManager();
-    // Every request sets its own cookie, cache, redirect and challenge rules
-    // (networkRequestOf) and proxy and TLS defaults are process-wide, so these
-    // managers behave as the shared one; only their connections are their own.
-    // Owned as threadManager() owns its manager.
-    thread_local QPointer<QNetworkAccessManager> shared[groupCount];
-    thread_local std::unique_ptr<QNetworkAccessManager> owned[groupCount];
-    const unsigned slot = unsigned(group) % groupCount;
+    // Group 0 is the thread's shared manager; the others have connections of
+    // their own. Every request sets its own cookie, cache, redirect and
+    // challenge rules (networkRequestOf) and proxy and TLS defaults are
+    // process-wide, so all of them behave alike. The application thread's
+    // managers go with the application object; any other thread's with the
+    // thread.
+    thread_local QPointer<QNetworkAccessManager> shared[groupCount + 1];
+    thread_local std::unique_ptr<QNetworkAccessManager> owned[groupCount + 1];
+    const unsigned slot = group == 0 ? 0 : 1 + unsigned(group - 1) % groupCount;
     if (shared[slot])
         return shared[slot];
     QCoreApplication* app = QCoreApplication::instance();

@@ -86,7 +86,7 @@ public:
     // The calling thread's manager, made on first use.
     static QNetworkAccessManager* threadManager();
     // Group 0: threadManager(). Others: one of groupCount managers of the
-    // calling thread (group modulo groupCount), made on first use and set up
+    // calling thread (groups above groupCount wrap round), made on first use and set up
     // like threadManager(); each reads its replies on a network thread of its
     // own.
     static constexpr int groupCount = 5;
