@@ -254,11 +254,7 @@ void DownloadTask::onRetryTimer(Timer<DownloadTask>*)
 
 QString DownloadTask::numberedName(const QString& name, int n)
 {
-    const QString number = QStringLiteral("(%1)").arg(n);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return name + number;
-    return name.left(dot) + number + name.mid(dot);
+    return fitDownloadName(name, QStringLiteral("(%1)").arg(n));
 }
 
 bool DownloadTask::pathTaken(const QString& name) const

@@ -71,7 +71,8 @@ public:
     void onThreadDone(DownloadThread* thread);
     DownloadPart* nextFreePart();
 
-    // The name with "(n)" before its last "." (or at its end).
+    // The name with "(n)" before its last "." (or at its end), cut to fit a
+    // file name (fitDownloadName).
     static QString numberedName(const QString& name, int n);
 
     // Fields, as the queue files and the manager use them.

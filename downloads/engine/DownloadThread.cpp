@@ -315,7 +315,8 @@ void DownloadThread::handleResponse(const VqNet::CHttpResponse& response)
         }
     }
     m_responded = true;
-    task.onResponse(name, size, type, accepted);
+    // An added extension may take the name past the file system's limit.
+    task.onResponse(fitDownloadName(name), size, type, accepted);
 }
 
 void DownloadThread::onData(int32_t, const char* bytes, int32_t length)
