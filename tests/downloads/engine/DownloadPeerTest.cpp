@@ -3,6 +3,7 @@
 #include <QSet>
 #include <csignal>
 #include <sys/resource.h>
+#include <utime.h>
 
 using namespace dltest;
 
@@ -384,6 +385,27 @@ TEST_F(DownloadPeerTest, UnsafeDispositionNamesFallToTheUrlName)
     EXPECT_FALSE(QFile::exists(root() + QStringLiteral("Documents/x")));
 }
 
+TEST_F(DownloadPeerTest, LongAndBidiNamesBecomeFilesThatReadAsTheyAre)
+{
+    // Header values travel as bytes: the override control as its
+    // percent-encoded UTF-8.
+    const struct {
+        QString disposition;
+        QString stored;
+    } cases[] = {
+        { QStringLiteral("attachment; filename=") + QString(300, QLatin1Char('n')) + QStringLiteral(".bin"),
+            QString(251, QLatin1Char('n')) + QStringLiteral(".bin") },
+        { QStringLiteral("attachment; filename=%E2%80%AEfdp.exe"), QStringLiteral("fdp.exe") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        DownloadTask* task = fetch(url("/dl/file/?size=100&disposition=" + QUrl::toPercentEncoding(c.disposition).toStdString()));
+        ASSERT_TRUE(completed(task)) << task->m_status;
+        EXPECT_EQ(task->m_fileInfo.m_fileName, c.stored);
+        EXPECT_EQ(readBytes(downloads + c.stored), pattern(100));
+    }
+}
+
 // Lowers the process's file-size limit while it lives.
 class FileSizeLimit {
 public:
@@ -450,6 +472,83 @@ TEST_F(DownloadPeerTest, AFileShorterThanItsCountedBytesStartsAgainUnfailed)
     EXPECT_FALSE(listener.saw(17));
     EXPECT_EQ(task->m_status, 0u);
     EXPECT_EQ(readBytes(task->fullPath()), pattern(1000000));
+}
+
+
+// A file the server changes between a download's stop and its resume.
+class ChangingFileTest : public ManagerTest {
+protected:
+    void SetUp() override
+    {
+        ManagerTest::SetUp();
+        ASSERT_TRUE(peer.start(peerFolder.file("requests.jsonl"), files.path(), { "--with", "download_behaviours" })) << peer.error();
+    }
+    // The file's bytes and modification time (its Last-Modified and ETag).
+    void serve(const QString& name, const QByteArray& bytes, time_t mtime)
+    {
+        const QString path = q(files.path()) + QLatin1Char('/') + name;
+        ASSERT_TRUE(writeBytes(path, bytes));
+        const utimbuf times { mtime, mtime };
+        ASSERT_EQ(utime(path.toLocal8Bit().constData(), &times), 0);
+    }
+    testsupport::TempDir files;
+};
+
+TEST_F(ChangingFileTest, AResumeNeverJoinsTwoVersionsOfTheFile)
+{
+    constexpr uint64_t size = 700000;
+    constexpr time_t first = 1600000000, second = 1700000000;
+    const QString firstTag = QStringLiteral("\"%1-%2\"").arg(first, 0, 16).arg(size, 0, 16);
+    const QString firstDate = QStringLiteral("Sun, 13 Sep 2020 12:26:40 GMT");
+    QByteArray other = pattern(size);
+    for (char& c : other)
+        c = char(c ^ 0x5A);
+    const struct {
+        const char* query;
+        bool changes;
+        QString ifRange; // what the resume asks with
+    } cases[] = {
+        { "validators=both", true, firstTag },
+        { "validators=date", true, firstDate },
+        // A weak tag cannot ask for a range: the date does.
+        { "validators=weak", true, firstDate },
+        // The server serves the range of the new version anyway; its tag tells.
+        { "validators=both&ifrange=ignore", true, firstTag },
+        { "validators=both", false, firstTag },
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        ++id;
+        SCOPED_TRACE(std::string(c.query) + (c.changes ? " changed" : " unchanged"));
+        const QString name = QStringLiteral("v%1.bin").arg(id);
+        serve(name, pattern(size), first);
+        make();
+        const std::string path = "/dl/static/" + name.toStdString() + "?" + c.query + "&key=k" + std::to_string(id);
+        DownloadTask* task = download(url(path + "&stallafter=100000"));
+        ASSERT_TRUE(drive([&] { return task->m_fileInfo.m_finishedSize >= 100000 || finished(task); }));
+        ASSERT_FALSE(finished(task));
+        dropManager();
+        if (c.changes)
+            serve(name, other, second);
+
+        const size_t before = requests().size();
+        make();
+        DownloadTask* resumed = manager->taskAt(DownloadManager::Suspended, 0);
+        ASSERT_NE(resumed, nullptr);
+        EXPECT_EQ(resumed->m_validator, c.ifRange); // kept in the queue file
+        manager->startTaskAt(DownloadManager::Suspended, 0, false);
+        ASSERT_TRUE(drive([&] { return finished(resumed); }));
+        ASSERT_TRUE(completed(resumed)) << resumed->m_status;
+        EXPECT_TRUE(readBytes(resumed->fullPath()) == (c.changes ? other : pattern(size)));
+        const std::vector<LoggedRequest> sent = requests();
+        ASSERT_GT(sent.size(), before);
+        EXPECT_FALSE(sent[before].header("Range").isEmpty());
+        EXPECT_EQ(sent[before].header("If-Range"), c.ifRange);
+        if (!c.changes) // the bytes on disk were kept
+            EXPECT_NE(sent[before].header("Range"), QStringLiteral("bytes=0-102399"));
+        dropManager();
+        listener = RecordingListener();
+    }
 }
 
 } // namespace
