@@ -181,7 +181,7 @@ TEST_F(QueueFileTest, TheFilesValidatorFollowsTheEighteenFields)
     withTag.chop(1);
     withTag += QByteArray("\"5f5e1000-aae60\"") + kSep + "\n";
     const QByteArray withBreak = line({ "8", "http://h/b.bin", "", "b.bin", "1000", folder.constData(), "307200", "32", "0", "0",
-        "0", "", "0", "0", "", "500", "1", "1", "bad\rtag" });
+        "0", "", "0", "0", "", "500", "1", "1", "bad\ttag" });
     uint32_t maxId = 0;
     load(fields18 + withTag + withBreak, maxId);
     ASSERT_EQ(queue->size(), 3u);
