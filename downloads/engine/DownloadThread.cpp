@@ -294,7 +294,10 @@ void DownloadThread::handleResponse(const VqNet::CHttpResponse& response)
             bool ok = false;
             const qlonglong value = length.trimmed().toLongLong(&ok);
             size = ok && value > 0 ? uint64_t(value) : 0;
-            if (size == 0 || size < task.m_fileInfo.m_finishedSize) {
+            // A whole body in answer to If-Range is a new version: what is
+            // on disk no longer counts.
+            const bool newVersion = m_request && !m_request->header(QStringLiteral("If-Range")).isEmpty();
+            if (size == 0 || (size < task.m_fileInfo.m_finishedSize && !newVersion)) {
                 reportError(DownloadTask::NetworkError, DownloadTask::statusText(DownloadTask::NetworkError));
                 return;
             }
