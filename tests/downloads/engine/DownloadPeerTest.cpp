@@ -500,26 +500,31 @@ TEST_F(ChangingFileTest, AResumeNeverJoinsTwoVersionsOfTheFile)
     constexpr time_t first = 1600000000, second = 1700000000;
     const QString firstTag = QStringLiteral("\"%1-%2\"").arg(first, 0, 16).arg(size, 0, 16);
     const QString firstDate = QStringLiteral("Sun, 13 Sep 2020 12:26:40 GMT");
-    QByteArray other = pattern(size);
-    for (char& c : other)
-        c = char(c ^ 0x5A);
+    auto other = [](uint64_t length) {
+        QByteArray bytes = pattern(length);
+        for (char& c : bytes)
+            c = char(c ^ 0x5A);
+        return bytes;
+    };
     const struct {
         const char* query;
-        bool changes;
-        QString ifRange; // what the resume asks with
+        uint64_t newSize; // 0: the file stays as it was
+        QString ifRange;  // what the resume asks with
     } cases[] = {
-        { "validators=both", true, firstTag },
-        { "validators=date", true, firstDate },
+        { "validators=both", size, firstTag },
+        { "validators=date", size, firstDate },
         // A weak tag cannot ask for a range: the date does.
-        { "validators=weak", true, firstDate },
+        { "validators=weak", size, firstDate },
         // The server serves the range of the new version anyway; its tag tells.
-        { "validators=both&ifrange=ignore", true, firstTag },
-        { "validators=both", false, firstTag },
+        { "validators=both&ifrange=ignore", size, firstTag },
+        // Shorter than what was on disk: all of it is the new version.
+        { "validators=both", 50000, firstTag },
+        { "validators=both", 0, firstTag },
     };
     int id = 0;
     for (const auto& c : cases) {
         ++id;
-        SCOPED_TRACE(std::string(c.query) + (c.changes ? " changed" : " unchanged"));
+        SCOPED_TRACE(std::string(c.query) + " to " + std::to_string(c.newSize));
         const QString name = QStringLiteral("v%1.bin").arg(id);
         serve(name, pattern(size), first);
         make();
@@ -528,8 +533,8 @@ TEST_F(ChangingFileTest, AResumeNeverJoinsTwoVersionsOfTheFile)
         ASSERT_TRUE(drive([&] { return task->m_fileInfo.m_finishedSize >= 100000 || finished(task); }));
         ASSERT_FALSE(finished(task));
         dropManager();
-        if (c.changes)
-            serve(name, other, second);
+        if (c.newSize)
+            serve(name, other(c.newSize), second);
 
         const size_t before = requests().size();
         make();
@@ -539,13 +544,14 @@ TEST_F(ChangingFileTest, AResumeNeverJoinsTwoVersionsOfTheFile)
         manager->startTaskAt(DownloadManager::Suspended, 0, false);
         ASSERT_TRUE(drive([&] { return finished(resumed); }));
         ASSERT_TRUE(completed(resumed)) << resumed->m_status;
-        EXPECT_TRUE(readBytes(resumed->fullPath()) == (c.changes ? other : pattern(size)));
+        EXPECT_TRUE(readBytes(resumed->fullPath()) == (c.newSize ? other(c.newSize) : pattern(size)));
         const std::vector<LoggedRequest> sent = requests();
         ASSERT_GT(sent.size(), before);
         EXPECT_FALSE(sent[before].header("Range").isEmpty());
         EXPECT_EQ(sent[before].header("If-Range"), c.ifRange);
-        if (!c.changes) // the bytes on disk were kept
+        if (!c.newSize) { // the bytes on disk were kept
             EXPECT_NE(sent[before].header("Range"), QStringLiteral("bytes=0-102399"));
+        }
         dropManager();
         listener = RecordingListener();
     }

@@ -151,8 +151,9 @@ TEST(SetCookieParser, CookieDates)
         SCOPED_TRACE(c.text);
         int64_t seconds = 12345;
         EXPECT_EQ(parseCookieDate(QString::fromLatin1(c.text), seconds), c.ok);
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(seconds, c.seconds);
+        }
     }
 }
 
