@@ -1,5 +1,6 @@
 #include "foundation/settings/CSettingManager.h"
 #include "net/http/NetworkAdapterVq.h"
+#include "net/http/UrlConnection.h"
 #include "platform/core/RunLoop.h"
 #include "tests/net/cookie/CookieTestSupport.h"
 #include "tests/net/http/HttpTestSupport.h"
@@ -83,6 +84,44 @@ TEST_F(CookieRoad, AFloodOfFieldsLeavesTheNewestOneHundredEighty)
     EXPECT_EQ(sent.size(), 180);
     EXPECT_TRUE(sent.contains(QStringLiteral("c1999=1999")));
     EXPECT_FALSE(sent.contains(QStringLiteral("c0=0")));
+}
+
+// A head of a great many fields, as the connection hands it over, costs its
+// length on the engine thread: the engine's response gets each name once with
+// its values joined in order, and every cookie is stored once. (What Qt's own
+// reply spends under the connection is measured by bench_set_cookie_flood.)
+TEST_F(CookieRoad, AHugeHeadIsJoinedOnceForTheEngine)
+{
+    constexpr int count = 200000;
+    VqNet::UrlResponse head;
+    head.url = peerUrl(peer, "/flood");
+    head.statusCode = 200;
+    head.headers.append({ "Content-Type", "text/plain" });
+    QByteArray joined;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray cookie = "c" + QByteArray::number(i) + "=" + QByteArray::number(i);
+        // Names match in any case; the first spelling stays.
+        head.headers.append({ i == 7 ? "set-cookie" : "Set-Cookie", cookie });
+        joined += (i ? ", " : "") + cookie;
+    }
+    head.headers.append({ "X-Last", "1" });
+
+    transtest::RecordingObserver observer;
+    transtest::onEngineThread([&] {
+        auto* transaction = new VqNet::HttpTransaction(requestFor(peer, "/flood"), &observer);
+        static_cast<VqNet::IUrlConnectionClient*>(transaction)->didReceiveResponse(nullptr, head);
+        transaction->release();
+        transtest::serveTurns();
+    });
+    const auto& fields = observer.response.httpHeaderFields();
+    ASSERT_EQ(fields.size(), 3);
+    EXPECT_EQ(fields[0].first, QStringLiteral("Content-Type"));
+    EXPECT_EQ(fields[1].first, QStringLiteral("Set-Cookie"));
+    EXPECT_TRUE(fields[1].second == QString::fromLatin1(joined));
+    EXPECT_EQ(fields[2], qMakePair(QStringLiteral("X-Last"), QStringLiteral("1")));
+    const QStringList stored = storedFor(peerUrl(peer, "/echo"));
+    EXPECT_EQ(stored.size(), 180);
+    EXPECT_TRUE(stored.contains(QStringLiteral("c199999=199999")));
 }
 
 // A redirected shell-road load keeps each response's cookies under the
