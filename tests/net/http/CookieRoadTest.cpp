@@ -1,4 +1,5 @@
 #include "foundation/settings/CSettingManager.h"
+#include "net/http/HttpHooks.h"
 #include "net/http/NetworkAdapterVq.h"
 #include "net/http/UrlConnection.h"
 #include "platform/core/RunLoop.h"
@@ -181,4 +182,25 @@ TEST_F(CookieRoad, ShellRoadStoresCookiesBeforeTheResponseAndSendsThemWithTheDef
     EXPECT_EQ(echo.header(QStringLiteral("User-Agent")), QStringList { settings->userAgent() });
     EXPECT_EQ(cookiesOf(echo.header(QStringLiteral("Cookie"))), probe.storedAtResponse);
     CSettingManager::destroyInstance();
+}
+
+// Cookie bytes go out as the site set them on both roads, UTF-8 or not.
+TEST_F(CookieRoad, BothRoadsSendTheStoredBytes)
+{
+    const QByteArray cookies("latin=caf\xe9; utf8=caf\xc3\xa9");
+    transtest::onEngineThread([&] {
+        for (const QByteArray& cookie : cookies.split(';'))
+            VqNet::setCookieFromHeader(cookie.trimmed(), peerUrl(peer, "/"));
+    });
+    EngineLoad engine(requestFor(peer, "/echo"));
+    EXPECT_EQ(engine.echo().header(QStringLiteral("Cookie")).value(0).toLatin1(), cookies);
+
+    NetworkAdapterVq::registerCommands();
+    RecordingListener listener;
+    VqNet::CHttpRequest request(QString::fromStdString(peer.url("/echo")));
+    const int32_t id = NetworkAdapterVq::instance().startTransaction(&request, &listener, 1, true);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return listener.ended; }, 20));
+    NetworkAdapterVq::instance().cancelTransaction(id);
+    EXPECT_EQ(Echo::parse(listener.data).header(QStringLiteral("Cookie")).value(0).toLatin1(), cookies);
 }
