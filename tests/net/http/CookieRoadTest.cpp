@@ -6,6 +6,10 @@
 #include "tests/net/cookie/CookieTestSupport.h"
 #include "tests/net/http/HttpTestSupport.h"
 #include <gtest/gtest.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 
 // Cookies over both HTTP roads against the peer: what a response sets is in
 // the cookie store and goes out again with the next request.
@@ -89,40 +93,59 @@ TEST_F(CookieRoad, AFloodOfFieldsLeavesTheNewestOneHundredEighty)
 
 // A head of a great many fields, as the connection hands it over, costs its
 // length on the engine thread: the engine's response gets each name once with
-// its values joined in order, and every cookie is stored once. (What Qt's own
-// reply spends under the connection is measured by bench_set_cookie_flood.)
+// its values joined in order, and every cookie is stored once. A million
+// fields take well under a second here; joined again at every field they take
+// minutes, past the guard. (What Qt's own reply spends under the connection is
+// measured by bench_set_cookie_flood.)
 TEST_F(CookieRoad, AHugeHeadIsJoinedOnceForTheEngine)
 {
-    constexpr int count = 200000;
+    constexpr int floods = 1000000, cookies = 2000;
     VqNet::UrlResponse head;
     head.url = peerUrl(peer, "/flood");
     head.statusCode = 200;
-    head.headers.append({ "Content-Type", "text/plain" });
-    QByteArray joined;
-    for (int i = 0; i < count; ++i) {
+    head.headers.reserve(floods + cookies + 2);
+    head.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
+    QByteArray joinedCookies, joinedFloods;
+    for (int i = 0; i < floods; ++i) {
+        head.headers.append(qMakePair(QByteArray("X-Flood"), QByteArray("f")));
+        joinedFloods += i ? ", f" : "f";
+        if (i % (floods / cookies))
+            continue;
         const QByteArray cookie = "c" + QByteArray::number(i) + "=" + QByteArray::number(i);
         // Names match in any case; the first spelling stays.
-        head.headers.append({ i == 7 ? "set-cookie" : "Set-Cookie", cookie });
-        joined += (i ? ", " : "") + cookie;
+        head.headers.append(qMakePair(QByteArray(i == floods / 2 ? "set-cookie" : "Set-Cookie"), cookie));
+        joinedCookies += (i ? ", " : "") + cookie;
     }
-    head.headers.append({ "X-Last", "1" });
+    head.headers.append(qMakePair(QByteArray("X-Last"), QByteArray("1")));
 
     transtest::RecordingObserver observer;
-    transtest::onEngineThread([&] {
+    std::promise<void> heard;
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([&] {
         auto* transaction = new VqNet::HttpTransaction(requestFor(peer, "/flood"), &observer);
-        static_cast<VqNet::IUrlConnectionClient*>(transaction)->didReceiveResponse(nullptr, head);
+        // The connection's side of the transaction (a private base: only a
+        // C-style cast reaches it from here), without Qt's reply under it.
+        auto* client = (VqNet::IUrlConnectionClient*)transaction;
+        client->didReceiveResponse(nullptr, head);
         transaction->release();
-        transtest::serveTurns();
+        heard.set_value();
     });
+    if (heard.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        // The engine thread is still inside the head and cannot be stopped.
+        std::fprintf(stderr, "FAILED: a head of %d fields kept the engine thread over 60 s\n", floods + cookies);
+        std::_Exit(1);
+    }
+    transtest::onEngineThread([] { transtest::serveTurns(); });
     const auto& fields = observer.response.httpHeaderFields();
-    ASSERT_EQ(fields.size(), 3);
+    ASSERT_EQ(fields.size(), 4);
     EXPECT_EQ(fields[0].first, QStringLiteral("Content-Type"));
-    EXPECT_EQ(fields[1].first, QStringLiteral("Set-Cookie"));
-    EXPECT_TRUE(fields[1].second == QString::fromLatin1(joined));
-    EXPECT_EQ(fields[2], qMakePair(QStringLiteral("X-Last"), QStringLiteral("1")));
+    EXPECT_EQ(fields[1].first, QStringLiteral("X-Flood"));
+    EXPECT_TRUE(fields[1].second == QString::fromLatin1(joinedFloods));
+    EXPECT_EQ(fields[2].first, QStringLiteral("Set-Cookie"));
+    EXPECT_TRUE(fields[2].second == QString::fromLatin1(joinedCookies));
+    EXPECT_EQ(fields[3], qMakePair(QStringLiteral("X-Last"), QStringLiteral("1")));
     const QStringList stored = storedFor(peerUrl(peer, "/echo"));
     EXPECT_EQ(stored.size(), 180);
-    EXPECT_TRUE(stored.contains(QStringLiteral("c199999=199999")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("c999500=999500")));
 }
 
 // A redirected shell-road load keeps each response's cookies under the
