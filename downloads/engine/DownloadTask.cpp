@@ -313,6 +313,10 @@ void DownloadTask::startOver(uint64_t size, const QString& validator)
     m_validator = validator;
     if (size)
         m_fileInfo.m_fileSize = size;
+    // Whole, as after a 200: a server that ignores If-Range, and may name
+    // every answer a new version, then has no range to splice.
+    m_segmentInfo.m_isSegmentable = false;
+    m_segmentInfo.m_segmentSize = 0;
     resetProgress();
     kick();
 }

@@ -67,7 +67,7 @@ public:
     // sees, and the one of every response that brings the file from byte 0.
     void onResponse(const QString& fileName, uint64_t size, int type, bool rangeAccepted, const QString& validator = QString());
     // The file changed on the server since the bytes on disk came: they are
-    // dropped and the download begins again from byte 0 of the new version.
+    // dropped and the new version is fetched whole, without ranges.
     void startOver(uint64_t size, const QString& validator);
     int64_t onData(const char* data, int64_t length, DownloadPart* part);
     void onProgress(int64_t length);
