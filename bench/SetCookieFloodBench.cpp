@@ -2,8 +2,11 @@
 // each field count, the loopback peer's /manycookies answer is taken by a
 // bare URL connection (Qt's own head handling) and by an engine-road HTTP
 // transaction (the connection, the joined response fields, the cookie store),
-// interleaved; prints the median seconds of each and their growth per
-// doubling (2 means linear, 4 quadratic). `--counts=a,b,...`, `--rounds=N`.
+// and the same head is handed to the transaction's connection side directly
+// (the system's own share, without Qt), interleaved; prints the median
+// seconds of each and their growth per doubling (2 means linear, 4
+// quadratic). `--counts=a,b,...` (the peer's rounds), `--heads=a,b,...` (the
+// direct ones, which reach further), `--rounds=N`.
 #include "foundation/files/AppFolders.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "net/cookie/CookieCache.h"
@@ -85,6 +88,26 @@ double transactionRound(const QUrl& url)
     return took;
 }
 
+// The head /manycookies?n=count sends, handed over as the connection would.
+double headRound(const QUrl& url, int count)
+{
+    CookieStore::instance().clearAll();
+    VqNet::UrlResponse head;
+    head.url = url;
+    head.statusCode = 200;
+    head.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
+    for (int i = 0; i < count; ++i)
+        head.headers.append(qMakePair(QByteArray("Set-Cookie"), "c" + QByteArray::number(i) + "=" + QByteArray::number(i)));
+    Observer observer;
+    auto* transaction = new VqNet::HttpTransaction(ResourceRequest(url), &observer);
+    auto* client = (VqNet::IUrlConnectionClient*)transaction; // a private base
+    const auto start = std::chrono::steady_clock::now();
+    client->didReceiveResponse(nullptr, head);
+    const double took = seconds(start);
+    transaction->release();
+    return took;
+}
+
 std::vector<int> parseCounts(const char* text)
 {
     std::vector<int> counts;
@@ -98,11 +121,14 @@ std::vector<int> parseCounts(const char* text)
 int main(int argc, char** argv)
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    std::vector<int> counts = { 1000, 2000, 4000, 8000 };
+    std::vector<int> counts = { 1000, 2000, 4000 };
+    std::vector<int> heads = { 25000, 50000, 100000, 200000 };
     int rounds = 3;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--counts=", 9) == 0)
             counts = parseCounts(argv[i] + 9);
+        else if (std::strncmp(argv[i], "--heads=", 8) == 0)
+            heads = parseCounts(argv[i] + 8);
         else if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
     }
@@ -129,6 +155,18 @@ int main(int argc, char** argv)
             std::fflush(stdout);
             lastBare = b;
             lastWhole = w;
+        }
+        std::printf("\n%8s %12s %10s\n", "fields", "head alone", "growth");
+        double lastHead = 0;
+        const QUrl url(QString::fromStdString(peer.url("/manycookies")));
+        for (int count : heads) {
+            std::vector<double> head;
+            for (int r = 0; r < rounds; ++r)
+                head.push_back(headRound(url, count));
+            const double h = median(head);
+            std::printf("%8d %11.3fs %10.2f\n", count, h, lastHead ? h / lastHead : 0.0);
+            std::fflush(stdout);
+            lastHead = h;
         }
         CookieStore::releaseStore();
     });
