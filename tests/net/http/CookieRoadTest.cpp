@@ -93,13 +93,14 @@ TEST_F(CookieRoad, AFloodOfFieldsLeavesTheNewestOneHundredEighty)
 
 // A head of a great many fields, as the connection hands it over, costs its
 // length on the engine thread: the engine's response gets each name once with
-// its values joined in order, and every cookie is stored once. A million
-// fields take well under a second here; joined again at every field they take
-// minutes, past the guard. (What Qt's own reply spends under the connection is
+// its values joined in order, and every cookie is stored once. Two million
+// fields take about a second here; joined again at every field they take
+// many minutes, past the guard. (What Qt's own reply spends under the connection is
 // measured by bench_set_cookie_flood.)
 TEST_F(CookieRoad, AHugeHeadIsJoinedOnceForTheEngine)
 {
-    constexpr int floods = 1000000, cookies = 2000;
+    constexpr int floods = 2000000, cookies = 2000;
+    const QByteArray floodName("X-Flood"), floodValue("f"), cookieName("Set-Cookie");
     VqNet::UrlResponse head;
     head.url = peerUrl(peer, "/flood");
     head.statusCode = 200;
@@ -107,13 +108,13 @@ TEST_F(CookieRoad, AHugeHeadIsJoinedOnceForTheEngine)
     head.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
     QByteArray joinedCookies, joinedFloods;
     for (int i = 0; i < floods; ++i) {
-        head.headers.append(qMakePair(QByteArray("X-Flood"), QByteArray("f")));
+        head.headers.append(qMakePair(floodName, floodValue));
         joinedFloods += i ? ", f" : "f";
         if (i % (floods / cookies))
             continue;
         const QByteArray cookie = "c" + QByteArray::number(i) + "=" + QByteArray::number(i);
         // Names match in any case; the first spelling stays.
-        head.headers.append(qMakePair(QByteArray(i == floods / 2 ? "set-cookie" : "Set-Cookie"), cookie));
+        head.headers.append(qMakePair(i == floods / 2 ? QByteArray("set-cookie") : cookieName, cookie));
         joinedCookies += (i ? ", " : "") + cookie;
     }
     head.headers.append(qMakePair(QByteArray("X-Last"), QByteArray("1")));
@@ -129,9 +130,9 @@ TEST_F(CookieRoad, AHugeHeadIsJoinedOnceForTheEngine)
         transaction->release();
         heard.set_value();
     });
-    if (heard.get_future().wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    if (heard.get_future().wait_for(std::chrono::seconds(240)) != std::future_status::ready) {
         // The engine thread is still inside the head and cannot be stopped.
-        std::fprintf(stderr, "FAILED: a head of %d fields kept the engine thread over 60 s\n", floods + cookies);
+        std::fprintf(stderr, "FAILED: a head of %d fields kept the engine thread over 240 s\n", floods + cookies);
         std::_Exit(1);
     }
     transtest::onEngineThread([] { transtest::serveTurns(); });
@@ -145,7 +146,7 @@ TEST_F(CookieRoad, AHugeHeadIsJoinedOnceForTheEngine)
     EXPECT_EQ(fields[3], qMakePair(QStringLiteral("X-Last"), QStringLiteral("1")));
     const QStringList stored = storedFor(peerUrl(peer, "/echo"));
     EXPECT_EQ(stored.size(), 180);
-    EXPECT_TRUE(stored.contains(QStringLiteral("c999500=999500")));
+    EXPECT_TRUE(stored.contains(QStringLiteral("c1999000=1999000")));
 }
 
 // A redirected shell-road load keeps each response's cookies under the
