@@ -46,8 +46,6 @@ public:
     // on the engine thread. False, at once and without running the call, once
     // the thread is stopping or has stopped: the caller keeps its "no answer".
     bool performSync(std::function<void()> call);
-    // The thread takes synchronous calls: started and not asked to stop.
-    bool acceptsCalls() const { return !m_stopping.load() && !m_stopped.load(); }
 
 protected:
     void main() override;
