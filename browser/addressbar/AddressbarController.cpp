@@ -82,6 +82,9 @@ AddressbarController::~AddressbarController()
         m_predictPopover->setDelegate(nullptr);
     if (m_addtoPopover)
         m_addtoPopover->setDelegate(nullptr);
+    // The Go button sits in the toolbar's view, which may outlive the bar.
+    if (m_gotoButton)
+        m_gotoButton->removeFromSuperview();
 }
 
 void AddressbarController::registerControllerClass()
@@ -341,10 +344,10 @@ void AddressbarController::textFieldDidBeginEditing(ui::TextField& field)
         m_bgImageView->setFrame(rootFrame);
         m_textField->setFrame(getViewFrame(1));
         m_textField->setTextColor(ui::rgba(0, 0, 0));
-    }, [this](bool) {
+    }, m_lifetime.guard([this](bool) {
         if (editing())
             presentSuggestions();
-    });
+    }));
 }
 
 void AddressbarController::presentSuggestions()
@@ -396,11 +399,14 @@ void AddressbarController::textFieldDidEndEditing(ui::TextField& field)
         m_bgImageView->setFrame(rootFrame);
         m_textField->setFrame(fieldFrame);
         m_bgImageView->addSubview(m_addtoButton);
-    }, [this, go](bool) {
-        if (go)
-            go->removeFromSuperview();
+    }, [lifetime = m_lifetime.guard([this, go] {
         if (m_gotoButton == go)
             m_gotoButton = nullptr;
+    }), go](bool) mutable {
+        // The Go button leaves the toolbar even when the bar has gone meanwhile.
+        if (go)
+            go->removeFromSuperview();
+        lifetime();
     });
 }
 

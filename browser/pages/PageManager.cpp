@@ -45,6 +45,7 @@ PageManager::~PageManager()
     m_activeAgent = nullptr;
     const bool removeFiles = !defaults().boolForKey(QStringLiteral("StartupOpenPage"));
     for (const AgentPtr& agent : m_viewList) {
+        agent->detachPage();
         if (removeFiles)
             agent->removeVisitInfo();
         if (ui::View* view = agent->webView())
@@ -175,7 +176,7 @@ bool PageManager::findWebAgent(int tag) const
 int PageManager::makeTag() const
 {
     int tag = 1;
-    while (findWebAgent(tag))
+    while (findWebAgent(tag) || std::find(m_closingTags.begin(), m_closingTags.end(), tag) != m_closingTags.end())
         ++tag;
     return tag;
 }
@@ -314,7 +315,7 @@ void PageManager::transitionPushToPage(ui::View* to, ui::View* from, bool forwar
     ui::View::animate(0.5, [=] {
         from->setFrame(ui::Rect(bounds.x() + (forward ? -w : w), bounds.y(), w, bounds.height()));
         to->setFrame(bounds);
-    }, [this, keepFrom, removeView](bool) {
+    }, m_lifetime.guard([this, keepFrom, removeView](bool) {
         if (removeView)
             removeView->removeFromSuperview();
         if (!m_activeAgent || m_activeAgent->webView() != keepFrom.get())
@@ -322,7 +323,7 @@ void PageManager::transitionPushToPage(ui::View* to, ui::View* from, bool forwar
         keepFrom->setFrame(m_parentView ? m_parentView->bounds() : keepFrom->frame());
         if (m_lastPushFromView == keepFrom.get())
             m_lastPushFromView = nullptr;
-    });
+    }));
 }
 
 void PageManager::setActivePageByIndex(int index, bool animated)
@@ -351,7 +352,12 @@ void PageManager::closePage(int index)
         m_activeAgent = nullptr;
     agent->webProperty()->setIndex(-1);
     agent->webProperty()->setBActive(false);
-    agent->delayRemoveVisitInfo();
+    agent->detachPage();
+    const int tag = agent->webProperty()->tag();
+    m_closingTags.push_back(tag);
+    agent->delayRemoveVisitInfo(m_lifetime.guard([this, tag] {
+        m_closingTags.erase(std::find(m_closingTags.begin(), m_closingTags.end(), tag));
+    }));
     if (ui::View* view = agent->webView()) {
         if (m_lastPushFromView == view)
             m_lastPushFromView = nullptr;
@@ -380,6 +386,7 @@ void PageManager::closeAllPages(bool removeVisitFiles)
     m_activeAgent = nullptr;
     m_lastPushFromView = nullptr;
     for (const AgentPtr& agent : m_viewList) {
+        agent->detachPage();
         if (removeVisitFiles)
             agent->removeVisitInfo();
         if (ui::View* view = agent->webView())

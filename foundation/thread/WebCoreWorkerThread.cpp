@@ -52,6 +52,7 @@ void WebCoreWorkerThread::start()
 {
     if (!m_stopped.load())
         return;
+    m_stopping = false;
     ReentryThread::start(); // returns once the inbox takes posts
     performSync([this] { initWebCore(); });
     EngineCommandQueue::instance().start(this);
@@ -87,7 +88,8 @@ void WebCoreWorkerThread::stop()
 {
     if (m_stopped.load() || isCurrentThread())
         return;
-    performSync([this] { stopInternal(); });
+    m_stopping = true;
+    callAndWait([this] { stopInternal(); });
     waitForExitAndJoin();
 }
 
@@ -125,13 +127,17 @@ void WebCoreWorkerThread::serveBurstBeforeBlocking()
     }
 }
 
-void WebCoreWorkerThread::performSync(std::function<void()> call)
+bool WebCoreWorkerThread::performSync(std::function<void()> call)
 {
     if (isCurrentThread()) {
         call();
-        return;
+        return true;
     }
-    ReentryThreadHelper::callAndWait(&m_reentry, std::move(call));
+    // A wait for a thread that winds down would serve the caller's loop for
+    // ever: whatever that loop runs may ask again.
+    if (m_stopping.load())
+        return false;
+    return callAndWait(std::move(call));
 }
 
 void WebCoreWorkerThread::sendCommand(EngineCommand* record)

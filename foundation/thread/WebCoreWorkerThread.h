@@ -43,8 +43,9 @@ public:
     void performOnThread(std::function<void()> call) override;
     // Runs the call on the engine thread and waits for it through the calling
     // thread's re-entrant wait (geometry and paint calls of the shell). Inline
-    // on the engine thread.
-    void performSync(std::function<void()> call);
+    // on the engine thread. False, at once and without running the call, once
+    // the thread is stopping or has stopped: the caller keeps its "no answer".
+    bool performSync(std::function<void()> call);
 
 protected:
     void main() override;
@@ -60,5 +61,7 @@ private:
     static constexpr std::chrono::microseconds kBurstWindow { 50 };
 
     std::atomic<bool> m_stopped { true };
+    // Set when stop() begins: calls made while the thread winds down get no answer.
+    std::atomic<bool> m_stopping { false };
     EngineInbox m_inbox;
 };

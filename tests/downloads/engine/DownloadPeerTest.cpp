@@ -320,13 +320,15 @@ TEST_F(DownloadPeerTest, FailuresEndInTheTroubledQueue)
 
 TEST_F(DownloadPeerTest, ACompleteDownloadReportsItsRoad)
 {
-    // Slow enough that parts arrive in pieces: a piece that ends its part is
-    // reported as insignificant progress only.
+    // A piece that ends its part is reported as insignificant progress only:
+    // the peer ends the first part's connection halfway, so that part's bytes
+    // so far are a piece that ends nothing, whatever the reads' sizes; the
+    // task then takes up the part again after its retry interval.
     downloadSettings(QStringLiteral("SegmentSize=307200\nConnectionTimeout=3600\n"));
     make();
     EXPECT_EQ(listener.codes, std::vector<int> { 19 }); // the load suspends everything
     listener.codes.clear();
-    manager->addTaskForResponse(url("/dl/file?size=400000&throttle=400000"), QString(), QString(), QString(), QString(), 0, false, QString());
+    manager->addTaskForResponse(url("/dl/file?size=400000&key=road&closeafter=200000"), QString(), QString(), QString(), QString(), 0, false, QString());
     ASSERT_EQ(listener.codes, std::vector<int> { 3 });
     DownloadTask* task = listener.proposed.back();
     task->m_fileInfo.setDirectory(downloads);
@@ -337,6 +339,8 @@ TEST_F(DownloadPeerTest, ACompleteDownloadReportsItsRoad)
     EXPECT_EQ(listener.codes.back(), 16);
     EXPECT_TRUE(listener.saw(0));
     EXPECT_GT(listener.listChanges, 0);
+    EXPECT_TRUE(ranges().contains(QStringLiteral("bytes=200000-307199"))) << qPrintable(ranges().join(' '));
+    EXPECT_EQ(readBytes(task->fullPath()), pattern(400000));
     // Completed is written: a new manager finds it there.
     dropManager();
     make();
