@@ -1,5 +1,6 @@
 #include "port/window/CWebView.h"
 #include "engine/network/RequestRoles.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "port/view/FrameViewState.h"
 #include "port/selection/SelectionUtils.h"
 
@@ -597,7 +598,7 @@ bool CWebView::unload()
     if (isInCallback()) {
         EngineCommand command;
         command.window = this;
-        command.type = 90; // unloadIfMemoryLow (keep = false) after the callback
+        command.type = ecmd::UnloadIfMemoryLow; // keep = false, after the callback
         deferCommand(command);
         return false;
     }
@@ -734,40 +735,40 @@ void CWebView::notifyViewState(int type, intptr_t value)
     case 1:
         postCurrentURL();
         // The frame view renders the whole view into the picture here.
-        postCommand(wcmd::ViewState42, nullptr);
+        postCommand(wcmd::PageShown, nullptr);
         break;
     case 3:
         postBackForwardChanged(0);
-        postCommand(wcmd::ViewState54, nullptr);
+        postCommand(wcmd::ContentSizeChanged, nullptr);
         break;
     case 4:
-        postCommand(wcmd::ViewState24, nullptr);
+        postCommand(wcmd::ThemeNoticeD, nullptr);
         break;
     case 5:
-        postCommand(wcmd::ViewState67, nullptr);
+        postCommand(wcmd::ThemeNoticeE, nullptr);
         break;
     case 6:
-        postCommand(wcmd::ViewState69, nullptr);
+        postCommand(wcmd::WaitingFontWanted, nullptr);
         break;
     case 7:
-        postCommand(wcmd::ViewState68, nullptr);
+        postCommand(wcmd::ThemeNoticeC, nullptr);
         break;
     case 9:
-        postCommand(wcmd::ViewState25, nullptr);
+        postCommand(wcmd::ThemeNoticeA, nullptr);
         break;
     case 12:
         if (!m_mainFrameViewFlag)
-            postCommand(wcmd::ViewState54, nullptr);
+            postCommand(wcmd::ContentSizeChanged, nullptr);
         break;
     case 13:
-        postCommand(wcmd::ViewState66, nullptr);
+        postCommand(wcmd::ThemeNoticeB, nullptr);
         break;
     case 14:
         if (!postCommand(wcmd::FreeCopyMenu, payloadValue(value)))
             freeWindowCommandPayload(wcmd::FreeCopyMenu, payloadValue(value));
         break;
     case 15:
-        postCommand(wcmd::ViewState76, nullptr);
+        postCommand(wcmd::FreeCopyMenuSizeWanted, nullptr);
         break;
     default:
         break;

@@ -3,6 +3,7 @@
 #include "foundation/device/SystemMemory.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
@@ -47,7 +48,7 @@ QRectF unionRect(const QRectF& a, const QRectF& b)
 void postMemoryPurge()
 {
     auto* record = new EngineCommand;
-    record->type = 112;
+    record->type = ecmd::PurgeMemory;
     EngineCommandQueue::instance().post(record);
 }
 
