@@ -1,6 +1,7 @@
 #include "port/window/CWebView.h"
 #include "engine/network/RequestRoles.h"
 #include "foundation/thread/EngineCommandIds.h"
+#include "platform/core/ThreadChecks.h"
 #include "port/view/FrameViewState.h"
 #include "port/selection/SelectionUtils.h"
 
@@ -165,6 +166,7 @@ std::unique_ptr<WebPageVq> CWebView::createPage(std::unique_ptr<PageClientVq>& c
 
 void CWebView::initPage()
 {
+    platform::assertEngineThread();
     if (m_page)
         return;
     if (IWebViewImageFactory* factory = WebViewImageFactory::factory()) {
@@ -220,6 +222,7 @@ void CWebView::applyPageSettings(WebPageVq& page)
 
 void CWebView::destroyWindow(CWebView* window)
 {
+    platform::assertEngineThread();
     if (!window)
         return;
     if (window->isInCallback()) {
@@ -325,6 +328,7 @@ void CWebView::runDeferred()
 
 void CWebView::applySettings(bool all, uint32_t dirtyGroups)
 {
+    platform::assertEngineThread();
     if (!m_page || !m_settings || !m_handler)
         return;
     auto snapshot = m_settings->snapshot();
@@ -415,6 +419,7 @@ void CWebView::notifyHookSettings()
 
 void CWebView::applyThemeColours()
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     if (auto snapshot = snapshotOf(m_settings)) {
@@ -434,6 +439,7 @@ void CWebView::applyThemeColours()
 
 void CWebView::applyActiveColours(bool visible)
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     if (auto snapshot = snapshotOf(m_settings)) {
@@ -449,6 +455,7 @@ void CWebView::applyActiveColours(bool visible)
 
 void CWebView::setLayoutStyle(int style)
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     m_layoutStyle = style;
@@ -506,6 +513,7 @@ IPageWaitingAnimation* CWebView::waitingAnimer()
 
 void CWebView::setVisible(bool visible)
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     m_visible = visible;
@@ -523,12 +531,14 @@ void CWebView::reloadIfUnloaded()
 
 void CWebView::reload()
 {
+    platform::assertEngineThread();
     if (m_page)
         m_page->triggerAction(QWebPage::Reload);
 }
 
 void CWebView::setActive(bool active)
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     m_active = active;
@@ -565,12 +575,14 @@ void CWebView::animationTimerFired(Timer<CWebView>*)
 
 void CWebView::unloadIfMemoryLow(bool keep)
 {
+    platform::assertEngineThread();
     if (m_page && !keep && isMemoryLow())
         unload();
 }
 
 void CWebView::unloadHiddenWindows()
 {
+    platform::assertEngineThread();
     // Each window is tried once per pass: one that cannot be unloaded (or is
     // already) would otherwise be picked again for as long as memory is low.
     std::set<CWebView*> tried;
@@ -614,6 +626,7 @@ bool CWebView::unload()
 
 void CWebView::postToShell(ShellCommand* record)
 {
+    platform::assertEngineThread();
     IThreadCmdHandler* receiver = (m_closed || !m_handler) ? nullptr : m_handler->commandHandler();
     if (!receiver) {
         // Released as the bridge releases an undelivered command.
@@ -627,6 +640,7 @@ void CWebView::postToShell(ShellCommand* record)
 
 bool CWebView::postCommand(int32_t id, void* payload)
 {
+    platform::assertEngineThread();
     if (!m_handler)
         return false;
     auto* record = new ShellCommand;
@@ -638,6 +652,7 @@ bool CWebView::postCommand(int32_t id, void* payload)
 
 CWebView::RoundTrip CWebView::sendRoundTrip(ShellCommand* record)
 {
+    platform::assertEngineThread();
     if (m_closed || !m_handler) {
         if (!(record->flags & ShellCommand::SenderKeepsRecord)) {
             ShellThread::instance().freeCommandPayload(record);
@@ -675,6 +690,7 @@ CWebView::RoundTrip CWebView::sendCommandSync(int32_t id, void* payload)
 
 bool CWebView::postInvalidate(RectRegion* region)
 {
+    platform::assertEngineThread();
     if (m_closed || !m_handler || !m_handler->commandHandler())
         return false;
     return postCommand(wcmd::RepaintRegion, region);
@@ -731,6 +747,7 @@ void CWebView::postCurrentURL()
 
 void CWebView::notifyViewState(int type, intptr_t value)
 {
+    platform::assertEngineThread();
     switch (type) {
     case 1:
         postCurrentURL();
@@ -783,6 +800,7 @@ void CWebView::setFocusedFrameMousePosition(bool frameHasFocus, const QPoint& po
 
 void CWebView::postMenuRequest(MenuRequest* request)
 {
+    platform::assertEngineThread();
     if (!request)
         return;
     switch (request->type) {

@@ -9,6 +9,7 @@
 #include "foundation/thread/ShellThread.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ThreadChecks.h"
 #include "platform/ui/UserDefaults.h"
 #include "port/popup/PopupMenuCommands.h"
 #include "port/view/WindowViewState.h"
@@ -36,6 +37,7 @@ int truncated(double value)
 
 void WebViewWrapper::onEngine(const std::function<void()>& call)
 {
+    platform::assertMainThread();
     WebCoreWorkerThread::globalWebCoreThread()->performSync(call);
 }
 
@@ -73,11 +75,13 @@ EngineCommand* WebViewWrapper::command(ecmd::Id type, void* payload) const
 
 void WebViewWrapper::post(ecmd::Id type, void* payload)
 {
+    platform::assertMainThread();
     EngineCommandQueue::instance().post(command(type, payload));
 }
 
 bool WebViewWrapper::sendSync(ecmd::Id type, void* payload)
 {
+    platform::assertMainThread();
     return EngineCommandQueue::instance().sendSync(command(type, payload));
 }
 

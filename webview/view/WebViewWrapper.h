@@ -37,7 +37,7 @@ public:
     IThreadCmdHandler* commandHandler() override { return this; }
     bool isFocused() override;
 
-    // IThreadCmdHandler (main thread).
+    // IThreadCmdHandler.
     bool handle(ShellCommand* command) override;
 
     CWebView* coreWebView() const { return m_window; }

@@ -2,6 +2,7 @@
 
 #include "foundation/device/DeviceHelpers.h"
 #include "foundation/thread/ShellCommand.h"
+#include "platform/core/ThreadChecks.h"
 #include "port/RectRegion.h"
 #include "port/window/CWebView.h"
 #include "port/window/WindowCommandTable.h"
@@ -70,6 +71,7 @@ void WebViewWrapper::contentSize()
 
 bool WebViewWrapper::handle(ShellCommand* record)
 {
+    platform::assertMainThread();
     if (!record)
         return true;
     const int id = record->type;
