@@ -20,8 +20,6 @@ void check(bool onThread, const char* thread, const std::source_location& where)
         unsigned(where.line()), thread);
     std::abort();
 }
-#else
-void check(bool, const char*, const std::source_location&) { }
 #endif
 
 } // namespace
@@ -36,6 +34,8 @@ ThreadRole currentThreadRole()
     return t_role;
 }
 
+// Without checks nothing is evaluated: the main-thread test is a system call.
+#ifdef BRISENDA_THREAD_CHECKS
 void assertMainThread(std::source_location where)
 {
     check(isMainThread(), "main thread", where);
@@ -50,5 +50,10 @@ void assertRenderThread(std::source_location where)
 {
     check(t_role == ThreadRole::TileRender, "tile render thread", where);
 }
+#else
+void assertMainThread(std::source_location) { }
+void assertEngineThread(std::source_location) { }
+void assertRenderThread(std::source_location) { }
+#endif
 
 } // namespace platform
