@@ -46,6 +46,7 @@ WebViewWrapper::WebViewWrapper()
     ShellThread::instance().registerHandler(this);
     // The window takes the core context's one-pixel drawing context itself.
     m_window = new CWebView(this, CSettingManager::instance());
+    m_engine = EngineWindowProxy(m_window);
     sendSync(ecmd::InitPage, payloadValue(1));
     setVisible(true);
 }
@@ -117,10 +118,10 @@ void WebViewWrapper::sendTouchEvent(int kind, const QPoint& point, int clicks, i
     post(ecmd::TouchEvent, record);
 }
 
-void WebViewWrapper::goBack() { post(ecmd::GoBack); }
-void WebViewWrapper::goForward() { post(ecmd::GoForward); }
-void WebViewWrapper::reload() { post(ecmd::Reload); }
-void WebViewWrapper::stopLoading() { post(ecmd::StopLoading); }
+void WebViewWrapper::goBack() { m_engine.goBack(); }
+void WebViewWrapper::goForward() { m_engine.goForward(); }
+void WebViewWrapper::reload() { m_engine.reload(); }
+void WebViewWrapper::stopLoading() { m_engine.stopLoading(); }
 
 void WebViewWrapper::loadUrl(const QString& url, bool recordFootmark)
 {
@@ -133,9 +134,7 @@ void WebViewWrapper::loadUrl(const QString& url, bool recordFootmark)
             delete record; // the sender keeps the record
         }
     }
-    auto* address = new QString(url);
-    if (!dropUnlessRun(ecmd::LoadUrl, address))
-        post(ecmd::LoadUrl, address);
+    m_engine.loadUrl(url);
 }
 
 std::vector<std::optional<QString>> WebViewWrapper::pageProperties()

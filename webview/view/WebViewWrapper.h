@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/IThreadCmdHandler.h"
+#include "port/window/EngineWindowProxy.h"
 #include "port/window/IWindowHandler.h"
 
 #include <QPoint>
@@ -123,6 +124,7 @@ private:
     void contentSize();
 
     CWebView* m_window = nullptr;
+    EngineWindowProxy m_engine;
     std::atomic<WebViewWrapperDelegate*> m_view { nullptr };
     std::atomic<bool> m_viewShown { false };
 };
