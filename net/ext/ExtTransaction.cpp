@@ -7,6 +7,7 @@
 #include "net/transaction/RequestingDocuments.h"
 #include "net/transaction/ResourceHandle.h"
 #include "net/transaction/ResourceResponse.h"
+#include "platform/core/ThreadChecks.h"
 #include <QStringList>
 #include <QUrl>
 
@@ -65,6 +66,7 @@ ExtTransaction::~ExtTransaction()
 
 int ExtTransaction::start()
 {
+    platform::assertEngineThread();
     if (m_state == Created)
         m_state = Started;
     if (!m_workTimer.isActive())

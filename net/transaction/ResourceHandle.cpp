@@ -5,6 +5,7 @@
 #include "foundation/settings/CSettingManager.h"
 #include "net/cookie/CookieStore.h"
 #include "net/params/VqPageBusinessManager.h"
+#include "platform/core/ThreadChecks.h"
 
 ResourceHandle::ResourceHandle(const ResourceRequest& request, ResourceHandleClient* client)
     : m_request(request)
@@ -16,6 +17,7 @@ ResourceHandle::~ResourceHandle() = default;
 
 bool ResourceHandle::start(FrameNetworkingContextVq* context)
 {
+    platform::assertEngineThread();
     QObject* frame = context ? context->frame() : nullptr;
     takeExtPrefix(frame);
     // The app-id form post (for an "ext:app_is_id:" prefix) joins with the
