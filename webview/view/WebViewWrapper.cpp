@@ -39,6 +39,11 @@ void WebViewWrapper::onEngine(const std::function<void()>& call)
     WebCoreWorkerThread::globalWebCoreThread()->performSync(call);
 }
 
+void WebViewWrapper::askEngine(const std::function<void()>& call)
+{
+    WebCoreWorkerThread::globalWebCoreThread()->performSyncFor(call, kEngineQuestionTimeout);
+}
+
 WebViewWrapper::WebViewWrapper()
 {
     ShellThread::instance().registerHandler(this);
@@ -184,7 +189,8 @@ void WebViewWrapper::insertText(const QString& text)
 
 void WebViewWrapper::updateSettings()
 {
-    sendSync(39);
+    // Nothing waits for its answer: a tab busy in a script never holds the shell.
+    post(39);
 }
 
 void WebViewWrapper::freeCopyMenuAction(int item)
@@ -274,14 +280,14 @@ void WebViewWrapper::updateInputRect()
 bool WebViewWrapper::canGoBack()
 {
     bool answer = false;
-    onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoBack(); });
+    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoBack(); });
     return answer;
 }
 
 bool WebViewWrapper::canGoForward()
 {
     bool answer = false;
-    onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoForward(); });
+    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoForward(); });
     return answer;
 }
 
@@ -294,7 +300,7 @@ bool WebViewWrapper::isInSmartReader()
 bool WebViewWrapper::isInHomePage()
 {
     bool answer = false;
-    onEngine([&] {
+    askEngine([&] {
         answer = CWebView::isLive(m_window) && m_window->currentURL().startsWith(QLatin1String("ext:lp:lp_"), Qt::CaseSensitive);
     });
     return answer;
@@ -315,7 +321,7 @@ QRect WebViewWrapper::inputRect()
 QPoint WebViewWrapper::inputOrigin()
 {
     QPoint point;
-    onEngine([&] {
+    askEngine([&] {
         if (CWebView::isLive(m_window))
             point = m_window->viewState().inputPoint;
     });
@@ -331,7 +337,7 @@ bool WebViewWrapper::hasPluginContent()
 bool WebViewWrapper::isThumbnailMode()
 {
     bool answer = false;
-    onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->isThumbnailMode(); });
+    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->isThumbnailMode(); });
     return answer;
 }
 
@@ -346,7 +352,7 @@ void WebViewWrapper::storeViewFrame(int width, int height)
 WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset()
 {
     ContentGeometry geometry;
-    onEngine([&] {
+    askEngine([&] {
         if (!CWebView::isLive(m_window) || !m_window->page())
             return;
         const CWebView::ContentsSizeAndOffset size = m_window->contentsSizeAndOffset();
@@ -358,7 +364,7 @@ WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset()
 float WebViewWrapper::viewportZoom()
 {
     float zoom = 0;
-    onEngine([&] {
+    askEngine([&] {
         if (!CWebView::isLive(m_window))
             return;
         zoom = m_window->viewState().fixedScale;
@@ -371,7 +377,7 @@ float WebViewWrapper::viewportZoom()
 WebViewWrapper::VisitState WebViewWrapper::visitState()
 {
     VisitState state;
-    onEngine([&] {
+    askEngine([&] {
         if (!CWebView::isLive(m_window))
             return;
         state.hasWindow = true;
