@@ -1,3 +1,4 @@
+#include "foundation/languages/LanguageImpl.h"
 #include "hooks/EngineHooks.h"
 #include "net/cookie/CookieStore.h"
 #include "net/ext/ExtTransactionQueue.h"

@@ -22,11 +22,11 @@ protected:
             "<iframe src='same.html'></iframe>"
             "<script>"
             "window.deleted = [];"
-            "['__vqTimers', '__vqView', '__vqMessageBridge', '__vqPageHooks', 'brisendaSelectionScroll'].forEach(function (n) {"
+            "['__vqTimers', '__vqView', '__vqMessageBridge', 'brisendaSelectionScroll'].forEach(function (n) {"
             "  if (window[n] && window[n].deleteLater) { window[n].deleteLater(); deleted.push(n); } });"
             "</script>");
         write("same.html",
-            "<script>['__vqMessageBridge', '__vqPageHooks'].forEach(function (n) {"
+            "<script>['__vqMessageBridge'].forEach(function (n) {"
             "  if (window[n] && window[n].deleteLater) window[n].deleteLater(); });</script>");
         write("other.html", "<p>another site</p>");
         write("next.html", "<body style='margin:0'><div style='height:3000px'></div></body>");
@@ -75,8 +75,8 @@ TEST_F(ScriptBridges, APageThatDeletesItsBridgesHarmsOnlyItself)
     CWebView* window = openLaidOut();
     onEngine([&] { window->selectionUtils(); }); // its scroll bridge too
     ASSERT_TRUE(loadUrl(window, at("/hostile.html")));
-    EXPECT_EQ(eval(window, "deleted.join(',')").toString(),
-        QStringLiteral("__vqTimers,__vqView,__vqMessageBridge,__vqPageHooks,brisendaSelectionScroll"));
+    EXPECT_EQ(eval(window, "deleted.join(',')").toString().toStdString(),
+        "__vqTimers,__vqView,__vqMessageBridge,brisendaSelectionScroll");
     onEngine([] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); });
 
     // It opens a window: the shell makes the new tab active and this one not.
@@ -107,7 +107,10 @@ TEST_F(ScriptBridges, APageThatDeletesItsBridgesHarmsOnlyItself)
     close(made);
 }
 
-TEST_F(ScriptBridges, AFrameOfAnotherSiteGetsOnlyItsOwnFramesBridge)
+// The tab's status is its own site's to set: a frame of another site gets no
+// message bridge (its page hooks' bridge, which acts for that frame alone,
+// the hooks' script keeps out of the page's reach).
+TEST_F(ScriptBridges, AFrameOfAnotherSiteGetsNoBridgeOfTheTab)
 {
     CWebView* window = openLaidOut();
     ASSERT_TRUE(loadUrl(window, at("/next.html")));
@@ -121,11 +124,11 @@ TEST_F(ScriptBridges, AFrameOfAnotherSiteGetsOnlyItsOwnFramesBridge)
                                      .arg(at("/other.html", "localhost"), at("/same.html")));
         serveEngineUntil([&] { return loaded; });
     });
-    const QString probe = QStringLiteral("[typeof __vqMessageBridge, typeof postVqMessage, typeof __vqPageHooks,"
-                                         " typeof __vqTimers, typeof __vqView].join(',')");
-    EXPECT_EQ(inChild(window, 0, probe), QStringLiteral("undefined,function,object,undefined,undefined"));
-    EXPECT_EQ(inChild(window, 1, probe), QStringLiteral("object,function,object,undefined,undefined"));
-    EXPECT_EQ(eval(window, probe).toString(), QStringLiteral("object,function,object,object,object"));
+    const QString probe = QStringLiteral("[typeof __vqMessageBridge, typeof postVqMessage,"
+                                         " typeof __vqTimers, typeof __vqView, location.hostname].join(',')");
+    EXPECT_EQ(inChild(window, 0, probe).toStdString(), "undefined,undefined,undefined,undefined,localhost");
+    EXPECT_EQ(inChild(window, 1, probe).toStdString(), "object,function,undefined,undefined,127.0.0.1");
+    EXPECT_EQ(eval(window, probe).toString().toStdString(), "object,function,object,object,127.0.0.1");
 }
 
 } // namespace
