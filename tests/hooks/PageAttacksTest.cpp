@@ -1,3 +1,4 @@
+#include "engine/network/NetworkAccessManagerVq.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "hooks/EngineHooks.h"
 #include "net/cookie/CookieStore.h"
@@ -9,6 +10,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QDir>
+#include <QNetworkReply>
 #include <QFile>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -176,6 +178,11 @@ TEST_F(PageAttacks, ABlankWindowHasItsOpenersPowers)
 // to a web page, whatever follows its name.
 TEST_F(PageAttacks, ACommandWithAQueryIsStillTheCommand)
 {
+    QStringList asked;
+    onEngine([&] {
+        QObject::connect(static_cast<WebPageVq*>(window->page())->networkManager(), &QNetworkAccessManager::finished,
+            [&](QNetworkReply* reply) { asked << reply->url().toString(); });
+    });
     for (const char* action : { "ext:quit", "EXT:Quit#x", "ext:quit/x" }) {
         SCOPED_TRACE(action);
         attack("form.html", QStringLiteral("<p>hostile</p><form action='%1'><input name=x value=1></form>"
@@ -184,6 +191,7 @@ TEST_F(PageAttacks, ACommandWithAQueryIsStillTheCommand)
         EXPECT_TRUE(textOf(window).contains(QLatin1String("hostile"))) << "the page stays: nothing was asked for";
     }
     EXPECT_TRUE(host.addresses().isEmpty()) << host.addresses().join(QLatin1Char(' ')).toStdString();
+    onEngine([&] { EXPECT_TRUE(asked.filter(QStringLiteral("quit"), Qt::CaseInsensitive).isEmpty()) << asked.join(' ').toStdString(); });
 }
 
 } // namespace
