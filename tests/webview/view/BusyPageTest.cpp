@@ -30,7 +30,7 @@ TEST_F(BusyPage, TheShellsQuestionsDoNotWaitForABusyScript)
     engine->performOnThread([engineWindow, &scriptDone] {
         engineWindow->page()->mainFrame()->evaluateJavaScript(
             QStringLiteral("(function () { var end = Date.now() + %1; while (Date.now() < end) { } })()")
-                .arg(8 * WebViewWrapper::kEngineQuestionTimeout * 1000));
+                .arg(5 * WebViewWrapper::kEngineQuestionTimeout * 1000));
         scriptDone = true;
         porttest::wakeMain();
     });
