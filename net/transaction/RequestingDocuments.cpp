@@ -62,11 +62,15 @@ QStringList requestingDocuments(QObject* frame)
         top = f;
     }
     if (top && documentOf(top).isEmpty()) {
-        const QVariant opener = top->property(kOpenerDocuments);
-        if (opener.isValid()) {
-            const QStringList openers = opener.toStringList();
+        // The documents setOpenerFrames recorded, or one opener address.
+        const QVariant openers = top->property(kOpenerDocuments);
+        const QVariant openerUrl = top->property("openerUrl");
+        if (openers.isValid()) {
+            const QStringList list = openers.toStringList();
             // An opener whose documents are unknown vouches for nothing.
-            documents << (openers.isEmpty() ? QStringList { QString() } : openers);
+            documents << (list.isEmpty() ? QStringList { QString() } : list);
+        } else if (openerUrl.isValid()) {
+            documents << QString::fromLatin1(openerUrl.toUrl().toEncoded());
         }
     }
     return documents;

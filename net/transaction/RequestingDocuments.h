@@ -12,8 +12,9 @@
 
 // The documents behind a load of the frame: the frame's own document when it
 // shows one, then the document of every frame above it, top frame last; a
-// top frame that shows nothing (a blank window) adds its opener's documents,
-// and a null entry when the opener's are unknown. Empty for no frame, or for
+// top frame that shows nothing (a blank window) adds its opener's documents
+// (recorded by setOpenerFrames, or its "openerUrl" property), and a null
+// entry when the opener's are unknown. Empty for no frame, or for
 // a top frame that shows nothing yet and was opened by no page (the shell's).
 QStringList requestingDocuments(QObject* frame);
 

@@ -59,6 +59,7 @@ protected:
         QFile::copy(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda/setting/defsetting.ini"),
             settingDirectory() + QStringLiteral("defsetting.ini"));
         ASSERT_NE(CSettingManager::instance(), nullptr);
+        settings->init(); // the window's own: its command table too
         onEngine([this] {
             installEngineHooks();
             ExtTransactionQueue::instance().setHost(&host);
