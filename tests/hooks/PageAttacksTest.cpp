@@ -5,6 +5,7 @@
 #include "net/ext/ExtTransactionQueue.h"
 #include "net/ext/IExtRequestHost.h"
 #include "port/window/CWebView.h"
+#include "tests/hooks/HooksTestSupport.h"
 #include "tests/port/PortTestSupport.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
@@ -54,11 +55,7 @@ protected:
     void SetUp() override
     {
         PortTest::SetUp();
-        setBundlePath(QStringLiteral(BRISENDA_SOURCE_DIR));
-        QDir().mkpath(settingDirectory());
-        QFile::copy(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda/setting/defsetting.ini"),
-            settingDirectory() + QStringLiteral("defsetting.ini"));
-        ASSERT_NE(CSettingManager::instance(), nullptr);
+        hookstest::useBundleSettings();
         settings->init(); // the window's own: its command table too
         onEngine([this] {
             installEngineHooks();
