@@ -149,6 +149,8 @@ bool WebCoreWorkerThread::performSyncFor(std::function<void()> call, double seco
         call();
         return true;
     }
+    if (m_stopping.load())
+        return false;
     if (m_lastGivenUpReached && !m_lastGivenUpReached->load())
         return false; // still busy with what held the last question
     enum { Waiting, TakenUp, GivenUp };
