@@ -46,7 +46,7 @@ int nearestIcon(const Picture& picture, const QRect& rect, const QStringList& na
     return best;
 }
 
-class Browsing : public Journey {
+class BrowsingJourney : public Journey {
 protected:
     // The address bar's right button: the view at the field's right end.
     QRect rightButton()
@@ -62,7 +62,7 @@ protected:
     }
 };
 
-TEST_F(Browsing, ATypedAddressShowsItsPageAndTheButtonTurnsFromStopToReload)
+TEST_F(BrowsingJourney, ATypedAddressShowsItsPageAndTheButtonTurnsFromStopToReload)
 {
     ASSERT_FALSE(rightButton().isEmpty());
     openAddress(url("/journeys/slow-colour.html"));
