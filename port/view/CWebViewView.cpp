@@ -448,12 +448,6 @@ void CWebView::resetViewPosition(bool toTop)
 
 namespace {
 
-QPoint toContents(const QPoint& view, float s)
-{
-    if (s == 1.0f || s <= 0)
-        return view;
-    return QPoint(int(std::lround(view.x() / s)), int(std::lround(view.y() / s)));
-}
 
 // Focused elements that lose the focus shortly after a tap.
 bool blursAfterTap(const QWebElement& e)
@@ -536,8 +530,10 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
     if (!m_page)
         return;
     WindowViewState& v = *m_viewState;
+    // Touch points come in contents units: the tab's content view is laid out
+    // in them and its zoom is the scroll view's, so the shell's own
+    // conversion of the window point is the only one.
     const QPoint view(record.position.x, record.position.y);
-    const float s = m_pictureImage && m_pictureImage->scale() > 0 ? m_pictureImage->scale() : 1.0f;
     switch (record.type) {
     case EngineEventRecord::TouchDown: {
         if (view == QPoint(-1, -1)) {
@@ -545,7 +541,7 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
             m_page->mainFrame()->evaluateJavaScript(QStringLiteral("if (document.activeElement) document.activeElement.blur();"));
             return;
         }
-        const QPoint p = toContents(view, s);
+        const QPoint p = view;
         v.touchDown = p;
         if (m_selection && m_selection->touch().handleSelectionPressEvent(p))
             return;
@@ -556,7 +552,7 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
         return;
     }
     case EngineEventRecord::TouchUp: {
-        QPoint p = toContents(view, s);
+        QPoint p = view;
         if (m_selection && m_selection->touch().pressTaken()) {
             m_selection->touch().handleSelectionReleaseEvent(p);
             v.touchPhase = 2;
@@ -582,7 +578,7 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
         return;
     }
     case EngineEventRecord::Move: {
-        const QPoint p = toContents(view, s);
+        const QPoint p = view;
         if (m_selection && m_selection->touch().handleSelectionMoveEvent(p))
             return;
         v.touchPhase = 1;
@@ -590,7 +586,7 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
         return;
     }
     case EngineEventRecord::LongPress: {
-        const QPoint p = toContents(view, s);
+        const QPoint p = view;
         v.inTouchGesture = true;
         if (record.flags & EngineEventRecord::LongPressFlag) {
             v.touchPhase = 0;
@@ -672,9 +668,8 @@ void CWebView::zoomToBlock(const QPoint& p)
 {
     if (!m_page)
         return;
-    const float s = m_pictureImage && m_pictureImage->scale() > 0 ? m_pictureImage->scale() : 1.0f;
     QWebFrame* main = m_page->mainFrame();
-    const QWebHitTestResult hit = main->hitTestContent(toContents(p, s));
+    const QWebHitTestResult hit = main->hitTestContent(p);
     QWebElement block = hit.enclosingBlockElement();
     if (block.isNull() || isRootElement(block)) {
         // Without a block of its own: the document's first block.
@@ -753,10 +748,10 @@ void CWebView::computeInputRect(bool compute, int code)
         } else {
             field = QRectF(v.caretRect);
         }
-        const float s = m_pictureImage && m_pictureImage->scale() > 0 ? m_pictureImage->scale() : 1.0f;
-        v.inputPoint = QPoint(int(field.x() * s), int(field.y() * s));
+        // In contents units, as the touches come: the tab scales them by its zoom.
+        v.inputPoint = QPoint(int(field.x()), int(field.y()));
         const QRectF inner(field.x() + left, field.y() + top, field.width() - left - right, field.height() - top - bottom);
-        v.inputRect = QRect(int(inner.x() * s), int(inner.y() * s), int(inner.width() * s), int(inner.height() * s));
+        v.inputRect = QRect(int(inner.x()), int(inner.y()), int(inner.width()), int(inner.height()));
         m_inputRect = v.inputRect;
     }
     if (code == 100)
