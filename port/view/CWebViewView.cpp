@@ -597,11 +597,9 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
             QWebElement focusable = hit.linkElement().isNull() ? hit.element() : hit.linkElement();
             if (!focusable.isNull())
                 focusable.setFocus();
-            if (!hit.linkUrl().isEmpty() || !hit.imageUrl().isEmpty() || isLocalPage()) {
-                auto* menu = new ContextMenuRecord { nullptr, p.x(), p.y(), 0 };
-                if (!postCommand(wcmd::ContextMenu, menu))
-                    delete menu;
-            }
+            // The engine's context menu for what lies under the finger (window command 38).
+            if (!hit.linkUrl().isEmpty() || !hit.imageUrl().isEmpty() || isLocalPage())
+                openContextMenu(p);
             return;
         }
         if (dispatchTouchEvent(32, p)) {

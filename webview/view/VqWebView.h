@@ -162,6 +162,7 @@ public:
     void onContextMenuViewProperty() override;
     void onContextMenuSaveImage() override;
     void onContextMenuViewImage() override;
+    void onContextMenuEngineItem(int tag) override;
     void openUrlInBackgroundWindow(const QString& url) override;
     void openUrlInNewWindow(const QString& url) override;
     // FreeCopyMenuDelegate, ImageViewerDelegate.
