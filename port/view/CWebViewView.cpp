@@ -1,6 +1,8 @@
 // The engine window's frame view, painting, zoom, scrolling and input.
+#include "port/dialogs/LeavingPage.h"
 #include "port/glue/ScreenGlue.h"
 #include "port/window/CWebView.h"
+#include "port/util/ActiveElement.h"
 #include "port/editor/EditorKeyBindings.h"
 
 #include "engine/page/PageScriptInjector.h"
@@ -70,6 +72,7 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
     v.timers = new TimerDeferral(page.mainFrame(), &page);
     scripts.addBridgeObject(TimerDeferral::bridgeName(), v.timers, PageScriptInjector::Scope::MainFrame);
     scripts.setScriptPart(QStringLiteral("port.timers"), TimerDeferral::scriptPart(), PageScriptInjector::Scope::MainFrame);
+    scripts.setScriptPart(QStringLiteral("port.leaving"), leavingpage::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.screen"), ScreenGlue::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.vendor"),
         QStringLiteral("Object.defineProperty(navigator, 'vendor', { get: function () { return 'MARLO'; }, configurable: true });"));
@@ -562,7 +565,7 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
         const QPoint d = p - v.touchDown;
         if (d.x() * d.x() + d.y() * d.y() < 256)
             p = v.touchDown;
-        const QWebElement focused = m_page->mainFrame()->findFirstElement(QStringLiteral(":focus"));
+        const QWebElement focused = activeElement(m_page->currentFrame() ? m_page->currentFrame() : m_page->mainFrame());
         if (!focused.isNull() && blursAfterTap(focused))
             m_page->mainFrame()->evaluateJavaScript(QStringLiteral(
                 "(function (e) { if (e) setTimeout(function () { if (document.activeElement === e) e.blur(); }, 100); })(document.activeElement);"));

@@ -1,0 +1,70 @@
+#include "tests/journeys/Journey.h"
+
+#include <QDir>
+
+namespace {
+
+using journey::Journey;
+
+constexpr QRgb kBlue = qRgb(0, 0, 0xff);
+constexpr QRgb kOrange = qRgb(0xff, 0x80, 0);
+constexpr QRgb kFocused = qRgb(0, 0xc0, 0);
+constexpr QRgb kBlurred = qRgb(0xa0, 0, 0xa0);
+constexpr QRgb kTarget = qRgb(0xa0, 0, 0xa0);
+
+using PageJourney = Journey;
+
+// The engine focuses a tapped button and takes the focus away shortly after.
+TEST_F(PageJourney, ATappedButtonLosesTheFocusAfterTheDelay)
+{
+    openAddress(url("/journeys/focus.html"));
+    const std::optional<QRect> button = waitForColour(kBlue, 2000);
+    ASSERT_TRUE(button);
+    tap(*button);
+    EXPECT_TRUE(waitForColour(kBlurred, 2000));
+}
+
+// A page that asks before it is left is left without a question.
+TEST_F(PageJourney, APageWhoseBeforeunloadAsksIsLeftWithoutAQuestion)
+{
+    openAddress(url("/journeys/leave.html"));
+    const std::optional<QRect> link = waitForColour(kBlue, 2000);
+    ASSERT_TRUE(link);
+    tap(*link);
+    EXPECT_TRUE(waitForRequest("/journeys/target.html"));
+    EXPECT_TRUE(waitFor([&] {
+        return picture().fractionNear(QRect(0, 200, 768, 600), kTarget, 8) > 0.99
+            || visibleTexts().contains(QStringLiteral("Do you want to leave?"));
+    }));
+    EXPECT_FALSE(visibleTexts().contains(QStringLiteral("Do you want to leave?")));
+    EXPECT_GT(picture().fractionNear(QRect(0, 200, 768, 600), kTarget, 8), 0.99);
+}
+
+class FileChooserJourney : public Journey {
+protected:
+    bool startsItself() const override { return false; }
+};
+
+// The picker points at the field that was tapped, not at the page's first one.
+TEST_F(FileChooserJourney, OpensAtTheTappedField)
+{
+    // One picture in the album, so the picker has something to offer.
+    QDir().mkpath(dataPath("Pictures"));
+    QImage album(8, 8, QImage::Format_RGB32);
+    album.fill(Qt::green);
+    ASSERT_TRUE(album.save(dataPath("Pictures/album.png")));
+    start();
+    openAddress(url("/journeys/files.html"));
+    ASSERT_TRUE(waitForColour(kOrange, 2000));
+    const std::optional<QRect> second = waitForColour(kBlue, 2000);
+    ASSERT_TRUE(second);
+    tap(*second);
+    const std::optional<QRect> offered = waitForText(QStringLiteral("album.png"));
+    ASSERT_TRUE(offered);
+    // Below the field, across from it.
+    EXPECT_GT(offered->top(), second->bottom());
+    EXPECT_LT(offered->top(), second->bottom() + 120);
+    EXPECT_LT(offered->left(), second->right());
+}
+
+} // namespace
