@@ -603,6 +603,10 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
             // The engine's context menu for what lies under the finger (window command 38).
             if (!hit.linkUrl().isEmpty() || !hit.imageUrl().isEmpty() || isLocalPage())
                 openContextMenu(p);
+            // A long press on plain text starts free copy with the word under the finger.
+            else if (!hit.isContentEditable() && !hit.enclosingBlockElement().toPlainText().trimmed().isEmpty())
+                if (SelectionUtils* selection = selectionUtils())
+                    selection->selectAtPoint(p);
             return;
         }
         if (dispatchTouchEvent(32, p)) {
@@ -784,6 +788,9 @@ void CWebView::clearFocus()
 {
     if (!m_page)
         return;
+    // Free copy ends with the focus (window command 51 tells the tab).
+    if (m_selection && m_selection->selectionMode())
+        m_selection->setSelectionMode(false);
     m_page->mainFrame()->evaluateJavaScript(QStringLiteral(
         "if (window.getSelection) window.getSelection().removeAllRanges();"
         "if (document.activeElement) document.activeElement.blur();"));
@@ -791,7 +798,9 @@ void CWebView::clearFocus()
 
 void CWebView::reevaluateSelection()
 {
-    // The selection controller of the free-copy mode re-reads its selection here.
+    // In free copy the handles and the copy menu follow the selection as it is now.
+    if (m_selection && m_selection->selectionMode())
+        m_selection->selectRangeAndShowMenu();
 }
 
 void CWebView::focusFirstElement()
