@@ -1,4 +1,5 @@
 #include "tests/journeys/Journey.h"
+#include "tests/journeys/FixtureColours.h"
 
 #include <QPainter>
 
@@ -9,9 +10,8 @@
 namespace {
 
 using journey::Journey;
+using namespace journey::colours;
 using journey::Picture;
-
-constexpr QRgb kGreen = qRgb(0x00, 0xa0, 0x50);
 
 // The icon the picture shows in the rectangle: the index of the nearest of
 // the named images drawn over the rectangle's own corner colour.
@@ -70,7 +70,7 @@ TEST_F(BrowsingJourney, ATypedAddressShowsItsPageAndTheButtonTurnsFromStopToRelo
     ASSERT_TRUE(waitFor([&] { return buttonIcon() == 1; }));
     ASSERT_TRUE(waitForRequest("/journeys/slow-colour.html"));
     // The page fills the screen below the bars.
-    ASSERT_TRUE(waitFor([&] { return picture().fractionNear(QRect(0, 120, 768, 880), kGreen, 8) > 0.99; }));
+    ASSERT_TRUE(waitFor([&] { return picture().fractionNear(QRect(0, 120, 768, 880), kSlowGreen, 8) > 0.99; }));
     ASSERT_TRUE(waitFor([&] { return buttonIcon() == 0; }));
     EXPECT_TRUE(waitForRequest("/slow"));
 }

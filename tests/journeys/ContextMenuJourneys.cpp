@@ -1,13 +1,14 @@
 #include "tests/journeys/Journey.h"
+#include "tests/journeys/FixtureColours.h"
 
 #include <QDir>
+
+#include "platform/ui/controls/Pasteboard.h"
 
 namespace {
 
 using journey::Journey;
-
-constexpr QRgb kLink = qRgb(0, 0, 0xff);
-constexpr QRgb kTarget = qRgb(0xa0, 0, 0xa0);
+using namespace journey::colours;
 
 class LongPressJourney : public Journey {
 protected:
@@ -21,7 +22,7 @@ protected:
 
 TEST_F(LongPressJourney, OnALinkOpenInNewWindowShowsItsPageInASecondTab)
 {
-    const std::optional<QRect> link = waitForColour(kLink, 2000);
+    const std::optional<QRect> link = waitForColour(kBlue, 2000);
     ASSERT_TRUE(link);
     longPress(centreOf(*link));
     // The sheet: the link's address as its title, then its buttons in the menu's order.
@@ -36,7 +37,7 @@ TEST_F(LongPressJourney, OnALinkOpenInNewWindowShowsItsPageInASecondTab)
     EXPECT_GT(newWindow->top(), 100);
     tap(*newWindow);
     EXPECT_TRUE(waitForRequest("/journeys/target.html"));
-    EXPECT_TRUE(waitFor([&] { return picture().fractionNear(QRect(0, 200, 768, 600), kTarget, 8) > 0.99; }));
+    EXPECT_TRUE(waitFor([&] { return pageShows(kPurple); }));
     // Two tabs now: the first page's and the link's.
     EXPECT_TRUE(waitForText(QStringLiteral("Target")));
     EXPECT_TRUE(textBox(QStringLiteral("Menus")));
@@ -46,8 +47,8 @@ TEST_F(LongPressJourney, OnAnImageSaveToAlbumWritesAPictureFile)
 {
     const QImage fixture(QStringLiteral(BRISENDA_SOURCE_DIR "/tests/fixtures/webview/picture.png"));
     ASSERT_FALSE(fixture.isNull());
-    // The image's top left quarter, as the page shows it.
-    const std::optional<QRect> quarter = waitForColour(fixture.pixel(10, 10), 400);
+    // The image's top right quarter, as the page shows it (away from its diagonal).
+    const std::optional<QRect> quarter = waitForColour(fixture.pixel(100, 10), 400);
     ASSERT_TRUE(quarter);
     longPress(centreOf(*quarter));
     const std::optional<QRect> save = waitForText(QStringLiteral("保存到相册"));
@@ -60,6 +61,25 @@ TEST_F(LongPressJourney, OnAnImageSaveToAlbumWritesAPictureFile)
     const QImage saved(dataPath("Pictures/") + pictures().front());
     EXPECT_EQ(saved.size(), fixture.size());
     EXPECT_EQ(saved.pixel(10, 10), fixture.pixel(10, 10));
+}
+
+// A long press on plain text starts free copy with the word under the finger;
+// the copy bubble's button puts the word on the pasteboard.
+using FreeCopyJourney = Journey;
+
+TEST_F(FreeCopyJourney, ALongPressOnTextSelectsAWordAndCopyPutsItOnThePasteboard)
+{
+    openAddress(url("/journeys/text.html"));
+    const std::optional<QRect> words = waitForColour(kBlue, 200);
+    ASSERT_TRUE(words);
+    // Inside the first word, "Copyable".
+    longPress(ui::Point(words->left() + words->height(), words->center().y()));
+    const std::optional<QRect> copy = waitForText(QStringLiteral("复制"));
+    ASSERT_TRUE(copy);
+    EXPECT_TRUE(textBox(QStringLiteral("搜索")));
+    tap(*copy);
+    EXPECT_TRUE(waitFor([] { return ui::Pasteboard::generalPasteboard().string() == QLatin1String("Copyable"); }))
+        << ui::Pasteboard::generalPasteboard().string().toStdString();
 }
 
 } // namespace

@@ -232,6 +232,8 @@ void Journey::keepPictureOfFailedWait()
 
 Picture Journey::picture() { return Picture { ui::Compositor::compose(window()) }; }
 
+bool Journey::pageShows(QRgb colour) { return picture().fractionNear(QRect(0, 200, 768, 600), colour, 8) > 0.99; }
+
 std::optional<QRect> Journey::waitForColour(QRgb colour, int minimumPixels, const QRect& area)
 {
     const QRect within = area.isNull() ? pageArea() : area;

@@ -87,6 +87,8 @@ protected:
 
     // What the user sees.
     Picture picture();
+    // The page fills the middle of the screen with the colour.
+    bool pageShows(QRgb colour);
     // Every text a visible view shows, in tree order.
     QStringList visibleTexts();
     std::optional<QRect> textBox(const QString& text);

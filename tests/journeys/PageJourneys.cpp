@@ -1,16 +1,13 @@
 #include "tests/journeys/Journey.h"
+#include "tests/journeys/FixtureColours.h"
 
 #include <QDir>
 
 namespace {
 
 using journey::Journey;
+using namespace journey::colours;
 
-constexpr QRgb kBlue = qRgb(0, 0, 0xff);
-constexpr QRgb kOrange = qRgb(0xff, 0x80, 0);
-constexpr QRgb kFocused = qRgb(0, 0xc0, 0);
-constexpr QRgb kBlurred = qRgb(0xa0, 0, 0xa0);
-constexpr QRgb kTarget = qRgb(0xa0, 0, 0xa0);
 
 using PageJourney = Journey;
 
@@ -21,7 +18,7 @@ TEST_F(PageJourney, ATappedButtonLosesTheFocusAfterTheDelay)
     const std::optional<QRect> button = waitForColour(kBlue, 2000);
     ASSERT_TRUE(button);
     tap(*button);
-    EXPECT_TRUE(waitForColour(kBlurred, 2000));
+    EXPECT_TRUE(waitForColour(kPurple, 2000));
 }
 
 // A page that asks before it is left is left without a question.
@@ -33,11 +30,10 @@ TEST_F(PageJourney, APageWhoseBeforeunloadAsksIsLeftWithoutAQuestion)
     tap(*link);
     EXPECT_TRUE(waitForRequest("/journeys/target.html"));
     EXPECT_TRUE(waitFor([&] {
-        return picture().fractionNear(QRect(0, 200, 768, 600), kTarget, 8) > 0.99
-            || visibleTexts().contains(QStringLiteral("Do you want to leave?"));
+        return pageShows(kPurple) || visibleTexts().contains(QStringLiteral("Do you want to leave?"));
     }));
     EXPECT_FALSE(visibleTexts().contains(QStringLiteral("Do you want to leave?")));
-    EXPECT_GT(picture().fractionNear(QRect(0, 200, 768, 600), kTarget, 8), 0.99);
+    EXPECT_TRUE(pageShows(kPurple));
 }
 
 class FileChooserJourney : public Journey {
@@ -65,6 +61,9 @@ TEST_F(FileChooserJourney, OpensAtTheTappedField)
     EXPECT_GT(offered->top(), second->bottom());
     EXPECT_LT(offered->top(), second->bottom() + 120);
     EXPECT_LT(offered->left(), second->right());
+    // A touch beside the picker picks nothing: the page's wait for a file ends.
+    tap(ui::Point(700, 1000));
+    EXPECT_TRUE(waitFor([&] { return !textBox(QStringLiteral("album.png")); }));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tests/journeys/Journey.h"
+#include "tests/journeys/FixtureColours.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/controls/Switch.h"
@@ -6,11 +7,7 @@
 namespace {
 
 using journey::Journey;
-
-constexpr QRgb kFirstPage = qRgb(0xc8, 0xc8, 0xc8);
-constexpr QRgb kSecondPage = qRgb(0, 0xa0, 0xa0);
-constexpr QRgb kLinkBox = qRgb(0xff, 0xff, 0);
-constexpr QRgb kUnderline = qRgb(0, 0, 0xff);
+using namespace journey::colours;
 
 class SettingsJourney : public Journey {
 protected:
@@ -18,11 +15,11 @@ protected:
     QRect linkOf(QRgb page)
     {
         EXPECT_TRUE(waitForColour(page, 4000));
-        const std::optional<QRect> box = waitForColour(kLinkBox, 2000);
+        const std::optional<QRect> box = waitForColour(kYellow, 2000);
         EXPECT_TRUE(box);
         return box.value_or(QRect());
     }
-    bool underlined(const QRect& link) { return !picture().boxOf(kUnderline, 40, link.adjusted(-4, -4, 4, 12)).isEmpty(); }
+    bool underlined(const QRect& link) { return !picture().boxOf(kBlue, 40, link.adjusted(-4, -4, 4, 12)).isEmpty(); }
     // The toolbar's settings button (the gear), as the user finds it on the bar.
     QRect settingsButton()
     {
@@ -46,7 +43,7 @@ protected:
 TEST_F(SettingsJourney, LinkUnderlinesTurnedOnReachTheOpenTabAndANewOne)
 {
     openAddress(url("/journeys/underline1.html"));
-    const QRect link = linkOf(kFirstPage);
+    const QRect link = linkOf(kGrey);
     ASSERT_FALSE(link.isEmpty());
     ASSERT_FALSE(underlined(link));
 
@@ -72,7 +69,7 @@ TEST_F(SettingsJourney, LinkUnderlinesTurnedOnReachTheOpenTabAndANewOne)
     tap(ui::Point(745, 38));
     ASSERT_TRUE(settle());
     openAddress(url("/journeys/underline2.html"));
-    const QRect second = linkOf(kSecondPage);
+    const QRect second = linkOf(kTeal);
     ASSERT_FALSE(second.isEmpty());
     EXPECT_TRUE(waitFor([&] { return underlined(second); }));
 }

@@ -1,15 +1,11 @@
 #include "tests/journeys/Journey.h"
+#include "tests/journeys/FixtureColours.h"
 
 namespace {
 
 using journey::Journey;
+using namespace journey::colours;
 
-constexpr QRgb kLink = qRgb(0, 0, 0xff);
-constexpr QRgb kField = qRgb(0xff, 0x80, 0);
-constexpr QRgb kFocused = qRgb(0, 0xc0, 0);
-constexpr QRgb kTarget = qRgb(0xa0, 0, 0xa0);
-// The overlay field the tab lays over a focused input.
-constexpr QRgb kOverlay = qRgb(0xff, 0xff, 0xa2);
 // The link is 14 page pixels square.
 constexpr double kLinkSize = 14;
 
@@ -21,7 +17,7 @@ protected:
     QRect openAtZoom()
     {
         openAddress(url("/journeys/taps.html"));
-        std::optional<QRect> link = waitForColour(kLink, 64);
+        std::optional<QRect> link = waitForColour(kBlue, 64);
         EXPECT_TRUE(link);
         if (!link)
             return QRect();
@@ -34,7 +30,7 @@ protected:
         // The re-tiled page shows the link at its new size.
         std::optional<QRect> zoomed;
         EXPECT_TRUE(waitFor([&] {
-            zoomed = picture().boxOf(kLink, 8);
+            zoomed = picture().boxOf(kBlue, 8);
             return !zoomed->isEmpty() && std::abs(zoomed->width() - kLinkSize * zoom) <= 1.5
                 && std::abs(zoomed->height() - kLinkSize * zoom) <= 1.5;
         })) << "the link's box is " << zoomed->width() << "x" << zoomed->height() << " at zoom " << zoom;
@@ -48,21 +44,21 @@ TEST_P(TapJourney, ASmallLinkIsHit)
     ASSERT_FALSE(link.isEmpty());
     tap(link);
     EXPECT_TRUE(waitForRequest("/journeys/target.html"));
-    EXPECT_TRUE(waitFor([&] { return picture().fractionNear(QRect(0, 200, 768, 600), kTarget, 8) > 0.99; }));
+    EXPECT_TRUE(waitFor([&] { return pageShows(kPurple); }));
 }
 
 TEST_P(TapJourney, AFormFieldIsHitAndItsOverlayCoversIt)
 {
     ASSERT_FALSE(openAtZoom().isEmpty());
-    const std::optional<QRect> field = waitForColour(kField, 64);
+    const std::optional<QRect> field = waitForColour(kOrange, 64);
     ASSERT_TRUE(field);
     tap(*field);
     // The page saw its field take the focus.
-    EXPECT_TRUE(waitForColour(kFocused, 100));
+    EXPECT_TRUE(waitForColour(kGreen, 100));
     // The overlay stands where the field is: none of the field's colour is left.
     EXPECT_TRUE(waitFor([&] {
         const journey::Picture p = picture();
-        return p.fractionNear(*field, kField, 8) < 0.05 && p.fractionNear(field->adjusted(2, 2, -2, -2), kOverlay, 8) > 0.9;
+        return p.fractionNear(*field, kOrange, 8) < 0.05 && p.fractionNear(field->adjusted(2, 2, -2, -2), kOverlay, 8) > 0.9;
     })) << "field " << field->x() << "," << field->y() << " " << field->width() << "x" << field->height();
 }
 
