@@ -33,14 +33,17 @@ request; a missing file means the defaults). Keys, all optional:
                        arrives first gets the page (or neither does); the
                        other gets the pushed resources
   "status": N          answer the proxy POST itself with this status, no records
-  "stall": true        send the answer's first piece (or nothing), then hold
-                       the connection until the client leaves
-  "cut": N             the last record declares N more bytes than it sends
+  "stall": true        send the answer's first piece ("pieces" given) or only
+                       the head, then hold the connection until the client leaves
+  "cut": N             the answer stops N bytes before its end (its last
+                       record cut short)
   "records": [{"type": T, "items": [[key, value], ...]}, ...]   records sent
                        before the target's record; a value is a text (where
-                       "{url}" stands for the target and "{page}" for 0xAA),
+                       "{url}" stands for the target, "{origin}" for its
+                       scheme, host and port, and "{page}" for 0xAA),
                        {"int": n} (4 bytes), {"short": n} (2 bytes) or
                        {"hex": "..."}
+  "origin": false      no target record (the script's records stand alone)
   "cacheflag": N, "mediaid": true   items 4 and 5 of response records (type 3:
                        5 and 6); the id is the first 8 bytes of the URL's MD5
   "rules": [{"match": text, ...keys above...}]   for a target containing text
@@ -231,15 +234,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         entry["status"] = 200
         self.server.log(entry)
 
-        subst = {"url": target, "page": first(0xAA)}
+        parts = urllib.parse.urlsplit(target)
+        subst = {"url": target, "page": first(0xAA), "origin": "%s://%s" % (parts.scheme, parts.netloc)}
         records = [record(r["type"], [item(k, value_bytes(v, subst)) for k, v in r.get("items", [])])
                    for r in script.get("records", [])]
         records += self.target_records(script, fields, first, target, link)
-        if records and script.get("cut"):
-            last = records[-1]
-            declared = struct.unpack(">i", last[2:6])[0] + int(script["cut"])
-            records[-1] = last[:2] + struct.pack(">i", declared) + last[6:]
         stream = b"".join(records)
+        if script.get("cut"):
+            stream = stream[:max(0, len(stream) - int(script["cut"]))]
         codec = script.get("codec", "plain")
         if codec == "deflate":
             packer = zlib.compressobj(9, zlib.DEFLATED, -15)
@@ -250,7 +252,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_stream(stream, script)
 
     def target_records(self, script, fields, first, target, link):
-        if not target:
+        if not target or script.get("origin", True) is False:
             return []
         twolink = script.get("twolink", "first")
         wants_page = link in (0, 1) and not (link == 1 and twolink == "neither")
@@ -281,7 +283,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     @staticmethod
     def response_record(kind, fetched, script):
-        items = [item(1, fetched.header_text()), item(2, fetched.body), item(3, fetched.url.encode("latin-1"))]
+        # The URL first: the client knows whose record it is before the body ends.
+        items = [item(3, fetched.url.encode("latin-1")), item(1, fetched.header_text()), item(2, fetched.body)]
         flag_key, id_key = (5, 6) if kind == 3 else (4, 5)
         if script.get("cacheflag"):
             items.append(item(flag_key, struct.pack(">i", int(script["cacheflag"]))))
@@ -298,6 +301,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Connection", "close")
         self.end_headers()
         pieces = int(script.get("pieces", 0)) or len(stream) or 1
+        if script.get("stall") and not script.get("pieces"):
+            stream = b""
         try:
             for at in range(0, len(stream), pieces):
                 self.wfile.write(stream[at:at + pieces])

@@ -1,0 +1,267 @@
+#include "net/cookie/CookieStore.h"
+#include "platform/core/Clock.h"
+#include "proxy/job/VqproxyJob.h"
+#include "proxy/link/ConnectionSet.h"
+#include "proxy/block/ProxyParamBlock.h"
+#include "tests/proxy/ProxyTestSupport.h"
+
+namespace {
+
+using namespace proxytest;
+
+const char kPage[] = "/proxy/site/page.html";
+
+QString pathOf(const QString& url)
+{
+    return QUrl(url).path();
+}
+
+TEST_F(ProxyTest, APageWithFiveResourcesShowsThroughATwoLinkPair)
+{
+    script(R"({"codec": "lzma", "pieces": 700})");
+    ASSERT_TRUE(loadPage(at(kPage)));
+    EXPECT_EQ(title(), QStringLiteral("Five parts 3"));
+    const QImage shot = render();
+    EXPECT_EQ(shot.pixel(50, 50), qRgb(0, 0, 255));   // #box from the style sheet
+    EXPECT_EQ(shot.pixel(700, 20), qRgb(0, 255, 0)); // the body's background
+    EXPECT_EQ(shot.pixel(20, 120), qRgb(255, 0, 0)); // the first picture
+
+    const auto requests = proxyRequests();
+    std::vector<ProxyRequest> page;
+    for (const ProxyRequest& r : requests) {
+        EXPECT_EQ(r.entry.value("vqid").toString(), ProxyParamBlock::defaults().sn());
+        EXPECT_TRUE(r.entry.value("error").isNull());
+        if (r.text("0xa5") == at(kPage))
+            page.push_back(r);
+    }
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_FALSE(page[0].text("0xb2").isEmpty());
+    EXPECT_EQ(page[0].text("0xb2"), page[1].text("0xb2"));
+    EXPECT_FALSE(page[1].has("0x61"));
+    // The document's request is the main resource (bit 17 clear), the others not.
+    EXPECT_EQ(page[0].number("0x41") & (1 << 17), 0);
+    // A GET carries an empty body and no form character set (only the
+    // defaults block's empty text).
+    EXPECT_EQ(page[0].text("0x60"), QString(""));
+    EXPECT_EQ(page[0].text("0xa6"), QString(""));
+    EXPECT_TRUE(page[0].text("0xac").contains(QLatin1String("Accept-Language: zh-cn\r\n")));
+}
+
+TEST_F(ProxyTest, PushedResourcesNeedNoRequestOfTheirOwn)
+{
+    script(R"({"codec": "deflate", "announce": true})");
+    ASSERT_TRUE(loadPage(at(kPage)));
+    EXPECT_EQ(title(), QStringLiteral("Five parts 3"));
+    EXPECT_EQ(render().pixel(50, 50), qRgb(0, 0, 255));
+    // The two links of the page, nothing else went to the proxy.
+    EXPECT_EQ(proxyRequests().size(), 2u);
+    EXPECT_EQ(originRequestsFor(QStringLiteral("/proxy/site/style.css")), 1);
+}
+
+TEST_F(ProxyTest, HttpsAndRunsWithoutTheSettingsScreenGoDirect)
+{
+    bool https = true, http = false;
+    onEngine([&] {
+        QWebFrame* frame = window->page()->mainFrame();
+        ResourceHandle secure(ResourceRequest(QUrl("https://127.0.0.1:1/x")), nullptr);
+        ResourceHandle plain(ResourceRequest(QUrl(at("/x"))), nullptr);
+        https = IProxyRoute::current()->takesLoad(secure, frame);
+        http = IProxyRoute::current()->takesLoad(plain, frame);
+    });
+    EXPECT_FALSE(https);
+    EXPECT_TRUE(http);
+}
+
+class ProxyBuiltInModeTest : public ProxyTest {
+protected:
+    bool setProxyMode() const override { return false; }
+};
+
+TEST_F(ProxyBuiltInModeTest, TheBuiltInModeSendsNothingToTheProxy)
+{
+    ASSERT_EQ(CSettingManager::instance()->snapshot()->values.advance.VQProxyMode, 1);
+    ASSERT_TRUE(loadPage(at(kPage)));
+    EXPECT_EQ(title(), QStringLiteral("Five parts 3"));
+    EXPECT_TRUE(proxyRequests().empty());
+    EXPECT_EQ(originRequestsFor(QString::fromLatin1(kPage)), 1);
+}
+
+TEST_F(ProxyTest, ABodyReachesTheClientInPiecesOfAtMost4096Bytes)
+{
+    RecordingClient client;
+    loadHandle(client, at("/proxy/site/nine.txt"));
+    QStringList data;
+    for (const QString& e : client.events) {
+        if (e.startsWith(QLatin1String("data")) || e == QLatin1String("finish"))
+            data << e;
+    }
+    EXPECT_EQ(data, (QStringList {"data 4096", "data 4096", "data 808", "finish"}));
+    EXPECT_EQ(client.data.size(), 9000);
+    EXPECT_TRUE(client.events.first().startsWith(QLatin1String("response 200 text/plain utf-8"))) << client.events.first().toStdString();
+    EXPECT_TRUE(client.response.httpHeaderField("ReceivedFromVqProxy").isEmpty());
+    ASSERT_EQ(proxyRequests().size(), 1u);
+    EXPECT_NE(proxyRequests()[0].number("0x41") & (1 << 17), 0);
+}
+
+TEST_F(ProxyTest, AStoredWholeRecordArrivesInOneCall)
+{
+    script(R"({"push": true})");
+    RecordingClient page;
+    loadHandle(page, at(kPage));
+    RecordingClient style;
+    loadHandle(style, at("/proxy/site/style.css"));
+    EXPECT_EQ(style.events.filter(QStringLiteral("data")), QStringList {"data 100"});
+    EXPECT_EQ(proxyRequests().size(), 1u);
+}
+
+TEST_F(ProxyTest, ReplyHeadersMakeTheResponse)
+{
+    script(R"({"origin": false, "records": [{"type": 1, "items": [
+        [1, "HTTP/1.1 200 OK\r\nContent-Type: charset=gb2312\r\nSet-Cookie: a=1; Path=/\r\nSet-Cookie: b=2; Path=/\r\n"],
+        [2, "<p>x</p>"], [3, "{url}"]]}]})");
+    RecordingClient main;
+    loadHandle(main, at("/"), true);
+    EXPECT_EQ(main.events.value(0), QStringLiteral("response 200 text/html gb2312"));
+    EXPECT_EQ(main.response.httpHeaderField("Set-Cookie"), QStringLiteral("b=2; Path=/"));
+    EXPECT_EQ(main.response.httpHeaderField("ReceivedFromVqProxy"), QStringLiteral("true"));
+    QString cookies;
+    onEngine([&] { CookieStore::instance().cookieHeaderForUrl(QUrl(at("/")), cookies, false, false); });
+    EXPECT_TRUE(cookies.contains(QLatin1String("a=1"))) << cookies.toStdString();
+    EXPECT_TRUE(cookies.contains(QLatin1String("b=2"))) << cookies.toStdString();
+}
+
+TEST_F(ProxyTest, ARelativeRedirectIsHandedToTheEngineResolved)
+{
+    RecordingClient client;
+    client.dropRedirects = true;
+    loadHandle(client, at("/redirect?left=1&code=302&mode=relpath"), true, nullptr, [&] { return !client.events.isEmpty(); });
+    ASSERT_FALSE(client.events.isEmpty());
+    EXPECT_EQ(client.events.first().toStdString(), (QStringLiteral("redirect 302 ") + at("/redirect?left=0&code=302&mode=relpath&hops=1")).toStdString());
+}
+
+TEST_F(ProxyTest, TheNinthRedirectOfAChainFails)
+{
+    // The engine follows each hop as a new load of the frame.
+    bool finished = false, ok = true;
+    onEngine([&] {
+        auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool success) {
+            finished = true;
+            ok = success;
+        });
+        window->page()->mainFrame()->load(QUrl(at("/redirect?left=9&code=302&mode=rel")));
+        serveEngineUntil([&] { return finished; });
+        QObject::disconnect(connection);
+    });
+    EXPECT_FALSE(ok);
+    int hops = 0, last = 0;
+    for (const ProxyRequest& r : proxyRequests()) {
+        hops += r.text("0xa5").contains(QLatin1String("/redirect?")) && r.entry.value("link").toInt() != 2;
+        last += r.text("0xa5").contains(QLatin1String("left=0"));
+    }
+    // Hops 1 to 8 are followed; the ninth is not.
+    EXPECT_EQ(hops, 9);
+    EXPECT_EQ(last, 0);
+}
+
+TEST_F(ProxyTest, ADownloadOfferBecomesAnAttachmentAndADirectRecordSendsTheHostDirect)
+{
+    script(R"({"origin": false, "records": [{"type": 8, "items": [[1, "{page}"], [2, "{url}"], [3, "file.bin"], [4, "application/zip"]]}]})");
+    RecordingClient main;
+    loadHandle(main, at("/proxy/site/file.bin"), true, nullptr, [&] { return !main.events.isEmpty(); });
+    EXPECT_EQ(main.response.httpHeaderField("Content-Disposition"), QStringLiteral("attachment; filename=file.bin"));
+    EXPECT_EQ(main.response.suggestedFilename(), QStringLiteral("file.bin"));
+    EXPECT_EQ(main.events.size(), 1);
+
+    RecordingClient sub;
+    loadHandle(sub, at("/proxy/site/file.bin"));
+    EXPECT_EQ(sub.events.last(), QStringLiteral("fail 404 download"));
+
+    script(R"({"origin": false, "records": [{"type": 9, "items": [[1, "{url}"], [2, "direct"]]}]})");
+    RecordingClient direct;
+    loadHandle(direct, at("/proxy/site/nine.txt"));
+    EXPECT_EQ(direct.data.size(), 9000);
+    bool isDirect = false;
+    onEngine([&] { isDirect = ProxyState::shared().isDirectHost(QStringLiteral("127.0.0.1")); });
+    EXPECT_TRUE(isDirect);
+    EXPECT_EQ(originRequestsFor(QStringLiteral("/proxy/site/nine.txt")), 1);
+}
+
+TEST_F(ProxyTest, FailuresEndTheLoad)
+{
+    struct Case {
+        const char* script;
+        bool main;
+        QString expected;
+    } cases[] = {
+        {R"({"cut": 100})", false, QStringLiteral("fail -1 connect to web-server fail or timeout.")},
+        {R"({"twolink": "neither"})", true, QStringLiteral("fail 1 two link not found main resource.")},
+        {R"({"status": 404})", false, QStringLiteral("fail -1 connect to web-server fail or timeout.")},
+        {R"({"status": 500})", false, QStringLiteral("fail -1 connect to web-server fail or timeout.")},
+    };
+    for (const Case& c : cases) {
+        script(c.script);
+        RecordingClient client;
+        loadHandle(client, at(c.main ? "/proxy/site/page.html" : "/proxy/site/nine.txt"), c.main);
+        EXPECT_EQ(client.events.last(), c.expected) << c.script;
+    }
+    // Neither status answer was sent again.
+    int plain = 0;
+    for (const ProxyRequest& r : proxyRequests())
+        plain += r.entry.value("status").toInt() >= 404;
+    EXPECT_EQ(plain, 2);
+}
+
+TEST_F(ProxyTest, SilenceTimesALoadOutAfter128Seconds)
+{
+    script(R"({"stall": true})");
+    platform::Clock::useTestClock();
+    RecordingClient client;
+    onEngine([&] {
+        QWebFrame* frame = window->page()->mainFrame();
+        auto context = FrameNetworkingContextVq::create(frame, "UA", "");
+        ResourceHandle handle(ResourceRequest(QUrl(at("/proxy/site/nine.txt"))), &client);
+        ASSERT_TRUE(handle.start(context.get()));
+        // The proxy has the request and says nothing.
+        ASSERT_TRUE(serveEngineUntil([&] { return proxyRequests().size() == 1; }));
+        platform::Clock::advance(127);
+        porttest::serveEngineUntil([] { return true; });
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(client.ended);
+        for (int i = 0; i < 2; ++i) {
+            platform::Clock::advance(3);
+            QCoreApplication::processEvents();
+        }
+        EXPECT_TRUE(serveEngineUntil([&] { return client.ended; }));
+    });
+    platform::Clock::useRealClock();
+    EXPECT_EQ(client.events, QStringList {"fail -1 connect to web-server fail or timeout."});
+}
+
+TEST_F(ProxyTest, AUrlNamedTwiceForSecondConnectionsIsFetchedOnce)
+{
+    script(R"({"rules": [{"match": "nine.txt", "records": [{"type": 12, "items": [[1, "{origin}/proxy/site/style.css"], [1, "{origin}/proxy/site/style.css"]]}]}]})");
+    RecordingClient client;
+    loadHandle(client, at("/proxy/site/nine.txt"), false, [&](ResourceHandle&) {
+        VqproxyJob* job = VqproxyJob::existingForFrame(window->page()->mainFrame());
+        ASSERT_NE(job, nullptr);
+        EXPECT_TRUE(serveEngineUntil([&] { return client.ended && job->connections().size() == 0; }, 5000))
+            << client.events.join(" | ").toStdString() << " connections " << job->connections().size();
+    });
+    EXPECT_EQ(client.data.size(), 9000);
+    int seconds = 0;
+    for (const ProxyRequest& r : proxyRequests())
+        seconds += r.text("0xb1") == at("/proxy/site/style.css");
+    EXPECT_EQ(seconds, 1);
+}
+
+TEST_F(ProxyTest, AProxyAskingTwiceForARestartGetsOne)
+{
+    script(R"({"records": [{"type": 15, "items": [[1, {"int": 2}]]}, {"type": 15, "items": [[1, {"int": 2}]]}]})");
+    RecordingClient client;
+    loadHandle(client, at("/proxy/site/nine.txt"));
+    EXPECT_EQ(client.data.size(), 9000);
+    EXPECT_EQ(client.events.filter(QStringLiteral("response")).size(), 1);
+    EXPECT_EQ(proxyRequests().size(), 2u);
+}
+
+} // namespace
