@@ -46,6 +46,8 @@ request; a missing file means the defaults). Keys, all optional:
   "origin": false      no target record (the script's records stand alone)
   "cacheflag": N, "mediaid": true   items 4 and 5 of response records (type 3:
                        5 and 6); the id is the first 8 bytes of the URL's MD5
+  "drop": true         declare the whole answer, send half of it, close
+  "link2": {...keys above...}   for the second link of a pair (and its resends)
   "rules": [{"match": text, ...keys above...}]   for a target containing text
 Command line:
   proxy_peer.py [--script FILE] [--log FILE] [--port N]
@@ -226,6 +228,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         link = self.server.link_number(first(0xB2)) if first(0xB2) else 0
         if link:
             entry["link"] = link
+        if link == 2 and script.get("link2"):
+            script = dict(script)
+            script.update(script.pop("link2"))
         if script.get("status"):
             entry["status"] = script["status"]
             self.server.log(entry)
@@ -303,6 +308,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         pieces = int(script.get("pieces", 0)) or len(stream) or 1
         if script.get("stall") and not script.get("pieces"):
             stream = b""
+        if script.get("drop"):
+            self.wfile.write(stream[:len(stream) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            return
         try:
             for at in range(0, len(stream), pieces):
                 self.wfile.write(stream[at:at + pieces])

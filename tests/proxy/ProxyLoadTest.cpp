@@ -1,4 +1,6 @@
 #include "net/cookie/CookieStore.h"
+#include "proxy/job/ReplyStore.h"
+#include "tests/net/transaction/TransactionTestSupport.h"
 #include "platform/core/Clock.h"
 #include "proxy/job/VqproxyJob.h"
 #include "proxy/link/ConnectionSet.h"
@@ -262,6 +264,96 @@ TEST_F(ProxyTest, AProxyAskingTwiceForARestartGetsOne)
     EXPECT_EQ(client.data.size(), 9000);
     EXPECT_EQ(client.events.filter(QStringLiteral("response")).size(), 1);
     EXPECT_EQ(proxyRequests().size(), 2u);
+}
+
+TEST_F(ProxyTest, RequestsDescribeTheirBodyCookiesAndForm)
+{
+    script(R"({"records": [{"type": 15, "items": [[1, {"int": 1}]]}]})");
+    onEngine([&] {
+        CookieStore::instance().setCookieFromHeader(QUrl(at("/")), QStringLiteral("site=1; Path=/"));
+    });
+    // The page's document: its address is the frame's from here on.
+    ASSERT_TRUE(loadPage(at(kPage)));
+    const size_t before = proxyRequests().size();
+
+    RecordingClient post;
+    onEngine([&] {
+        QWebFrame* frame = window->page()->mainFrame();
+        auto context = FrameNetworkingContextVq::create(frame, "UA", "");
+        ResourceRequest request(QUrl(at("/echo")));
+        request.setHttpMethod(QStringLiteral("POST"));
+        request.setHttpBody("a=12345678");
+        request.setHttpHeaderField(QStringLiteral("Content-Type"), QStringLiteral("application/x-www-form-urlencoded"));
+        ResourceHandle handle(request, &post);
+        ASSERT_TRUE(handle.start(context.get()));
+        EXPECT_TRUE(serveEngineUntil([&] { return post.ended; }));
+    });
+    RecordingClient command;
+    loadHandle(command, QStringLiteral("http://VQ.CMD/anything"));
+
+    const auto requests = proxyRequests();
+    ASSERT_EQ(requests.size(), before + 2);
+    const ProxyRequest& p = requests[before];
+    // The proxy asked for the short form on the page's first reply.
+    const QJsonArray order = p.entry.value("order").toArray();
+    const QList<int> tableB = {0x05, 0x04, 0xA1, 0xD3, 0xD4, 0xD7, 0xA5, 0xD6, 0xA6, 0xA7, 0xAA, 0xAC, 0x60, 0x41, 0x44};
+    QList<int> sent;
+    for (const QJsonValue& tag : order)
+        sent << tag.toInt();
+    EXPECT_EQ(sent, tableB);
+    EXPECT_EQ(p.number("0x04") & 4, 4);
+    EXPECT_EQ(p.text("0xac"), QStringLiteral("Content-Length: 10\r\nContent-Type: application/x-www-form-urlencoded\r\n"));
+    EXPECT_EQ(p.text("0x60"), QStringLiteral("a=12345678"));
+    EXPECT_EQ(p.number("0xd6") & 1, 1);
+    EXPECT_EQ(p.text("0xa7"), QStringLiteral("site=1"));
+    EXPECT_EQ(p.text("0xaa"), at(kPage));
+    // The origin had the POST with its body.
+    EXPECT_TRUE(post.data.contains("\"POST\"") && post.data.contains("a=12345678")) << post.data.constData();
+    // A "vq.cmd" request takes the document's cookies.
+    EXPECT_EQ(requests[before + 1].text("0xa7"), QStringLiteral("site=1"));
+}
+
+TEST_F(ProxyTest, ASecondLinkThatBreaksAfterThePageCameIsSentAgainOnce)
+{
+    script(R"({"link2": {"drop": true}})");
+    ASSERT_TRUE(loadPage(at(kPage)));
+    EXPECT_EQ(title(), QStringLiteral("Five parts 3"));
+    QStringList links;
+    QString jobId;
+    for (const ProxyRequest& r : proxyRequests()) {
+        if (r.text("0xa5") != at(kPage))
+            continue;
+        links << QString::number(r.entry.value("link").toInt());
+        if (jobId.isEmpty())
+            jobId = r.text("0xb2");
+        EXPECT_EQ(r.text("0xb2"), jobId);
+    }
+    EXPECT_EQ(links, (QStringList {"1", "2", "2"}));
+}
+
+TEST_F(ProxyTest, AResetStopsEveryLoadWithoutCallbacksAndEmptiesTheStore)
+{
+    script(R"({"push": true})");
+    RecordingClient page;
+    loadHandle(page, at(kPage));
+    script(R"({"stall": true})");
+    RecordingClient stalled;
+    onEngine([&] {
+        QWebFrame* frame = window->page()->mainFrame();
+        VqproxyJob* job = VqproxyJob::existingForFrame(frame);
+        ASSERT_NE(job, nullptr);
+        EXPECT_EQ(job->replyStore().stateOf(at("/proxy/site/style.css")), 2);
+        auto context = FrameNetworkingContextVq::create(frame, "UA", "");
+        ResourceHandle handle(ResourceRequest(QUrl(at("/proxy/site/nine.txt"))), &stalled);
+        ASSERT_TRUE(handle.start(context.get()));
+        ASSERT_TRUE(serveEngineUntil([&] { return job->connections().size() == 1 && proxyRequests().size() == 2; }));
+        job->reset();
+        EXPECT_EQ(job->connections().size(), 0u);
+        EXPECT_EQ(job->loaderCount(), 0u);
+        EXPECT_TRUE(job->replyStore().isEmpty());
+        transtest::serveTurns();
+    });
+    EXPECT_TRUE(stalled.events.isEmpty()) << stalled.events.join(" | ").toStdString();
 }
 
 } // namespace
