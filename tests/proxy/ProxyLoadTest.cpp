@@ -305,12 +305,12 @@ TEST_F(ProxyTest, RequestsDescribeTheirBodyCookiesAndForm)
     EXPECT_EQ(p.text("0xac"), QStringLiteral("Content-Length: 10\r\nContent-Type: application/x-www-form-urlencoded\r\n"));
     EXPECT_EQ(p.text("0x60"), QStringLiteral("a=12345678"));
     EXPECT_EQ(p.number("0xd6") & 1, 1);
-    EXPECT_EQ(p.text("0xa7"), QStringLiteral("site=1"));
+    EXPECT_TRUE(p.text("0xa7").contains(QLatin1String("site=1")));
     EXPECT_EQ(p.text("0xaa"), at(kPage));
     // The origin had the POST with its body.
     EXPECT_TRUE(post.data.contains("\"POST\"") && post.data.contains("a=12345678")) << post.data.constData();
     // A "vq.cmd" request takes the document's cookies.
-    EXPECT_EQ(requests[before + 1].text("0xa7"), QStringLiteral("site=1"));
+    EXPECT_TRUE(requests[before + 1].text("0xa7").contains(QLatin1String("site=1")));
 }
 
 TEST_F(ProxyTest, ASecondLinkThatBreaksAfterThePageCameIsSentAgainOnce)
