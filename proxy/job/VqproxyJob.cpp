@@ -302,10 +302,8 @@ void VqproxyJob::cancelLoad(ResourceHandle* handle)
 
 void VqproxyJob::reportBytes()
 {
-    if (m_unreportedBytes <= 0)
-        return;
-    if (CSettingManager* settings = CSettingManager::existingInstance())
-        settings->traffic().addTransferredBytes(m_unreportedBytes);
+    // The HTTP transactions count their bytes as traffic themselves; what no
+    // load has reported by now belongs to none.
     m_unreportedBytes = 0;
 }
 
@@ -396,8 +394,6 @@ void VqproxyJob::deliverData(ResourceHandle* handle, const char* bytes, int n)
     if (m_unreportedBytes >= 1) {
         const int64_t bytesNow = m_unreportedBytes;
         m_unreportedBytes = 0;
-        if (CSettingManager* settings = CSettingManager::existingInstance())
-            settings->traffic().addTransferredBytes(bytesNow);
         client->didReceiveDataLength(handle, int(bytesNow));
         if (!handle->client())
             return;
@@ -413,8 +409,6 @@ void VqproxyJob::deliverFinish(ResourceHandle* handle)
     if (m_unreportedBytes >= 1) {
         const int64_t bytesNow = m_unreportedBytes;
         m_unreportedBytes = 0;
-        if (CSettingManager* settings = CSettingManager::existingInstance())
-            settings->traffic().addTransferredBytes(bytesNow);
         client->didReceiveDataLength(handle, int(bytesNow));
         if (!handle->client())
             return;

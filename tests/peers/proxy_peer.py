@@ -62,6 +62,7 @@ import json
 import lzma
 import os
 import re
+import socket
 import struct
 import sys
 import threading
@@ -192,6 +193,9 @@ def fetch(url, method="GET", header_text="", cookies="", body=b""):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # The head and the answer go out in separate writes: without this the
+    # second waits for the client's delayed acknowledgement.
+    disable_nagle_algorithm = True
 
     def log_message(self, *args):
         pass
@@ -207,6 +211,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(data)
 
     def do_POST(self):
+        # The client may send its body only once the head is acknowledged.
+        try:
+            self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
+        except (AttributeError, OSError):
+            pass
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length)
         query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query)
