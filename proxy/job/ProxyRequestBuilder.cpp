@@ -2,6 +2,7 @@
 // the issuing page's state go into one parameter block as the body.
 #include "engine/page/FrameRecord.h"
 #include "foundation/settings/CSettingManager.h"
+#include "net/cache/CacheFileName.h"
 #include "net/cache/IconManager.h"
 #include "net/cookie/CookieStore.h"
 #include "net/transaction/ResourceHandle.h"
@@ -24,38 +25,6 @@ namespace {
 QString asBytes(const QByteArray& bytes)
 {
     return QString::fromLatin1(bytes);
-}
-
-// The engine's string hash (SuperFastHash over UTF-16 units, as its string
-// library computes it), optionally of the case-folded text.
-uint32_t engineStringHash(const QString& text, bool foldCase)
-{
-    uint32_t hash = 0x9E3779B9U;
-    const int length = text.size();
-    auto unit = [&](int i) -> uint32_t {
-        const QChar c = text.at(i);
-        return foldCase ? QChar(c).toCaseFolded().unicode() : c.unicode();
-    };
-    int i = 0;
-    for (; i + 1 < length; i += 2) {
-        hash += unit(i);
-        const uint32_t tmp = (unit(i + 1) << 11) ^ hash;
-        hash = (hash << 16) ^ tmp;
-        hash += hash >> 11;
-    }
-    if (length & 1) {
-        hash += unit(i);
-        hash ^= hash << 11;
-        hash += hash >> 17;
-    }
-    hash ^= hash << 3;
-    hash += hash >> 5;
-    hash ^= hash << 2;
-    hash += hash >> 15;
-    hash ^= hash << 10;
-    if (!hash)
-        hash = 0x80000000U;
-    return hash;
 }
 
 const char kPageIdProperty[] = "brisendaProxyPageId";
@@ -83,7 +52,8 @@ QString hostForUserInfo(const QUrl& url, const QWebFrame* frame)
 QString VqproxyJob::makeJobId(const QString& url) const
 {
     const uint32_t now = uint32_t(int64_t(platform::Clock::now()));
-    return QString::asprintf("%08X%08X%08X", engineStringHash(m_sn, true), engineStringHash(url, false), now);
+    // The engine's string hash and its case-folding form (each unit folded).
+    return QString::asprintf("%08X%08X%08X", cacheStringHash(m_sn.toCaseFolded()), cacheStringHash(url), now);
 }
 
 int VqproxyJob::imageQualityCode(int quality, bool extraFlag)

@@ -284,7 +284,12 @@ void ProxyResponser::directLoad()
     }
     ProxyState::shared().addDirectHost(host, m_record->itemText(2));
     m_job.setDirect(true);
-    // The handle now belongs to its own transaction.
+    handOverDirect(handle);
+}
+
+void ProxyResponser::handOverDirect(ResourceHandle* handle)
+{
+    // The handle now belongs to its own transaction; no callback from here.
     m_state = Done;
     m_handle = nullptr;
     if (!m_job.loadDirect(handle)) {
@@ -318,13 +323,7 @@ void ProxyResponser::fromDisk()
     if (!handle)
         return;
     handle->firstRequest().setCachePolicy(ResourceRequest::UseProtocolCachePolicy);
-    m_state = Done;
-    m_handle = nullptr;
-    if (!m_job.loadDirect(handle)) {
-        m_handle = handle;
-        m_state = Taken;
-        reportError();
-    }
+    handOverDirect(handle);
 }
 
 } // namespace Proxy

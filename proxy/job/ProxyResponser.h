@@ -51,6 +51,7 @@ private:
     void directLoad();
     void fromMemory();
     void fromDisk();
+    void handOverDirect(ResourceHandle* handle);
     void release();
 
     VqproxyJob& m_job;

@@ -386,34 +386,27 @@ void VqproxyJob::restart(Timer<VqproxyJob>*)
         handle->client()->didFail(handle, ResourceError());
 }
 
-void VqproxyJob::deliverData(ResourceHandle* handle, const char* bytes, int n)
+ResourceHandleClient* VqproxyJob::reportReceivedLength(ResourceHandle* handle)
 {
     ResourceHandleClient* client = handle ? handle->client() : nullptr;
-    if (!client)
-        return;
-    if (m_unreportedBytes >= 1) {
-        const int64_t bytesNow = m_unreportedBytes;
-        m_unreportedBytes = 0;
-        client->didReceiveDataLength(handle, int(bytesNow));
-        if (!handle->client())
-            return;
-    }
-    client->didReceiveData(handle, bytes, n, 0);
+    if (!client || m_unreportedBytes < 1)
+        return client;
+    const int64_t bytes = m_unreportedBytes;
+    m_unreportedBytes = 0;
+    client->didReceiveDataLength(handle, int(bytes));
+    return handle->client();
+}
+
+void VqproxyJob::deliverData(ResourceHandle* handle, const char* bytes, int n)
+{
+    if (ResourceHandleClient* client = reportReceivedLength(handle))
+        client->didReceiveData(handle, bytes, n, 0);
 }
 
 void VqproxyJob::deliverFinish(ResourceHandle* handle)
 {
-    ResourceHandleClient* client = handle ? handle->client() : nullptr;
-    if (!client)
-        return;
-    if (m_unreportedBytes >= 1) {
-        const int64_t bytesNow = m_unreportedBytes;
-        m_unreportedBytes = 0;
-        client->didReceiveDataLength(handle, int(bytesNow));
-        if (!handle->client())
-            return;
-    }
-    client->didFinishLoading(handle, 0);
+    if (ResourceHandleClient* client = reportReceivedLength(handle))
+        client->didFinishLoading(handle, 0);
 }
 
 void VqproxyJob::removeStored(const QString& url)

@@ -15,6 +15,7 @@
 
 #include <QWebFrame>
 class ResourceHandle;
+class ResourceHandleClient;
 class ResourceResponse;
 class VqproxyJob;
 
@@ -118,6 +119,9 @@ private:
     bool applyClientSettings(const Proxy::MediaInfo& record);
     void learnMediaIds(const QString& connectionKey, const QString& url, const std::shared_ptr<Proxy::MediaInfo>& record);
     void reportBytes();
+    // Hands the bytes not yet reported to the client's length notification;
+    // the client afterwards, null when it went away.
+    ResourceHandleClient* reportReceivedLength(ResourceHandle* handle);
     void sweep(Timer<VqproxyJob>*);
     void restart(Timer<VqproxyJob>*);
     VqproxyJob* mainJob() const;

@@ -44,25 +44,11 @@ QByteArray fixture(const char* name)
     return f.readAll();
 }
 
-QByteArray rawDeflate(const QByteArray& data)
+// zlib's deflate with the window bits that pick its framing: -15 raw, 31 gzip.
+QByteArray deflated(const QByteArray& data, int windowBits)
 {
     z_stream zs {};
-    deflateInit2(&zs, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    QByteArray out(int(deflateBound(&zs, uLong(data.size()))), 0);
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-    zs.avail_in = uInt(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = uInt(out.size());
-    EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-    out.resize(int(zs.total_out));
-    deflateEnd(&zs);
-    return out;
-}
-
-QByteArray gzip(const QByteArray& data)
-{
-    z_stream zs {};
-    deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&zs, 9, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY);
     QByteArray out(int(deflateBound(&zs, uLong(data.size()))) + 32, 0);
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
     zs.avail_in = uInt(data.size());
@@ -244,8 +230,8 @@ TEST(MediaStream, CompressedSectionsGiveThePlainRecords)
 {
     const QByteArray plain = fixture("records.bin");
     ASSERT_GT(plain.size(), 2 * MediaZip::kOutBytes);
-    expectSectionGivesThePlainRecords(0x41, rawDeflate(plain));
-    expectSectionGivesThePlainRecords(0x41, gzip(plain));
+    expectSectionGivesThePlainRecords(0x41, deflated(plain, -15));
+    expectSectionGivesThePlainRecords(0x41, deflated(plain, 15 + 16));
     expectSectionGivesThePlainRecords(0x42, fixture("records.lzma"));
     expectSectionGivesThePlainRecords(0x00, plain);
     expectSectionGivesThePlainRecords(0x7A, plain);
