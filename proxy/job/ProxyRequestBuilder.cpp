@@ -21,10 +21,11 @@
 
 namespace {
 
-// Bytes as one character each, the block's text form.
+// Bytes as one character each, the block's text form; every byte, NUL
+// included (media ids and bodies hold them).
 QString asBytes(const QByteArray& bytes)
 {
-    return QString::fromLatin1(bytes);
+    return QString::fromLatin1(bytes.constData(), bytes.size());
 }
 
 const char kPageIdProperty[] = "brisendaProxyPageId";

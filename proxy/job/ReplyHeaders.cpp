@@ -49,7 +49,7 @@ int VqproxyJob::parseReplyHeaders(ResourceHandle* handle, const QByteArray& head
     if (!handle || !handle->client())
         return -1;
     const QUrl url = handle->firstRequest().url();
-    const QString text = QString::fromLatin1(headerBytes);
+    const QString text = QString::fromLatin1(headerBytes.constData(), headerBytes.size());
     const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 
     QHash<QString, QString> lookup;

@@ -47,7 +47,8 @@ request; a missing file means the defaults). Keys, all optional:
   "cacheflag": N, "mediaid": true   items 4 and 5 of response records (type 3:
                        5 and 6); the id is the first 8 bytes of the URL's MD5
   "drop": true         declare the whole answer, send half of it, close
-  "link2": {...keys above...}   for the second link of a pair (and its resends)
+  "link2": {...keys above...}   for the second link of a pair (and its resends),
+                       answered once the first link's answer is out
   "rules": [{"match": text, ...keys above...}]   for a target containing text
 Command line:
   proxy_peer.py [--script FILE] [--log FILE] [--port N]
@@ -231,6 +232,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         entry["order"] = order
         entry["tags"] = {"0x%02x" % t: (v[0] if len(v) == 1 else v) for t, v in fields.items()}
+        # Blobs may hold NUL bytes, which some JSON readers stop at.
+        entry["blobLengths"] = {"0x%02x" % t: len(v[0]) for t, v in fields.items() if TAG_TYPES[t] == BLOB}
         first = lambda tag, default="": fields.get(tag, [default])[0]
         target = first(0xB1) or first(0xA5)
         script = self.server.script_for(target)
@@ -240,6 +243,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if link == 2 and script.get("link2"):
             script = dict(script)
             script.update(script.pop("link2"))
+            self.server.first_link_answered(first(0xB2)).wait(10)
+            time.sleep(0.1)
         if script.get("status"):
             entry["status"] = script["status"]
             self.server.log(entry)
@@ -264,6 +269,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             alone = lzma.compress(stream, format=lzma.FORMAT_ALONE)
             stream = record(6, [item(1, b"\x00\x42"), item(2, alone[:5] + alone[13:])])
         self.send_stream(stream, script)
+        if link == 1:
+            self.server.first_link_answered(first(0xB2)).set()
 
     def target_records(self, script, fields, first, target, link):
         if not target or script.get("origin", True) is False:
@@ -360,6 +367,7 @@ class Server(http.server.ThreadingHTTPServer):
         self._lock = threading.Lock()
         self._log = open(log_path, "a", encoding="utf-8") if log_path else None
         self._links = {}
+        self._answered = {}
 
     def handle_error(self, request, client_address):
         if isinstance(sys.exc_info()[1], ConnectionError):
@@ -377,6 +385,10 @@ class Server(http.server.ThreadingHTTPServer):
                 merged.update(rule)
                 return merged
         return script
+
+    def first_link_answered(self, job_id):
+        with self._lock:
+            return self._answered.setdefault(job_id, threading.Event())
 
     def link_number(self, job_id):
         """1 for the first request of a job id, 2 for the next."""

@@ -1,3 +1,4 @@
+#include "engine/page/FrameRecord.h"
 #include "net/cookie/CookieStore.h"
 #include "proxy/job/ReplyStore.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
@@ -23,6 +24,12 @@ TEST_F(ProxyTest, APageWithFiveResourcesShowsThroughATwoLinkPair)
     script(R"({"codec": "lzma", "pieces": 700})");
     ASSERT_TRUE(loadPage(at(kPage)));
     EXPECT_EQ(title(), QStringLiteral("Five parts 3"));
+    bool proxied = false;
+    onEngine([&] {
+        const FrameRecord* record = FrameRecords::instance().current(window->page()->mainFrame());
+        proxied = record && record->cameThroughProxy;
+    });
+    EXPECT_TRUE(proxied);
     const QImage shot = render();
     EXPECT_EQ(shot.pixel(50, 50), qRgb(0, 0, 255));   // #box from the style sheet
     EXPECT_EQ(shot.pixel(700, 20), qRgb(0, 255, 0)); // the body's background
@@ -46,7 +53,8 @@ TEST_F(ProxyTest, APageWithFiveResourcesShowsThroughATwoLinkPair)
     // defaults block's empty text).
     EXPECT_EQ(page[0].text("0x60"), QString(""));
     EXPECT_EQ(page[0].text("0xa6"), QString(""));
-    EXPECT_TRUE(page[0].text("0xac").contains(QLatin1String("Accept-Language: zh-cn\r\n")));
+    // The engine's own Accept-Language goes on; no second one is added.
+    EXPECT_EQ(page[0].text("0xac").count(QLatin1String("Accept-Language: ")), 1);
 }
 
 TEST_F(ProxyTest, PushedResourcesNeedNoRequestOfTheirOwn)
@@ -103,6 +111,8 @@ TEST_F(ProxyTest, ABodyReachesTheClientInPiecesOfAtMost4096Bytes)
     EXPECT_TRUE(client.response.httpHeaderField("ReceivedFromVqProxy").isEmpty());
     ASSERT_EQ(proxyRequests().size(), 1u);
     EXPECT_NE(proxyRequests()[0].number("0x41") & (1 << 17), 0);
+    // A request without one gets the default language.
+    EXPECT_TRUE(proxyRequests()[0].text("0xac").endsWith(QLatin1String("Accept-Language: zh-cn\r\n")));
 }
 
 TEST_F(ProxyTest, AStoredWholeRecordArrivesInOneCall)
@@ -354,6 +364,39 @@ TEST_F(ProxyTest, AResetStopsEveryLoadWithoutCallbacksAndEmptiesTheStore)
         transtest::serveTurns();
     });
     EXPECT_TRUE(stalled.events.isEmpty()) << stalled.events.join(" | ").toStdString();
+}
+
+TEST_F(ProxyTest, MediaHeldFromAnEarlierLoadIsOfferedByItsIds)
+{
+    script(R"({"push": true, "cacheflag": 1, "mediaid": true})");
+    RecordingClient first;
+    loadHandle(first, at(kPage));
+    // A later visit of the page: the proxy is told what the memory store holds.
+    RecordingClient again;
+    onEngine([&] { VqproxyJob::existingForFrame(window->page()->mainFrame())->reset(); });
+    loadHandle(again, at(kPage), true);
+    EXPECT_TRUE(again.events.last() == QLatin1String("finish")) << again.events.join(" | ").toStdString();
+    std::vector<ProxyRequest> visits;
+    for (const ProxyRequest& r : proxyRequests()) {
+        if (r.text("0xa5") == at(kPage))
+            visits.push_back(r);
+    }
+    ASSERT_EQ(visits.size(), 3u);
+    EXPECT_FALSE(visits[0].has("0x61"));
+    // The page and its five resources, 8 bytes each, on one link of the pair
+    // (the first; the proxy tells them apart only by their order).
+    QList<int> offered;
+    for (size_t i = 1; i < visits.size(); ++i)
+        offered << (visits[i].has("0x61") ? visits[i].entry.value("blobLengths").toObject().value("0x61").toInt() : 0);
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (QList<int> {0, 48}));
+    // A resource the memory store holds whole never goes to the proxy again.
+    const size_t before = proxyRequests().size();
+    RecordingClient style;
+    loadHandle(style, at("/proxy/site/style.css"));
+    EXPECT_EQ(style.events.filter(QStringLiteral("data")), QStringList {"data 100"});
+    EXPECT_TRUE(style.events.first().startsWith(QLatin1String("response 200 text/css")));
+    EXPECT_EQ(proxyRequests().size(), before);
 }
 
 } // namespace

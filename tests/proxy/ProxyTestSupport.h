@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/settings/CSettingManager.h"
+#include "hooks/EngineHooks.h"
 #include "net/transaction/FrameNetworkingContextVq.h"
 #include "net/transaction/IProxyRoute.h"
 #include "net/transaction/ResourceHandle.h"
@@ -94,6 +95,7 @@ protected:
         if (setProxyMode())
             manager->setValue(44, QStringLiteral("1"));
         onEngine([] {
+            installEngineHooks();
             installProxyRoute();
             ProxyState::shared().reset();
             Proxy::MemoryStore::shared().clear();
