@@ -1,6 +1,7 @@
 #include "proxy/job/ProxyResponser.h"
 #include "net/transaction/ResourceHandle.h"
 #include "net/transaction/ResourceHandleClient.h"
+#include "platform/core/Clock.h"
 #include "proxy/job/ProxyState.h"
 #include "proxy/job/VqproxyJob.h"
 #include "proxy/media/MemoryStore.h"
@@ -51,6 +52,7 @@ bool ProxyResponser::takeRecord(const std::shared_ptr<MediaInfo>& record, bool w
     m_record = record;
     ++m_record->users;
     m_whole = whole;
+    m_lastProgress = platform::Clock::monotonic();
     if (m_state == New)
         m_state = Taken;
     schedule();
@@ -61,6 +63,7 @@ void ProxyResponser::process()
 {
     if (m_state == Done || !m_record)
         return;
+    m_lastProgress = platform::Clock::monotonic();
     schedule();
 }
 

@@ -37,6 +37,8 @@ public:
     void reportError();
 
     bool holdsRecord() const { return bool(m_record); }
+    // When the held record last made progress (clock seconds).
+    double lastProgress() const { return m_lastProgress; }
     State state() const { return m_state; }
 
 private:
@@ -65,6 +67,7 @@ private:
     QString m_url;
     ResourceError m_error;
     int m_redirectResult = 0;
+    double m_lastProgress = 0;
 };
 
 } // namespace Proxy

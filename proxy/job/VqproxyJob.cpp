@@ -261,8 +261,17 @@ void VqproxyJob::sweep(Timer<VqproxyJob>*)
             gone.push_back(loader->id);
             continue;
         }
-        if (loader->responser->holdsRecord() || loader->timedOut)
+        if (loader->timedOut)
             continue;
+        if (loader->responser->holdsRecord()) {
+            // A record that stopped arriving would keep its load for ever.
+            const double limit = loader->uploading ? kUploadTimeout : kLoadTimeout;
+            if (loader->responser->state() != Proxy::ProxyResponser::Done && now > loader->responser->lastProgress() + limit) {
+                loader->timedOut = true;
+                loader->responser->fail();
+            }
+            continue;
+        }
         std::shared_ptr<Proxy::MediaInfo> record = replyStore().find(loader->url);
         if (!record || loader->isPost) {
             loader->timedOut = true;

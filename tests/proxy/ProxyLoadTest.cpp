@@ -225,28 +225,32 @@ TEST_F(ProxyTest, FailuresEndTheLoad)
 
 TEST_F(ProxyTest, SilenceTimesALoadOutAfter128Seconds)
 {
-    script(R"({"stall": true})");
-    platform::Clock::useTestClock();
-    RecordingClient client;
-    onEngine([&] {
-        QWebFrame* frame = window->page()->mainFrame();
-        auto context = FrameNetworkingContextVq::create(frame, "UA", "");
-        ResourceHandle handle(ResourceRequest(QUrl(at("/proxy/site/nine.txt"))), &client);
-        ASSERT_TRUE(handle.start(context.get()));
-        // The proxy has the request and says nothing.
-        ASSERT_TRUE(serveEngineUntil([&] { return proxyRequests().size() == 1; }));
-        platform::Clock::advance(127);
-        porttest::serveEngineUntil([] { return true; });
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(client.ended);
-        for (int i = 0; i < 2; ++i) {
-            platform::Clock::advance(3);
-            QCoreApplication::processEvents();
-        }
-        EXPECT_TRUE(serveEngineUntil([&] { return client.ended; }));
-    });
-    platform::Clock::useRealClock();
-    EXPECT_EQ(client.events, QStringList {"fail -1 connect to web-server fail or timeout."});
+    // Nothing at all, or a record that stops after its first bytes.
+    for (const char* stall : {R"({"stall": true})", R"({"stall": true, "pieces": 90})"}) {
+        script(stall);
+        platform::Clock::useTestClock();
+        RecordingClient client;
+        onEngine([&] {
+            QWebFrame* frame = window->page()->mainFrame();
+            auto context = FrameNetworkingContextVq::create(frame, "UA", "");
+            const size_t before = proxyRequests().size();
+            ResourceHandle handle(ResourceRequest(QUrl(at("/proxy/site/nine.txt"))), &client);
+            ASSERT_TRUE(handle.start(context.get()));
+            // The proxy has the request and goes quiet.
+            ASSERT_TRUE(serveEngineUntil([&] { return proxyRequests().size() == before + 1; }));
+            transtest::serveTurns();
+            platform::Clock::advance(127);
+            transtest::serveTurns();
+            EXPECT_FALSE(client.ended) << stall;
+            for (int i = 0; i < 2; ++i) {
+                platform::Clock::advance(3);
+                transtest::serveTurns();
+            }
+            EXPECT_TRUE(serveEngineUntil([&] { return client.ended; })) << stall;
+        });
+        platform::Clock::useRealClock();
+        EXPECT_EQ(client.events.filter(QStringLiteral("fail")), QStringList {"fail -1 connect to web-server fail or timeout."}) << stall;
+    }
 }
 
 TEST_F(ProxyTest, AUrlNamedTwiceForSecondConnectionsIsFetchedOnce)
