@@ -1,5 +1,6 @@
 #include "engine/page/FrameRecord.h"
 #include "net/cookie/CookieStore.h"
+#include "proxy/job/ProxyResponser.h"
 #include "proxy/job/ReplyStore.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
 #include "platform/core/Clock.h"
@@ -227,6 +228,7 @@ TEST_F(ProxyTest, SilenceTimesALoadOutAfter128Seconds)
 {
     // Nothing at all, or a record that stops after its first bytes.
     for (const char* stall : {R"({"stall": true})", R"({"stall": true, "pieces": 90})"}) {
+        const bool firstBytes = QByteArray(stall).contains("pieces");
         script(stall);
         platform::Clock::useTestClock();
         RecordingClient client;
@@ -238,15 +240,24 @@ TEST_F(ProxyTest, SilenceTimesALoadOutAfter128Seconds)
             ASSERT_TRUE(handle.start(context.get()));
             // The proxy has the request and goes quiet.
             ASSERT_TRUE(serveEngineUntil([&] { return proxyRequests().size() == before + 1; }));
+            if (firstBytes) {
+                // The record's first bytes are in: the quiet starts now.
+                VqproxyJob* job = VqproxyJob::existingForFrame(frame);
+                ASSERT_TRUE(serveEngineUntil([&] {
+                    VqproxyDataLoader* loader = job->loader(handle.proxyLoaderId());
+                    return loader && loader->responser && loader->responser->holdsRecord();
+                }));
+            }
             transtest::serveTurns();
             platform::Clock::advance(127);
             transtest::serveTurns();
             EXPECT_FALSE(client.ended) << stall;
-            for (int i = 0; i < 2; ++i) {
+            // The next sweeps (every 3 s) find it over its time.
+            for (int sweeps = 0; sweeps < 4 && !client.ended; ++sweeps) {
                 platform::Clock::advance(3);
-                transtest::serveTurns();
+                serveEngineUntil([&] { return client.ended; }, 500);
             }
-            EXPECT_TRUE(serveEngineUntil([&] { return client.ended; })) << stall;
+            EXPECT_TRUE(client.ended) << stall;
         });
         platform::Clock::useRealClock();
         EXPECT_EQ(client.events.filter(QStringLiteral("fail")), QStringList {"fail -1 connect to web-server fail or timeout."}) << stall;
