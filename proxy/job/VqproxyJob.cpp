@@ -4,6 +4,7 @@
 #include "net/transaction/ResourceHandle.h"
 #include "net/transaction/ResourceHandleClient.h"
 #include "platform/core/Clock.h"
+#include "platform/core/RunLoop.h"
 #include "proxy/block/ProxyParamBlock.h"
 #include "proxy/job/ProxyResponser.h"
 #include "proxy/job/ProxyState.h"
@@ -495,15 +496,20 @@ bool VqproxyJob::applyClientSettings(const Proxy::MediaInfo& record)
         const QString text2 = record.itemText(4);
         const int value = number ? number->toInt() : 0;
         if (value > 0 || !text1.isEmpty() || !text2.isEmpty()) {
-            // The identity belongs to the main thread; its edit is published there.
-            settings->updateIdentity([value, text1, text2](ClientIdentity& id) {
-                id.proxyReplyFlag = true;
-                if (value > 0)
-                    id.proxyReplyValue = value;
-                if (!text1.isEmpty())
-                    id.proxyReplyText1 = text1;
-                if (!text2.isEmpty())
-                    id.proxyReplyText2 = text2;
+            // The identity belongs to the main thread: the edit is made there.
+            platform::RunLoop::main().post([value, text1, text2] {
+                CSettingManager* manager = CSettingManager::existingInstance();
+                if (!manager)
+                    return;
+                manager->updateIdentity([&](ClientIdentity& id) {
+                    id.proxyReplyFlag = true;
+                    if (value > 0)
+                        id.proxyReplyValue = value;
+                    if (!text1.isEmpty())
+                        id.proxyReplyText1 = text1;
+                    if (!text2.isEmpty())
+                        id.proxyReplyText2 = text2;
+                });
             });
         }
         const Proxy::MediaItem* before = record.item(9);
