@@ -25,6 +25,7 @@ constexpr int kFullScreenId = 25;
 constexpr int kPageValueId = 82;
 constexpr int kDownloadValueId = 83;
 constexpr int kNoFootmarkId = 85;
+constexpr int kProxyModeId = 44;
 constexpr uint32_t kAllGroups = (1u << GroupCount) - 1;
 constexpr uint32_t kTimerGroups = (1u << kListenerGroupCount) - 1;
 
@@ -206,6 +207,8 @@ bool CSettingManager::setValue(int id, const QString& text)
             changed = assign(**s, text);
         if (changed)
             dirty |= bit(id == kNoFootmarkId ? UiGroup : field->group);
+        if (id == kProxyModeId)
+            m_values.advance.proxyModeChosen = true;
     } else {
         known = false;
     }
