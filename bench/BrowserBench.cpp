@@ -1,0 +1,128 @@
+// The whole browser in this process, launched as the brisenda binary
+// launches it (fresh data root), for the figures a process start cannot show:
+//
+//   bench_browser --data DIR --request URL OUT.png
+//       waits for the first picture of the start page, then opens URL in the
+//       current tab: prints "picture_ms N", the time from the request to the
+//       composed window written as PNG.
+//   bench_browser --data DIR --tabs OUT.png URL [URL...]
+//       opens each URL in a new tab in front, one after another as a user
+//       would, each until its picture: prints "rss_kib N" once all are shown.
+//
+// The picture is taken when the snapshot of the brisenda binary would take it.
+// RunLoop.h first: Qt's "forever" macro must not see it.
+#include "platform/core/RunLoop.h"
+
+#include "app/BrisendaAppDelegate.h"
+#include "app/LaunchServices.h"
+#include "app/SnapshotReadiness.h"
+#include "bench/ProcessMemory.h"
+#include "browser/pages/IWebViewAgent.h"
+#include "browser/pages/PageManager.h"
+#include "browser/rezud/RezudController.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/thread/EngineCommandQueue.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
+#include "hooks/documents/TextCodecProbe.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Window.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr double kTimeout = 120;
+
+// The current page is at the address and ready for its picture.
+bool showing(const QString& url)
+{
+    PageManager* pages = PageManager::current();
+    IWebViewAgent* active = pages ? pages->currentPage() : nullptr;
+    if (!active || !active->webProperty())
+        return false;
+    return QUrl(active->webProperty()->url()) == QUrl(url) && pageReadyForSnapshot();
+}
+
+bool writePicture(const char* path)
+{
+    ui::Window* window = ui::Window::keyWindow();
+    return window && ui::Compositor::compose(*window).save(QString::fromLocal8Bit(path), "PNG");
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bench_browser --data DIR (--request URL OUT.png | --tabs OUT.png URL...)\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc < 5 || std::strcmp(argv[1], "--data") != 0)
+        return usage();
+    const bool request = std::strcmp(argv[3], "--request") == 0;
+    const bool tabs = std::strcmp(argv[3], "--tabs") == 0;
+    if ((!request && !tabs) || (request && argc < 6))
+        return usage();
+    setDataRoot(QString::fromLocal8Bit(argv[2]));
+    QString error;
+    if (!prepareDataRoot(error)) {
+        std::fprintf(stderr, "bench_browser: %s\n", qPrintable(error));
+        return 2;
+    }
+    textcodecs::setIcuDataDirectory();
+    int code = 1;
+    {
+        LaunchServices services;
+        RezudController::setShowsGuide(false);
+        BrisendaAppDelegate delegate(services);
+        ui::Application& application = ui::Application::shared();
+        application.setDelegate(&delegate);
+        auto& loop = platform::RunLoop::main();
+        QStringList urls;
+        for (int i = request ? 4 : 5; i < (request ? 5 : argc); ++i)
+            urls << QString::fromLocal8Bit(argv[i]);
+        const char* out = request ? argv[5] : argv[4];
+        // The request figure starts from the start page; the tabs from the first address.
+        if (application.launch(request ? QStringList() : QStringList { urls.first() })) {
+            if (request) {
+                if (loop.runUntil(pageReadyForSnapshot, kTimeout)) {
+                    QElapsedTimer clock;
+                    clock.start();
+                    PageManager::current()->openUrl(urls.first());
+                    if (loop.runUntil([&] { return showing(urls.first()); }, kTimeout) && writePicture(out)) {
+                        std::printf("picture_ms %.1f\n", double(clock.nsecsElapsed()) / 1e6);
+                        code = 0;
+                    }
+                }
+            } else {
+                bool ok = loop.runUntil([&] { return showing(urls.first()); }, kTimeout);
+                for (int i = 1; ok && i < urls.size(); ++i) {
+                    ok = PageManager::current()->addNewPageWithUrl(urls[i], -1, false, 0) != nullptr;
+                    ok = ok && loop.runUntil([&] { return showing(urls[i]); }, kTimeout);
+                }
+                if (ok && writePicture(out)) {
+                    // Late work of the pages settles, as the bare side's does.
+                    loop.runUntil([] { return false; }, 1.0);
+                    std::printf("rss_kib %ld\n", residentKib());
+                    code = 0;
+                }
+            }
+            if (code != 0)
+                std::fprintf(stderr, "bench_browser: no picture within %g s\n", kTimeout);
+        }
+        std::fflush(stdout);
+        application.setDelegate(nullptr);
+    }
+    if (WebCoreWorkerThread* engine = EngineCommandQueue::engineThread())
+        engine->stop();
+    std::fflush(stdout);
+    std::_Exit(code);
+}
