@@ -30,6 +30,7 @@
 
 #include <QElapsedTimer>
 #include <QStringList>
+#include <QUrl>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
