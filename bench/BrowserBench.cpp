@@ -1,10 +1,10 @@
 // The whole browser in this process, launched as the brisenda binary
 // launches it (fresh data root), for the figures a process start cannot show:
 //
-//   bench_browser --data DIR --request URL OUT.png
-//       waits for the first picture of the start page, then opens URL in the
-//       current tab: prints "picture_ms N", the time from the request to the
-//       composed window written as PNG.
+//   bench_browser --data DIR --request FIRST URL OUT.png
+//       starts on FIRST and waits for its picture and the end of the
+//       start-up, then opens URL in a new tab in front: prints "picture_ms N",
+//       the time from the request to the composed window written as PNG.
 //   bench_browser --data DIR --tabs OUT.png URL [URL...]
 //       opens each URL in a new tab in front, one after another as a user
 //       would, each until its picture: prints "rss_kib N" once all are shown.
@@ -20,6 +20,7 @@
 #include "browser/pages/IWebViewAgent.h"
 #include "browser/pages/PageManager.h"
 #include "browser/rezud/RezudController.h"
+#include "foundation/device/SystemDevice.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Window.h"
+#include "services/startup/InitAgent.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -37,7 +39,7 @@
 
 namespace {
 
-constexpr double kTimeout = 120;
+constexpr double kTimeout = 60;
 
 // The current page is at the address and ready for its picture.
 bool showing(const QString& url)
@@ -57,7 +59,7 @@ bool writePicture(const char* path)
 
 int usage()
 {
-    std::fprintf(stderr, "usage: bench_browser --data DIR (--request URL OUT.png | --tabs OUT.png URL...)\n");
+    std::fprintf(stderr, "usage: bench_browser --data DIR (--request FIRST URL OUT.png | --tabs OUT.png URL...)\n");
     return 2;
 }
 
@@ -70,7 +72,7 @@ int main(int argc, char** argv)
         return usage();
     const bool request = std::strcmp(argv[3], "--request") == 0;
     const bool tabs = std::strcmp(argv[3], "--tabs") == 0;
-    if ((!request && !tabs) || (request && argc < 6))
+    if ((!request && !tabs) || (request && argc < 7))
         return usage();
     setDataRoot(QString::fromLocal8Bit(argv[2]));
     QString error;
@@ -78,6 +80,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_browser: %s\n", qPrintable(error));
         return 2;
     }
+    // The app's bundle, beside the brisenda binary.
+    SystemDevice::instance().setBundlePath(QStringLiteral(BRISENDA_BINARY_DIR "/app"));
     textcodecs::setIcuDataDirectory();
     int code = 1;
     {
@@ -88,17 +92,22 @@ int main(int argc, char** argv)
         application.setDelegate(&delegate);
         auto& loop = platform::RunLoop::main();
         QStringList urls;
-        for (int i = request ? 4 : 5; i < (request ? 5 : argc); ++i)
+        for (int i = request ? 4 : 5; i < (request ? 6 : argc); ++i)
             urls << QString::fromLocal8Bit(argv[i]);
-        const char* out = request ? argv[5] : argv[4];
-        // The request figure starts from the start page; the tabs from the first address.
-        if (application.launch(request ? QStringList() : QStringList { urls.first() })) {
+        const char* out = request ? argv[6] : argv[4];
+        if (application.launch(QStringList { urls.first() })) {
             if (request) {
-                if (loop.runUntil(pageReadyForSnapshot, kTimeout)) {
+                // A running browser: the start-up has shown its main window
+                // (and reloaded the first page, when it does).
+                auto started = [] {
+                    InitAgent* agent = InitAgent::existingAgent();
+                    return !agent || agent->mainWindowStatus() >= 2;
+                };
+                if (loop.runUntil([&] { return showing(urls.first()) && started(); }, kTimeout)) {
                     QElapsedTimer clock;
                     clock.start();
-                    PageManager::current()->openUrl(urls.first());
-                    if (loop.runUntil([&] { return showing(urls.first()); }, kTimeout) && writePicture(out)) {
+                    const bool asked = PageManager::current()->addNewPageWithUrl(urls[1], -1, false, 0) != nullptr;
+                    if (asked && loop.runUntil([&] { return showing(urls[1]); }, kTimeout) && writePicture(out)) {
                         std::printf("picture_ms %.1f\n", double(clock.nsecsElapsed()) / 1e6);
                         code = 0;
                     }
@@ -116,8 +125,13 @@ int main(int argc, char** argv)
                     code = 0;
                 }
             }
-            if (code != 0)
-                std::fprintf(stderr, "bench_browser: no picture within %g s\n", kTimeout);
+            if (code != 0) {
+                PageManager* pages = PageManager::current();
+                IWebViewAgent* active = pages ? pages->currentPage() : nullptr;
+                std::fprintf(stderr, "bench_browser: no picture within %g s (the page shows %s, state %d)\n", kTimeout,
+                    active && active->webProperty() ? qPrintable(active->webProperty()->url()) : "nothing",
+                    active && active->webProperty() ? active->webProperty()->state() : -1);
+            }
         }
         std::fflush(stdout);
         application.setDelegate(nullptr);

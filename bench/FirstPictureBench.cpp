@@ -4,7 +4,7 @@
 //   start   process start → first picture of a small page over loopback HTTP,
 //           fresh data root each run (brisenda --snapshot)
 //   request page requested → picture (http), in a browser already showing
-//           its start page (bench_browser --request)
+//           a page (bench_browser --request)
 //   large   process start → picture of 100 KiB, 1, 4 and 8 MiB local pages,
 //           <pre> and a real document
 //   memory  resident memory with 15 documentation pages in 15 tabs against
@@ -166,10 +166,12 @@ int main(int argc, char** argv)
     const std::string inProcess = kBin + "/bench/bench_browser";
     const QString pages = QString::fromStdString(bench.m_root.file("pages"));
     QDir().mkpath(pages);
-    benchpages::write(pages + QStringLiteral("/small.html"),
-        "<html><head><title>small</title></head><body><h1>A small page</h1>"
+    const QByteArray smallPage = "<html><head><title>small</title></head><body><h1>A small page</h1>"
         + QByteArray("<p>Some text of an ordinary paragraph, long enough to wrap across the screen once or twice.</p>").repeated(20)
-        + "</body></html>\n");
+        + "</body></html>\n";
+    // The second is what a running browser is asked for.
+    benchpages::write(pages + QStringLiteral("/small.html"), smallPage);
+    benchpages::write(pages + QStringLiteral("/small2.html"), smallPage);
     testsupport::HttpPeer peer;
     ::setenv("PYTHONPATH", BRISENDA_SOURCE_DIR "/bench/peers", 1);
     if (!peer.start(std::string(), pages.toStdString(), { "--with", "bench_files" })) {
@@ -191,7 +193,8 @@ int main(int argc, char** argv)
     if (bench.wants("request")) {
         Sides sides;
         for (int r = 0; r < rounds; ++r)
-            bench.pair(r, sides, { inProcess, "--data", "@data", "--request", small, bench.png() }, { bare, bench.png(), small }, "picture_ms");
+            bench.pair(r, sides, { inProcess, "--data", "@data", "--request", small, peer.url("/small2.html"), bench.png() }, { bare, bench.png(), peer.url("/small2.html") },
+                "picture_ms");
         sides.print("request -> picture", "ms");
     }
     if (bench.wants("large")) {
