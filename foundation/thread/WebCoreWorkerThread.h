@@ -45,6 +45,9 @@ public:
     // thread's re-entrant wait (geometry and paint calls of the shell). Inline
     // on the engine thread.
     void performSync(std::function<void()> call);
+    // Calls posted to the engine's inbox so far, from any thread: engine work
+    // that runs long can tell whether something began waiting for it.
+    uint64_t inboxPostCount() const { return m_inbox.postCount(); }
 
 protected:
     void main() override;
