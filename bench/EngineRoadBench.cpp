@@ -19,6 +19,7 @@
 #include "tests/support/TempDir.h"
 
 #include "bench/LargePages.h"
+#include "bench/MachineLoad.h"
 #include "bench/Median.h"
 
 #include <QCoreApplication>
@@ -56,15 +57,6 @@ using Clock = std::chrono::steady_clock;
 double nowNs()
 {
     return double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
-}
-
-// The machine's load, printed beside the figures (the machine is shared).
-void printLoad(const char* when)
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    const QByteArray load = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
-    std::printf("[load %s: %s; %u cores]\n", when, load.constData(), std::thread::hardware_concurrency());
-    std::fflush(stdout);
 }
 
 struct Options {

@@ -12,6 +12,7 @@
 //
 //   bench_first_picture [--rounds=N] [--only=start,request,large,memory]
 #include "bench/LargePages.h"
+#include "bench/MachineLoad.h"
 #include "bench/Median.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
@@ -86,14 +87,6 @@ Run runChild(const std::vector<std::string>& argv)
         at = end == std::string::npos ? out.size() : end + 1;
     }
     return run;
-}
-
-void printLoad(const char* when)
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    const QByteArray load = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
-    std::printf("[load %s: %s; %u cores]\n", when, load.constData(), std::thread::hardware_concurrency());
-    std::fflush(stdout);
 }
 
 struct Sides {
