@@ -4,7 +4,9 @@
 //   bench_browser --data DIR --request FIRST URL OUT.png
 //       starts on FIRST and waits for its picture and the end of the
 //       start-up, then opens URL in a new tab in front: prints "picture_ms N",
-//       the time from the request to the composed window written as PNG.
+//       the time from the request to the composed window written as PNG as
+//       the snapshot takes it (after every animation, the new tab's too), and
+//       "page_picture_ms N", written as soon as the page is loaded and painted.
 //   bench_browser --data DIR --tabs OUT.png URL [URL...]
 //       opens each URL in a new tab in front, one after another as a user
 //       would, each until its picture: prints "rss_kib N" once all are shown.
@@ -41,14 +43,22 @@ namespace {
 
 constexpr double kTimeout = 60;
 
-// The current page is at the address and ready for its picture.
-bool showing(const QString& url)
+// The current page is at the address, loaded and painted since its load
+// began.
+bool pageShown(const QString& url)
 {
     PageManager* pages = PageManager::current();
     IWebViewAgent* active = pages ? pages->currentPage() : nullptr;
     if (!active || !active->webProperty())
         return false;
-    return QUrl(active->webProperty()->url()) == QUrl(url) && pageReadyForSnapshot();
+    const int state = active->webProperty()->state();
+    return QUrl(active->webProperty()->url()) == QUrl(url) && (state == 2 || state == 3) && active->renderedSinceLoadStart();
+}
+
+// ... and ready for its picture as the snapshot takes it (animations done).
+bool showing(const QString& url)
+{
+    return pageShown(url) && pageReadyForSnapshot();
 }
 
 bool writePicture(const char* path)
@@ -107,6 +117,12 @@ int main(int argc, char** argv)
                     QElapsedTimer clock;
                     clock.start();
                     const bool asked = PageManager::current()->addNewPageWithUrl(urls[1], -1, false, 0) != nullptr;
+                    // First the page's own picture: loaded and painted, the
+                    // new tab's animations not waited for; then the picture
+                    // the snapshot takes, after every animation (its time
+                    // includes the first picture's writing).
+                    if (asked && loop.runUntil([&] { return pageShown(urls[1]); }, kTimeout) && writePicture(out))
+                        std::printf("page_picture_ms %.1f\n", double(clock.nsecsElapsed()) / 1e6);
                     if (asked && loop.runUntil([&] { return showing(urls[1]); }, kTimeout) && writePicture(out)) {
                         std::printf("picture_ms %.1f\n", double(clock.nsecsElapsed()) / 1e6);
                         code = 0;

@@ -3,8 +3,10 @@
 // side by side in interleaved rounds, each figure the median of the rounds:
 //   start   process start → first picture of a small page over loopback HTTP,
 //           fresh data root each run (brisenda --snapshot)
-//   request page requested → picture (http), in a browser already showing
-//           a page (bench_browser --request)
+//   request page requested → picture (http) in a new tab of a browser that
+//           has started (bench_browser --request): the picture as the
+//           snapshot takes it (after the new tab's animations) and the page's
+//           own picture (loaded and painted)
 //   large   process start → picture of 100 KiB, 1, 4 and 8 MiB local pages,
 //           <pre> and a real document
 //   memory  resident memory with 15 documentation pages in 15 tabs against
@@ -184,11 +186,27 @@ int main(int argc, char** argv)
         sides.print("start -> picture", "ms");
     }
     if (bench.wants("request")) {
-        Sides sides;
-        for (int r = 0; r < rounds; ++r)
-            bench.pair(r, sides, { inProcess, "--data", "@data", "--request", small, peer.url("/small2.html"), bench.png() }, { bare, bench.png(), peer.url("/small2.html") },
-                "picture_ms");
-        sides.print("request -> picture", "ms");
+        // One run gives both of ours; the bare side is the same figure twice.
+        Sides snapshot, page;
+        for (int r = 0; r < rounds; ++r) {
+            for (int k = 0; k < 2; ++k) {
+                const bool oursNow = (r + k) % 2 == 0;
+                const Run run = oursNow ? runChild({ inProcess, "--data", bench.fresh(), "--request", small, peer.url("/small2.html"), bench.png() })
+                                        : runChild({ bare, bench.png(), peer.url("/small2.html") });
+                snapshot.failed += run.ok ? 0 : 1;
+                page.failed += run.ok ? 0 : 1;
+                auto value = [&](const char* name) { return run.values.count(name) ? run.values.at(name) : 0.0; };
+                if (oursNow) {
+                    snapshot.ours.push_back(value("picture_ms"));
+                    page.ours.push_back(value("page_picture_ms"));
+                } else {
+                    snapshot.bare.push_back(value("picture_ms"));
+                    page.bare.push_back(value("picture_ms"));
+                }
+            }
+        }
+        snapshot.print("request -> picture", "ms");
+        page.print("  page's own picture", "ms");
     }
     if (bench.wants("large")) {
         std::printf(" process start -> picture of large local pages\n");
