@@ -113,7 +113,12 @@ int main(int argc, char** argv)
                     InitAgent* agent = InitAgent::existingAgent();
                     return !agent || agent->mainWindowStatus() >= 2;
                 };
-                if (loop.runUntil([&] { return showing(urls.first()) && started(); }, kTimeout)) {
+                // Bounded: a start that never counts its window as shown is
+                // measured as it is.
+                const bool first = loop.runUntil([&] { return showing(urls.first()); }, kTimeout);
+                if (first && !loop.runUntil([&] { return started() && showing(urls.first()); }, 20))
+                    std::fprintf(stderr, "bench_browser: the start-up did not end within 20 s; asking anyway\n");
+                if (first) {
                     QElapsedTimer clock;
                     clock.start();
                     const bool asked = PageManager::current()->addNewPageWithUrl(urls[1], -1, false, 0) != nullptr;

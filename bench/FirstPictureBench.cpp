@@ -93,12 +93,15 @@ Run runChild(const std::vector<std::string>& argv)
 
 struct Sides {
     std::vector<double> ours, bare;
-    int failed = 0;
+    int failed = 0; // runs of either side that did not end well
+    int oursFailed = 0;
     void print(const char* label, const char* unit, double scale = 1) const
     {
         const double o = median(ours) * scale, b = median(bare) * scale;
-        std::printf("  %-22s ours %9.1f %s  bare %9.1f %s  ratio %.2fx%s\n", label, o, unit, b, unit, b > 0 ? o / b : 0.0,
-            failed ? "  SOME RUNS FAILED" : "");
+        std::printf("  %-22s ours %9.1f %s  bare %9.1f %s  ratio %.2fx", label, o, unit, b, unit, b > 0 ? o / b : 0.0);
+        if (failed)
+            std::printf("  FAILED RUNS: %d of ours, %d of bare", oursFailed, failed - oursFailed);
+        std::printf("\n");
         std::fflush(stdout);
     }
 };
@@ -127,6 +130,7 @@ public:
                     a = fresh();
             const Run r = runChild(argv);
             sides.failed += r.ok ? 0 : 1;
+            sides.oursFailed += !r.ok && oursNow ? 1 : 0;
             const double v = value ? (r.values.count(value) ? r.values.at(value) : 0) : r.wallMs;
             (oursNow ? sides.ours : sides.bare).push_back(v);
         }
@@ -195,6 +199,8 @@ int main(int argc, char** argv)
                                         : runChild({ bare, bench.png(), peer.url("/small2.html") });
                 snapshot.failed += run.ok ? 0 : 1;
                 page.failed += run.ok ? 0 : 1;
+                snapshot.oursFailed += !run.ok && oursNow ? 1 : 0;
+                page.oursFailed += !run.ok && oursNow ? 1 : 0;
                 auto value = [&](const char* name) { return run.values.count(name) ? run.values.at(name) : 0.0; };
                 if (oursNow) {
                     snapshot.ours.push_back(value("picture_ms"));
