@@ -1,10 +1,11 @@
 // Whole-process benchmark of the download engine: 1 GiB from the loopback
-// download peer over five connections into a file, three runs interleaved
-// with curl fetching the same address; prints MB/s of each run, the ratio of
-// the medians, this process's peak RSS, and whether the files match. Each run
-// also says when the first byte came and when all connections ran: the task
-// waits its start delay (1 s) before its first connection and again before
-// it opens the others, and both waits are part of the time measured.
+// download peer over five connections into a file, at the default part size
+// (102,400 bytes) and at 1 MiB parts, three runs interleaved with curl
+// fetching the same address; prints MB/s of each, in total and from the first
+// byte, the ratios of the medians against curl, this process's peak RSS, and
+// whether the files match. The task waits its start delay (1 s) before its
+// first connection and again before it opens the others: both waits are in
+// the total and are printed on their own line.
 #include "downloads/engine/DownloadManager.h"
 #include "downloads/engine/DownloadTask.h"
 #include "downloads/engine/DownloadTaskQueue.h"
@@ -60,6 +61,59 @@ bool sameFiles(const QString& a, const QString& b)
     return true;
 }
 
+struct OurRun {
+    double total = 0;     // MB/s over the whole run, start delays included
+    double fromFirst = 0; // MB/s from the first byte
+    double firstByte = 0, allConnections = 0, done = 0;
+    bool ok = false;
+    QString file;
+};
+
+// One download at the given part size through a fresh manager.
+OurRun runOurs(const std::string& address, const QString& folder, const QString& ini, int segment)
+{
+    {
+        QFile f(ini);
+        if (f.open(QIODevice::WriteOnly)) {
+            const char* threads = std::getenv("BENCH_THREADS");
+            f.write(QByteArray("[Download]\nThreadNumPerTask=") + (threads ? threads : "5") + "\nSegmentSize=" + QByteArray::number(segment) + "\n");
+        }
+    }
+    CSettingManager::instance()->readSettingsFile(ini);
+    OurRun run;
+    Recorder recorder;
+    auto manager = std::make_unique<DownloadManager>();
+    manager->addListener(&recorder);
+    manager->loadTaskLists();
+    manager->addTaskForResponse(QString::fromStdString(address), QString(), QString(), QString(), QString(), 0, false, QString());
+    DownloadTask* task = recorder.proposed;
+    task->m_fileInfo.setDirectory(folder);
+    const auto start = std::chrono::steady_clock::now();
+    manager->acceptTask(task, true);
+    const size_t connections = size_t(std::clamp(CSettingManager::instance()->values().download.ThreadNumPerTask, 1, 5));
+    platform::RunLoop::main().runUntil([&] {
+        if (run.firstByte == 0 && task->downloadedBytes() > 0)
+            run.firstByte = seconds(start);
+        if (run.allConnections == 0 && task->threadCount() >= connections)
+            run.allConnections = seconds(start);
+        return task->m_queueIndex >= 3;
+    }, 600);
+    run.done = seconds(start);
+    run.ok = task->m_queueIndex == 4;
+    run.file = task->fullPath();
+    run.total = kSize / run.done / 1e6;
+    run.fromFirst = run.firstByte > 0 && run.done > run.firstByte ? kSize / (run.done - run.firstByte) / 1e6 : 0;
+    std::printf("  ours, parts of %d bytes: %.1f MB/s, from the first byte %.1f MB/s (first byte at %.2f s, %zu connections at %.2f s, done at %.2f s)\n",
+        segment, run.total, run.fromFirst, run.firstByte, connections, run.allConnections, run.done);
+    std::fflush(stdout);
+    QFile::remove(run.file + QStringLiteral(".kept"));
+    QFile::rename(run.file, run.file + QStringLiteral(".kept"));
+    manager->deleteTask(task, true);
+    manager.reset();
+    run.file += QStringLiteral(".kept");
+    return run;
+}
+
 } // namespace
 
 int main()
@@ -70,17 +124,6 @@ int main()
     SystemDevice::instance().setBundlePath(QStringLiteral(BRISENDA_SOURCE_DIR));
     CSettingManager::instance();
     const QString extra = QString::fromStdString(root.file("bench.ini"));
-    {
-        QFile f(extra);
-        if (!f.open(QIODevice::WriteOnly))
-            return 1;
-        // BENCH_THREADS, BENCH_SEGMENT_SIZE: connections (default 5) and
-        // part size (default: the built-in 102,400).
-        const char* segment = std::getenv("BENCH_SEGMENT_SIZE");
-        const char* threads = std::getenv("BENCH_THREADS");
-        f.write(QByteArray("[Download]\nThreadNumPerTask=") + (threads ? threads : "5") + "\nSegmentSize=" + (segment ? segment : "102400") + "\n");
-    }
-    CSettingManager::instance()->readSettingsFile(extra);
     WebCoreWorkerThread::globalWebCoreThread();
     NetworkAdapterVq::registerCommands();
 
@@ -95,52 +138,50 @@ int main()
     const QString folder = benchFolder ? QString::fromLocal8Bit(benchFolder) : QString::fromStdString(root.path()) + QStringLiteral("dl/");
     const QString curlFile = (benchFolder ? folder + QStringLiteral("/") : QString::fromStdString(root.path())) + QStringLiteral("curl.bin");
 
-    std::vector<double> ours, theirs, oursFromFirstByte;
+    // BENCH_SEGMENT_SIZE replaces the larger of the two part sizes.
+    const char* segmentEnv = std::getenv("BENCH_SEGMENT_SIZE");
+    const int sizes[2] = { 102400, segmentEnv ? std::atoi(segmentEnv) : 1 << 20 };
+    std::vector<double> total[2], fromFirst[2], firstByte[2], allConnections[2], theirs;
     bool same = true;
     for (int run = 0; run < 3; ++run) {
-        Recorder recorder;
-        auto manager = std::make_unique<DownloadManager>();
-        manager->addListener(&recorder);
-        manager->loadTaskLists();
-        manager->addTaskForResponse(QString::fromStdString(address), QString(), QString(), QString(), QString(), 0, false, QString());
-        DownloadTask* task = recorder.proposed;
-        task->m_fileInfo.setDirectory(folder);
-        const auto start = std::chrono::steady_clock::now();
-        manager->acceptTask(task, true);
-        double firstByte = 0, allConnections = 0;
-        const size_t connections = size_t(std::clamp(CSettingManager::instance()->values().download.ThreadNumPerTask, 1, 5));
-        platform::RunLoop::main().runUntil([&] {
-            if (firstByte == 0 && task->downloadedBytes() > 0)
-                firstByte = seconds(start);
-            if (allConnections == 0 && task->threadCount() >= connections)
-                allConnections = seconds(start);
-            return task->m_queueIndex >= 3;
-        }, 600);
-        const double ourTime = seconds(start);
-        const bool ok = task->m_queueIndex == 4;
-        const QString ourFile = task->fullPath();
-        ours.push_back(kSize / ourTime / 1e6);
-        oursFromFirstByte.push_back(firstByte > 0 && ourTime > firstByte ? kSize / (ourTime - firstByte) / 1e6 : 0);
-
-        const auto curlStart = std::chrono::steady_clock::now();
-        const std::string command = "curl -s -o '" + curlFile.toStdString() + "' '" + address + "'";
-        const int curlResult = std::system(command.c_str());
-        theirs.push_back(kSize / seconds(curlStart) / 1e6);
-
-        const bool match = ok && curlResult == 0 && sameFiles(ourFile, curlFile);
-        same = same && match;
-        std::printf("run %d: ours %.1f MB/s, curl %.1f MB/s, files %s (first byte at %.2f s, %zu connections at %.2f s, done at %.2f s)\n", run + 1,
-            ours.back(), theirs.back(), match ? "equal" : "DIFFER", firstByte, connections, allConnections, ourTime);
-        std::fflush(stdout);
-        manager->deleteTask(task, true);
-        manager.reset();
-        QFile::remove(curlFile);
+        std::printf("run %d\n", run + 1);
+        // The order of the three turns each run.
+        for (int k = 0; k < 3; ++k) {
+            const int which = (run + k) % 3;
+            if (which < 2) {
+                const OurRun r = runOurs(address, folder, extra, sizes[which]);
+                total[which].push_back(r.total);
+                fromFirst[which].push_back(r.fromFirst);
+                firstByte[which].push_back(r.firstByte);
+                allConnections[which].push_back(r.allConnections);
+                const bool match = r.ok && (!QFile::exists(curlFile) || sameFiles(r.file, curlFile));
+                same = same && match;
+                if (!match)
+                    std::printf("  ours at %d: FAILED or the file DIFFERS\n", sizes[which]);
+                QFile::remove(r.file);
+            } else {
+                QFile::remove(curlFile);
+                const auto curlStart = std::chrono::steady_clock::now();
+                const std::string command = "curl -s -o '" + curlFile.toStdString() + "' '" + address + "'";
+                const int curlResult = std::system(command.c_str());
+                theirs.push_back(kSize / seconds(curlStart) / 1e6);
+                same = same && curlResult == 0;
+                std::printf("  curl: %.1f MB/s\n", theirs.back());
+            }
+            std::fflush(stdout);
+        }
     }
+    QFile::remove(curlFile);
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("median ours %.1f MB/s, curl %.1f MB/s, ratio %.2f\n", median(ours), median(theirs), median(ours) / median(theirs));
-    std::printf("from the first byte: median ours %.1f MB/s, ratio %.2f\n", median(oursFromFirstByte), median(oursFromFirstByte) / median(theirs));
-    std::printf("peak RSS %.1f MiB\n", usage.ru_maxrss / 1024.0);
+    const double c = median(theirs);
+    std::printf("medians of 3 interleaved runs, 1 GiB, 5 connections; curl %.1f MB/s\n", c);
+    for (int i = 0; i < 2; ++i)
+        std::printf("  parts of %8d bytes: total %.1f MB/s (%.2fx)  from the first byte %.1f MB/s (%.2fx)\n", sizes[i], median(total[i]),
+            median(total[i]) / c, median(fromFirst[i]), median(fromFirst[i]) / c);
+    std::printf("  fixed start delays: first byte at %.2f s, all connections at %.2f s (two 1 s waits of the task)\n", median(firstByte[0]),
+        median(allConnections[0]));
+    std::printf("files %s; peak RSS %.1f MiB\n", same ? "equal" : "DIFFER", usage.ru_maxrss / 1024.0);
     std::fflush(stdout);
     peer.stop();
     std::_Exit(same ? 0 : 1);

@@ -8,6 +8,7 @@
 // --benchmark_* flags (scripts/bench passes them) are ignored; BENCH_REPS,
 // when set, gives the number of rounds.
 #include "engine/page/WebPageVq.h"
+#include "foundation/device/SystemDevice.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/thread/EngineCommandQueue.h"
@@ -17,6 +18,8 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 
+#include "bench/LargePages.h"
+#include "bench/MachineLoad.h"
 #include "bench/Median.h"
 
 #include <QCoreApplication>
@@ -28,6 +31,7 @@
 #include <QMimeDatabase>
 #include <QNetworkAccessManager>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebFrame>
 #include <QWebSettings>
@@ -53,15 +57,6 @@ using Clock = std::chrono::steady_clock;
 double nowNs()
 {
     return double(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count());
-}
-
-// The machine's load, printed beside the figures (the machine is shared).
-void printLoad(const char* when)
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    const QByteArray load = f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
-    std::printf("[load %s: %s; %u cores]\n", when, load.constData(), std::thread::hardware_concurrency());
-    std::fflush(stdout);
 }
 
 struct Options {
@@ -141,14 +136,49 @@ private:
     std::thread m_thread;
 };
 
+// The floor of a cross-thread hand-over: two threads that spin on one atomic
+// token, neither ever sleeping. No round trip through a queue can beat it.
+class SpinPingPong {
+public:
+    SpinPingPong()
+        : m_thread([this] { serve(); })
+    {
+    }
+    ~SpinPingPong()
+    {
+        m_token.store(kStop, std::memory_order_release);
+        m_thread.join();
+    }
+    void roundTrip()
+    {
+        m_token.store(kAsk, std::memory_order_release);
+        while (m_token.load(std::memory_order_acquire) == kAsk) { }
+    }
+
+private:
+    static constexpr int kIdle = 0, kAsk = 1, kStop = 2;
+    void serve()
+    {
+        while (true) {
+            const int token = m_token.load(std::memory_order_acquire);
+            if (token == kStop)
+                return;
+            if (token == kAsk)
+                m_token.store(kIdle, std::memory_order_release);
+        }
+    }
+    std::atomic<int> m_token { kIdle };
+    std::thread m_thread;
+};
+
 void benchRoundTrip(const Options& options)
 {
     EngineCommandTable::registerType(2, &stampEntry);
     EngineCommandQueue& queue = EngineCommandQueue::instance();
-    PingPong floor;
+    PingPong sleeping;
     constexpr int kPerRound = 4000;
     constexpr int kPostBatch = 1000;
-    std::vector<double> sync, toEngine, run, toSender, posts, floorTimes, cold, coldToEngine, coldToSender;
+    std::vector<double> sync, toEngine, run, toSender, posts, floorTimes, sleepingTimes, cold, coldToEngine, coldToSender;
     for (int round = 0; round < options.rounds; ++round) {
         for (int i = 0; i < kPerRound; ++i) {
             Stamps stamps;
@@ -180,12 +210,20 @@ void benchRoundTrip(const Options& options)
             coldToEngine.push_back(stamps.runStart - sent);
             coldToSender.push_back(back - stamps.runEnd);
         }
-        // The floor in its own block: its thread would otherwise compete for
-        // the cores with the two threads measured above.
-        for (int i = 0; i < kPerRound; ++i) {
+        // The floors in their own block: their threads would otherwise
+        // compete for the cores with the two threads measured above.
+        {
+            SpinPingPong floor;
+            for (int i = 0; i < kPerRound; ++i) {
+                const double f0 = nowNs();
+                floor.roundTrip();
+                floorTimes.push_back(nowNs() - f0);
+            }
+        }
+        for (int i = 0; i < kPerRound / 8; ++i) {
             const double f0 = nowNs();
-            floor.roundTrip();
-            floorTimes.push_back(nowNs() - f0);
+            sleeping.roundTrip();
+            sleepingTimes.push_back(nowNs() - f0);
         }
         for (int b = 0; b < 20; ++b) {
             const long before = s_posts.load();
@@ -210,7 +248,9 @@ void benchRoundTrip(const Options& options)
     std::printf("  isolated sync round trip %8.2f   (median of %zu, the engine asleep before each)\n", median(cold) / 1000, cold.size());
     std::printf("    post -> engine runs    %8.2f\n", median(coldToEngine) / 1000);
     std::printf("    answer -> sender wakes %8.2f\n", median(coldToSender) / 1000);
-    std::printf("  bare thread ping-pong    %8.2f   (sync / bare %.2fx)\n", f, f > 0 ? s / f : 0.0);
+    std::printf("  ping-pong floor          %8.2f   (two spinning threads, one atomic; sync / floor %.2fx)\n", f, f > 0 ? s / f : 0.0);
+    std::printf("  sleeping ping-pong       %8.2f   (mutex and condition variable, each side sleeps; against the isolated trip)\n",
+        median(sleepingTimes) / 1000);
     std::printf("  fire-and-forget post     %8.2f   (median of %zu batches of %d)\n", median(posts) / 1000, posts.size(), kPostBatch);
     std::fflush(stdout);
 }
@@ -315,39 +355,35 @@ LoadResult loadOnce(bool ours, const QUrl& url, bool paint)
     return result;
 }
 
-void writePre(const QString& path, int bytes)
-{
-    QByteArray body = "<html><head><title>pre</title></head><body><pre>\n";
-    int line = 0;
-    while (body.size() < bytes - 40) {
-        body += "line " + QByteArray::number(line++) + ": the quick brown fox jumps over the lazy dog 0123456789\n";
-    }
-    body += "</pre></body></html>\n";
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(body);
-}
-
-// The file delivery budget of the settings snapshot, through the bundle's
-// defaults of a fresh settings manager (0: one piece a turn).
+// A fresh settings manager over the app's bundled defaults, with the file
+// delivery budget replaced (0: one piece a turn; below 0: the bundle's).
 void useBudget(int ms)
 {
     CSettingManager::destroyInstance();
+    QFile bundled(QStringLiteral(BRISENDA_BINARY_DIR "/app/res/Brisenda/setting/defsetting.ini"));
+    QByteArray defaults = bundled.open(QIODevice::ReadOnly) ? bundled.readAll() : QByteArray("[Engine]\n");
+    static const QRegularExpression budget(QStringLiteral("FileDeliveryBudgetMs=[^\r\n]*"));
+    QString text = QString::fromUtf8(defaults);
+    if (ms >= 0)
+        text.replace(budget, QStringLiteral("FileDeliveryBudgetMs=") + QString::number(ms));
     QDir().mkpath(settingDirectory());
     QFile ini(settingDirectory() + QStringLiteral("defsetting.ini"));
     ini.open(QIODevice::WriteOnly);
-    ini.write("[Engine]\nFileDeliveryBudgetMs=" + QByteArray::number(ms) + "\n");
+    ini.write(text.toUtf8());
     ini.close();
     CSettingManager::instance();
 }
 
 void benchPre(const Options& options, const testsupport::TempDir& dir)
 {
-    std::printf("large local <pre> documents over file:// (median of %d rounds, ms; ours at the default 8 ms budget\n"
+    std::printf("large local pages over file:// (median of %d rounds, ms; ours at the bundle's budget\n"
                 "and at budget 0, one 256 KiB piece a turn)\n", options.rounds);
-    for (int mib : { 2, 8 }) {
-        const QString path = QString::fromStdString(dir.file("pre" + std::to_string(mib) + ".html"));
-        writePre(path, mib * 1024 * 1024);
+    for (const benchpages::Page& page : benchpages::kLargePages) {
+        const QString path = benchpages::make(QString::fromStdString(dir.path()), page);
+        if (path.isEmpty()) {
+            std::printf("  %-17s not made (python3.11-doc missing?)\n", page.label);
+            continue;
+        }
         const QUrl url = QUrl::fromLocalFile(path);
         // 0: ours at 8 ms, 1: ours at 0 ms, 2: stock; the order turns each round.
         std::vector<double> times[3];
@@ -356,7 +392,7 @@ void benchPre(const Options& options, const testsupport::TempDir& dir)
             for (int k = 0; k < 3; ++k) {
                 const int variant = (round + k) % 3;
                 if (variant < 2)
-                    useBudget(variant == 0 ? 8 : 0);
+                    useBudget(variant == 0 ? -1 : 0);
                 WebCoreWorkerThread::globalWebCoreThread()->performSync([&] {
                     const LoadResult r = loadOnce(variant < 2, url, false);
                     ok = ok && r.ok;
@@ -364,12 +400,12 @@ void benchPre(const Options& options, const testsupport::TempDir& dir)
                 });
             }
         }
-        useBudget(8);
+        useBudget(-1);
         WebCoreWorkerThread::globalWebCoreThread()->performSync([&] {
             same = loadOnce(true, url, true).paint == loadOnce(false, url, true).paint;
         });
         const double o = median(times[0]), z = median(times[1]), s = median(times[2]);
-        std::printf("  %d MiB  ours %8.1f  stock %8.1f  ratio %.2fx   ours at budget 0 %8.1f (%.2fx)   ours min %.1f max %.1f%s%s\n", mib,
+        std::printf("  %-17s ours %8.1f  stock %8.1f  ratio %.2fx   ours at budget 0 %8.1f (%.2fx)   ours min %.1f max %.1f%s%s\n", page.label,
             o, s, s > 0 ? o / s : 0.0, z, s > 0 ? z / s : 0.0, *std::min_element(times[0].begin(), times[0].end()),
             *std::max_element(times[0].begin(), times[0].end()), ok ? "" : "  LOAD FAILED", same ? "  paint identical" : "  PAINT DIFFERS");
         std::fflush(stdout);
@@ -470,6 +506,8 @@ int main(int argc, char** argv)
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     auto root = std::make_unique<testsupport::TempDir>();
     setDataRoot(QString::fromStdString(root->path()));
+    SystemDevice::instance().setBundlePath(QStringLiteral(BRISENDA_BINARY_DIR "/app"));
+    useBudget(-1);
     WebCoreWorkerThread::globalWebCoreThread();
 
     printLoad("at start");

@@ -137,10 +137,25 @@ void IWebViewAgent::didFinishLoad()
 void IWebViewAgent::didEndWholeScreenRender()
 {
     ++m_wholeScreenRenders;
-    if (active() && m_infoDelegate)
-        refreshThumbnail();
-    if (!m_bHasAlreadyCapture)
-        saveThumbnail();
+    // One capture serves the live picture and the file: nothing changes the
+    // view between the two.
+    platform::RefPtr<ui::Image> image;
+    if (active() && m_infoDelegate) {
+        image = capture();
+        if (image)
+            m_infoDelegate->didThumbnailReady(*this, image);
+    }
+    if (m_bHasAlreadyCapture)
+        return;
+    ui::View* view = webView();
+    if (!view || view->isHidden())
+        return;
+    if (!image) {
+        force_saveThumbnail();
+        return;
+    }
+    m_bHasAlreadyCapture = true;
+    keepThumbnail(image);
 }
 
 void IWebViewAgent::didEndSyncRefresh()
@@ -173,9 +188,12 @@ void IWebViewAgent::saveThumbnail()
 void IWebViewAgent::force_saveThumbnail()
 {
     m_bHasAlreadyCapture = true;
-    platform::RefPtr<ui::Image> image = capture();
-    if (!image)
-        return;
+    if (platform::RefPtr<ui::Image> image = capture())
+        keepThumbnail(image);
+}
+
+void IWebViewAgent::keepThumbnail(const platform::RefPtr<ui::Image>& image)
+{
     if (m_infoDelegate)
         m_infoDelegate->didThumbnailReady(*this, image);
     QDir().mkpath(PageManager::tmpDirectory() + QStringLiteral("PageThumbnail"));

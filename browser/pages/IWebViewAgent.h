@@ -109,6 +109,8 @@ public:
 protected:
     // A capture of the view's layer at its bounds' size.
     platform::RefPtr<ui::Image> capture() const;
+    // Gives a capture to the info delegate and writes it as the thumbnail file.
+    void keepThumbnail(const platform::RefPtr<ui::Image>& image);
     // A load was asked for: renders from now on count. Not at the engine's
     // start notice: an early render can come before it.
     void markLoadStarted() { m_rendersAtLoadStart = m_wholeScreenRenders; }

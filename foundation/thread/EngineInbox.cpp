@@ -84,28 +84,32 @@ void EngineInbox::post(std::function<void()> call)
 
 void EngineInbox::drain()
 {
-    size_t budget;
+    size_t budget = m_taken.size();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        budget = m_calls.size();
+        budget += m_calls.size();
     }
     // Only what was queued when the drain began: a steady stream of posts
-    // from other threads must not keep the loop from its timers.
+    // from other threads must not keep the loop from its timers. The calls
+    // are taken over a batch per lock, so a poster seldom meets the lock
+    // held; a nested drain goes on with the same batch, so order holds.
     for (; budget > 0; --budget) {
-        std::function<void()> call;
-        {
+        if (m_taken.empty()) {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_calls.empty())
-                return; // a nested drain ran them
-            call = std::move(m_calls.front());
-            m_calls.pop_front();
+            m_taken.swap(m_calls);
         }
+        if (m_taken.empty())
+            return; // a nested drain ran them
+        std::function<void()> call = std::move(m_taken.front());
+        m_taken.pop_front();
         call();
     }
 }
 
 bool EngineInbox::empty()
 {
+    if (!m_taken.empty())
+        return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_calls.empty();
 }

@@ -42,6 +42,9 @@ private:
 
     std::mutex m_mutex;
     std::deque<std::function<void()>> m_calls;
+    // Engine thread only: calls taken over from m_calls in one lock, older
+    // than everything still there; drains run these first.
+    std::deque<std::function<void()>> m_taken;
     std::atomic<uint64_t> m_posts { 0 };
     // True from just before the loop may block until it is awake again.
     std::atomic<bool> m_asleep { false };

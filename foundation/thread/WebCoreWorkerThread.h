@@ -56,6 +56,9 @@ public:
     // taken up, the answer is false at once. A call the engine has begun is
     // waited for: it must not run page script. Inline on the engine thread.
     bool performSyncFor(std::function<void()> call, double seconds);
+    // Calls posted to the engine's inbox so far, from any thread: engine work
+    // that runs long can tell whether something began waiting for it.
+    uint64_t inboxPostCount() const { return m_inbox.postCount(); }
 
 protected:
     void main() override;

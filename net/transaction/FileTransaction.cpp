@@ -1,6 +1,9 @@
 #include "net/transaction/FileTransaction.h"
 #include "foundation/files/VqFileUtil.h"
 #include "foundation/settings/CSettingManager.h"
+#include "foundation/thread/CoreThreadContext.h"
+#include "foundation/thread/EngineCommandQueue.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
 #include "net/cache/DiskCacheManager.h"
 #include "net/transaction/HttpTransactionSlot.h"
 #include "net/transaction/MimeTypeLookup.h"
@@ -168,9 +171,16 @@ void FileTransaction::readPieces()
     // Pieces stay 256 KiB, but one turn hands over several until the budget
     // is used: the engine lays the growing document out again after every
     // turn, and one piece a turn made large files cost a layout per piece.
-    // The turn then ends, so other engine work still runs between pieces.
+    // Past the budget the turn goes on only while nothing waits for the
+    // engine thread (no post to its inbox since the turn began, no flag of
+    // the core context): then a turn boundary would only add a layout.
     const double budget = deliveryBudget();
     const double start = platform::Clock::monotonic();
+    WebCoreWorkerThread* engine = EngineCommandQueue::engineThread();
+    const uint64_t posts = engine ? engine->inboxPostCount() : 0;
+    auto somethingWaits = [&] {
+        return !engine || engine->inboxPostCount() != posts || CoreThreadContext::instance().flags() != 0;
+    };
     while (readPiece()) {
         if (m_state != Reading)
             return; // cancelled from inside an event
@@ -178,7 +188,7 @@ void FileTransaction::readPieces()
             cancel(); // released from inside an event
             return;
         }
-        if (platform::Clock::monotonic() - start >= budget) {
+        if (platform::Clock::monotonic() - start >= budget && (budget <= 0 || somethingWaits())) {
             armWorkTimer();
             return;
         }

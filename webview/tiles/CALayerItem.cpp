@@ -2,6 +2,7 @@
 #include "platform/core/RunLoop.h"
 
 #include "webview/tiles/CALayerItem.h"
+#include "webview/tiles/TileFadeIn.h"
 
 #include "foundation/device/DeviceHelpers.h"
 #include "platform/core/ThreadChecks.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/Screen.h"
 
 #include <cmath>
+#include <set>
 
 using ui::Rect;
 
@@ -43,6 +45,28 @@ Rect roundOutAtScale(const Rect& r, double k)
     return Rect(x0 / k, y0 / k, (x1 - x0) / k, (y1 - y0) / k);
 }
 
+namespace {
+
+// Tiles whose first picture is fading in; main thread only.
+std::set<CALayerItem*>& fadingTiles()
+{
+    static std::set<CALayerItem*> tiles;
+    return tiles;
+}
+
+} // namespace
+
+void settleTileFadeIns()
+{
+    assert(platform::isMainThread());
+    const std::set<CALayerItem*> tiles = fadingTiles();
+    for (CALayerItem* tile : tiles) {
+        // A tile already out of the tree lives only through its fade's timer.
+        ui::RefPtr<CALayerItem> keep(tile);
+        tile->removeAnimation(QStringLiteral("contents"));
+    }
+}
+
 ui::RefPtr<CALayerItem> CALayerItem::layerWithSrcRect(const Rect& gridRect, float scale)
 {
     return ui::RefPtr<CALayerItem>(new CALayerItem(gridRect, scale));
@@ -56,6 +80,7 @@ CALayerItem::CALayerItem(const Rect& gridRect, float scale)
 
 CALayerItem::~CALayerItem()
 {
+    fadingTiles().erase(this);
     setDrawDelegate(nullptr, nullptr);
 }
 
@@ -243,8 +268,12 @@ ui::RefPtr<ui::Image> CALayerItem::endPrepareContext(std::unique_ptr<TileContext
 void CALayerItem::applyContent(ui::RefPtr<ui::Image> image)
 {
     // The first picture fades in; later ones replace it at once.
-    if (!m_disableAnimation)
-        addAnimation(ui::LayerAnimation::opacity(0, 1, fadeDuration), QStringLiteral("contents"));
+    if (!m_disableAnimation) {
+        ui::LayerAnimation fade = ui::LayerAnimation::opacity(0, 1, fadeDuration);
+        fade.didStop = [this](bool) { fadingTiles().erase(this); };
+        addAnimation(fade, QStringLiteral("contents"));
+        fadingTiles().insert(this);
+    }
     setContents(std::move(image));
     m_disableAnimation = true;
 }

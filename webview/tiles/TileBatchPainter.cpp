@@ -30,6 +30,17 @@ std::optional<Placement> placementOf(ui::GraphicsContext& context)
                              int(std::lround(box.height()))) };
 }
 
+// The scratch image of the painting thread, kept from batch to batch: a
+// screen-sized image costs more to allocate and fault in than to paint into.
+// A batch paints into a view of its top-left part.
+QImage scratchOf(const QSize& size)
+{
+    thread_local QImage kept;
+    if (kept.width() < size.width() || kept.height() < size.height())
+        kept = QImage(size.expandedTo(kept.size()), QImage::Format_ARGB32_Premultiplied);
+    return QImage(kept.bits(), size.width(), size.height(), kept.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace
 
 void TileBatchPainter::paintOne(ui::GraphicsContext& context, const PagePaint& paintPage)
@@ -61,7 +72,7 @@ void TileBatchPainter::paint(const std::vector<ui::GraphicsContext*>& contexts, 
     if (area.isEmpty())
         return;
     const double scale = placements.front().scale;
-    QImage scratch(area.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage scratch = scratchOf(area.size());
     if (!paintsWholeClip)
         scratch.fill(Qt::transparent);
     {

@@ -1,0 +1,164 @@
+// The whole browser in this process, launched as the brisenda binary
+// launches it (fresh data root), for the figures a process start cannot show:
+//
+//   bench_browser --data DIR --request FIRST URL OUT.png
+//       starts on FIRST and waits for its picture and the end of the
+//       start-up, then opens URL in a new tab in front: prints "picture_ms N",
+//       the time from the request to the composed window written as PNG as
+//       the snapshot takes it (after every animation, the new tab's too), and
+//       "page_picture_ms N", written as soon as the page is loaded and painted.
+//   bench_browser --data DIR --tabs OUT.png URL [URL...]
+//       opens each URL in a new tab in front, one after another as a user
+//       would, each until its picture: prints "rss_kib N" once all are shown.
+//
+// The picture is taken when the snapshot of the brisenda binary would take it.
+// RunLoop.h first: Qt's "forever" macro must not see it.
+#include "platform/core/RunLoop.h"
+
+#include "app/BrisendaAppDelegate.h"
+#include "app/LaunchServices.h"
+#include "app/SnapshotReadiness.h"
+#include "bench/ProcessMemory.h"
+#include "browser/pages/IWebViewAgent.h"
+#include "browser/pages/PageManager.h"
+#include "browser/rezud/RezudController.h"
+#include "foundation/device/SystemDevice.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/thread/EngineCommandQueue.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
+#include "hooks/documents/TextCodecProbe.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Window.h"
+#include "services/startup/InitAgent.h"
+
+#include <QElapsedTimer>
+#include <QStringList>
+#include <QUrl>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr double kTimeout = 60;
+
+// The current page is at the address, loaded and painted since its load
+// began.
+bool pageShown(const QString& url)
+{
+    PageManager* pages = PageManager::current();
+    IWebViewAgent* active = pages ? pages->currentPage() : nullptr;
+    if (!active || !active->webProperty())
+        return false;
+    const int state = active->webProperty()->state();
+    return QUrl(active->webProperty()->url()) == QUrl(url) && (state == 2 || state == 3) && active->renderedSinceLoadStart();
+}
+
+// ... and ready for its picture as the snapshot takes it (animations done).
+bool showing(const QString& url)
+{
+    return pageShown(url) && pageReadyForSnapshot();
+}
+
+bool writePicture(const char* path)
+{
+    ui::Window* window = ui::Window::keyWindow();
+    return window && ui::Compositor::compose(*window).save(QString::fromLocal8Bit(path), "PNG");
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: bench_browser --data DIR (--request FIRST URL OUT.png | --tabs OUT.png URL...)\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc < 5 || std::strcmp(argv[1], "--data") != 0)
+        return usage();
+    const bool request = std::strcmp(argv[3], "--request") == 0;
+    const bool tabs = std::strcmp(argv[3], "--tabs") == 0;
+    if ((!request && !tabs) || (request && argc < 7))
+        return usage();
+    setDataRoot(QString::fromLocal8Bit(argv[2]));
+    QString error;
+    if (!prepareDataRoot(error)) {
+        std::fprintf(stderr, "bench_browser: %s\n", qPrintable(error));
+        return 2;
+    }
+    // The app's bundle, beside the brisenda binary.
+    SystemDevice::instance().setBundlePath(QStringLiteral(BRISENDA_BINARY_DIR "/app"));
+    textcodecs::setIcuDataDirectory();
+    int code = 1;
+    {
+        LaunchServices services;
+        RezudController::setShowsGuide(false);
+        BrisendaAppDelegate delegate(services);
+        ui::Application& application = ui::Application::shared();
+        application.setDelegate(&delegate);
+        auto& loop = platform::RunLoop::main();
+        QStringList urls;
+        for (int i = request ? 4 : 5; i < (request ? 6 : argc); ++i)
+            urls << QString::fromLocal8Bit(argv[i]);
+        const char* out = request ? argv[6] : argv[4];
+        if (application.launch(QStringList { urls.first() })) {
+            if (request) {
+                // A running browser: the start-up has shown its main window
+                // (and reloaded the first page, when it does).
+                auto started = [] {
+                    InitAgent* agent = InitAgent::existingAgent();
+                    return !agent || agent->mainWindowStatus() >= 2;
+                };
+                // Bounded: a start that never counts its window as shown is
+                // measured as it is.
+                const bool first = loop.runUntil([&] { return showing(urls.first()); }, kTimeout);
+                if (first && !loop.runUntil([&] { return started() && showing(urls.first()); }, 20))
+                    std::fprintf(stderr, "bench_browser: the start-up did not end within 20 s; asking anyway\n");
+                if (first) {
+                    QElapsedTimer clock;
+                    clock.start();
+                    const bool asked = PageManager::current()->addNewPageWithUrl(urls[1], -1, false, 0) != nullptr;
+                    // First the page's own picture: loaded and painted, the
+                    // new tab's animations not waited for; then the picture
+                    // the snapshot takes, after every animation (its time
+                    // includes the first picture's writing).
+                    if (asked && loop.runUntil([&] { return pageShown(urls[1]); }, kTimeout) && writePicture(out))
+                        std::printf("page_picture_ms %.1f\n", double(clock.nsecsElapsed()) / 1e6);
+                    if (asked && loop.runUntil([&] { return showing(urls[1]); }, kTimeout) && writePicture(out)) {
+                        std::printf("picture_ms %.1f\n", double(clock.nsecsElapsed()) / 1e6);
+                        code = 0;
+                    }
+                }
+            } else {
+                bool ok = loop.runUntil([&] { return showing(urls.first()); }, kTimeout);
+                for (int i = 1; ok && i < urls.size(); ++i) {
+                    ok = PageManager::current()->addNewPageWithUrl(urls[i], -1, false, 0) != nullptr;
+                    ok = ok && loop.runUntil([&] { return showing(urls[i]); }, kTimeout);
+                }
+                if (ok && writePicture(out)) {
+                    // Late work of the pages settles, as the bare side's does.
+                    loop.runUntil([] { return false; }, 1.0);
+                    std::printf("rss_kib %ld\n", residentKib());
+                    code = 0;
+                }
+            }
+            if (code != 0) {
+                PageManager* pages = PageManager::current();
+                IWebViewAgent* active = pages ? pages->currentPage() : nullptr;
+                std::fprintf(stderr, "bench_browser: no picture within %g s (the page shows %s, state %d)\n", kTimeout,
+                    active && active->webProperty() ? qPrintable(active->webProperty()->url()) : "nothing",
+                    active && active->webProperty() ? active->webProperty()->state() : -1);
+            }
+        }
+        std::fflush(stdout);
+        application.setDelegate(nullptr);
+    }
+    if (WebCoreWorkerThread* engine = EngineCommandQueue::engineThread())
+        engine->stop();
+    std::fflush(stdout);
+    std::_Exit(code);
+}
