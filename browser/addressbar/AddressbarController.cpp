@@ -6,6 +6,7 @@
 #include "browser/data/ISettingAgent.h"
 #include "browser/pages/PageAddress.h"
 #include "browser/pages/PageManager.h"
+#include "browser/rezud/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "platform/ui/Font.h"
@@ -100,8 +101,8 @@ bool AddressbarController::isNoFootmarkMode()
 
 ui::Rect AddressbarController::getViewFrame(int which) const
 {
-    const bool portrait = !bus() || bus()->bPortrait();
-    const double w = bus() ? bus()->appFrame().width() : 768;
+    const bool portrait = !bus() || AppChrome::bPortrait();
+    const double w = bus() ? AppChrome::appFrame().width() : 768;
     if (which == 0) {
         if (editing()) {
             const double s = m_bgImageView && m_bgImageView->superview() ? m_bgImageView->superview()->bounds().width() : w;
@@ -119,7 +120,7 @@ ui::Rect AddressbarController::getViewFrame(int which) const
 
 double AddressbarController::stripWidth() const
 {
-    return !bus() || bus()->bPortrait() ? kPortraitStrip : kLandscapeStrip;
+    return !bus() || AppChrome::bPortrait() ? kPortraitStrip : kLandscapeStrip;
 }
 
 void AddressbarController::createView()
@@ -364,7 +365,7 @@ void AddressbarController::presentSuggestions()
     m_predictPopover->setPassthroughViews(pass);
     m_predictPopover->presentPopoverFromRect(m_textField->bounds(), m_textField.get(), ui::PopoverArrowDirectionUp, true);
     if (bus())
-        bus()->bringBrightnessViewToFront();
+        AppChrome::bringBrightnessViewToFront();
 }
 
 bool AddressbarController::textFieldShouldReturn(ui::TextField&)
@@ -441,7 +442,7 @@ void AddressbarController::showAddTo()
     m_addtoPopover->setDelegate(this);
     m_addtoPopover->presentPopoverFromRect(m_addtoButton->bounds(), m_addtoButton.get(), ui::PopoverArrowDirectionUp, true);
     if (bus())
-        bus()->bringBrightnessViewToFront();
+        AppChrome::bringBrightnessViewToFront();
 }
 
 void AddressbarController::popoverControllerDidDismissPopover(ui::PopoverController& popover)
@@ -473,7 +474,7 @@ void AddressbarController::sizeChanged()
         m_predictPopover->dismissPopoverAnimated(false);
         m_predictPopover->presentPopoverFromRect(m_textField->bounds(), m_textField.get(), ui::PopoverArrowDirectionUp, false);
         if (bus())
-            bus()->bringBrightnessViewToFront();
+            AppChrome::bringBrightnessViewToFront();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/bus/GlobalController.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/languages/LanguageImpl.h"
+#include "platform/core/ThreadChecks.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/UserDefaults.h"
 
@@ -337,6 +338,7 @@ void PageManager::setActivePageByIndex(int index, bool animated)
 
 void PageManager::setActivePage(int index, bool animated)
 {
+    platform::assertMainThread();
     if (index < 0 || index >= pageCount())
         return;
     setActivePageByIndex(index, animated);
@@ -344,6 +346,7 @@ void PageManager::setActivePage(int index, bool animated)
 
 void PageManager::closePage(int index)
 {
+    platform::assertMainThread();
     if (!canClosePage() || !getPage(index))
         return;
     const int activeIndex = currentPageIndex();
@@ -383,6 +386,7 @@ void PageManager::closePage(int index)
 
 void PageManager::closeAllPages(bool removeVisitFiles)
 {
+    platform::assertMainThread();
     m_activeAgent = nullptr;
     m_lastPushFromView = nullptr;
     for (const AgentPtr& agent : m_viewList) {
@@ -401,6 +405,7 @@ void PageManager::closeAllPages(bool removeVisitFiles)
 
 void PageManager::movePageToIndex(int to, int from)
 {
+    platform::assertMainThread();
     if (to < 0 || to >= pageCount() || !getPage(from))
         return;
     AgentPtr agent = m_viewList[from];
@@ -411,6 +416,7 @@ void PageManager::movePageToIndex(int to, int from)
 
 void PageManager::switchSmartReader(bool enable)
 {
+    platform::assertMainThread();
     for (const AgentPtr& agent : m_viewList)
         agent->switchSmartReader(enable);
 }
@@ -431,6 +437,7 @@ bool PageManager::checkUrlIsSwitchView(const QString& url)
 
 void PageManager::openUrl(const QString& url)
 {
+    platform::assertMainThread();
     if (checkUrlIsSwitchView(url))
         return;
     if (pageCount() > 0) {
@@ -447,11 +454,13 @@ void PageManager::openUrl(const QString& url)
 
 void PageManager::openHomePageInNewTab()
 {
+    platform::assertMainThread();
     addNewPageWithUrl(QLatin1String(kHomePage), -1, false, 0);
 }
 
 void PageManager::openHomePage()
 {
+    platform::assertMainThread();
     if (pageCount() > 0)
         openUrl(QLatin1String(kHomePage));
     else
@@ -481,6 +490,7 @@ std::optional<PageManager::VisitInfo> PageManager::parseVisitInfo(const QString&
 
 bool PageManager::restoreLastPages()
 {
+    platform::assertMainThread();
     const QString folder = tmpDirectory() + QStringLiteral("LastPages");
     QDir().mkpath(folder);
     if (!defaults().boolForKey(QStringLiteral("StartupOpenPage")) || ISettingAgent::standard().isFirstLaunch()) {

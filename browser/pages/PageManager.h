@@ -11,7 +11,7 @@
 // The open pages: at most 15 agents in tab order, one active and visible.
 // Adds, activates (with a push animation), moves and closes pages, opens the
 // start page, picks each new page's engine and restores the last run's
-// pages from their visit files. Main thread.
+// pages from their visit files.
 class PageManager {
 public:
     static constexpr int kMaxPages = 15;

@@ -4,6 +4,7 @@
 #include "foundation/thread/EngineCommandQueue.h"
 
 #include "platform/core/SpinWait.h"
+#include "platform/core/ThreadChecks.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -60,6 +61,7 @@ void WebCoreWorkerThread::start()
 
 void WebCoreWorkerThread::main()
 {
+    platform::setCurrentThreadRole(platform::ThreadRole::Engine);
     static int argc = 1;
     static char arg0[] = "brisenda";
     static char* argv[] = { arg0, nullptr };

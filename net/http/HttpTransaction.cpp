@@ -7,6 +7,7 @@
 #include "net/transaction/DataLoadHandler.h"
 #include "net/transaction/MimeTypeLookup.h"
 #include "net/transaction/ResourceHandle.h"
+#include "platform/core/ThreadChecks.h"
 
 namespace VqNet {
 
@@ -100,6 +101,7 @@ HttpTransaction::~HttpTransaction()
 
 int HttpTransaction::start()
 {
+    platform::assertEngineThread();
     if (m_observer)
         return startEngineRoad();
     if (m_listener)
@@ -174,12 +176,14 @@ void HttpTransaction::resumeReading()
 
 void HttpTransaction::cancel()
 {
+    platform::assertEngineThread();
     if (m_connection)
         m_connection->cancel();
 }
 
 void HttpTransaction::release()
 {
+    platform::assertEngineThread();
     m_observer = nullptr;
     cancel();
     m_deleteTimer.startOneShot(0);

@@ -55,7 +55,7 @@ SelectionUtils::SelectionUtils(CWebView* window)
     , m_touch(std::make_unique<TouchSelection>(window, this))
 {
     if (!copyMenuSizeReported())
-        m_window->postCommand(wcmd::ViewState76, nullptr);
+        m_window->postCommand(wcmd::FreeCopyMenuSizeWanted, nullptr);
     if (WebPageVq* page = m_window->page()) {
         page->scripts()->addBridgeObject(QLatin1String(kScrollBridge), m_scrollBridge.get());
         // Element scrolls only: the page's own scrolling is the shell's.

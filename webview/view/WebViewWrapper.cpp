@@ -9,6 +9,7 @@
 #include "foundation/thread/ShellThread.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ThreadChecks.h"
 #include "platform/ui/UserDefaults.h"
 #include "port/popup/PopupMenuCommands.h"
 #include "port/view/WindowViewState.h"
@@ -36,6 +37,7 @@ int truncated(double value)
 
 void WebViewWrapper::onEngine(const std::function<void()>& call)
 {
+    platform::assertMainThread();
     WebCoreWorkerThread::globalWebCoreThread()->performSync(call);
 }
 
@@ -44,14 +46,14 @@ WebViewWrapper::WebViewWrapper()
     ShellThread::instance().registerHandler(this);
     // The window takes the core context's one-pixel drawing context itself.
     m_window = new CWebView(this, CSettingManager::instance());
-    sendSync(20, payloadValue(1));
+    sendSync(ecmd::InitPage, payloadValue(1));
     setVisible(true);
 }
 
 WebViewWrapper::~WebViewWrapper()
 {
     ShellThread::instance().unregisterHandler(this);
-    EngineCommand* record = command(4, this);
+    EngineCommand* record = command(ecmd::DestroyWindow, this);
     record->sync = 1;
     EngineCommandQueue::instance().sendSyncCritical(record);
     m_window = nullptr;
@@ -62,7 +64,7 @@ bool WebViewWrapper::isFocused()
     return m_view.load() && m_viewShown.load();
 }
 
-EngineCommand* WebViewWrapper::command(uint32_t type, void* payload) const
+EngineCommand* WebViewWrapper::command(ecmd::Id type, void* payload) const
 {
     auto* record = new EngineCommand;
     record->window = m_window;
@@ -71,18 +73,20 @@ EngineCommand* WebViewWrapper::command(uint32_t type, void* payload) const
     return record;
 }
 
-void WebViewWrapper::post(uint32_t type, void* payload)
+void WebViewWrapper::post(ecmd::Id type, void* payload)
 {
+    platform::assertMainThread();
     EngineCommandQueue::instance().post(command(type, payload));
 }
 
-bool WebViewWrapper::sendSync(uint32_t type, void* payload)
+bool WebViewWrapper::sendSync(ecmd::Id type, void* payload)
 {
+    platform::assertMainThread();
     return EngineCommandQueue::instance().sendSync(command(type, payload));
 }
 
 template<typename T>
-bool WebViewWrapper::dropUnlessRun(uint32_t type, T* payload)
+bool WebViewWrapper::dropUnlessRun(ecmd::Id type, T* payload)
 {
     if (EngineCommandTable::entry(type))
         return false;
@@ -97,26 +101,26 @@ void WebViewWrapper::sendKeyEvent(int key)
     int code = key == 1 ? 13 : key == 2 ? 8 : 0;
     if (!code)
         return;
-    post(5, new EngineKeyEvent(EngineKeyEvent::KeyDown, code, 0, 0, 0));
-    post(5, new EngineKeyEvent(EngineKeyEvent::KeyUp, code, 0, 0, 0));
+    post(ecmd::KeyEvent, new EngineKeyEvent(EngineKeyEvent::KeyDown, code, 0, 0, 0));
+    post(ecmd::KeyEvent, new EngineKeyEvent(EngineKeyEvent::KeyUp, code, 0, 0, 0));
 }
 
 void WebViewWrapper::noticeKeyboardHide()
 {
-    post(6, new EngineEventRecord(EngineEventRecord::TouchDown, EnginePoint { -1, -1 }, 0, 1, 0));
+    post(ecmd::TouchEvent, new EngineEventRecord(EngineEventRecord::TouchDown, EnginePoint { -1, -1 }, 0, 1, 0));
 }
 
 void WebViewWrapper::sendTouchEvent(int kind, const QPoint& point, int clicks, int flags)
 {
     auto* record = new EngineEventRecord(kind, EnginePoint { point.x(), point.y() }, 0, clicks, flags);
     record->timestamp = platform::Clock::now();
-    post(6, record);
+    post(ecmd::TouchEvent, record);
 }
 
-void WebViewWrapper::goBack() { post(8); }
-void WebViewWrapper::goForward() { post(9); }
-void WebViewWrapper::reload() { post(10); }
-void WebViewWrapper::stopLoading() { post(16); }
+void WebViewWrapper::goBack() { post(ecmd::GoBack); }
+void WebViewWrapper::goForward() { post(ecmd::GoForward); }
+void WebViewWrapper::reload() { post(ecmd::Reload); }
+void WebViewWrapper::stopLoading() { post(ecmd::StopLoading); }
 
 void WebViewWrapper::loadUrl(const QString& url, bool recordFootmark)
 {
@@ -124,14 +128,14 @@ void WebViewWrapper::loadUrl(const QString& url, bool recordFootmark)
         auto* record = new MyNaviRecord;
         record->op = 7;
         record->url = url;
-        if (!dropUnlessRun(105, record)) {
-            sendSync(105, record);
+        if (!dropUnlessRun(ecmd::MyNaviCommand, record)) {
+            sendSync(ecmd::MyNaviCommand, record);
             delete record; // the sender keeps the record
         }
     }
     auto* address = new QString(url);
-    if (!dropUnlessRun(11, address))
-        post(11, address);
+    if (!dropUnlessRun(ecmd::LoadUrl, address))
+        post(ecmd::LoadUrl, address);
 }
 
 std::vector<std::optional<QString>> WebViewWrapper::pageProperties()
@@ -140,7 +144,7 @@ std::vector<std::optional<QString>> WebViewWrapper::pageProperties()
     rows.reserve(5);
     auto* record = new PagePropertiesRecord;
     // The engine side fills the cells; the record and its cells stay ours.
-    if (sendSync(13, record)) {
+    if (sendSync(ecmd::PageInfo, record)) {
         for (int index : { 2, 3, 0, 1, 4 }) {
             if (StringCell* cell = record->cells[index])
                 rows.push_back(cell->text.isNull() ? QString(QLatin1String("")) : cell->text);
@@ -156,19 +160,19 @@ std::vector<std::optional<QString>> WebViewWrapper::pageProperties()
 
 void WebViewWrapper::setViewRect(int width, int height)
 {
-    sendSync(17, new ViewRectRequest { QRect(0, 0, width, height) });
+    sendSync(ecmd::SetViewRect, new ViewRectRequest { QRect(0, 0, width, height) });
 }
 
 void WebViewWrapper::cleanUserData(int kinds)
 {
     if (kinds & 1)
-        post(26);
+        post(ecmd::ClearCookies);
     if (kinds & 2)
-        post(27);
+        post(ecmd::ClearCaches);
     if (kinds & 4)
-        post(89);
+        post(ecmd::ClearFormAutoFill);
     if (kinds & 8)
-        post(29);
+        post(ecmd::ClearIcons);
 }
 
 void WebViewWrapper::insertText(const QString& text)
@@ -178,13 +182,13 @@ void WebViewWrapper::insertText(const QString& text)
     auto* record = new TextInsertRecord;
     record->text = QString(text.constData(), text.size());
     record->mode = 10000;
-    if (!dropUnlessRun(34, record))
-        sendSync(34, record);
+    if (!dropUnlessRun(ecmd::SetFieldText, record))
+        sendSync(ecmd::SetFieldText, record);
 }
 
 void WebViewWrapper::updateSettings()
 {
-    sendSync(39);
+    sendSync(ecmd::ApplySettings);
 }
 
 void WebViewWrapper::freeCopyMenuAction(int item)
@@ -192,46 +196,46 @@ void WebViewWrapper::freeCopyMenuAction(int item)
     if (!m_window)
         return;
     if (item == 100)
-        post(51);
+        post(ecmd::SearchSelection);
     else if (item == 101)
-        post(52);
+        post(ecmd::CopySelectedText);
 }
 
 void WebViewWrapper::contextMenuItem(int tag)
 {
-    post(58, payloadValue(tag));
+    post(ecmd::ContextMenuItem, payloadValue(tag));
 }
 
 void WebViewWrapper::setVisible(bool visible)
 {
-    post(72, payloadValue(visible ? 1 : 2));
-    post(82, payloadValue(visible ? 1 : 0));
-    post(71, payloadValue(visible ? 1 : 0));
+    post(ecmd::SetVisible, payloadValue(visible ? 1 : 2));
+    post(ecmd::SetActive, payloadValue(visible ? 1 : 0));
+    post(ecmd::ApplyActiveColours, payloadValue(visible ? 1 : 0));
 }
 
 void WebViewWrapper::fileChosen(const QString& path)
 {
     // The engine reads a StringCell; a null payload is "no file".
     auto* chosen = path.isNull() ? nullptr : new StringCell { path };
-    if (!dropUnlessRun(80, chosen))
-        post(80, chosen);
+    if (!dropUnlessRun(ecmd::FileChosen, chosen))
+        post(ecmd::FileChosen, chosen);
 }
 
 void WebViewWrapper::setFormAutoFillOption(int answer)
 {
-    post(87, payloadValue(answer));
+    post(ecmd::SetFormAutoFillOption, payloadValue(answer));
 }
 
 void WebViewWrapper::choosePopupRow(int row, int popupId)
 {
     auto* choice = new PopupChoice { row, popupId };
-    if (!dropUnlessRun(41, choice))
-        post(41, choice);
+    if (!dropUnlessRun(ecmd::ChoosePopupRow, choice))
+        post(ecmd::ChoosePopupRow, choice);
 }
 
 void WebViewWrapper::switchSmartReader(bool on)
 {
-    post(102, payloadValue(on ? 1 : 0));
+    post(ecmd::SetSmartReaderEnabled, payloadValue(on ? 1 : 0));
 }
 
 void WebViewWrapper::sendMenuSize(int width, int height)
@@ -239,8 +243,8 @@ void WebViewWrapper::sendMenuSize(int width, int height)
     if (!m_window)
         return;
     auto* record = new MenuSizeRecord { width, height };
-    if (!dropUnlessRun(104, record))
-        post(104, record);
+    if (!dropUnlessRun(ecmd::SetMenuSize, record))
+        post(ecmd::SetMenuSize, record);
 }
 
 void WebViewWrapper::myNaviOperation(int op, int index, const QString& url, const QString& title, bool replace, int8_t* result)
@@ -256,8 +260,8 @@ void WebViewWrapper::myNaviOperation(int op, int index, const QString& url, cons
         record->result = result;
         record->replace = op == 2 ? 1 : uint8_t(replace);
     }
-    if (!dropUnlessRun(105, record)) {
-        sendSync(105, record);
+    if (!dropUnlessRun(ecmd::MyNaviCommand, record)) {
+        sendSync(ecmd::MyNaviCommand, record);
         delete record; // the sender keeps the record
     }
 }
@@ -266,7 +270,7 @@ void WebViewWrapper::updateInputRect()
 {
     if (!m_window)
         return;
-    post(115);
+    post(ecmd::ComputeInputRect);
 }
 
 // ---- Queries ----

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/IThreadCmdHandler.h"
 #include "port/window/IWindowHandler.h"
 
@@ -36,7 +37,7 @@ public:
     IThreadCmdHandler* commandHandler() override { return this; }
     bool isFocused() override;
 
-    // IThreadCmdHandler (main thread).
+    // IThreadCmdHandler.
     bool handle(ShellCommand* command) override;
 
     CWebView* coreWebView() const { return m_window; }
@@ -112,12 +113,12 @@ public:
     static void onEngine(const std::function<void()>& call);
 
 private:
-    EngineCommand* command(uint32_t type, void* payload = nullptr) const;
+    EngineCommand* command(ecmd::Id type, void* payload = nullptr) const;
     // A payload for a command no engine part runs is freed here: nothing else would.
     template<typename T>
-    bool dropUnlessRun(uint32_t type, T* payload);
-    void post(uint32_t type, void* payload = nullptr);
-    bool sendSync(uint32_t type, void* payload = nullptr);
+    bool dropUnlessRun(ecmd::Id type, T* payload);
+    void post(ecmd::Id type, void* payload = nullptr);
+    bool sendSync(ecmd::Id type, void* payload = nullptr);
     void pageVisitStatistics(bool readAhead);
     void contentSize();
 
