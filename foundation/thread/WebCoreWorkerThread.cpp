@@ -3,6 +3,7 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
 
+#include "platform/core/RunLoop.h"
 #include "platform/core/SpinWait.h"
 #include "platform/core/ThreadChecks.h"
 
@@ -140,6 +141,40 @@ bool WebCoreWorkerThread::performSync(std::function<void()> call)
     if (m_stopping.load())
         return false;
     return callAndWait(std::move(call));
+}
+
+bool WebCoreWorkerThread::performSyncFor(std::function<void()> call, double seconds)
+{
+    if (isCurrentThread()) {
+        call();
+        return true;
+    }
+    if (m_stopping.load())
+        return false;
+    if (m_lastGivenUpReached && !m_lastGivenUpReached->load())
+        return false; // still busy with what held the last question
+    enum { Waiting, TakenUp, GivenUp };
+    auto state = std::make_shared<std::atomic<int>>(Waiting);
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    auto command = std::make_shared<FunctionCmd>([state, reached, call = std::move(call)] {
+        reached->store(true);
+        int waiting = Waiting;
+        if (state->compare_exchange_strong(waiting, TakenUp))
+            call();
+    });
+    ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
+    platform::RunLoop& loop = platform::RunLoop::current();
+    const platform::RunLoop::TimerId watch = loop.addOneShot(seconds, [state, command] {
+        int waiting = Waiting;
+        if (state->compare_exchange_strong(waiting, GivenUp))
+            command->abandon(); // wakes the wait; the engine drops the call
+    });
+    const bool answered = waiter.reentryHandleCommand(command, &m_reentry);
+    loop.cancelTimer(watch);
+    if (answered && state->load() == TakenUp)
+        return true;
+    m_lastGivenUpReached = reached;
+    return false;
 }
 
 void WebCoreWorkerThread::sendCommand(EngineCommand* record)

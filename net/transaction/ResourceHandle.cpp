@@ -20,12 +20,14 @@ bool ResourceHandle::start(FrameNetworkingContextVq* context)
     takeExtPrefix(frame);
     // The app-id form post (for an "ext:app_is_id:" prefix) joins with the
     // app-center model; without it the step leaves the request as it is.
-    const QString askedScheme = m_request.scheme().toLower();
+    const QUrl asked = m_request.url();
     rewriteCommandUrl();
     // The engine judged the address it asked for, not what a rewrite made of
-    // it: a target of another scheme off the web is for the system's own
-    // pages only ("ext:" targets meet the ext transaction's own checks).
-    if (m_request.scheme().toLower() != askedScheme && !isWebAddress(m_request.url()) && !isInternalRequester(frame))
+    // it: a target off the web is for the system's own pages only ("ext:"
+    // targets meet the ext transaction's own checks).
+    const QUrl target = m_request.url();
+    if (target != asked && !isWebAddress(target) && target.scheme().compare(QLatin1String("ext"), Qt::CaseInsensitive) != 0
+        && !isInternalRequester(frame))
         m_refused = true;
     appendVqParameters();
 

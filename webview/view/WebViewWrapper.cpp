@@ -41,6 +41,11 @@ void WebViewWrapper::onEngine(const std::function<void()>& call)
     WebCoreWorkerThread::globalWebCoreThread()->performSync(call);
 }
 
+void WebViewWrapper::askEngine(const std::function<void()>& call)
+{
+    WebCoreWorkerThread::globalWebCoreThread()->performSyncFor(call, kEngineQuestionTimeout);
+}
+
 WebViewWrapper::WebViewWrapper()
 {
     ShellThread::instance().registerHandler(this);
@@ -188,7 +193,8 @@ void WebViewWrapper::insertText(const QString& text)
 
 void WebViewWrapper::updateSettings()
 {
-    sendSync(ecmd::ApplySettings);
+    // Nothing waits for its answer: a tab busy in a script never holds the shell.
+    post(ecmd::ApplySettings);
 }
 
 void WebViewWrapper::freeCopyMenuAction(int item)
@@ -278,14 +284,14 @@ void WebViewWrapper::updateInputRect()
 bool WebViewWrapper::canGoBack()
 {
     bool answer = false;
-    onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoBack(); });
+    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoBack(); });
     return answer;
 }
 
 bool WebViewWrapper::canGoForward()
 {
     bool answer = false;
-    onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoForward(); });
+    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoForward(); });
     return answer;
 }
 
@@ -298,7 +304,7 @@ bool WebViewWrapper::isInSmartReader()
 bool WebViewWrapper::isInHomePage()
 {
     bool answer = false;
-    onEngine([&] {
+    askEngine([&] {
         answer = CWebView::isLive(m_window) && m_window->currentURL().startsWith(QLatin1String("ext:lp:lp_"), Qt::CaseSensitive);
     });
     return answer;
@@ -319,7 +325,7 @@ QRect WebViewWrapper::inputRect()
 QPoint WebViewWrapper::inputOrigin()
 {
     QPoint point;
-    onEngine([&] {
+    askEngine([&] {
         if (CWebView::isLive(m_window))
             point = m_window->viewState().inputPoint;
     });
@@ -335,7 +341,7 @@ bool WebViewWrapper::hasPluginContent()
 bool WebViewWrapper::isThumbnailMode()
 {
     bool answer = false;
-    onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->isThumbnailMode(); });
+    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->isThumbnailMode(); });
     return answer;
 }
 
@@ -350,7 +356,7 @@ void WebViewWrapper::storeViewFrame(int width, int height)
 WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset()
 {
     ContentGeometry geometry;
-    onEngine([&] {
+    askEngine([&] {
         if (!CWebView::isLive(m_window) || !m_window->page())
             return;
         const CWebView::ContentsSizeAndOffset size = m_window->contentsSizeAndOffset();
@@ -362,7 +368,7 @@ WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset()
 float WebViewWrapper::viewportZoom()
 {
     float zoom = 0;
-    onEngine([&] {
+    askEngine([&] {
         if (!CWebView::isLive(m_window))
             return;
         zoom = m_window->viewState().fixedScale;
@@ -375,7 +381,7 @@ float WebViewWrapper::viewportZoom()
 WebViewWrapper::VisitState WebViewWrapper::visitState()
 {
     VisitState state;
-    onEngine([&] {
+    askEngine([&] {
         if (!CWebView::isLive(m_window))
             return;
         state.hasWindow = true;

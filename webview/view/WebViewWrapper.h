@@ -111,6 +111,11 @@ public:
 
     // A synchronous perform on the engine thread (inline there).
     static void onEngine(const std::function<void()>& call);
+    // A question whose answer has a fallback: given up after
+    // kEngineQuestionTimeout seconds when a page's script holds the engine.
+    // The call reads engine state only (it runs no page script).
+    static void askEngine(const std::function<void()>& call);
+    static constexpr double kEngineQuestionTimeout = 2.0;
 
 private:
     EngineCommand* command(ecmd::Id type, void* payload = nullptr) const;
