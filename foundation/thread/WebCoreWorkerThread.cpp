@@ -6,6 +6,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/SpinWait.h"
 #include "platform/core/ThreadChecks.h"
+#include "platform/core/ThreadUtil.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -96,6 +97,27 @@ void WebCoreWorkerThread::stop()
     waitForExitAndJoin();
 }
 
+bool WebCoreWorkerThread::stopFor(double seconds)
+{
+    if (m_stopped.load() && !isExecuting())
+        return true;
+    if (isCurrentThread() || m_stopGivenUp.load())
+        return false;
+    m_stopping = true;
+    // Real time: at exit no loop is left to move a clock, and the bound is
+    // the user's wait for the process to end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    deliver([this] { stopInternal(); });
+    ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
+    waiter.waitUntil([&] { return !isExecuting() || std::chrono::steady_clock::now() >= deadline; });
+    if (isExecuting()) {
+        m_stopGivenUp = true;
+        return false;
+    }
+    waitForExitAndJoin();
+    return true;
+}
+
 void WebCoreWorkerThread::stopInternal()
 {
     m_stopped = true;
@@ -155,9 +177,7 @@ bool WebCoreWorkerThread::performSyncFor(std::function<void()> call, double seco
         return false; // still busy with what held the last question
     enum { Waiting, TakenUp, GivenUp };
     auto state = std::make_shared<std::atomic<int>>(Waiting);
-    auto reached = std::make_shared<std::atomic<bool>>(false);
-    auto command = std::make_shared<FunctionCmd>([state, reached, call = std::move(call)] {
-        reached->store(true);
+    auto command = std::make_shared<FunctionCmd>([state, call = std::move(call)] {
         int waiting = Waiting;
         if (state->compare_exchange_strong(waiting, TakenUp))
             call();
@@ -173,8 +193,36 @@ bool WebCoreWorkerThread::performSyncFor(std::function<void()> call, double seco
     loop.cancelTimer(watch);
     if (answered && state->load() == TakenUp)
         return true;
+    // The engine drops an abandoned call without running it: a mark posted
+    // behind it says when the engine got past it.
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    deliver([reached] { reached->store(true); });
     m_lastGivenUpReached = reached;
     return false;
+}
+
+bool WebCoreWorkerThread::performSyncUnless(std::function<void()> call, std::function<bool()> stopWaiting)
+{
+    if (isCurrentThread()) {
+        call();
+        return true;
+    }
+    if (m_stopping.load())
+        return false;
+    enum { Waiting, TakenUp, GivenUp };
+    auto state = std::make_shared<std::atomic<int>>(Waiting);
+    auto command = std::make_shared<FunctionCmd>([state, call = std::move(call)] {
+        int waiting = Waiting;
+        if (state->compare_exchange_strong(waiting, TakenUp))
+            call();
+    });
+    ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
+    // A call the engine has begun is waited for: it holds the caller's data.
+    const bool answered = waiter.reentryHandleCommand(command, &m_reentry, [&] {
+        int waiting = Waiting;
+        return stopWaiting() && state->compare_exchange_strong(waiting, GivenUp);
+    });
+    return answered && state->load() == TakenUp;
 }
 
 void WebCoreWorkerThread::sendCommand(EngineCommand* record)
@@ -212,6 +260,18 @@ bool WebCoreWorkerThread::sendSyncCommand(EngineCommand* record)
     context.unlock();
     context.clearFlags(CoreThreadContext::SyncCommandFlag);
     return true;
+}
+
+bool WebCoreWorkerThread::sendSyncCommandFor(EngineCommand* record, double seconds)
+{
+    if (isCurrentThread() || !platform::isMainThread())
+        return sendSyncCommand(record);
+    auto command = Command::commandWithThreadCmd(record);
+    CoreThreadContext& context = CoreThreadContext::instance();
+    context.setFlags(CoreThreadContext::SyncCommandFlag);
+    const bool ran = performSyncFor([this, command] { processCommand(command); }, seconds);
+    context.clearFlags(CoreThreadContext::SyncCommandFlag);
+    return ran;
 }
 
 void WebCoreWorkerThread::sendSyncCriticalCommand(EngineCommand* record)
