@@ -52,11 +52,13 @@ TEST_F(BusyScript, AnotherTabStillOpensAndSwitchesAndTheBrowserQuits)
 
     // Its link opens the busy page in a tab of its own.
     tap(ui::Point(384, 600));
-    if (!waitFor([&] { return tabCount() == 2 && pageShows(kRed); })) { picture().image.save("/tmp/sb_dbg4.png"); FAIL() << tabCount(); }
+    ASSERT_TRUE(waitFor([&] { return tabCount() == 2 && pageShows(kRed); }));
+    // A tap on the busy page starts its endless script.
     tap(ui::Point(384, 600));
     ASSERT_TRUE(waitForRequest("/journeys/spinning-now"));
 
-    // The engine runs the script from here on.
+    // The engine runs the script from here on. The user opens a new tab and
+    // goes through the tabs: each shows the picture its page last had.
     tap(addTabBox());
     ASSERT_TRUE(waitFor([&] { return tabCount() == 3; }));
     tap(tabBox(0));

@@ -53,7 +53,7 @@ WebViewWrapper::WebViewWrapper()
     m_window = new CWebView(this, CSettingManager::instance());
     // Posted: nothing reads its answer, and what the shell sends next queues
     // behind it, so a page busy in a script never holds a new tab.
-    askEngine(ecmd::InitPage, payloadValue(1));
+    post(ecmd::InitPage, payloadValue(1));
     setVisible(true);
 }
 
