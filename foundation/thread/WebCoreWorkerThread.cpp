@@ -26,6 +26,25 @@ void logLockFailure(uint32_t type)
     std::fprintf(stderr, "    !!!!!!!!!!!! core sync lock failed, command %d cancelled !!!!!!!!!!!!\n", int(type));
 }
 
+// A call its sender may give up: it runs only when the engine takes it up
+// first, and once taken up it is waited for.
+enum CallState { Waiting, TakenUp, GivenUp };
+
+std::shared_ptr<FunctionCmd> callRunOnlyIfTakenUp(const std::shared_ptr<std::atomic<int>>& state, std::function<void()> call)
+{
+    return std::make_shared<FunctionCmd>([state, call = std::move(call)] {
+        int waiting = Waiting;
+        if (state->compare_exchange_strong(waiting, TakenUp))
+            call();
+    });
+}
+
+bool giveUp(std::atomic<int>& state)
+{
+    int waiting = Waiting;
+    return state.compare_exchange_strong(waiting, GivenUp);
+}
+
 } // namespace
 
 WebCoreWorkerThread* WebCoreWorkerThread::globalWebCoreThread()
@@ -175,18 +194,12 @@ bool WebCoreWorkerThread::performSyncFor(std::function<void()> call, double seco
         return false;
     if (m_lastGivenUpReached && !m_lastGivenUpReached->load())
         return false; // still busy with what held the last question
-    enum { Waiting, TakenUp, GivenUp };
     auto state = std::make_shared<std::atomic<int>>(Waiting);
-    auto command = std::make_shared<FunctionCmd>([state, call = std::move(call)] {
-        int waiting = Waiting;
-        if (state->compare_exchange_strong(waiting, TakenUp))
-            call();
-    });
+    auto command = callRunOnlyIfTakenUp(state, std::move(call));
     ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
     platform::RunLoop& loop = platform::RunLoop::current();
     const platform::RunLoop::TimerId watch = loop.addOneShot(seconds, [state, command] {
-        int waiting = Waiting;
-        if (state->compare_exchange_strong(waiting, GivenUp))
+        if (giveUp(*state))
             command->abandon(); // wakes the wait; the engine drops the call
     });
     const bool answered = waiter.reentryHandleCommand(command, &m_reentry);
@@ -209,19 +222,11 @@ bool WebCoreWorkerThread::performSyncUnless(std::function<void()> call, std::fun
     }
     if (m_stopping.load())
         return false;
-    enum { Waiting, TakenUp, GivenUp };
     auto state = std::make_shared<std::atomic<int>>(Waiting);
-    auto command = std::make_shared<FunctionCmd>([state, call = std::move(call)] {
-        int waiting = Waiting;
-        if (state->compare_exchange_strong(waiting, TakenUp))
-            call();
-    });
+    auto command = callRunOnlyIfTakenUp(state, std::move(call));
     ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
     // A call the engine has begun is waited for: it holds the caller's data.
-    const bool answered = waiter.reentryHandleCommand(command, &m_reentry, [&] {
-        int waiting = Waiting;
-        return stopWaiting() && state->compare_exchange_strong(waiting, GivenUp);
-    });
+    const bool answered = waiter.reentryHandleCommand(command, &m_reentry, [&] { return stopWaiting() && giveUp(*state); });
     return answered && state->load() == TakenUp;
 }
 

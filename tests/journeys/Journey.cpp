@@ -364,7 +364,7 @@ void Journey::expectTheChildQuits()
     QElapsedTimer real;
     real.start();
     // The journey itself: bounded only so that a hang fails here.
-    while (!output.contains(kQuitMark) && child.state() != QProcess::NotRunning && real.elapsed() < 240000) {
+    while (!output.contains(kQuitMark) && child.state() != QProcess::NotRunning && real.elapsed() < 180000) {
         child.waitForReadyRead(1000);
         output += child.readAllStandardOutput();
     }

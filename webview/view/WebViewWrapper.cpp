@@ -60,8 +60,10 @@ WebViewWrapper::WebViewWrapper()
 WebViewWrapper::~WebViewWrapper()
 {
     ShellThread::instance().unregisterHandler(this);
-    // Posted: the window goes when the engine is free; window commands it
-    // sends meanwhile find this handler unregistered and are dropped.
+    // Posted: the window goes when the engine is free (a page's script may
+    // hold it); until then it no longer calls this wrapper.
+    if (m_window)
+        m_window->detachHandler();
     post(ecmd::DestroyWindow, this);
     m_window = nullptr;
 }
