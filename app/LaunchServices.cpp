@@ -114,7 +114,9 @@ void LaunchServices::destroyFaviconStore()
 {
     // Without the engine thread command 0 never ran, so there is no store of its own.
     if (WebCoreWorkerThread* engine = EngineCommandQueue::engineThread())
-        engine->performSync([] { IconManager::destroyInstance(); });
+        // Bounded: an engine held by a page's script keeps its store (the
+        // process ends without it).
+        engine->performSyncFor([] { IconManager::destroyInstance(); }, 2.0);
 }
 
 void LaunchServices::createWebViewWrapperPool()

@@ -7,6 +7,7 @@
 #include "app/SnapshotReadiness.h"
 #include "browser/rezud/RezudController.h"
 #include "foundation/files/AppFolders.h"
+#include "foundation/startup/WebCoreShell.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "hooks/documents/TextCodecProbe.h"
@@ -16,6 +17,7 @@
 
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
@@ -70,7 +72,14 @@ int main(int argc, char** argv)
     }
     // The engine thread ends here, before static teardown: libraries it loaded
     // late would otherwise be torn down under it.
-    if (WebCoreWorkerThread* engine = EngineCommandQueue::engineThread())
-        engine->stop();
+    // An engine held by a page's script never ends: the process ends without
+    // it and without static teardown, which would tear Qt down under it.
+    if (WebCoreWorkerThread* engine = EngineCommandQueue::engineThread()) {
+        if (!engine->stopFor(kEngineStopSeconds)) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(code);
+        }
+    }
     return code;
 }

@@ -95,8 +95,17 @@ void shutdownWebCoreShell(IWebCoreShellSteps& steps)
     steps.destroyFaviconStore();
     // Engine code reads the settings manager through its pointer: the engine
     // thread ends before the manager goes.
-    if (WebCoreWorkerThread* engine = EngineCommandQueue::engineThread())
-        engine->stop();
+    // A page's script may hold the engine for ever: after a bounded wait the
+    // process ends without it (main ends it at once), and what the engine
+    // still refers to, the settings manager and the tile caches, stays.
+    if (WebCoreWorkerThread* engine = EngineCommandQueue::engineThread()) {
+        if (!engine->stopFor(kEngineStopSeconds)) {
+            std::fprintf(stderr, "brisenda: the engine is held by a page's script; ending without it\n");
+            if (CSettingManager::instance()->isUnsaved())
+                CSettingManager::instance()->save();
+            return;
+        }
+    }
     // Taken (made when missing) and destroyed: the destructor saves unsaved changes.
     CSettingManager::instance();
     CSettingManager::destroyInstance();

@@ -1,6 +1,9 @@
 #pragma once
 #include "foundation/startup/IWebCoreShellSteps.h"
 
+// How long the exit waits for the engine thread to end (real time).
+constexpr double kEngineStopSeconds = 5;
+
 // The one-time start of the engine side, on the main thread, in this order:
 // documents folder as current folder, the bundle's data folders copied when
 // missing, screen size and scale into the core context, the shell-thread

@@ -120,6 +120,17 @@ bool EngineCommandQueue::sendSync(EngineCommand* record)
     return thread->sendSyncCommand(record);
 }
 
+bool EngineCommandQueue::sendSyncFor(EngineCommand* record, double seconds)
+{
+    record->sync = 1;
+    WebCoreWorkerThread* thread = engineThread();
+    if (!thread) {
+        dropRecord(record);
+        return false;
+    }
+    return thread->sendSyncCommandFor(record, seconds);
+}
+
 void EngineCommandQueue::sendSyncCritical(EngineCommand* record)
 {
     if (WebCoreWorkerThread* thread = engineThread())

@@ -27,6 +27,11 @@ public:
 
     void post(EngineCommand* record);
     bool sendSync(EngineCommand* record);
+    // sendSync for a main-thread question that must not wait for ever (a
+    // page's script may hold the engine): false when the engine did not take
+    // it up within `seconds` on the clock; it then never runs. For types whose
+    // payload stays with the sender, who frees it either way.
+    bool sendSyncFor(EngineCommand* record, double seconds);
     void sendSyncCritical(EngineCommand* record);
 
     // Stores the engine thread and sends command 0 synchronously.

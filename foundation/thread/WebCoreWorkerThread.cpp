@@ -6,6 +6,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/SpinWait.h"
 #include "platform/core/ThreadChecks.h"
+#include "platform/core/ThreadUtil.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -23,6 +24,25 @@ int64_t steadyNs()
 void logLockFailure(uint32_t type)
 {
     std::fprintf(stderr, "    !!!!!!!!!!!! core sync lock failed, command %d cancelled !!!!!!!!!!!!\n", int(type));
+}
+
+// A call its sender may give up: it runs only when the engine takes it up
+// first, and once taken up it is waited for.
+enum CallState { Waiting, TakenUp, GivenUp };
+
+std::shared_ptr<FunctionCmd> callRunOnlyIfTakenUp(const std::shared_ptr<std::atomic<int>>& state, std::function<void()> call)
+{
+    return std::make_shared<FunctionCmd>([state, call = std::move(call)] {
+        int waiting = Waiting;
+        if (state->compare_exchange_strong(waiting, TakenUp))
+            call();
+    });
+}
+
+bool giveUp(std::atomic<int>& state)
+{
+    int waiting = Waiting;
+    return state.compare_exchange_strong(waiting, GivenUp);
 }
 
 } // namespace
@@ -96,6 +116,27 @@ void WebCoreWorkerThread::stop()
     waitForExitAndJoin();
 }
 
+bool WebCoreWorkerThread::stopFor(double seconds)
+{
+    if (m_stopped.load() && !isExecuting())
+        return true;
+    if (isCurrentThread() || m_stopGivenUp.load())
+        return false;
+    m_stopping = true;
+    // Real time: at exit no loop is left to move a clock, and the bound is
+    // the user's wait for the process to end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    deliver([this] { stopInternal(); });
+    ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
+    waiter.waitUntil([&] { return !isExecuting() || std::chrono::steady_clock::now() >= deadline; });
+    if (isExecuting()) {
+        m_stopGivenUp = true;
+        return false;
+    }
+    waitForExitAndJoin();
+    return true;
+}
+
 void WebCoreWorkerThread::stopInternal()
 {
     m_stopped = true;
@@ -153,31 +194,40 @@ bool WebCoreWorkerThread::performSyncFor(std::function<void()> call, double seco
         return false;
     if (m_lastGivenUpReached && !m_lastGivenUpReached->load())
         return false; // still busy with what held the last question
-    enum { Waiting, TakenUp, GivenUp };
     auto state = std::make_shared<std::atomic<int>>(Waiting);
-    auto reached = std::make_shared<std::atomic<bool>>(false);
-    auto command = std::make_shared<FunctionCmd>([state, reached, call = std::move(call)] {
-        reached->store(true);
-        int waiting = Waiting;
-        if (state->compare_exchange_strong(waiting, TakenUp))
-            call();
-    });
+    auto command = callRunOnlyIfTakenUp(state, std::move(call));
     ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
     platform::RunLoop& loop = platform::RunLoop::current();
     const platform::RunLoop::TimerId watch = loop.addOneShot(seconds, [state, command] {
-        int waiting = Waiting;
-        if (state->compare_exchange_strong(waiting, GivenUp))
+        if (giveUp(*state))
             command->abandon(); // wakes the wait; the engine drops the call
     });
     const bool answered = waiter.reentryHandleCommand(command, &m_reentry);
     loop.cancelTimer(watch);
     if (answered && state->load() == TakenUp)
         return true;
-    // An abandoned call is dropped unrun, so a marker behind it tells when the
-    // engine has got past it.
-    m_lastGivenUpReached = reached;
+    // The engine drops an abandoned call without running it: a mark posted
+    // behind it says when the engine got past it.
+    auto reached = std::make_shared<std::atomic<bool>>(false);
     deliver([reached] { reached->store(true); });
+    m_lastGivenUpReached = reached;
     return false;
+}
+
+bool WebCoreWorkerThread::performSyncUnless(std::function<void()> call, std::function<bool()> stopWaiting)
+{
+    if (isCurrentThread()) {
+        call();
+        return true;
+    }
+    if (m_stopping.load())
+        return false;
+    auto state = std::make_shared<std::atomic<int>>(Waiting);
+    auto command = callRunOnlyIfTakenUp(state, std::move(call));
+    ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
+    // A call the engine has begun is waited for: it holds the caller's data.
+    const bool answered = waiter.reentryHandleCommand(command, &m_reentry, [&] { return stopWaiting() && giveUp(*state); });
+    return answered && state->load() == TakenUp;
 }
 
 void WebCoreWorkerThread::sendCommand(EngineCommand* record)
@@ -215,6 +265,18 @@ bool WebCoreWorkerThread::sendSyncCommand(EngineCommand* record)
     context.unlock();
     context.clearFlags(CoreThreadContext::SyncCommandFlag);
     return true;
+}
+
+bool WebCoreWorkerThread::sendSyncCommandFor(EngineCommand* record, double seconds)
+{
+    if (isCurrentThread() || !platform::isMainThread())
+        return sendSyncCommand(record);
+    auto command = Command::commandWithThreadCmd(record);
+    CoreThreadContext& context = CoreThreadContext::instance();
+    context.setFlags(CoreThreadContext::SyncCommandFlag);
+    const bool ran = performSyncFor([this, command] { processCommand(command); }, seconds);
+    context.clearFlags(CoreThreadContext::SyncCommandFlag);
+    return ran;
 }
 
 void WebCoreWorkerThread::sendSyncCriticalCommand(EngineCommand* record)

@@ -27,12 +27,22 @@ public:
     // caller's re-entrant wait, so an engine inside a synchronous call to the
     // caller finishes it first. Used at exit; not from the engine thread.
     void stop() override;
+    // stop() that gives up when the thread has not ended within `seconds` of
+    // real time (a page's script may hold it for ever): false then, and the
+    // thread is left running; the caller ends the process without the
+    // engine-side teardown that would need it.
+    bool stopFor(double seconds);
     bool isStopped() const { return m_stopped.load(); }
     ReentryThreadHelper* reentryHelper() { return getReentryHelper(); }
 
     // The three sends; see EngineCommandQueue for who owns what.
     void sendCommand(EngineCommand* record);
     bool sendSyncCommand(EngineCommand* record);
+    // sendSyncCommand with the bound of performSyncFor: false when the engine
+    // did not take the command up in time; it then never runs and the sender
+    // keeps the payload. Bounded on the main thread only (its loop's timers
+    // watch the wait); elsewhere as sendSyncCommand.
+    bool sendSyncCommandFor(EngineCommand* record, double seconds);
     void sendSyncCriticalCommand(EngineCommand* record);
 
     // Engine-thread entries.
@@ -59,6 +69,11 @@ public:
     // Calls posted to the engine's inbox so far, from any thread: engine work
     // that runs long can tell whether something began waiting for it.
     uint64_t inboxPostCount() const { return m_inbox.postCount(); }
+    // performSync for a thread that may stop waiting (a render thread asked
+    // to end): once `stopWaiting` answers true before the engine took the
+    // call up, the call never runs and the answer is false. Checked at least
+    // once a second and whenever the waiting thread's helper is woken.
+    bool performSyncUnless(std::function<void()> call, std::function<bool()> stopWaiting);
 
 protected:
     void main() override;
@@ -76,6 +91,8 @@ private:
     std::atomic<bool> m_stopped { true };
     // Set when stop() begins: calls made while the thread winds down get no answer.
     std::atomic<bool> m_stopping { false };
+    // A bounded stop gave up: later stops give up at once.
+    std::atomic<bool> m_stopGivenUp { false };
     EngineInbox m_inbox;
     // Set when the engine reaches the last question given up (main thread reads).
     std::shared_ptr<std::atomic<bool>> m_lastGivenUpReached;

@@ -64,7 +64,7 @@ bool CWebView::runJavaScriptPrompt(const QString& message, const QString& defaul
 
 CWebView* CWebView::createWindow(int flag, const QString& url)
 {
-    if (!m_handler)
+    if (!m_handler.present())
         return nullptr;
     auto* request = new NewWindowRequest;
     request->url = url;

@@ -329,7 +329,7 @@ void CWebView::runDeferred()
 void CWebView::applySettings(bool all, uint32_t dirtyGroups)
 {
     platform::assertEngineThread();
-    if (!m_page || !m_settings || !m_handler)
+    if (!m_page || !m_settings || !m_handler.present())
         return;
     auto snapshot = m_settings->snapshot();
     const SettingValues& v = snapshot->values;
@@ -605,7 +605,7 @@ bool CWebView::unload()
 {
     if (!m_page || m_closed || m_unloaded || m_active || isLocalPage())
         return false;
-    if (!m_handler || m_handler->isFocused())
+    if (!m_handler.present() || m_handler.isFocused())
         return false;
     if (isInCallback()) {
         EngineCommand command;
@@ -627,7 +627,7 @@ bool CWebView::unload()
 void CWebView::postToShell(ShellCommand* record)
 {
     platform::assertEngineThread();
-    IThreadCmdHandler* receiver = (m_closed || !m_handler) ? nullptr : m_handler->commandHandler();
+    IThreadCmdHandler* receiver = m_closed ? nullptr : m_handler.commandHandler();
     if (!receiver) {
         // Released as the bridge releases an undelivered command.
         ShellThread::instance().freeCommandPayload(record);
@@ -641,7 +641,7 @@ void CWebView::postToShell(ShellCommand* record)
 bool CWebView::postCommand(int32_t id, void* payload)
 {
     platform::assertEngineThread();
-    if (!m_handler)
+    if (!m_handler.present())
         return false;
     auto* record = new ShellCommand;
     record->type = id;
@@ -653,14 +653,14 @@ bool CWebView::postCommand(int32_t id, void* payload)
 CWebView::RoundTrip CWebView::sendRoundTrip(ShellCommand* record)
 {
     platform::assertEngineThread();
-    if (m_closed || !m_handler) {
+    if (m_closed || !m_handler.present()) {
         if (!(record->flags & ShellCommand::SenderKeepsRecord)) {
             ShellThread::instance().freeCommandPayload(record);
             delete record;
         }
         return RoundTrip::NotSent;
     }
-    record->handler = m_handler->commandHandler();
+    record->handler = m_handler.commandHandler();
     WindowCallbackScope scope(*this);
     PendingRoundTrip trip { record };
     m_roundTrips.push_back(&trip);
@@ -691,7 +691,7 @@ CWebView::RoundTrip CWebView::sendCommandSync(int32_t id, void* payload)
 bool CWebView::postInvalidate(RectRegion* region)
 {
     platform::assertEngineThread();
-    if (m_closed || !m_handler || !m_handler->commandHandler())
+    if (m_closed || !m_handler.commandHandler())
         return false;
     return postCommand(wcmd::RepaintRegion, region);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/thread/Timer.h"
 #include "port/window/PageHookSettings.h"
+#include "port/window/WindowHandlerSlot.h"
 
 #include <QByteArray>
 #include <QPoint>
@@ -287,7 +288,9 @@ public:
     bool isClosed() const { return m_closed; }
     bool isPageCreated() const { return m_pageCreated; }
     QString userAgent() const;
-    IWindowHandler* handler() const { return m_handler; }
+    bool hasHandler() const { return m_handler.present(); }
+    // Main thread, as the tab goes: the window never calls its handler again.
+    void detachHandler() { m_handler.clear(); }
     CSettingManager* settings() const { return m_settings; }
     float zoom() const { return m_zoom; }
     int layoutStyle() const { return m_layoutStyle; }
@@ -399,7 +402,7 @@ private:
     QString m_encodingOverride;
     QString m_pendingNaviAddress;
     QRect m_viewRect;
-    IWindowHandler* m_handler;
+    WindowHandlerSlot m_handler;
     CSettingManager* m_settings;
     std::unique_ptr<PageClientVq> m_client;
     std::unique_ptr<PageClientVq> m_companionClient;

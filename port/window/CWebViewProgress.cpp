@@ -33,7 +33,7 @@ bool CWebView::isTabMainFrame(const QWebFrame* frame) const
 void CWebView::notifyProgress(QWebFrame* frame, int n)
 {
     platform::assertEngineThread();
-    if (m_closed || m_stopping || !m_handler || !isTabMainFrame(frame))
+    if (m_closed || m_stopping || !m_handler.present() || !isTabMainFrame(frame))
         return;
     switch (n) {
     case 1:

@@ -12,7 +12,7 @@
 
 bool PictureImageOwnerVq::hasHandler() const
 {
-    return m_window.handler() && !m_window.isClosed();
+    return m_window.hasHandler() && !m_window.isClosed();
 }
 
 bool PictureImageOwnerVq::isActive() const

@@ -7,11 +7,18 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "app/BrisendaAppDelegate.h"
 #include "app/LaunchServices.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/languages/LanguageImpl.h"
+#include "foundation/startup/WebCoreShell.h"
+#include "foundation/thread/EngineCommandQueue.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
 #include "hooks/documents/TextCodecProbe.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
@@ -31,9 +38,19 @@ namespace {
 
 // Real time a wait may take before the journey counts it as never coming.
 constexpr double kWaitLimitSeconds = 30;
+// What a quitting child prints once the user has asked it to quit.
+constexpr char kQuitMark[] = "journey: quitting";
+constexpr char kChildVariable[] = "BRISENDA_JOURNEY_QUITS";
+// The longest a user waits for the quit to end the process.
+constexpr int kQuitLimitMs = 10000;
 // Test-clock time moved per idle turn of a wait: the clock keeps pace with
 // the engine thread, which runs on real time.
 constexpr double kIdleStep = 0.02;
+
+int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 bool near(QRgb p, QRgb c, int tolerance)
 {
@@ -110,6 +127,11 @@ Journey::Journey() = default;
 
 Journey::~Journey()
 {
+    if (m_clockKeeper.joinable()) {
+        m_stopClockKeeper = true;
+        m_clockKeeper.join();
+        platform::Clock::removeAdvanceListener(m_advanceListener);
+    }
     // The browser stays up to the end of the process, like the engine thread.
     m_input.reset();
     (void)m_delegate.release();
@@ -153,6 +175,9 @@ void Journey::start()
     ui::Screen::mainScreen().setScale(1);
     textcodecs::setIcuDataDirectory();
     platform::Clock::useTestClock(1000.0, platform::Clock::now());
+    m_advanceListener = platform::Clock::addAdvanceListener([this] { m_lastAdvanceMs = steadyMs(); });
+    m_lastAdvanceMs = steadyMs();
+    m_clockKeeper = std::thread([this] { keepClock(); });
     m_services = std::make_unique<LaunchServices>();
     m_delegate = std::make_unique<BrisendaAppDelegate>(*m_services);
     ui::Application::shared().setDelegate(m_delegate.get());
@@ -179,6 +204,16 @@ void Journey::pinch(ui::Point centre, double fromDistance, double toDistance) { 
 void Journey::type(const QString& text) { m_input->typeText(text); }
 void Journey::key(ui::Key k) { m_input->pressKey(k); }
 void Journey::pass(double seconds) { m_input->wait(seconds); }
+
+void Journey::keepClock()
+{
+    while (!m_stopClockKeeper.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const int64_t quiet = steadyMs() - m_lastAdvanceMs.load();
+        if (quiet >= 100)
+            platform::Clock::advance(quiet / 1000.0);
+    }
+}
 
 bool Journey::waitFor(const std::function<bool()>& done)
 {
@@ -343,6 +378,60 @@ void Journey::openAddress(const QString& address)
     tap(addressField());
     type(address);
     key(ui::Key::Return);
+}
+
+bool Journey::inQuittingChild() { return std::getenv(kChildVariable) != nullptr; }
+
+void Journey::expectTheChildQuits()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral("/proc/self/exe"),
+                { QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name())) });
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray output;
+    QElapsedTimer real;
+    real.start();
+    // The journey itself: bounded only so that a hang fails here.
+    while (!output.contains(kQuitMark) && child.state() != QProcess::NotRunning && real.elapsed() < 180000) {
+        child.waitForReadyRead(1000);
+        output += child.readAllStandardOutput();
+    }
+    const bool quitting = output.contains(kQuitMark);
+    const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(quitting ? kQuitLimitMs : 0);
+    output += child.readAllStandardOutput();
+    if (!ended) {
+        child.kill();
+        child.waitForFinished();
+    }
+    EXPECT_TRUE(quitting) << "the journey never got to quitting:\n" << output.toStdString();
+    EXPECT_TRUE(ended) << "the browser did not end after the user quit";
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+}
+
+void Journey::quit()
+{
+    std::printf("%s\n", kQuitMark);
+    std::fflush(stdout);
+    const int code = ::testing::Test::HasFailure() ? 1 : 0;
+    // As main() goes down once the window's loop has stopped.
+    m_input.reset();
+    ui::Application& application = ui::Application::shared();
+    application.terminate();
+    application.setDelegate(nullptr);
+    m_delegate.reset();
+    m_services.reset();
+    m_peer.stop();
+    if (WebCoreWorkerThread* engine = EngineCommandQueue::engineThread())
+        engine->stopFor(kEngineStopSeconds);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }
 
 QString Journey::url(const QString& path) const { return QString::fromStdString(m_peer.url(path.toStdString())); }

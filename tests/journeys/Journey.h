@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -107,6 +109,15 @@ protected:
     // Types an address into the address bar and presses Return.
     void openAddress(const QString& url);
 
+    // Journeys that end with the user quitting run in a process of their
+    // own. In the test's own process: runs this journey again in a child
+    // (SetUp launches nothing there) and judges how that child ended.
+    static bool inQuittingChild();
+    void expectTheChildQuits();
+    // In the child: the user closes the browser; the process goes down as
+    // main() takes it down and ends, with 1 when the journey saw a failure.
+    [[noreturn]] void quit();
+
     QString url(const QString& path) const;
     // A path under the data root.
     QString dataPath(const QString& relative) const;
@@ -122,6 +133,13 @@ private:
     std::unique_ptr<BrisendaAppDelegate> m_delegate;
     std::unique_ptr<ui::InputDriver> m_input;
     bool m_started = false;
+    // Moves the test clock at real pace while the main thread is held in a
+    // user action (a bounded question inside a tap); waits move it themselves.
+    void keepClock();
+    std::thread m_clockKeeper;
+    std::atomic<bool> m_stopClockKeeper { false };
+    std::atomic<int64_t> m_lastAdvanceMs { 0 };
+    int m_advanceListener = -1;
 };
 
 } // namespace journey

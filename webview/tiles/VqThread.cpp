@@ -51,6 +51,8 @@ void VqThread::abort()
     m_resumeEvent.set();
     m_pauseEvent.reset();
     m_isPause = false;
+    // A paint waiting for the engine looks again whether it should go on.
+    m_reentry.wake();
 }
 
 void VqThread::stop()
@@ -61,6 +63,7 @@ void VqThread::stop()
         m_resumeEvent.set();
         m_pauseEvent.reset();
     }
+    m_reentry.wake();
     while (!isFinished())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ReentryThread::stop(); // joins

@@ -34,17 +34,24 @@ QRectF VqWebContentViewDrawHelper::wholeUnits(const QRectF& clip)
     return QRectF(x0, y0, std::ceil(clip.x() + clip.width()) - x0, std::ceil(clip.y() + clip.height()) - y0);
 }
 
-void VqWebContentViewDrawHelper::drawLayer(CATiledWebLayer&, ui::GraphicsContext& context)
+// The paint waits for the engine on the layer's render thread; once the layer
+// is asked to end (a closed tab, the exit) it stops waiting for an engine
+// held by a script, so whoever ends the thread is not held either.
+void VqWebContentViewDrawHelper::drawLayer(CATiledWebLayer& layer, ui::GraphicsContext& context)
 {
     const QRectF rect = wholeUnits(context.clipBoundingBox());
     setPaintingFlag();
-    WebCoreWorkerThread::globalWebCoreThread()->performSync([&] { draw(context, rect); });
+    if (!WebCoreWorkerThread::globalWebCoreThread()->performSyncUnless([&] { draw(context, rect); },
+                                                                        [&layer] { return layer.requestExit(); }))
+        clearPaintingFlag();
 }
 
-void VqWebContentViewDrawHelper::drawLayerInContextArray(CATiledWebLayer&, const std::vector<ui::GraphicsContext*>& contexts)
+void VqWebContentViewDrawHelper::drawLayerInContextArray(CATiledWebLayer& layer, const std::vector<ui::GraphicsContext*>& contexts)
 {
     setPaintingFlag();
-    WebCoreWorkerThread::globalWebCoreThread()->performSync([&] { drawWithMultiContexts(contexts); });
+    if (!WebCoreWorkerThread::globalWebCoreThread()->performSyncUnless([&] { drawWithMultiContexts(contexts); },
+                                                                        [&layer] { return layer.requestExit(); }))
+        clearPaintingFlag();
 }
 
 void VqWebContentViewDrawHelper::draw(ui::GraphicsContext& context, const QRectF& rect)

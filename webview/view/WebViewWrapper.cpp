@@ -36,15 +36,15 @@ int truncated(double value)
 
 } // namespace
 
-void WebViewWrapper::onEngine(const std::function<void()>& call)
-{
-    platform::assertMainThread();
-    WebCoreWorkerThread::globalWebCoreThread()->performSync(call);
-}
-
 void WebViewWrapper::askEngine(const std::function<void()>& call)
 {
     WebCoreWorkerThread::globalWebCoreThread()->performSyncFor(call, kEngineQuestionTimeout);
+}
+
+bool WebViewWrapper::askEngine(ecmd::Id type, void* payload)
+{
+    platform::assertMainThread();
+    return EngineCommandQueue::instance().sendSyncFor(command(type, payload), kEngineQuestionTimeout);
 }
 
 WebViewWrapper::WebViewWrapper()
@@ -53,16 +53,20 @@ WebViewWrapper::WebViewWrapper()
     // The window takes the core context's one-pixel drawing context itself.
     m_window = new CWebView(this, CSettingManager::instance());
     m_engine = EngineWindowProxy(m_window);
-    sendSync(ecmd::InitPage, payloadValue(1));
+    // Posted: nothing reads its answer, and what the shell sends next queues
+    // behind it, so a page busy in a script never holds a new tab.
+    post(ecmd::InitPage, payloadValue(1));
     setVisible(true);
 }
 
 WebViewWrapper::~WebViewWrapper()
 {
     ShellThread::instance().unregisterHandler(this);
-    EngineCommand* record = command(ecmd::DestroyWindow, this);
-    record->sync = 1;
-    EngineCommandQueue::instance().sendSyncCritical(record);
+    // Posted: the window goes when the engine is free (a page's script may
+    // hold it); until then it no longer calls this wrapper.
+    if (m_window)
+        m_window->detachHandler();
+    post(ecmd::DestroyWindow, this);
     m_window = nullptr;
 }
 
@@ -84,12 +88,6 @@ void WebViewWrapper::post(ecmd::Id type, void* payload)
 {
     platform::assertMainThread();
     EngineCommandQueue::instance().post(command(type, payload));
-}
-
-bool WebViewWrapper::sendSync(ecmd::Id type, void* payload)
-{
-    platform::assertMainThread();
-    return EngineCommandQueue::instance().sendSync(command(type, payload));
 }
 
 template<typename T>
@@ -136,7 +134,7 @@ void WebViewWrapper::loadUrl(const QString& url, bool recordFootmark)
         record->op = 7;
         record->url = url;
         if (!dropUnlessRun(ecmd::MyNaviCommand, record)) {
-            sendSync(ecmd::MyNaviCommand, record);
+            askEngine(ecmd::MyNaviCommand, record);
             delete record; // the sender keeps the record
         }
     }
@@ -149,7 +147,7 @@ std::vector<std::optional<QString>> WebViewWrapper::pageProperties()
     rows.reserve(5);
     auto* record = new PagePropertiesRecord;
     // The engine side fills the cells; the record and its cells stay ours.
-    if (sendSync(ecmd::PageInfo, record)) {
+    if (askEngine(ecmd::PageInfo, record)) {
         for (int index : { 2, 3, 0, 1, 4 }) {
             if (StringCell* cell = record->cells[index])
                 rows.push_back(cell->text.isNull() ? QString(QLatin1String("")) : cell->text);
@@ -165,7 +163,7 @@ std::vector<std::optional<QString>> WebViewWrapper::pageProperties()
 
 void WebViewWrapper::setViewRect(int width, int height)
 {
-    sendSync(ecmd::SetViewRect, new ViewRectRequest { QRect(0, 0, width, height) });
+    post(ecmd::SetViewRect, new ViewRectRequest { QRect(0, 0, width, height) });
 }
 
 void WebViewWrapper::cleanUserData(int kinds)
@@ -188,7 +186,7 @@ void WebViewWrapper::insertText(const QString& text)
     record->text = QString(text.constData(), text.size());
     record->mode = 10000;
     if (!dropUnlessRun(ecmd::SetFieldText, record))
-        sendSync(ecmd::SetFieldText, record);
+        post(ecmd::SetFieldText, record);
 }
 
 void WebViewWrapper::updateSettings(uint32_t changedGroups)
@@ -272,7 +270,7 @@ void WebViewWrapper::myNaviOperation(int op, int index, const QString& url, cons
         record->replace = op == 2 ? 1 : uint8_t(replace);
     }
     if (!dropUnlessRun(ecmd::MyNaviCommand, record)) {
-        sendSync(ecmd::MyNaviCommand, record);
+        askEngine(ecmd::MyNaviCommand, record);
         delete record; // the sender keeps the record
     }
 }
@@ -318,7 +316,7 @@ bool WebViewWrapper::isInHomePage()
 QRect WebViewWrapper::inputRect()
 {
     QRect rect;
-    onEngine([&] {
+    askEngine([&] {
         if (CWebView::isLive(m_window)) {
             m_window->computeInputRect(true, 10000);
             rect = m_window->inputRect();
@@ -352,9 +350,11 @@ bool WebViewWrapper::isThumbnailMode()
 
 void WebViewWrapper::storeViewFrame(int width, int height)
 {
-    onEngine([&] {
-        if (CWebView::isLive(m_window))
-            m_window->storeViewRect(QRect(0, 0, width, height));
+    // Posted: nothing waits for it, and later calls queue behind it.
+    CWebView* window = m_window;
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([window, width, height] {
+        if (CWebView::isLive(window))
+            window->storeViewRect(QRect(0, 0, width, height));
     });
 }
 
@@ -400,7 +400,7 @@ WebViewWrapper::VisitState WebViewWrapper::visitState()
 bool WebViewWrapper::acceptsText()
 {
     bool answer = false;
-    onEngine([&] {
+    askEngine([&] {
         if (!CWebView::isLive(m_window) || !m_window->isActive() || !m_window->page())
             return;
         // The document's active element: ":focus" matches only while the

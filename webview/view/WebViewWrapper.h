@@ -112,8 +112,6 @@ public:
     void zoomInCore(const QRect& frame, float scale, const QPoint& offset, bool thumbnail);
     void paint(QPainter& painter, const QRectF& rect);
 
-    // A synchronous perform on the engine thread (inline there).
-    static void onEngine(const std::function<void()>& call);
     // A question whose answer has a fallback: given up after
     // kEngineQuestionTimeout seconds when a page's script holds the engine.
     // The call reads engine state only (it runs no page script).
@@ -126,7 +124,9 @@ private:
     template<typename T>
     bool dropUnlessRun(ecmd::Id type, T* payload);
     void post(ecmd::Id type, void* payload = nullptr);
-    bool sendSync(ecmd::Id type, void* payload = nullptr);
+    // An engine command as a question with a fallback, bounded as askEngine:
+    // false when it did not run; the payload stays with the sender.
+    bool askEngine(ecmd::Id type, void* payload);
     void pageVisitStatistics(bool readAhead);
     void contentSize();
 

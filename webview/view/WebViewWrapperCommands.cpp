@@ -118,7 +118,7 @@ bool WebViewWrapper::handle(ShellCommand* record)
                 view->repaint(*region);
         } else {
             QRect rect;
-            onEngine([&] {
+            askEngine([&] {
                 if (CWebView::isLive(m_window))
                     rect = m_window->viewRect();
             });

@@ -2,8 +2,10 @@
 
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/MainThreadPort.h"
+#include "platform/core/Clock.h"
 #include "platform/core/ThreadUtil.h"
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -265,4 +267,48 @@ TEST_F(EngineCommandQueueTest, CallOnMainThreadRunsOnTheEngineThreadInOrder)
     EXPECT_TRUE(allOnEngine);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(order[i], i);
+}
+
+// A bounded send gives up when the engine is held past its bound: the command
+// never runs, its payload stays the sender's, later sends answer at once until
+// the engine gets past what held it, and then they run again.
+TEST_F(EngineCommandQueueTest, ABoundedSendGivesUpOnAHeldEngineAndTheCommandNeverRuns)
+{
+    platform::Clock::useTestClock();
+    std::atomic<int> ran { 0 };
+    ScopedEntry entry(13, false, PayloadRule::Sender, [&](EngineCommand& c) {
+        ++ran;
+        static_cast<CountedPayload*>(c.payload)->reply = 7;
+        return 1;
+    });
+    platform::RunLoop& loop = platform::RunLoop::main();
+
+    auto* free = new CountedPayload;
+    EXPECT_TRUE(queue().sendSyncFor(makeCommand(13, free), 2.0)) << "a free engine answers";
+    EXPECT_EQ(free->reply, 7);
+    delete free;
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    engine()->performOnThread([released] { released.wait(); });
+    // Runs inside the send's wait: the bound passes while the engine is held.
+    loop.post([] { platform::Clock::advance(2.5); });
+    auto* held = new CountedPayload;
+    EXPECT_FALSE(queue().sendSyncFor(makeCommand(13, held), 2.0));
+    auto* next = new CountedPayload;
+    EXPECT_FALSE(queue().sendSyncFor(makeCommand(13, next), 2.0)) << "still held: no second wait";
+
+    release.set_value();
+    ASSERT_TRUE(engine()->performSync([] { })) << "the engine got past the held call";
+    EXPECT_EQ(ran.load(), 1) << "the given-up commands never ran";
+    EXPECT_EQ(held->reply, 0);
+    delete held;
+    delete next;
+    EXPECT_EQ(CountedPayload::live(), 0);
+
+    auto* again = new CountedPayload;
+    EXPECT_TRUE(queue().sendSyncFor(makeCommand(13, again), 2.0)) << "answers once the engine is free";
+    EXPECT_EQ(again->reply, 7);
+    delete again;
+    platform::Clock::useRealClock();
 }
