@@ -244,6 +244,15 @@ def chrome_images():
         png("toolbar/top_toolbar_input_%s_nor.png" % name, 20, 20, glyph(shape, normal, 20, 20), out)
         png("toolbar/top_toolbar_input_%s_press.png" % name, 20, 20, glyph(shape, pressed, 20, 20), out)
     png("toolbar/top_toolbar_input_icon_no_trace.png", 20, 20, circle(7, 10, 10, (90, 90, 90, 255), (60, 60, 60, 255)), out)
+    # The add-to chooser's rows: a star for a bookmark, a grid of tiles for the navigation page.
+    def star(x, y):
+        a = math.atan2(y - 16, x - 16)
+        r = math.hypot(x - 16, y - 16)
+        edge = 13 * (0.55 + 0.45 * abs(math.cos(2.5 * (a + math.pi / 2))))
+        return r <= edge
+    tiles = lambda x, y: all(4 <= v <= 28 and (v - 4) % 9 < 7 for v in (x, y))
+    png("toolbar/top_toolbar_add_list_bookmark.png", 32, 32, glyph(star, (230, 170, 40, 255)), out)
+    png("toolbar/top_toolbar_add_list_navigation.png", 32, 32, glyph(tiles, (60, 130, 210, 255)), out)
 
 
 if __name__ == "__main__":

@@ -10,6 +10,11 @@ AddWebsiteController::AddWebsiteController()
     : ui::TableViewController(ui::TableViewStyle::Plain)
 {
     setContentSizeForViewInPopover(ui::Size(190, 88));
+}
+
+void AddWebsiteController::viewDidLoad()
+{
+    ui::TableViewController::viewDidLoad();
     tableView()->setScrollEnabled(false);
 }
 
