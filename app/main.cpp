@@ -10,10 +10,13 @@
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "hooks/documents/TextCodecProbe.h"
+#include "platform/core/DebugLog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/Screen.h"
 
+#include <QDir>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <cstdio>
 
@@ -32,6 +35,15 @@ int main(int argc, char** argv)
         std::printf("%s\n", LaunchOptions::usage());
         return 0;
     }
+    if (options.verbose)
+        platform::setDebugLogEnabled(true);
+    // Trace lines of our own and of Qt only when asked for.
+    if (!platform::debugLogEnabled())
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+    // Start-up makes the documents folder the working folder: a relative
+    // snapshot path means where the user started the browser.
+    if (!options.snapshotPath.isEmpty())
+        options.snapshotPath = QDir::current().absoluteFilePath(options.snapshotPath);
     // Before any thread starts: every folder name is made from the root.
     setDataRoot(options.dataDir);
     // Nothing can be kept without a data folder: a clear error, not a run.

@@ -3,6 +3,7 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
 
+#include "platform/core/DebugLog.h"
 #include "platform/core/SpinWait.h"
 
 #include <QApplication>
@@ -72,7 +73,7 @@ void WebCoreWorkerThread::main()
     markExecuting();
     while (!m_stopped.load())
         QCoreApplication::exec();
-    std::fprintf(stderr, "~~~~thread exit\n");
+    platform::debugLog("~~~~thread exit\n");
 }
 
 void WebCoreWorkerThread::initWebCore()
