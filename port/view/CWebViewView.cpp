@@ -79,11 +79,13 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
         if (frame == main)
             timers->reset();
     });
-    // The page's own viewport request, once its head has been read.
+    // The page's own viewport request, once its head has been read; the
+    // shell hears the shown address and counts the visit.
     QObject::connect(main, &QWebFrame::initialLayoutCompleted, view, [this, main] {
         const ViewportMeta meta = ViewportMeta::fromFrame(main);
         if (meta.hasScales())
             setViewportScales(meta.effectiveMinimum(), meta.effectiveMaximum(), meta.initialScale);
+        notifyViewState(1);
     });
     if (!m_active)
         timers->deferTimers();
