@@ -20,6 +20,25 @@
 #include <QStringList>
 #include <cstdio>
 
+namespace {
+
+QtMessageHandler g_qtHandler = nullptr;
+
+// Notes Qt writes on every run that tell the user nothing: the engine's
+// application lives on the engine thread by design, and a missing runtime
+// folder has a fallback.
+void quietStartupNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg
+        && (message.startsWith(QLatin1String("WARNING: QApplication was not created in the main() thread"))
+            || message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
+        return;
+    if (g_qtHandler)
+        g_qtHandler(type, context, message);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QStringList arguments;
@@ -38,8 +57,10 @@ int main(int argc, char** argv)
     if (options.verbose)
         platform::setDebugLogEnabled(true);
     // Trace lines of our own and of Qt only when asked for.
-    if (!platform::debugLogEnabled())
+    if (!platform::debugLogEnabled()) {
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+        g_qtHandler = qInstallMessageHandler(quietStartupNotes);
+    }
     // Start-up makes the documents folder the working folder: a relative
     // snapshot path means where the user started the browser.
     if (!options.snapshotPath.isEmpty())

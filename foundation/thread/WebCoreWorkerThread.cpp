@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPixmapCache>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,6 +74,9 @@ void WebCoreWorkerThread::main()
     markExecuting();
     while (!m_stopped.load())
         QCoreApplication::exec();
+    // The pixmap cache's timer belongs to this thread; left running, the
+    // cache's teardown at process exit would stop it from the main thread.
+    QPixmapCache::clear();
     platform::debugLog("~~~~thread exit\n");
 }
 
