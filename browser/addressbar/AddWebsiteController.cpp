@@ -16,6 +16,8 @@ void AddWebsiteController::viewDidLoad()
 {
     ui::TableViewController::viewDidLoad();
     tableView()->setScrollEnabled(false);
+    // Its rows are laid out at the size the popover shows, not the screen's.
+    tableView()->setFrame(ui::Rect(ui::Point(), contentSizeForViewInPopover()));
 }
 
 platform::RefPtr<ui::TableViewCell> AddWebsiteController::cellForRowAtIndexPath(ui::TableView&, ui::IndexPath path)

@@ -1,0 +1,130 @@
+#include "tests/journeys/Journey.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <set>
+
+#include "foundation/languages/LanguageImpl.h"
+#include "foundation/files/VqFileUtil.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/View.h"
+
+namespace {
+
+using journey::Journey;
+
+// The start-up's splash gives up on unanswered servers after twenty polls of
+// 0.3 s; a start that does not wait for them shows the bars well before.
+constexpr double kServerPatience = 6.0;
+
+// A start on a data root prepared by the journey.
+class PreparedStart : public Journey {
+protected:
+    bool startsItself() const override { return false; }
+    // Test-clock seconds from launch until the browser's bars are up.
+    double timedStart()
+    {
+        const double before = platform::Clock::now();
+        start();
+        return platform::Clock::now() - before;
+    }
+    // The first file of that name anywhere under the data root.
+    QString findData(const QString& name) const
+    {
+        QDirIterator it(dataPath(QString()), { name }, QDir::Files, QDirIterator::Subdirectories);
+        return it.hasNext() ? it.next() : QString();
+    }
+};
+
+// No server the start-up asks can be reached (their hosts do not resolve
+// here): a new data root starts from the user data the bundle ships.
+TEST_F(PreparedStart, ANewDataRootReachesThePageWithoutWaitingForServers)
+{
+    const double took = timedStart();
+    EXPECT_LT(took, kServerPatience / 4) << "seconds on the test clock";
+    EXPECT_FALSE(findData(QStringLiteral("usbaseinfo.ini")).isEmpty());
+}
+
+// A data root an earlier run left behind: its start does not ask first either.
+TEST_F(PreparedStart, AUsedDataRootReachesThePageWithoutWaitingForServers)
+{
+    ASSERT_TRUE(QDir().mkpath(dataPath(QStringLiteral("Documents"))));
+    ASSERT_TRUE(copyFile(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda"), dataPath(QStringLiteral("Documents/Brisenda"))));
+    QFile started(dataPath(QStringLiteral("Documents/StartedFlagFile")));
+    ASSERT_TRUE(started.open(QIODevice::WriteOnly));
+    started.close();
+    presetUserDefault(QStringLiteral("hasLaunched"), true);
+    const double took = timedStart();
+    EXPECT_LT(took, kServerPatience / 4) << "seconds on the test clock";
+}
+
+int distinctColours(const QImage& image, const QRect& rect)
+{
+    std::set<QRgb> seen;
+    for (int y = rect.top(); y <= rect.bottom(); y += 2)
+        for (int x = rect.left(); x <= rect.right(); x += 2)
+            seen.insert(image.pixel(x, y) & 0xffffff);
+    return int(seen.size());
+}
+
+// The first start shows the guide: each page a drawn picture with its words;
+// swiping leads through it and the start button out of it.
+TEST_F(PreparedStart, TheGuideExplainsItselfAndLeadsOut)
+{
+    presetUserDefault(QStringLiteral("NewUserGuideHasShown"), false);
+    start();
+    const QString pages[] = { LanguageImpl::localizedString(QStringLiteral("GuideSwitchPages")),
+                              LanguageImpl::localizedString(QStringLiteral("GuideOpenClosePages")),
+                              LanguageImpl::localizedString(QStringLiteral("GuideStart")) };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(pages[i].isEmpty());
+        ASSERT_TRUE(waitForText(pages[i])) << visibleTexts().join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(waitFor([&] { return distinctColours(picture().image, QRect(0, 150, 768, 700)) >= 64; }));
+        if (i < 2)
+            drag(ui::Point(700, 500), ui::Point(100, 500), 0.3);
+        pass(0.5);
+    }
+    const std::optional<QRect> start = textBox(LanguageImpl::localizedString(QStringLiteral("GuideStartButton")));
+    ASSERT_TRUE(start);
+    // The round button sits right above its word.
+    tap(ui::Point(start->center().x(), start->top() - 40));
+    ASSERT_TRUE(waitFor([&] { return !textBox(pages[2]); }));
+    EXPECT_TRUE(waitFor([&] { return addressFieldView() != nullptr; }));
+}
+
+// "+" beside the address opens the add-to chooser; its bookmark row leads to
+// the bookmark form, whose Save writes the page into the bookmark file.
+TEST_F(PreparedStart, AddToBookmarksThePageShown)
+{
+    start();
+    openAddress(url("/journeys/titled.html"));
+    ASSERT_TRUE(waitForColour(qRgb(0x30, 0x50, 0xc0), 5000));
+    ui::View* plus = findView([&](ui::View& v) {
+        return dynamic_cast<ui::Button*>(&v) && windowRect(v).contains(QPoint(224, 65));
+    });
+    ASSERT_TRUE(plus);
+    pass(1.0);
+    tap(windowRect(*plus));
+    const QString row = LanguageImpl::localizedString(QStringLiteral("AddBookmark"));
+    std::optional<QRect> box = waitForText(row);
+    ASSERT_TRUE(box) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    pass(0.5);
+    tap(*box);
+    ASSERT_TRUE(waitForText(LanguageImpl::localizedString(QStringLiteral("Save")))) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    pass(0.5);
+    // Composing the picture lays the bar out; the box is read after it.
+    picture();
+    box = textBox(LanguageImpl::localizedString(QStringLiteral("Save")));
+    ASSERT_TRUE(box);
+    tap(*box);
+    ASSERT_TRUE(waitFor([&] {
+        const QString file = findData(QStringLiteral("bookmarks.ini"));
+        QFile f(file);
+        return !file.isEmpty() && f.open(QIODevice::ReadOnly) && f.readAll().contains(url("/journeys/titled.html").toUtf8());
+    }));
+}
+
+} // namespace
