@@ -7,6 +7,9 @@
 
 #include "foundation/languages/LanguageImpl.h"
 #include "foundation/files/VqFileUtil.h"
+#include "net/codec/ProtocolKeys.h"
+#include "net/codec/XorScrambler.h"
+#include "services/proto/ResourceMessages.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
@@ -125,6 +128,57 @@ TEST_F(PreparedStart, AddToBookmarksThePageShown)
         QFile f(file);
         return !file.isEmpty() && f.open(QIODevice::ReadOnly) && f.readAll().contains(url("/journeys/titled.html").toUtf8());
     }));
+}
+
+// A search-engine list of one engine, the peer's echo, stored as the user
+// data keeps it (scrambled with the bundle's key).
+class SearchStart : public PreparedStart {
+protected:
+    void SetUp() override
+    {
+        PreparedStart::SetUp();
+        ASSERT_TRUE(QDir().mkpath(dataPath(QStringLiteral("Documents"))));
+        ASSERT_TRUE(copyFile(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda"), dataPath(QStringLiteral("Documents/Brisenda"))));
+        ASSERT_TRUE(ProtocolKeys::loadFromFile(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda/setting/defsetting.ini")));
+        SearchSite site;
+        LinkItem* engine = site.items.add();
+        engine->lkname.assign("Echo");
+        engine->lkurl.assign(url(QStringLiteral("/echo?q=%s")).toStdString());
+        engine->lkdata.assign(std::string("\x89PNG"));
+        QByteArray plain, scrambled;
+        ASSERT_TRUE(site.serializeToBytes(plain));
+        ASSERT_TRUE(XorScrambler::encode(plain.constData(), plain.size(), scrambled));
+        QFile file(dataPath(QStringLiteral("Documents/Brisenda/usdata3/sl_start_search")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(scrambled);
+    }
+};
+
+// A word typed into the search field opens the engine's address with the word.
+TEST_F(SearchStart, ASearchLoadsTheEnginesAddressWithTheWord)
+{
+    start();
+    tap(ui::Point(650, 78));
+    pass(0.5);
+    type(QStringLiteral("tiles and caps"));
+    key(ui::Key::Return);
+    const std::optional<testsupport::PeerRequest> request = waitForRequest(QStringLiteral("/echo"));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->path, QStringLiteral("/echo?q=tiles%20and%20caps"));
+}
+
+// Home shows the browser's own home page in place of the page shown.
+// Off while the load of the bundle's home page (a file address) from an http
+// page does not happen: the page manager asks for it, the page stays.
+TEST_F(PreparedStart, DISABLED_HomeShowsTheHomePage)
+{
+    start();
+    openAddress(url("/journeys/titled.html"));
+    ASSERT_TRUE(waitForColour(qRgb(0x30, 0x50, 0xc0), 5000));
+    pass(1.0);
+    tap(ui::Point(130, 77));
+    ASSERT_TRUE(waitForText(QStringLiteral("Home"))) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(waitForColour(qRgb(0xf4, 0xf2, 0xef), 5000));
 }
 
 } // namespace
