@@ -149,6 +149,15 @@ def finger(x, y, cx, cy):
     return mix((255, 236, 230), skin, nail) if nail < 1 else skin
 
 
+def fingers(x, y, centres, cy):
+    """Two fingertips side by side, or None."""
+    for cx in centres:
+        f = finger(x, y, cx, cy)
+        if f:
+            return f
+    return None
+
+
 def guide_page(tint_top, tint_bottom, scene):
     """A guide page: a shaded backdrop, a tablet and the scene drawn on it."""
     def pixel(x, y):
@@ -188,21 +197,16 @@ def guide_images():
     def swipe_sideways(x, y):
         if arrow_mask(x, y, 470, 420, 300, 420, 18, 44):
             return mix((255, 150, 40), (230, 80, 30), (470 - x) / 170.0)
-        for cx in (430, 480):
-            f = finger(x, y, cx, 470)
-            if f:
-                return f
-        return page_lines(x, y)
+        return fingers(x, y, (430, 480), 470) or page_lines(x, y)
 
     def swipe_down(x, y):
         if arrow_mask(x, y, 384, 280, 384, 470, 18, 44):
             return mix((90, 200, 120), (30, 140, 80), (y - 280) / 190.0)
         if arrow_mask(x, y, 300, 560, 300, 330, 14, 36):
             return mix((240, 110, 100), (200, 50, 50), (560 - y) / 230.0)
-        for cx in (360, 408):
-            f = finger(x, y, cx, 520)
-            if f:
-                return f
+        f = fingers(x, y, (360, 408), 520)
+        if f:
+            return f
         # The tab strip with a new tab sliding in.
         if 236 <= y <= 262 and 246 <= x <= 520 and int(x - 246) % 92 < 84:
             return mix((120, 170, 230), (70, 110, 190), (y - 236) / 26.0)
