@@ -130,7 +130,7 @@ TEST_F(PreparedStart, AddToBookmarksThePageShown)
     }));
 }
 
-// A search-engine list of one engine, the peer's echo, stored as the user
+// A search-engine list of one engine, a page of the peer, stored as the user
 // data keeps it (scrambled with the bundle's key).
 class SearchStart : public PreparedStart {
 protected:
@@ -143,7 +143,7 @@ protected:
         SearchSite site;
         LinkItem* engine = site.items.add();
         engine->lkname.assign("Echo");
-        engine->lkurl.assign(url(QStringLiteral("/echo?q=%s")).toStdString());
+        engine->lkurl.assign(url(QStringLiteral("/journeys/titled.html?q=%s")).toStdString());
         engine->lkdata.assign(std::string("\x89PNG"));
         QByteArray plain, scrambled;
         ASSERT_TRUE(site.serializeToBytes(plain));
@@ -162,9 +162,10 @@ TEST_F(SearchStart, ASearchLoadsTheEnginesAddressWithTheWord)
     pass(0.5);
     type(QStringLiteral("tiles and caps"));
     key(ui::Key::Return);
-    const std::optional<testsupport::PeerRequest> request = waitForRequest(QStringLiteral("/echo"));
+    const std::optional<testsupport::PeerRequest> request = waitForRequest(QStringLiteral("/journeys/titled.html"));
     ASSERT_TRUE(request);
-    EXPECT_EQ(request->path, QStringLiteral("/echo?q=tiles%20and%20caps"));
+    EXPECT_EQ(request->path, QStringLiteral("/journeys/titled.html?q=tiles%20and%20caps"));
+    EXPECT_TRUE(waitForColour(qRgb(0x30, 0x50, 0xc0), 5000));
 }
 
 // Home shows the browser's own home page in place of the page shown.
