@@ -79,13 +79,19 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
         if (frame == main)
             timers->reset();
     });
-    // The page's own viewport request, once its head has been read; the
-    // shell hears the shown address and counts the visit.
+    // The page's own viewport request, once its head has been read.
     QObject::connect(main, &QWebFrame::initialLayoutCompleted, view, [this, main] {
         const ViewportMeta meta = ViewportMeta::fromFrame(main);
         if (meta.hasScales())
             setViewportScales(meta.effectiveMinimum(), meta.effectiveMaximum(), meta.initialScale);
-        notifyViewState(1);
+    });
+    // A shown document (laid out, loaded) tells the shell its address and
+    // counts the visit. Not at the first layout itself: a response that
+    // turns into a download is laid out too, and the shell's questions then
+    // cross the download's own round trip.
+    QObject::connect(main, &QWebFrame::loadFinished, view, [this](bool ok) {
+        if (ok)
+            notifyViewState(1);
     });
     if (!m_active)
         timers->deferTimers();

@@ -86,7 +86,7 @@ TEST_F(OwnEnginePeer, ALoadReportsStateTitleAndHistory)
     EXPECT_EQ(requestsFor("/a.html"), 1);
 }
 
-// The main frame's first layout counts the visit for the statistics, once per page shown.
+// A shown page (laid out and loaded) counts its visit for the statistics, once.
 TEST_F(OwnEnginePeer, AShownPageCountsOneVisit)
 {
     WebViewShellServices::recorder().clear();
