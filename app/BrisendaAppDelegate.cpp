@@ -1,6 +1,7 @@
 #include "app/BrisendaAppDelegate.h"
 
 #include "app/ILaunchServices.h"
+#include "browser/rezud/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "browser/agents/PageControllers.h"
 #include "browser/rezud/ChromeControllers.h"
@@ -31,13 +32,13 @@ class BusSettingShell : public ISettingShell {
 public:
     void setAppBrightness(float opacity) override
     {
-        if (GlobalController* bus = GlobalController::instance())
-            bus->setAppBrightness(opacity);
+        if (GlobalController::instance())
+            AppChrome::setAppBrightness(opacity);
     }
     void setCanRotate(bool canRotate) override
     {
-        if (GlobalController* bus = GlobalController::instance())
-            bus->setCanRotate(canRotate);
+        if (GlobalController::instance())
+            AppChrome::setCanRotate(canRotate);
     }
 };
 

@@ -35,7 +35,7 @@
 #include "browser/menus/BrowserMenuHost.h"
 #include "browser/services/ServiceControllers.h"
 #include "browser/guide/ImageBubbleTipsView.h"
-#include "services/safety/DocumentSafetyHook.h"
+#include "app/DocumentSafetyHook.h"
 #include "services/stats/StatsAgent.h"
 #include "services/upgrade/UpgradeService.h"
 #include "services/usdata/ServerDataCommand.h"

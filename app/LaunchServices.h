@@ -1,5 +1,6 @@
 #pragma once
 #include "app/ILaunchServices.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include <cstdint>
 #include <memory>
 
@@ -42,7 +43,7 @@ public:
     void webViewsWillEnterForeground() override;
     void webViewsDidReceiveMemoryWarning() override;
 
-    static constexpr uint32_t memoryPurgeCommand = 112;
+    static constexpr uint32_t memoryPurgeCommand = ecmd::PurgeMemory;
 
 private:
     std::unique_ptr<EngineCacheSettings> m_cacheSettings;

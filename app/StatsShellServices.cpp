@@ -1,4 +1,5 @@
 #include "app/StatsShellServices.h"
+#include "browser/rezud/AppChrome.h"
 #include "services/stats/StatsService.h"
 #include "webview/view/IWebViewMenuHost.h"
 
@@ -20,4 +21,9 @@ void StatsShellServices::dismissContextMenu()
 ui::Size StatsShellServices::freelyCopyMenuSize()
 {
     return WebViewMenuHost::get().freelyCopyMenuSize();
+}
+
+void StatsShellServices::bringBrightnessViewToFront()
+{
+    AppChrome::bringBrightnessViewToFront();
 }

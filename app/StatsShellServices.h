@@ -3,7 +3,8 @@
 
 // The web view shell's visit statistics and plug-in crash marker go to the
 // statistics service, the context menu's dismissal and the free-copy menu's
-// size to the registered menus; its other calls keep the recording stand-in
+// size to the registered menus, the brightness overlay to the browser's
+// window chrome; its other calls keep the recording stand-in
 // until their parts register their own.
 class StatsShellServices : public RecordingShellServices {
 public:
@@ -11,4 +12,5 @@ public:
     void setPluginCrashMarker(bool set) override;
     void dismissContextMenu() override;
     ui::Size freelyCopyMenuSize() override;
+    void bringBrightnessViewToFront() override;
 };

@@ -1,6 +1,8 @@
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
+#include "port/window/EngineWindowProxy.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +28,9 @@ EngineCommandQueue& startedQueue()
     static EngineCommandQueue& queue = [] () -> EngineCommandQueue& {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
         EngineCommandTable::registerType(2, &countEntry);
+        // The proxy's back command counts too, so its posts are measured
+        // beside the queue's own.
+        EngineCommandTable::registerType(ecmd::GoBack, &countEntry);
         WebCoreWorkerThread::globalWebCoreThread();
         return EngineCommandQueue::instance();
     }();
@@ -60,6 +65,33 @@ void BM_FireAndForgetPost(benchmark::State& state)
         std::this_thread::yield();
 }
 BENCHMARK(BM_FireAndForgetPost)->UseRealTime();
+
+// The same post as a typed call of the engine-window proxy (no window: the
+// counting entry needs none).
+void BM_ProxyPost(benchmark::State& state)
+{
+    startedQueue();
+    EngineWindowProxy proxy;
+    long before = s_runs.load();
+    for (auto _ : state)
+        proxy.goBack();
+    while (s_runs.load() - before < long(state.iterations()))
+        std::this_thread::yield();
+}
+BENCHMARK(BM_ProxyPost)->UseRealTime();
+
+// A typed post, then the round trip that waits for it: what a tab's back
+// button costs until the engine has run it.
+void BM_ProxyPostAndRoundTrip(benchmark::State& state)
+{
+    EngineCommandQueue& queue = startedQueue();
+    EngineWindowProxy proxy;
+    for (auto _ : state) {
+        proxy.goBack();
+        benchmark::DoNotOptimize(queue.sendSync(countCommand()));
+    }
+}
+BENCHMARK(BM_ProxyPostAndRoundTrip)->UseRealTime();
 
 } // namespace
 

@@ -13,8 +13,17 @@ if(BRISENDA_ASAN)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# brisenda_library(NAME [DEPS lib...]): a folder's static library; sources come
-# from target_sources in the folder's own CMakeLists and its sub-areas.
+# brisenda_library(NAME [DEPS lib...]): the static library of the folder NAME;
+# sources come from target_sources in the folder's own CMakeLists and its
+# sub-areas. DEPS names the lower folders' libraries it may use.
+#
+# Layering: includes are written from the source root ("net/http/X.h"), but a
+# library does not see the source root. It sees an include root of its own
+# that holds only its folder, and the include roots of what it links, passed
+# on through PUBLIC links. So a folder includes only the folders it links,
+# directly or below them, and an include upward fails to compile ("No such
+# file or directory"). A lower part that must call upward declares an
+# interface the higher part registers.
 function(brisenda_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   # An anchor source lets a folder exist before its first class lands.
@@ -23,7 +32,12 @@ function(brisenda_library name)
     file(WRITE ${anchor} "// anchor of ${name}\n")
   endif()
   add_library(${name} STATIC ${anchor})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
+  if(NOT IS_SYMLINK ${root}/${name})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${name} SYMBOLIC)
+  endif()
+  target_include_directories(${name} PUBLIC ${root})
   target_compile_options(${name} PRIVATE ${BRISENDA_WARNINGS})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -10,6 +10,7 @@ void checkSafe(const QString& name)
 {
     fuzz::check(!name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')));
     fuzz::check(name != QLatin1String("..") && name != QLatin1String("."));
+    fuzz::check(name.toUtf8().size() <= 255 && !name.contains(QChar(0x202E)) && !name.contains(QChar(0x2066)));
 }
 } // namespace
 
@@ -22,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkSafe(safeDownloadName(fileNameFromPath(text, QString())));
     fileSizeFromQuery(text);
     fileTypeForName(text);
+    fuzz::check(fitDownloadName(text, QStringLiteral("(7)")).toUtf8().size() <= 255);
     UrlInfo info(text, text);
     checkSafe(info.fileName());
     downloadRequestUrl(text);

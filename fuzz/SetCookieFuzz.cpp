@@ -18,7 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         isStorableCookieText(record, 4096);
     }
     int64_t seconds = 0;
-    parseCookieDate(text, seconds);
+    // Years 1601 to 9999 only.
+    if (parseCookieDate(text, seconds))
+        fuzz::check(seconds >= -11644473600LL && seconds < 253402300800LL);
     for (const QString& piece : VqNet::splitSetCookieValue(text))
         fuzz::check(!piece.trimmed().isEmpty());
     return 0;

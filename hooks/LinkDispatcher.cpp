@@ -5,6 +5,7 @@
 #include "hooks/IAppCenter.h"
 #include "net/http/HttpHooks.h"
 #include "net/transaction/ExtPrefixTable.h"
+#include "net/transaction/RequestingDocuments.h"
 #include "port/util/UrlClassification.h"
 #include "port/window/CWebView.h"
 #include "port/window/WindowCommands.h"
@@ -198,6 +199,10 @@ bool LinkDispatcher::dispatch(const Link& link)
     // Wrapped addresses load unwrapped; the wrappers travel beside the load.
     const Unwrapped unwrapped = unwrap(address, settings);
     if (unwrapped.address != address || jump) {
+        // The engine judged the link, not what the jump or the unwrapping
+        // made of it: that is judged as the page's own request.
+        if (!mayRequestAddress(frame ? frame : page->mainFrame(), unwrapped.address))
+            return false;
         if (!unwrapped.prefix.isEmpty())
             ExtPrefixTable::instance().set(frame ? frame : page->mainFrame(), QString::fromLatin1(QUrl(unwrapped.address).toEncoded()), unwrapped.prefix);
         loadLater(page, frame, unwrapped.address);

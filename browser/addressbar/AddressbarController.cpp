@@ -6,6 +6,7 @@
 #include "browser/data/ISettingAgent.h"
 #include "browser/pages/PageAddress.h"
 #include "browser/pages/PageManager.h"
+#include "browser/rezud/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "platform/ui/Font.h"
@@ -82,6 +83,9 @@ AddressbarController::~AddressbarController()
         m_predictPopover->setDelegate(nullptr);
     if (m_addtoPopover)
         m_addtoPopover->setDelegate(nullptr);
+    // The Go button sits in the toolbar's view, which may outlive the bar.
+    if (m_gotoButton)
+        m_gotoButton->removeFromSuperview();
 }
 
 void AddressbarController::registerControllerClass()
@@ -97,8 +101,8 @@ bool AddressbarController::isNoFootmarkMode()
 
 ui::Rect AddressbarController::getViewFrame(int which) const
 {
-    const bool portrait = !bus() || bus()->bPortrait();
-    const double w = bus() ? bus()->appFrame().width() : 768;
+    const bool portrait = !bus() || AppChrome::bPortrait();
+    const double w = bus() ? AppChrome::appFrame().width() : 768;
     if (which == 0) {
         if (editing()) {
             const double s = m_bgImageView && m_bgImageView->superview() ? m_bgImageView->superview()->bounds().width() : w;
@@ -116,7 +120,7 @@ ui::Rect AddressbarController::getViewFrame(int which) const
 
 double AddressbarController::stripWidth() const
 {
-    return !bus() || bus()->bPortrait() ? kPortraitStrip : kLandscapeStrip;
+    return !bus() || AppChrome::bPortrait() ? kPortraitStrip : kLandscapeStrip;
 }
 
 void AddressbarController::createView()
@@ -354,10 +358,10 @@ void AddressbarController::textFieldDidBeginEditing(ui::TextField& field)
         m_bgImageView->setFrame(rootFrame);
         m_textField->setFrame(getViewFrame(1));
         m_textField->setTextColor(ui::rgba(0, 0, 0));
-    }, [this](bool) {
+    }, m_lifetime.guard([this](bool) {
         if (editing())
             presentSuggestions();
-    });
+    }));
 }
 
 void AddressbarController::presentSuggestions()
@@ -374,7 +378,7 @@ void AddressbarController::presentSuggestions()
     m_predictPopover->setPassthroughViews(pass);
     m_predictPopover->presentPopoverFromRect(m_textField->bounds(), m_textField.get(), ui::PopoverArrowDirectionUp, true);
     if (bus())
-        bus()->bringBrightnessViewToFront();
+        AppChrome::bringBrightnessViewToFront();
 }
 
 bool AddressbarController::textFieldShouldReturn(ui::TextField&)
@@ -409,11 +413,14 @@ void AddressbarController::textFieldDidEndEditing(ui::TextField& field)
         m_bgImageView->setFrame(rootFrame);
         m_textField->setFrame(fieldFrame);
         m_bgImageView->addSubview(m_addtoButton);
-    }, [this, go](bool) {
-        if (go)
-            go->removeFromSuperview();
+    }, [lifetime = m_lifetime.guard([this, go] {
         if (m_gotoButton == go)
             m_gotoButton = nullptr;
+    }), go](bool) mutable {
+        // The Go button leaves the toolbar even when the bar has gone meanwhile.
+        if (go)
+            go->removeFromSuperview();
+        lifetime();
     });
 }
 
@@ -448,7 +455,7 @@ void AddressbarController::showAddTo()
     m_addtoPopover->setDelegate(this);
     m_addtoPopover->presentPopoverFromRect(m_addtoButton->bounds(), m_addtoButton.get(), ui::PopoverArrowDirectionUp, true);
     if (bus())
-        bus()->bringBrightnessViewToFront();
+        AppChrome::bringBrightnessViewToFront();
 }
 
 void AddressbarController::popoverControllerDidDismissPopover(ui::PopoverController& popover)
@@ -480,7 +487,7 @@ void AddressbarController::sizeChanged()
         m_predictPopover->dismissPopoverAnimated(false);
         m_predictPopover->presentPopoverFromRect(m_textField->bounds(), m_textField.get(), ui::PopoverArrowDirectionUp, false);
         if (bus())
-            bus()->bringBrightnessViewToFront();
+            AppChrome::bringBrightnessViewToFront();
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "browser/pages/WebProperty.h"
 #include "foundation/bus/IVqController.h"
+#include "platform/core/Lifetime.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/controls/PopoverController.h"
@@ -98,4 +99,5 @@ private:
     QString m_originalURL;
     bool m_shouldRecoverURL = false;
     platform::RefPtr<ui::Image> m_normalRefreshImage, m_highlightedRefreshImage, m_normalStopImage, m_highlightedStopImage;
+    platform::Lifetime m_lifetime;
 };

@@ -42,6 +42,9 @@ SystemWebView::~SystemWebView()
     ShellThread::instance().unregisterHandler(this);
     SystemWebPage* page = m_page;
     m_page = nullptr;
+    if (!page)
+        return;
+    // A stopped engine keeps the page: nothing runs there any more.
     WebCoreWorkerThread::globalWebCoreThread()->performSync([page] {
         page->detach();
         delete page;
@@ -50,7 +53,13 @@ SystemWebView::~SystemWebView()
 
 void SystemWebView::onEngine(std::function<void()> call)
 {
-    WebCoreWorkerThread::globalWebCoreThread()->performOnThread(std::move(call));
+    if (m_page)
+        WebCoreWorkerThread::globalWebCoreThread()->performOnThread(std::move(call));
+}
+
+bool SystemWebView::onEngineSync(std::function<void()> call)
+{
+    return m_page && WebCoreWorkerThread::globalWebCoreThread()->performSync(std::move(call));
 }
 
 void SystemWebView::setMediaEnabled(bool enabled)
@@ -91,20 +100,20 @@ void SystemWebView::stopLoading()
 void SystemWebView::goBack()
 {
     SystemWebPage* page = m_page;
-    WebCoreWorkerThread::globalWebCoreThread()->performSync([page] { page->history()->back(); });
+    onEngineSync([page] { page->history()->back(); });
 }
 
 void SystemWebView::goForward()
 {
     SystemWebPage* page = m_page;
-    WebCoreWorkerThread::globalWebCoreThread()->performSync([page] { page->history()->forward(); });
+    onEngineSync([page] { page->history()->forward(); });
 }
 
 bool SystemWebView::canGoBack()
 {
     bool can = false;
     SystemWebPage* page = m_page;
-    WebCoreWorkerThread::globalWebCoreThread()->performSync([page, &can] { can = page->history()->canGoBack(); });
+    onEngineSync([page, &can] { can = page->history()->canGoBack(); });
     return can;
 }
 
@@ -112,7 +121,7 @@ bool SystemWebView::canGoForward()
 {
     bool can = false;
     SystemWebPage* page = m_page;
-    WebCoreWorkerThread::globalWebCoreThread()->performSync([page, &can] { can = page->history()->canGoForward(); });
+    onEngineSync([page, &can] { can = page->history()->canGoForward(); });
     return can;
 }
 
@@ -120,7 +129,7 @@ QString SystemWebView::stringByEvaluatingJavaScriptFromString(const QString& scr
 {
     QString result;
     SystemWebPage* page = m_page;
-    WebCoreWorkerThread::globalWebCoreThread()->performSync([page, &script, &result] {
+    onEngineSync([page, &script, &result] {
         const QVariant value = page->mainFrame()->evaluateJavaScript(script);
         result = value.isValid() && !value.isNull() ? value.toString() : QString();
     });

@@ -61,6 +61,9 @@ public:
 
 private:
     void onEngine(std::function<void()> call);
+    // Waits for the call; false (the caller keeps its "no answer") when the
+    // page or its engine is gone.
+    bool onEngineSync(std::function<void()> call);
     void applyState(const SystemWebPage::State& state);
 
     SystemWebPage* m_page = nullptr;  // engine thread's

@@ -32,13 +32,21 @@ UIWebViewAgent::UIWebViewAgent(int tag)
 
 UIWebViewAgent::~UIWebViewAgent()
 {
-    ui::NotificationCenter::defaultCenter().removeObserver(m_tapObserver);
-    enableProgress(false);
+    detachPage();
     if (m_sheet)
         m_sheet->setDelegate(nullptr);
     if (m_hookAlert)
         m_hookAlert->setDelegate(nullptr);
+}
+
+void UIWebViewAgent::detachPage()
+{
+    if (m_tapObserver)
+        ui::NotificationCenter::defaultCenter().removeObserver(m_tapObserver);
+    m_tapObserver = 0;
+    enableProgress(false);
     m_webKitView->setDelegate(nullptr);
+    m_webKitView->stopLoading();
 }
 
 void UIWebViewAgent::updateStatus()
@@ -139,26 +147,37 @@ void UIWebViewAgent::pageDown()
     scrollBy(1);
 }
 
-void UIWebViewAgent::fetchProperty()
+UIWebViewAgent::PageFacts UIWebViewAgent::fetchProperty()
 {
+    // Each question waits for the engine and serves the reports that come
+    // meanwhile; one of them may fetch again, later and so newer: the values
+    // read here are then older and stay unapplied.
+    const unsigned fetch = ++m_fetches;
+    PageFacts facts;
+    facts.canForward = m_webKitView->canGoForward();
+    facts.canBack = m_webKitView->canGoBack();
+    facts.title = m_webKitView->stringByEvaluatingJavaScriptFromString(QStringLiteral("document.title"));
+    facts.href = m_webKitView->stringByEvaluatingJavaScriptFromString(QStringLiteral("document.location.href"));
+    if (fetch != m_fetches)
+        return facts;
     WebProperty* p = webProperty();
-    p->setBCanForward(m_webKitView->canGoForward());
-    p->setBCanBackward(m_webKitView->canGoBack());
-    const QString title = m_webKitView->stringByEvaluatingJavaScriptFromString(QStringLiteral("document.title"));
-    if (!title.isEmpty())
-        p->setTitle(title);
-    const QString href = m_webKitView->stringByEvaluatingJavaScriptFromString(QStringLiteral("document.location.href"));
-    p->setUrl(href);
-    p->setBHomePage(PageManager::isHomePageUrl(href));
+    p->setBCanForward(facts.canForward);
+    p->setBCanBackward(facts.canBack);
+    if (!facts.title.isEmpty())
+        p->setTitle(facts.title);
+    p->setUrl(facts.href);
+    p->setBHomePage(PageManager::isHomePageUrl(facts.href));
+    return facts;
 }
 
 void UIWebViewAgent::webviewProgressStepChange(float progress)
 {
+    // The report's own values go in before any wait; a later report handled
+    // inside one of this report's waits is newer, and this one then sends
+    // no progress of its own after it.
+    const unsigned report = ++m_reports;
     WebProperty* p = webProperty();
     p->setFProgress(progress);
-    // fetchProperty waits for the engine and serves the reports that come
-    // meanwhile, so the state is set first: a later report must not find
-    // it unchanged, nor be overwritten by it.
     if (p->state() != 1) {
         p->setState(1);
         fetchProperty();
@@ -167,14 +186,17 @@ void UIWebViewAgent::webviewProgressStepChange(float progress)
     }
     if (progress > 0.9999f) {
         p->setState(2);
-        fetchProperty();
-        p->setIcon(getFavoriteIcon(p->url()));
-        p->setBCanForward(m_webKitView->canGoForward());
-        p->setBCanBackward(m_webKitView->canGoBack());
+        // The finished load's own page, whatever a later report changed meanwhile.
+        const PageFacts facts = fetchProperty();
+        const QString url = facts.href;
+        const QString title = facts.title.isEmpty() ? p->title() : facts.title;
+        platform::RefPtr<ui::Image> icon = getFavoriteIcon(url);
+        if (report == m_reports)
+            p->setIcon(icon);
         updateStatus();
-        if (!p->bHomePage() && !isNoFootmarkMode()) {
+        if (!PageManager::isHomePageUrl(url) && !isNoFootmarkMode()) {
             if (IHistoryRecorder* history = IHistoryRecorder::standard())
-                history->addHistory(HistoryVisit { p->url(), p->title(), p->icon(), makeUuidHashId(), QString(), 0 });
+                history->addHistory(HistoryVisit { url, title, icon, makeUuidHashId(), QString(), 0 });
         }
         if (active()) {
             showForwardGestureTipIfNeed();
@@ -183,7 +205,7 @@ void UIWebViewAgent::webviewProgressStepChange(float progress)
         didFinishLoad();
         didEndWholeScreenRender();
     }
-    if (active())
+    if (active() && report == m_reports)
         updateProgress(progress, true);
 }
 
@@ -208,8 +230,10 @@ void UIWebViewAgent::didFailLoadWithError(SystemWebView&)
 {
     if (active())
         updateProgress(1.0f, true);
-    fetchProperty();
+    // Before the waits of fetchProperty, which may serve a newer report.
+    ++m_reports;
     webProperty()->setState(3);
+    fetchProperty();
     updateStatus();
 }
 

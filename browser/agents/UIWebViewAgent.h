@@ -25,7 +25,15 @@ public:
     void pageUp() override;
     void pageDown() override;
     void setActive(bool active) override;
-    void fetchProperty();
+    void detachPage() override;
+    // What fetchProperty read from the page (applied unless a later fetch ran meanwhile).
+    struct PageFacts {
+        bool canForward = false;
+        bool canBack = false;
+        QString title;
+        QString href;
+    };
+    PageFacts fetchProperty();
     void enableProgress(bool enable);
     static ui::ScrollView* findWebViewScrollView(ui::View* view);
 
@@ -62,4 +70,8 @@ private:
     platform::RefPtr<ui::ActionSheet> m_sheet;
     QString m_sheetUrl;
     platform::RefPtr<ui::AlertView> m_hookAlert;
+    // Progress reports and fetchProperty calls so far: a wait inside one may
+    // handle the next, which is newer.
+    unsigned m_reports = 0;
+    unsigned m_fetches = 0;
 };

@@ -27,6 +27,12 @@ VqWebViewAgent::~VqWebViewAgent()
     m_webView->setDelegate(nullptr);
 }
 
+void VqWebViewAgent::detachPage()
+{
+    m_webView->setDelegate(nullptr);
+    m_webView->stopLoading();
+}
+
 void VqWebViewAgent::updateStatus()
 {
     pagemessages::updateStatus(webProperty());
@@ -34,10 +40,19 @@ void VqWebViewAgent::updateStatus()
 
 void VqWebViewAgent::fetchProperty()
 {
+    // Each question waits for the engine and serves the window's later
+    // notifications; one of them may fetch again, later and so newer: the
+    // values read here are then older and stay unapplied.
+    const unsigned fetch = ++m_fetches;
+    const bool canForward = m_webView->canGoForward();
+    const bool canBack = m_webView->canGoBack();
+    const bool readMode = m_webView->isInSmartReader();
+    if (fetch != m_fetches)
+        return;
     WebProperty* p = webProperty();
-    p->setBCanForward(m_webView->canGoForward());
-    p->setBCanBackward(m_webView->canGoBack());
-    p->setBReadMode(m_webView->isInSmartReader());
+    p->setBCanForward(canForward);
+    p->setBCanBackward(canBack);
+    p->setBReadMode(readMode);
 }
 
 bool VqWebViewAgent::fetchPropertyStillCurrent()
@@ -168,8 +183,9 @@ void VqWebViewAgent::favIconReady()
 
 void VqWebViewAgent::setTitleAndURL(const QString& title, const QString& url)
 {
+    // The notice's own values first: the questions of fetchProperty wait, and
+    // a load that ends meanwhile records its history item with this title.
     const QString newTitle(title), newUrl(url);
-    fetchProperty();
     WebProperty* p = webProperty();
     if (!newTitle.isEmpty())
         p->setTitle(newTitle);
@@ -177,6 +193,7 @@ void VqWebViewAgent::setTitleAndURL(const QString& title, const QString& url)
         p->setUrl(newUrl);
         p->setBHomePage(PageManager::isHomePageUrl(newUrl));
     }
+    fetchProperty();
     p->setIcon(getFavoriteIcon(p->url()));
     updateStatus();
 }

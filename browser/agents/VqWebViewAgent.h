@@ -22,6 +22,7 @@ public:
     void pageDown() override { m_webView->pageDown(); }
     void pageUp() override { m_webView->pageUp(); }
     void switchSmartReader(bool enable) override;
+    void detachPage() override;
     void fetchProperty();
 
     // VqWebViewDelegate.
@@ -50,4 +51,6 @@ private:
     platform::RefPtr<VqWebView> m_webView;
     // Counts load starts and finishes; see fetchPropertyStillCurrent.
     unsigned m_loadEvents = 0;
+    // Counts fetchProperty calls; see there.
+    unsigned m_fetches = 0;
 };

@@ -104,10 +104,14 @@ bool IWebViewAgent::saveVisitInfo()
     return true;
 }
 
-void IWebViewAgent::delayRemoveVisitInfo()
+void IWebViewAgent::delayRemoveVisitInfo(std::function<void()> removed)
 {
     platform::RefPtr<IWebViewAgent> keep(this);
-    platform::RunLoop::main().addOneShot(kSaveDelay, [keep] { keep->removeVisitInfo(); });
+    platform::RunLoop::main().addOneShot(kSaveDelay, [keep, removed] {
+        keep->removeVisitInfo();
+        if (removed)
+            removed();
+    });
 }
 
 bool IWebViewAgent::removeVisitInfo()

@@ -42,6 +42,9 @@ public:
     virtual void switchSmartReader(bool) { }
     virtual void showForwardGestureTipIfNeed() { }
     virtual void showBackGestureTipIfNeed() { }
+    // The page has left the page list: its load stops and its view reports
+    // nothing more (the agent may live on a moment for its visit file).
+    virtual void detachPage() { }
 
     int viewType() const { return m_viewType; }
     void setViewType(int type) { m_viewType = type; }
@@ -61,7 +64,8 @@ public:
     // Visit file.
     void delaySaveVisitInfo();
     bool saveVisitInfo();
-    void delayRemoveVisitInfo();
+    // `removed` runs once the file is gone.
+    void delayRemoveVisitInfo(std::function<void()> removed = {});
     bool removeVisitInfo();
     QString visitFileName() const;
     // The bytes of the visit file for the record as it stands.

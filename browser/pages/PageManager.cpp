@@ -5,6 +5,7 @@
 #include "foundation/bus/GlobalController.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/languages/LanguageImpl.h"
+#include "platform/core/ThreadChecks.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/UserDefaults.h"
 
@@ -45,6 +46,7 @@ PageManager::~PageManager()
     m_activeAgent = nullptr;
     const bool removeFiles = !defaults().boolForKey(QStringLiteral("StartupOpenPage"));
     for (const AgentPtr& agent : m_viewList) {
+        agent->detachPage();
         if (removeFiles)
             agent->removeVisitInfo();
         if (ui::View* view = agent->webView())
@@ -175,7 +177,7 @@ bool PageManager::findWebAgent(int tag) const
 int PageManager::makeTag() const
 {
     int tag = 1;
-    while (findWebAgent(tag))
+    while (findWebAgent(tag) || std::find(m_closingTags.begin(), m_closingTags.end(), tag) != m_closingTags.end())
         ++tag;
     return tag;
 }
@@ -314,7 +316,7 @@ void PageManager::transitionPushToPage(ui::View* to, ui::View* from, bool forwar
     ui::View::animate(0.5, [=] {
         from->setFrame(ui::Rect(bounds.x() + (forward ? -w : w), bounds.y(), w, bounds.height()));
         to->setFrame(bounds);
-    }, [this, keepFrom, removeView](bool) {
+    }, m_lifetime.guard([this, keepFrom, removeView](bool) {
         if (removeView)
             removeView->removeFromSuperview();
         if (!m_activeAgent || m_activeAgent->webView() != keepFrom.get())
@@ -322,7 +324,7 @@ void PageManager::transitionPushToPage(ui::View* to, ui::View* from, bool forwar
         keepFrom->setFrame(m_parentView ? m_parentView->bounds() : keepFrom->frame());
         if (m_lastPushFromView == keepFrom.get())
             m_lastPushFromView = nullptr;
-    });
+    }));
 }
 
 void PageManager::setActivePageByIndex(int index, bool animated)
@@ -336,6 +338,7 @@ void PageManager::setActivePageByIndex(int index, bool animated)
 
 void PageManager::setActivePage(int index, bool animated)
 {
+    platform::assertMainThread();
     if (index < 0 || index >= pageCount())
         return;
     setActivePageByIndex(index, animated);
@@ -343,6 +346,7 @@ void PageManager::setActivePage(int index, bool animated)
 
 void PageManager::closePage(int index)
 {
+    platform::assertMainThread();
     if (!canClosePage() || !getPage(index))
         return;
     const int activeIndex = currentPageIndex();
@@ -351,7 +355,12 @@ void PageManager::closePage(int index)
         m_activeAgent = nullptr;
     agent->webProperty()->setIndex(-1);
     agent->webProperty()->setBActive(false);
-    agent->delayRemoveVisitInfo();
+    agent->detachPage();
+    const int tag = agent->webProperty()->tag();
+    m_closingTags.push_back(tag);
+    agent->delayRemoveVisitInfo(m_lifetime.guard([this, tag] {
+        m_closingTags.erase(std::find(m_closingTags.begin(), m_closingTags.end(), tag));
+    }));
     if (ui::View* view = agent->webView()) {
         if (m_lastPushFromView == view)
             m_lastPushFromView = nullptr;
@@ -377,9 +386,11 @@ void PageManager::closePage(int index)
 
 void PageManager::closeAllPages(bool removeVisitFiles)
 {
+    platform::assertMainThread();
     m_activeAgent = nullptr;
     m_lastPushFromView = nullptr;
     for (const AgentPtr& agent : m_viewList) {
+        agent->detachPage();
         if (removeVisitFiles)
             agent->removeVisitInfo();
         if (ui::View* view = agent->webView())
@@ -394,6 +405,7 @@ void PageManager::closeAllPages(bool removeVisitFiles)
 
 void PageManager::movePageToIndex(int to, int from)
 {
+    platform::assertMainThread();
     if (to < 0 || to >= pageCount() || !getPage(from))
         return;
     AgentPtr agent = m_viewList[from];
@@ -404,6 +416,7 @@ void PageManager::movePageToIndex(int to, int from)
 
 void PageManager::switchSmartReader(bool enable)
 {
+    platform::assertMainThread();
     for (const AgentPtr& agent : m_viewList)
         agent->switchSmartReader(enable);
 }
@@ -424,6 +437,7 @@ bool PageManager::checkUrlIsSwitchView(const QString& url)
 
 void PageManager::openUrl(const QString& url)
 {
+    platform::assertMainThread();
     if (checkUrlIsSwitchView(url))
         return;
     if (pageCount() > 0) {
@@ -440,11 +454,13 @@ void PageManager::openUrl(const QString& url)
 
 void PageManager::openHomePageInNewTab()
 {
+    platform::assertMainThread();
     addNewPageWithUrl(QLatin1String(kHomePage), -1, false, 0);
 }
 
 void PageManager::openHomePage()
 {
+    platform::assertMainThread();
     if (pageCount() > 0)
         openUrl(QLatin1String(kHomePage));
     else
@@ -474,6 +490,7 @@ std::optional<PageManager::VisitInfo> PageManager::parseVisitInfo(const QString&
 
 bool PageManager::restoreLastPages()
 {
+    platform::assertMainThread();
     const QString folder = tmpDirectory() + QStringLiteral("LastPages");
     QDir().mkpath(folder);
     if (!defaults().boolForKey(QStringLiteral("StartupOpenPage")) || ISettingAgent::standard().isFirstLaunch()) {

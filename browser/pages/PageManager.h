@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "browser/pages/IWebViewAgent.h"
+#include "platform/core/Lifetime.h"
 
 // The open pages: at most 15 agents in tab order, one active and visible.
 // Adds, activates (with a push animation), moves and closes pages, opens the
 // start page, picks each new page's engine and restores the last run's
-// pages from their visit files. Main thread.
+// pages from their visit files.
 class PageManager {
 public:
     static constexpr int kMaxPages = 15;
@@ -85,9 +86,13 @@ private:
     void sendProgress(float progress);
 
     std::vector<AgentPtr> m_viewList;
+    // Tags of closed pages whose visit file is still to go: not given again
+    // until then (the tab bar and the files know a page by its tag).
+    std::vector<int> m_closingTags;
     IWebViewAgent* m_activeAgent = nullptr;
     ui::View* m_parentView;
     ui::View* m_lastPushFromView = nullptr;
     IThumbnailDelegate* m_infoDelegate = nullptr;
     platform::RefPtr<ui::AlertView> m_limitAlert;
+    platform::Lifetime m_lifetime;
 };

@@ -1,5 +1,6 @@
 #include "browser/pageturn/PageTurnViewController.h"
 
+#include "browser/rezud/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/UserDefaults.h"
@@ -44,7 +45,7 @@ void PageTurnViewController::handleMessage(const CommandMessage& message)
 ui::View* PageTurnViewController::pageArea() const
 {
     GlobalController* bus = GlobalController::instance();
-    return bus ? bus->getPageBackgroundView() : nullptr;
+    return bus ? AppChrome::getPageBackgroundView() : nullptr;
 }
 
 ui::Rect PageTurnViewController::placeFor(const QString& stored, ui::Size area)

@@ -2,6 +2,7 @@
 
 #include "browser/pages/PageManager.h"
 #include "browser/pages/WebProperty.h"
+#include "browser/rezud/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 
 QuickPanelViewController::QuickPanelViewController() = default;
@@ -37,7 +38,7 @@ void QuickPanelViewController::handleMessage(const CommandMessage& message)
     const QString command = message.command();
     if (command == QLatin1String("Global.launch")) {
         GlobalController* bus = GlobalController::instance();
-        ui::View* area = bus ? bus->getPageBackgroundView() : nullptr;
+        ui::View* area = bus ? AppChrome::getPageBackgroundView() : nullptr;
         if (m_quickPanelView || !area)
             return;
         m_quickPanelView = platform::makeRef<QuickPanelView>(ui::Rect(0, 0, QuickPanelView::kWidth, QuickPanelView::kHeight));

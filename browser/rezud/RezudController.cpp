@@ -2,6 +2,7 @@
 
 #include "browser/data/ISettingAgent.h"
 #include "browser/pages/PageManager.h"
+#include "browser/rezud/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/UserDefaults.h"
@@ -226,5 +227,5 @@ void RezudController::sizeChanged()
             controller->sizeChanged();
     }
     VqWebView::switchOrientation();
-    ISettingAgent::standard().setBoolForKey(!bus()->bPortrait(), QStringLiteral("LandscapeScreen"));
+    ISettingAgent::standard().setBoolForKey(!AppChrome::bPortrait(), QStringLiteral("LandscapeScreen"));
 }

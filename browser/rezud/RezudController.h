@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "browser/rezud/SwitcherView.h"
-#include "foundation/bus/IRezudController.h"
+#include "browser/rezud/IRezudController.h"
 #include "services/startup/InitAgentDelegate.h"
 
 class InitView;

@@ -1,11 +1,12 @@
 #include "browser/rezud/VqViewController.h"
 
+#include "browser/rezud/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 
 bool shellAllowsOrientation(ui::InterfaceOrientation orientation)
 {
     GlobalController* bus = GlobalController::instance();
-    return !bus || bus->canRotate() || int(orientation) == bus->availableOrientation();
+    return !bus || AppChrome::canRotate() || int(orientation) == AppChrome::availableOrientation();
 }
 
 bool VqViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation)

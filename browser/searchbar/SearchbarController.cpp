@@ -2,6 +2,7 @@
 
 #include "browser/data/ISearchEngines.h"
 #include "browser/pages/PageManager.h"
+#include "browser/rezud/AppChrome.h"
 #include "browser/searchbar/SearchUrl.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/languages/LanguageImpl.h"
@@ -94,8 +95,8 @@ int SearchbarController::engineIndex() { return int(ui::UserDefaults::standard()
 
 ui::Rect SearchbarController::backgroundFrame() const
 {
-    const bool portrait = !bus() || bus()->bPortrait();
-    const double app = bus() ? bus()->appFrame().width() : 768;
+    const bool portrait = !bus() || AppChrome::bPortrait();
+    const double app = bus() ? AppChrome::appFrame().width() : 768;
     if (m_textField && m_textField->isEditing()) {
         const double toolbar = m_bgImageView && m_bgImageView->superview() ? m_bgImageView->superview()->bounds().width() : app;
         return ui::Rect(208, 4, toolbar - 297, 32);
@@ -107,7 +108,7 @@ ui::Rect SearchbarController::fieldFrame() const
 {
     if (m_textField && m_textField->isEditing())
         return ui::Rect(6, 0, backgroundFrame().width() - 12, 32);
-    const bool portrait = !bus() || bus()->bPortrait();
+    const bool portrait = !bus() || AppChrome::bPortrait();
     return ui::Rect(6, 0, portrait ? 128 : 243, 32);
 }
 
@@ -237,7 +238,7 @@ void SearchbarController::presentHistory(bool animated)
         pass.insert(pass.begin(), m_searchButton);
     m_predictPopover->setPassthroughViews(pass);
     m_predictPopover->presentPopoverFromRect(m_textField->bounds(), m_textField.get(), ui::PopoverArrowDirectionUp, animated);
-    bus()->bringBrightnessViewToFront();
+    AppChrome::bringBrightnessViewToFront();
 }
 
 void SearchbarController::presentEngines(bool animated)
@@ -248,7 +249,7 @@ void SearchbarController::presentEngines(bool animated)
     m_enginePopover = platform::makeRef<ui::PopoverController>(list);
     m_enginePopover->setDelegate(this);
     m_enginePopover->presentPopoverFromRect(m_engineIconView->bounds(), m_engineIconView.get(), ui::PopoverArrowDirectionUp, animated);
-    bus()->bringBrightnessViewToFront();
+    AppChrome::bringBrightnessViewToFront();
 }
 
 void SearchbarController::dismissHistory(bool animated)
@@ -387,12 +388,12 @@ void SearchbarController::sizeChanged()
     if (m_predictPopover && m_predictPopover->isPopoverVisible()) {
         m_predictPopover->dismissPopoverAnimated(false);
         m_predictPopover->presentPopoverFromRect(m_textField->bounds(), m_textField.get(), ui::PopoverArrowDirectionUp, false);
-        bus()->bringBrightnessViewToFront();
+        AppChrome::bringBrightnessViewToFront();
     }
     if (m_enginePopover && m_enginePopover->isPopoverVisible()) {
         m_enginePopover->dismissPopoverAnimated(false);
         m_enginePopover->presentPopoverFromRect(m_engineIconView->bounds(), m_engineIconView.get(), ui::PopoverArrowDirectionUp, true);
-        bus()->bringBrightnessViewToFront();
+        AppChrome::bringBrightnessViewToFront();
     }
 }
 

@@ -1,6 +1,7 @@
 #include "browser/startup/BrisendaViewController.h"
 
 #include "foundation/bus/GlobalController.h"
+#include "browser/rezud/BrowserBus.h"
 #include "browser/rezud/VqViewController.h"
 #include "browser/startup/VqRootView.h"
 #include "platform/ui/Screen.h"
@@ -19,7 +20,7 @@ void BrisendaViewController::loadView()
 {
     if (!m_rootView) {
         m_rootView = makeRef<VqRootView>(ui::Screen::mainScreen().applicationFrame());
-        m_globalController = GlobalController::initWithRootView(m_rootView.get());
+        m_globalController = BrowserBus::start(m_rootView.get());
     }
     setView(m_rootView);
 }

@@ -2,6 +2,7 @@
 
 #include "browser/pages/PageManager.h"
 #include "browser/pages/WebProperty.h"
+#include "browser/rezud/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Event.h"
@@ -11,7 +12,7 @@ namespace {
 bool portrait()
 {
     GlobalController* bus = GlobalController::instance();
-    return !bus || bus->bPortrait();
+    return !bus || AppChrome::bPortrait();
 }
 
 PageManager* pages() { return PageManager::current(); }

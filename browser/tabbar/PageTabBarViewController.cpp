@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "browser/pages/PageManager.h"
+#include "browser/rezud/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "platform/ui/Image.h"
@@ -64,7 +65,7 @@ void PageTabBarViewController::createView()
 {
     if (m_view || !bus())
         return;
-    const double width = bus()->appFrame().width();
+    const double width = AppChrome::appFrame().width();
     m_view = platform::makeRef<ui::View>(ui::Rect(0, 0, width, kHeight));
     m_view->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
     m_view->setClipsToBounds(true);

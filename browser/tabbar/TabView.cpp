@@ -211,12 +211,13 @@ void TabView::removeItemByIndex(int index, int newSelectedIndex, bool animated)
         item->setFrame(place);
         ui::View::beginAnimations(QStringLiteral("removeTabItem"));
         ui::View::setAnimationDuration(0.3);
-        ui::View::setAnimationDidStop([this, item](const QString&, bool, void*) {
+        // The strip may go before the slide ends: then nothing is left to tidy.
+        ui::View::setAnimationDidStop(m_lifetime.guard([this, item](const QString&, bool, void*) {
             item->removeFromSuperview();
             adgustScrollSize();
             if (m_currentItem && !m_currentItem->active())
                 drawItem(*m_currentItem, true);
-        });
+        }));
         ui::Rect down = place;
         down.translate(0, place.height());
         item->setFrame(down);

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "browser/tabbar/TabViewItem.h"
+#include "platform/core/Lifetime.h"
 #include "platform/ui/controls/ScrollView.h"
 
 class TabViewDelegate {
@@ -70,4 +71,5 @@ private:
     platform::RefPtr<ui::ImageView> m_addButtonBackground;
     platform::RefPtr<ui::ScrollView> m_tabScroll;
     platform::RunLoop::TimerId m_startTimer = 0;
+    platform::Lifetime m_lifetime;
 };

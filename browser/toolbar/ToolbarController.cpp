@@ -1,5 +1,6 @@
 #include "browser/toolbar/ToolbarController.h"
 
+#include "browser/rezud/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "platform/ui/Image.h"
 
@@ -34,7 +35,7 @@ ToolbarController::ToolbarController()
     // At once, so the address and search bars can add themselves whatever
     // order the launch broadcast takes.
     GlobalController* bus = GlobalController::instance();
-    const double width = bus ? bus->appFrame().width() : 768;
+    const double width = bus ? AppChrome::appFrame().width() : 768;
     m_bgImageView = platform::makeRef<ui::ImageView>(image("toolbar/top_toolbar_bg.png") ? image("toolbar/top_toolbar_bg.png")->stretchableImage(5, 5) : nullptr);
     m_bgImageView->setUserInteractionEnabled(true);
     m_bgImageView->setAutoresizingMask(ui::AutoresizingFlexibleWidth);

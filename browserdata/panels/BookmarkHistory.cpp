@@ -3,6 +3,7 @@
 #include "browser/pages/IWebViewAgent.h"
 #include "browser/pages/PageAddress.h"
 #include "browser/pages/PageManager.h"
+#include "browser/rezud/AppChrome.h"
 #include "browserdata/agents/UIBookmarkItem.h"
 #include "browserdata/panels/AddEditBookmarkController.h"
 #include "browserdata/panels/BookmarkViewController.h"
@@ -102,8 +103,8 @@ void BookmarkHistory::present(platform::RefPtr<ui::PopoverController> popover, u
     // The toolbar button stays usable while the panel is open.
     m_popoverController->setPassthroughViews({ platform::RefPtr<ui::View>(anchor) });
     m_popoverController->presentPopoverFromRect(anchor->bounds(), anchor, ui::PopoverArrowDirectionAny, true);
-    if (GlobalController* bus = GlobalController::instance())
-        bus->bringBrightnessViewToFront();
+    if (GlobalController::instance())
+        AppChrome::bringBrightnessViewToFront();
 }
 
 void BookmarkHistory::closePanel()

@@ -1,5 +1,6 @@
 #include "browserdata/panels/SettingController.h"
 
+#include "browser/rezud/AppChrome.h"
 #include "browser/rezud/VqViewController.h"
 #include "browser/startup/RootViewController.h"
 #include "browserdata/panels/PanelLook.h"
@@ -76,8 +77,8 @@ void SettingController::showPopover(ui::View* anchor)
     m_popoverController->setDelegate(this);
     m_popoverController->presentPopoverFromRect(anchor->bounds(), anchor, ui::PopoverArrowDirectionUp, true);
     m_table->reloadData();
-    if (GlobalController* bus = GlobalController::instance())
-        bus->bringBrightnessViewToFront();
+    if (GlobalController::instance())
+        AppChrome::bringBrightnessViewToFront();
 }
 
 void SettingController::closePopover()
@@ -102,8 +103,8 @@ void SettingController::sizeChanged()
         return;
     m_popoverController->dismissPopoverAnimated(false);
     m_popoverController->presentPopoverFromRect(m_pointToView->bounds(), m_pointToView.get(), ui::PopoverArrowDirectionUp, false);
-    if (GlobalController* bus = GlobalController::instance())
-        bus->bringBrightnessViewToFront();
+    if (GlobalController::instance())
+        AppChrome::bringBrightnessViewToFront();
 }
 
 void SettingController::popoverControllerDidDismissPopover(ui::PopoverController&)
@@ -196,6 +197,6 @@ void SettingController::presentDetail()
     auto sheet = platform::makeRef<VqNavigationController>(detail);
     sheet->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
     root->presentModalViewController(sheet, true);
-    if (GlobalController* bus = GlobalController::instance())
-        bus->bringBrightnessViewToFront();
+    if (GlobalController::instance())
+        AppChrome::bringBrightnessViewToFront();
 }

@@ -170,7 +170,7 @@ QString safeDownloadName(const QString& name, bool refuseSeparators)
     const int cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
     if (cut >= 0 && refuseSeparators)
         return QString();
-    const QString last = name.mid(cut + 1);
+    const QString last = fitDownloadName(name.mid(cut + 1));
     if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String(".."))
         return QString();
     for (const QChar c : last) {
@@ -178,6 +178,42 @@ QString safeDownloadName(const QString& name, bool refuseSeparators)
             return QString();
     }
     return last;
+}
+
+QString fitDownloadName(const QString& name, const QString& beforeExtension)
+{
+    // Embedding, override and isolate controls turn how a name reads
+    // ("\u202Efdp.exe" shows as "exe.pdf").
+    QString clean;
+    clean.reserve(name.size());
+    for (const QChar c : name) {
+        const ushort u = c.unicode();
+        if (!(u >= 0x202A && u <= 0x202E) && !(u >= 0x2066 && u <= 0x2069))
+            clean += c;
+    }
+    constexpr int maxBytes = 255; // a file name, in UTF-8
+    auto bytes = [](const QString& text) { return int(text.toUtf8().size()); };
+    QString stem = clean;
+    QString tail = beforeExtension;
+    const int dot = clean.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0 && bytes(beforeExtension + clean.mid(dot)) < maxBytes) {
+        stem = clean.left(dot);
+        tail += clean.mid(dot);
+    }
+    if (bytes(stem + tail) <= maxBytes)
+        return stem + tail;
+    // Whole characters off the stem's end, never half a surrogate pair.
+    int room = maxBytes - bytes(tail);
+    int keep = 0;
+    while (keep < stem.size()) {
+        const int step = stem.at(keep).isHighSurrogate() && keep + 1 < stem.size() ? 2 : 1;
+        const int size = bytes(stem.mid(keep, step));
+        if (size > room)
+            break;
+        room -= size;
+        keep += step;
+    }
+    return stem.left(keep) + tail;
 }
 
 QString safeDispositionName(const QString& value, const QString& charset, bool percentDecodeFirst)

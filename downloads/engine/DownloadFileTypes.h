@@ -28,5 +28,12 @@ QString safeDispositionName(const QString& value, const QString& charset, bool p
 // A name from a server, a page or a queue line as it may become a file: cut
 // to its last component ("/" and "\" both separate), or empty when it has a
 // separator and refuseSeparators is set; empty when it is empty, ".", "..",
-// or holds a control character or U+FFFF.
+// or holds a control character or U+FFFF. Otherwise as fitDownloadName makes it.
 QString safeDownloadName(const QString& name, bool refuseSeparators = false);
+
+// The name without bidirectional embedding, override and isolate controls,
+// with beforeExtension put in front of its extension (the text from its last
+// "."), and cut to the 255 UTF-8 bytes a file name may have: whole characters
+// come off the end of the part before the extension, so the extension and
+// the inserted text stay.
+QString fitDownloadName(const QString& name, const QString& beforeExtension = QString());

@@ -138,6 +138,7 @@ void DownloadTask::stop(bool deleteFile)
 void DownloadTask::restart()
 {
     stop(true);
+    m_validator.clear();
     resetProgress();
     m_status = 0;
     m_statusText.clear();
@@ -254,11 +255,7 @@ void DownloadTask::onRetryTimer(Timer<DownloadTask>*)
 
 QString DownloadTask::numberedName(const QString& name, int n)
 {
-    const QString number = QStringLiteral("(%1)").arg(n);
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return name + number;
-    return name.left(dot) + number + name.mid(dot);
+    return fitDownloadName(name, QStringLiteral("(%1)").arg(n));
 }
 
 bool DownloadTask::pathTaken(const QString& name) const
@@ -282,10 +279,14 @@ void DownloadTask::takeFreeName()
     }
 }
 
-void DownloadTask::onResponse(const QString& fileName, uint64_t size, int type, bool rangeAccepted)
+void DownloadTask::onResponse(const QString& fileName, uint64_t size, int type, bool rangeAccepted, const QString& validator)
 {
     if (m_fileInfo.m_fileType == 0 && type)
         m_fileInfo.m_fileType = type;
+    // Without ranges the file comes whole from byte 0: the bytes are this
+    // response's version.
+    if (!rangeAccepted || m_validator.isEmpty())
+        m_validator = validator;
     if (isReady() && fileName == m_fileInfo.m_fileName && size == m_fileInfo.m_fileSize
         && m_segmentInfo.m_isSegmentable == rangeAccepted)
         return;
@@ -302,6 +303,20 @@ void DownloadTask::onResponse(const QString& fileName, uint64_t size, int type, 
         m_segmentInfo.m_segmentSize = 0;
     else if (m_segmentInfo.m_segmentSize == 0)
         m_segmentInfo.m_segmentSize = SegmentInfo::defaultSegmentSize;
+    resetProgress();
+    kick();
+}
+
+void DownloadTask::startOver(uint64_t size, const QString& validator)
+{
+    stop(false);
+    m_validator = validator;
+    if (size)
+        m_fileInfo.m_fileSize = size;
+    // Whole, as after a 200: a server that ignores If-Range, and may name
+    // every answer a new version, then has no range to splice.
+    m_segmentInfo.m_isSegmentable = false;
+    m_segmentInfo.m_segmentSize = 0;
     resetProgress();
     kick();
 }

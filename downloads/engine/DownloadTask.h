@@ -63,7 +63,12 @@ public:
     bool parse(const QString& line);
 
     // From the connections.
-    void onResponse(const QString& fileName, uint64_t size, int type, bool rangeAccepted);
+    // validator: the response's (validatorOf); the task keeps the first it
+    // sees, and the one of every response that brings the file from byte 0.
+    void onResponse(const QString& fileName, uint64_t size, int type, bool rangeAccepted, const QString& validator = QString());
+    // The file changed on the server since the bytes on disk came: they are
+    // dropped and the new version is fetched whole, without ranges.
+    void startOver(uint64_t size, const QString& validator);
     int64_t onData(const char* data, int64_t length, DownloadPart* part);
     void onProgress(int64_t length);
     void onRedirect(int code, const QString& location);
@@ -71,7 +76,8 @@ public:
     void onThreadDone(DownloadThread* thread);
     DownloadPart* nextFreePart();
 
-    // The name with "(n)" before its last "." (or at its end).
+    // The name with "(n)" before its last "." (or at its end), cut to fit a
+    // file name (fitDownloadName).
     static QString numberedName(const QString& name, int n);
 
     // Fields, as the queue files and the manager use them.
@@ -107,6 +113,10 @@ public:
     DownloadManager* m_manager = nullptr;
     bool m_scanBusy = false;
     int m_recordValue = 1;
+    // The version of the file the counted bytes belong to: its strong ETag,
+    // else its Last-Modified; a resumed range asks for it with If-Range.
+    // Empty while unknown. Kept in the queue line after the 18 fields.
+    QString m_validator;
     // The name before any "(n)" the manager added, and the path the user was
     // asked about overwriting (event 6).
     QString m_originalName;

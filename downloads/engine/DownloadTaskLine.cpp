@@ -1,4 +1,6 @@
-// The queue-file line of a task: 18 text fields, each followed by U+FFFF.
+// The queue-file line of a task: 18 text fields, each followed by U+FFFF,
+// then the file's validator as a 19th when there is one (a reader of 18
+// fields passes over it).
 #include "downloads/engine/DownloadFileTypes.h"
 #include "downloads/engine/DownloadTask.h"
 #include "foundation/text/HexDigit.h"
@@ -9,6 +11,7 @@
 namespace {
 
 constexpr int kFieldCount = 18;
+constexpr int kValidatorField = 19;
 const QChar kSeparator(0xFFFF);
 
 // A line break would end the line, U+FFFF the field.
@@ -57,7 +60,7 @@ QString DownloadTask::serialize() const
 {
     const QString url = effectiveUrl();
     if (carriesBreak(url) || carriesBreak(m_urlInfo.m_refUrl) || carriesBreak(m_fileInfo.m_fileName)
-        || carriesBreak(m_fileInfo.m_savePath) || carriesBreak(m_postBody))
+        || carriesBreak(m_fileInfo.m_savePath) || carriesBreak(m_postBody) || carriesBreak(m_validator))
         return QString();
     // Percents count only what reached the file, so a resume never skips a byte.
     QString percents;
@@ -67,7 +70,7 @@ QString DownloadTask::serialize() const
         const uint64_t onDisk = m_fileWriter ? m_fileWriter->flushedUpTo(part.m_start, part.m_current) : part.m_current;
         percents += QStringLiteral("%1").arg(uint(part.percentAt(onDisk)), 2, 16, QLatin1Char('0'));
     }
-    const QStringList fields = {
+    QStringList fields = {
         QString::number(m_id),
         url,
         m_urlInfo.m_refUrl,
@@ -87,6 +90,8 @@ QString DownloadTask::serialize() const
         QString::number(m_nameFromResponse ? 1 : 0),
         QString::number(m_recordValue),
     };
+    if (!m_validator.isEmpty())
+        fields << m_validator;
     QString line;
     for (const QString& field : fields) {
         line += field;
@@ -99,7 +104,7 @@ bool DownloadTask::parse(const QString& line)
 {
     QStringList fields;
     int from = 0;
-    while (fields.size() < kFieldCount) {
+    while (fields.size() < kValidatorField) {
         const int end = line.indexOf(kSeparator, from);
         if (end < 0)
             break;
@@ -150,6 +155,11 @@ bool DownloadTask::parse(const QString& line)
         bool ok = false;
         const int value = field(18).toInt(&ok);
         m_recordValue = ok ? value : 0;
+    }
+    m_validator = field(kValidatorField);
+    for (const QChar c : m_validator) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            m_validator.clear(); // it could not go out in a header
     }
 
     m_fileInfo.m_fileType = fileTypeForName(m_fileInfo.m_fileName);

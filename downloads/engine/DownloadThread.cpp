@@ -52,6 +52,21 @@ int32_t nextConnectionGroup()
     return turn;
 }
 
+// The version a response is of: its strong ETag, else its Last-Modified
+// (a weak tag never matches an If-Range); empty when it has neither, or
+// when the text could not stand in a header or a queue line.
+QString validatorOf(const VqNet::CHttpResponse& response)
+{
+    QString validator = response.headerValue(QStringLiteral("ETag")).trimmed();
+    if (!validator.startsWith(QLatin1Char('"')))
+        validator = response.headerValue(QStringLiteral("Last-Modified")).trimmed();
+    for (const QChar c : validator) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || c.unicode() == 0xFFFF)
+            return QString();
+    }
+    return validator;
+}
+
 QString extensionOf(const QString& name)
 {
     const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -163,8 +178,12 @@ bool DownloadThread::buildRequest()
     const QString referer = refererValue(task.m_urlInfo.m_refUrl);
     if (!referer.isEmpty())
         request.setHeader(QStringLiteral("Referer"), referer);
-    if (!task.m_isPost && (!task.isReady() || task.m_segmentInfo.m_isSegmentable))
+    if (!task.m_isPost && (!task.isReady() || task.m_segmentInfo.m_isSegmentable)) {
         request.setHeader(QStringLiteral("Range"), rangeValue(*m_part));
+        // Only bytes of the version on disk may join them; any other comes whole.
+        if (!task.m_validator.isEmpty())
+            request.setHeader(QStringLiteral("If-Range"), task.m_validator);
+    }
     request.setHeader(QStringLiteral("Accept"), QStringLiteral("*/*"));
     // Else the body could arrive inflated, and stop matching its length and range.
     request.setHeader(QStringLiteral("Accept-Encoding"), QStringLiteral("identity"));
@@ -275,7 +294,10 @@ void DownloadThread::handleResponse(const VqNet::CHttpResponse& response)
             bool ok = false;
             const qlonglong value = length.trimmed().toLongLong(&ok);
             size = ok && value > 0 ? uint64_t(value) : 0;
-            if (size == 0 || size < task.m_fileInfo.m_finishedSize) {
+            // A whole body in answer to If-Range is a new version: what is
+            // on disk no longer counts.
+            const bool newVersion = m_request && !m_request->header(QStringLiteral("If-Range")).isEmpty();
+            if (size == 0 || (size < task.m_fileInfo.m_finishedSize && !newVersion)) {
                 reportError(DownloadTask::NetworkError, DownloadTask::statusText(DownloadTask::NetworkError));
                 return;
             }
@@ -315,7 +337,14 @@ void DownloadThread::handleResponse(const VqNet::CHttpResponse& response)
         }
     }
     m_responded = true;
-    task.onResponse(name, size, type, accepted);
+    const QString validator = validatorOf(response);
+    if (accepted && !validator.isEmpty() && !task.m_validator.isEmpty() && validator != task.m_validator) {
+        // A server that ignored If-Range sends a range of another version.
+        task.startOver(size, validator);
+        return;
+    }
+    // An added extension may take the name past the file system's limit.
+    task.onResponse(fitDownloadName(name), size, type, accepted, validator);
 }
 
 void DownloadThread::onData(int32_t, const char* bytes, int32_t length)

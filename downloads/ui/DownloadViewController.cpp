@@ -1,4 +1,5 @@
 #include "downloads/ui/DownloadViewController.h"
+#include "browser/rezud/AppChrome.h"
 #include "downloads/ui/ListEditButtons.h"
 
 #include "browser/guide/ImageBubbleTipsView.h"
@@ -104,8 +105,8 @@ void DownloadViewController::handleMessage(const CommandMessage& message)
         panel->setDownloadController(this);
         m_fileDisplayer = panel.get();
         root->presentModalViewController(panel, true);
-        if (GlobalController* bus = GlobalController::instance())
-            bus->bringBrightnessViewToFront();
+        if (GlobalController::instance())
+            AppChrome::bringBrightnessViewToFront();
     } else if (command == QLatin1String("Download.upgradeDownload")) {
         if (m_downloadAgent)
             m_downloadAgent->addUpgradeTask(message.get<QString>(QStringLiteral("url")));

@@ -1,6 +1,7 @@
 // RunLoop.h first: Qt's "forever" macro must not see it.
 #include "platform/core/RunLoop.h"
 
+#include "browser/rezud/AppChrome.h"
 #include "downloads/ui/FileDownload.h"
 #include "downloads/ui/PdfPages.h"
 
@@ -27,8 +28,8 @@ QString text(const char* key) { return LanguageImpl::localizedString(QString::fr
 
 void overlayToFront()
 {
-    if (GlobalController* bus = GlobalController::instance())
-        bus->bringBrightnessViewToFront();
+    if (GlobalController::instance())
+        AppChrome::bringBrightnessViewToFront();
 }
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "engine/page/WebPageVq.h"
 #include "net/transaction/FrameNetworkingContextVq.h"
 #include "net/transaction/ResourceRequest.h"
+#include "platform/core/ThreadChecks.h"
 #include <QNetworkRequest>
 #include <QWebFrame>
 
@@ -73,6 +74,7 @@ QByteArray NetworkAccessManagerVq::keptPostBody(const QNetworkReply* reply)
 
 QNetworkReply* NetworkAccessManagerVq::createRequest(Operation operation, const QNetworkRequest& original, QIODevice* outgoing)
 {
+    platform::assertEngineThread();
     const RequestRoleInfo role = RequestRoles::instance().classify(original);
     QNetworkRequest request = original;
     if (m_page && m_page->hooks())

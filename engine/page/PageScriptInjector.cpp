@@ -2,6 +2,7 @@
 
 #include <QWebFrame>
 #include <QWebPage>
+#include <QWebSecurityOrigin>
 
 PageScriptInjector::PageScriptInjector(QWebPage& page)
     : QObject(&page)
@@ -21,6 +22,10 @@ void PageScriptInjector::setScriptPart(const QString& name, const QString& sourc
 
 void PageScriptInjector::addBridgeObject(const QString& name, QObject* object, Scope scope)
 {
+    if (scope != Scope::InternalFrames) {
+        qWarning("PageScriptInjector: a shared bridge object is for internal frames only (%s)", qPrintable(name));
+        return;
+    }
     m_bridges.insert(name, Bridge { object, scope });
 }
 
@@ -49,6 +54,13 @@ bool PageScriptInjector::inScope(const QWebFrame* frame, Scope scope)
         return true;
     case Scope::MainFrame:
         return frame == frame->page()->mainFrame();
+    case Scope::SameOriginAsMain: {
+        const QWebFrame* main = frame->page()->mainFrame();
+        if (frame == main)
+            return true;
+        const QWebSecurityOrigin a = frame->securityOrigin(), b = main->securityOrigin();
+        return !a.scheme().isEmpty() && a.scheme() == b.scheme() && a.host() == b.host() && a.port() == b.port();
+    }
     case Scope::InternalFrames:
         return isInternalFrame(frame);
     }
@@ -81,8 +93,11 @@ void PageScriptInjector::install(QWebFrame* frame)
     for (auto it = m_frameBridges.constBegin(); it != m_frameBridges.constEnd(); ++it) {
         if (!inScope(frame, it->scope))
             continue;
-        if (QObject* bridge = it->factory(frame))
+        if (QObject* bridge = it->factory(frame)) {
+            if (!bridge->parent())
+                bridge->setParent(frame);
             frame->addToJavaScriptWindowObject(it.key(), bridge);
+        }
     }
     for (const Part& part : m_parts) {
         if (inScope(frame, part.scope))

@@ -12,6 +12,12 @@ class QWebPage;
 // Runs the system's script parts in every frame of one engine page, before
 // the page's own scripts, and adds the bridge objects the parts use.
 //
+// Scripts reach every public slot of a bridge, QObject's deleteLater among
+// them. So a web frame only ever gets an adapter made for its document: it
+// owns nothing the browser needs, offers only its frame's calls and lives
+// with the frame, and a page that deletes it loses only its own bridge
+// until its next document. Shared objects go to internal frames only.
+//
 // The engine clears a frame's window object (javaScriptWindowObjectCleared)
 // before the first script of a document runs; on documents without scripts
 // it does so only when a script is first evaluated, so the first layout of
@@ -24,6 +30,7 @@ public:
     enum class Scope {
         AllFrames,
         MainFrame,
+        SameOriginAsMain, // the main frame and frames of its origin
         InternalFrames, // frames showing an "ext:" address (command-capable bridges)
     };
 
@@ -32,11 +39,13 @@ public:
     // Parts run in name order; empty source removes a part. A part added
     // after a document started runs from that frame's next document on.
     void setScriptPart(const QString& name, const QString& source, Scope scope = Scope::AllFrames);
-    // A QObject seen by scripts as window[name]. Not owned.
-    void addBridgeObject(const QString& name, QObject* object, Scope scope = Scope::AllFrames);
+    // A QObject seen by scripts of internal frames as window[name]. Not
+    // owned. Any other scope is refused: web frames get adapters.
+    void addBridgeObject(const QString& name, QObject* object, Scope scope = Scope::InternalFrames);
     void removeBridgeObject(const QString& name);
-    // A bridge made for each document of a frame (the factory gives it a
-    // parent; null adds none), added before the parts run.
+    // An adapter made for each document of a frame, added before the parts
+    // run; null adds none. It is the frame's child unless the factory gave it
+    // another parent, and it must own nothing: the page may delete it.
     using FrameBridgeFactory = std::function<QObject*(QWebFrame*)>;
     void setFrameBridgeFactory(const QString& name, FrameBridgeFactory factory, Scope scope = Scope::AllFrames);
 

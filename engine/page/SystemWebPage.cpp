@@ -3,6 +3,7 @@
 #include "foundation/thread/ShellCommand.h"
 #include "foundation/thread/ShellThread.h"
 
+#include <QCoreApplication>
 #include <QNetworkRequest>
 #include <QPainter>
 #include <QTimer>
@@ -64,6 +65,10 @@ SystemWebPage::SystemWebPage(IThreadCmdHandler* shell, QSize viewport)
     connect(this, &QWebPage::repaintRequested, this, [this](const QRect&) { scheduleRender(); });
     connect(this, &QWebPage::scrollRequested, this, [this](int, int, const QRect&) { scheduleRender(); });
     connect(mainFrame(), &QWebFrame::contentsSizeChanged, this, [this](const QSize&) { scheduleRender(); });
+    // The engine thread winds down (its loop ends): what the page still says
+    // (a load the end of the loop cuts off) reaches no shell handler, which
+    // would only ask the stopping thread again.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { detach(); });
 }
 
 SystemWebPage::~SystemWebPage()

@@ -9,6 +9,7 @@
 #include "engine/page/PageHooksBundle.h"
 #include "engine/page/PageScriptInjector.h"
 #include "engine/page/VqMessageBridge.h"
+#include "net/transaction/RequestingDocuments.h"
 #include "net/cache/FaviconFetch.h"
 #include "net/cache/IconManager.h"
 #include "net/http/RedirectChains.h"
@@ -125,12 +126,18 @@ const IPageDocumentHook::Factory& IPageDocumentHook::factory()
 
 void WebPageVq::makeMessageBridge()
 {
-    // Scripts can reach a bridge's deleteLater: a page that deletes it gets a
-    // new one for its next document, and nothing keeps a dangling pointer.
-    auto* bridge = new VqMessageBridge(this);
-    bridge->setReceiver([this](const QString& message) { emit vqMessagePosted(message); });
-    m_scripts->addBridgeObject(VqMessageBridge::bridgeName(), bridge);
-    connect(bridge, &QObject::destroyed, this, [this] { makeMessageBridge(); });
+    // One bridge per document, for the page's own origin: a frame of another
+    // site has no say in the tab's status, and a page that deletes its bridge
+    // loses only its own method until its next document.
+    QPointer<WebPageVq> page(this);
+    m_scripts->setFrameBridgeFactory(VqMessageBridge::bridgeName(), [page](QWebFrame*) -> QObject* {
+        auto* bridge = new VqMessageBridge;
+        bridge->setReceiver([page](const QString& message) {
+            if (page)
+                emit page->vqMessagePosted(message);
+        });
+        return bridge;
+    }, PageScriptInjector::Scope::SameOriginAsMain);
 }
 
 
@@ -190,7 +197,19 @@ bool WebPageVq::javaScriptPrompt(QWebFrame* frame, const QString& message, const
 QWebPage* WebPageVq::createWindow(WebWindowType)
 {
     const QString address = std::exchange(m_newWindowAddress, QString());
-    return m_client ? m_client->createWindow(address) : nullptr;
+    QWebPage* made = m_client ? m_client->createWindow(address) : nullptr;
+    if (made) {
+        // A blank window is this page's until it shows a document of its own.
+        QList<QObject*> frames;
+        QList<QWebFrame*> pending { mainFrame() };
+        while (!pending.isEmpty()) {
+            QWebFrame* frame = pending.takeFirst();
+            frames << frame;
+            pending << frame->childFrames();
+        }
+        setOpenerFrames(made->mainFrame(), frames);
+    }
+    return made;
 }
 
 QString WebPageVq::chooseFile(QWebFrame* frame, const QString&)

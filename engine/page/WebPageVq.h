@@ -46,6 +46,10 @@ public:
     void setUserStyleSheetPart(const QString& name, const QString& css);
     QString userStyleSheetPart(const QString& name) const { return m_styleParts.value(name); }
 
+    // A script that ran too long is stopped, never asked about: the engine's
+    // own answer would open a modal box on the engine thread.
+    bool shouldInterruptJavaScript() override { return true; }
+
 signals:
     // The safety level of the current document changed (its first answer
     // always comes).

@@ -2,9 +2,6 @@
 #include "platform/core/RunLoop.h"
 
 #include "foundation/bus/GlobalController.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/UserDefaults.h"
 
 #include "foundation/thread/ReentryThreadHelper.h"
 #include "foundation/thread/ShellThread.h"
@@ -26,20 +23,11 @@ std::map<QString, GlobalController::Factory>& factories()
     static std::map<QString, GlobalController::Factory> map;
     return map;
 }
-
-bool inTable(const QString& name)
-{
-    for (const char* n : GlobalController::controllerNames) {
-        if (name == QLatin1String(n))
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 bool GlobalController::registerControllerClass(const QString& name, Factory factory)
 {
-    if (!inTable(name) || !factory)
+    if (name.isEmpty() || !factory)
         return false;
     factories()[name] = std::move(factory);
     return true;
@@ -58,65 +46,15 @@ RefPtr<GlobalController> GlobalController::initWithRootView(ui::View* rootView)
     RefPtr<GlobalController> bus(new GlobalController);
     bus->m_rootView = rootView;
     theInstance() = bus; // before any controller, so their constructors can use the bus
-    bus->initMainController();
     return bus;
 }
 
 GlobalController::~GlobalController() = default;
 
-void GlobalController::initMainController()
-{
-    for (const char* name : { "Rezud", "PageTabBar", "Toolbar", "Addressbar", "Searchbar", "QuickPanel", "PageTurn",
-                              "PageManager", "Download", "Stats" })
-        acquireController(QLatin1String(name));
-    m_rezudController = dynamic_cast<IRezudController*>(getController(QStringLiteral("Rezud")).get());
-    if (m_rezudController) {
-        const ui::UserDefaults& defaults = ui::UserDefaults::standard();
-        m_rezudController->setCanRotate(!defaults.boolForKey(QStringLiteral("ScreenLocked")));
-        m_rezudController->setAvailableOrientation(int(defaults.integerForKey(QStringLiteral("AvailableOrientation"))));
-        m_rezudController->beginInitStep();
-    }
-}
-
-void GlobalController::setCanRotate(bool canRotate)
-{
-    if (!m_rezudController)
-        return;
-    m_rezudController->setCanRotate(canRotate);
-    if (canRotate)
-        return;
-    const int orientation = int(ui::Application::shared().statusBarOrientation());
-    m_rezudController->setAvailableOrientation(orientation);
-    ui::UserDefaults& defaults = ui::UserDefaults::standard();
-    defaults.setInteger(orientation, QStringLiteral("AvailableOrientation"));
-    defaults.synchronize();
-}
-
-void GlobalController::setAppBrightness(float alpha)
-{
-    if (ui::View* overlay = m_rezudController ? m_rezudController->brightnessView() : nullptr)
-        overlay->setAlpha(alpha);
-}
-
-void GlobalController::bringBrightnessViewToFront()
-{
-    ui::View* overlay = m_rezudController ? m_rezudController->brightnessView() : nullptr;
-    if (overlay && overlay->superview())
-        overlay->superview()->bringSubviewToFront(overlay);
-}
-
-ui::View* GlobalController::getPageBackgroundView() const
-{
-    RefPtr<IVqController> pages = getController(QStringLiteral("PageManager"));
-    return pages ? pages->theView() : nullptr;
-}
-
 RefPtr<IVqController> GlobalController::acquireController(const QString& name)
 {
     if (auto found = getController(name))
         return found;
-    if (!inTable(name))
-        return nullptr;
     auto it = factories().find(name);
     if (it == factories().end())
         return nullptr;
@@ -139,8 +77,6 @@ void GlobalController::delayRemoveController(const QString& name)
         return;
     RefPtr<IVqController> keep = it->second;
     m_controllerDict.erase(it);
-    if (keep.get() == m_rezudController)
-        m_rezudController = nullptr;
     // Released after the current event: the controller may be inside its own
     // handler, and that handler inside a re-entrant wait.
     platform::RunLoop::main().postDeferred([keep] { });
@@ -202,17 +138,4 @@ void GlobalController::postMessage(const MessagePtr& message, const QString& tar
     if (!controller || !message)
         return;
     platform::RunLoop::main().postDeferred([controller, message] { controller->handleMessage(*message); });
-}
-
-ui::Rect GlobalController::appFrame() const
-{
-    const ui::Rect frame = ui::Screen::mainScreen().applicationFrame();
-    if (bPortrait())
-        return ui::Rect(0, 0, frame.width(), frame.height());
-    return ui::Rect(0, 0, frame.height(), frame.width());
-}
-
-bool GlobalController::bPortrait() const
-{
-    return ui::isPortrait(ui::Application::shared().statusBarOrientation());
 }

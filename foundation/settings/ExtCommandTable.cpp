@@ -22,9 +22,26 @@ void ExtCommandTable::build()
         m_kinds.insert(QString::fromLatin1(command), kCommandKind);
 }
 
+QString ExtCommandTable::commandName(const QString& address)
+{
+    if (!address.startsWith(QLatin1String("ext:"), Qt::CaseInsensitive))
+        return QString();
+    int end = 4;
+    while (end < address.size()) {
+        const QChar c = address.at(end);
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_')) || c.unicode() > 0x7f)
+            break;
+        ++end;
+    }
+    return address.left(end).toLower();
+}
+
 bool ExtCommandTable::isExtCommand(const QString& address) const
 {
-    return m_kinds.contains(address.toLower());
+    // A form or a link may add anything after the name ("ext:quit?x"): the
+    // name decides.
+    const QString name = commandName(address);
+    return !name.isNull() && m_kinds.contains(name);
 }
 
 int ExtCommandTable::kind(const QString& address) const

@@ -7,8 +7,12 @@ class ExtCommandTable {
 public:
     // Empties the table and adds the fixed commands.
     void build();
-    // The address, lower-cased, is one of the commands.
+    // The address names one of the commands, whatever its case and whatever
+    // follows the name (a query, a fragment, a path).
     bool isExtCommand(const QString& address) const;
+    // "ext:" and the name the address begins with, lower-cased: the name is
+    // the run of letters, digits and "_" after "ext:". Null without "ext:".
+    static QString commandName(const QString& address);
     // The command's kind for the address as written (not lower-cased); 1 when
     // it is not a command.
     int kind(const QString& address) const;

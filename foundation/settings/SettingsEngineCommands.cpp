@@ -1,11 +1,12 @@
 #include "foundation/settings/SettingsEngineCommands.h"
 
 #include "foundation/settings/CSettingManager.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandTable.h"
 
 namespace {
 
-constexpr uint32_t kSaveSettingsCommand = 40;
+constexpr uint32_t kSaveSettingsCommand = ecmd::SaveSettings;
 
 int runSaveSettings(EngineCommand&)
 {

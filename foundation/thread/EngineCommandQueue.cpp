@@ -1,5 +1,6 @@
 #include "foundation/thread/EngineCommandQueue.h"
 
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "foundation/thread/MainThreadPort.h"
 #include "foundation/thread/ThreadTimers.h"
@@ -61,8 +62,8 @@ void dropRecord(EngineCommand* record)
 
 EngineCommandQueue::EngineCommandQueue()
 {
-    if (!EngineCommandTable::entry(0))
-        EngineCommandTable::registerType(0, &engineStartEntry);
+    if (!EngineCommandTable::entry(ecmd::EngineStart))
+        EngineCommandTable::registerType(ecmd::EngineStart, &engineStartEntry);
     ThreadTimers::setCriticalPassHook([] { EngineCommandQueue::instance().runCriticalCommands(); });
 }
 
@@ -131,7 +132,7 @@ void EngineCommandQueue::start(WebCoreWorkerThread* thread)
 {
     s_engineThread.store(thread);
     auto* record = new EngineCommand;
-    record->type = 0;
+    record->type = ecmd::EngineStart;
     sendSync(record);
 }
 

@@ -13,7 +13,9 @@
 //
 //   int runLoadUrl(EngineCommand& c) { asWindow(c)->loadURL(*static_cast<QString*>(c.payload)); return 1; }
 //   const EngineCommandEntry loadUrlEntry { "loadURL", true, true, PayloadRule::Freed, runLoadUrl, deletePayload<QString> };
-//   EngineCommandTable::registerType(11, &loadUrlEntry);
+//   EngineCommandTable::registerType(ecmd::LoadUrl, &loadUrlEntry);
+//
+// Types are named in EngineCommandIds.h (ecmd::Id), never written as numbers.
 
 enum class PayloadRule {
     Value,           // the payload is a plain value or a longer-lived object: nothing freed

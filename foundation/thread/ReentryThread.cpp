@@ -3,6 +3,8 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadUtil.h"
 
+#include <algorithm>
+
 ReentryThread::ReentryThread(std::string name)
     : m_reentry([this](std::function<void()> call) { performOnThread(std::move(call)); }, this)
     , m_name(std::move(name))
@@ -30,7 +32,13 @@ void ReentryThread::body()
     m_tid = platform::currentThreadTid();
     ReentryThreadHelper::setCurrentThreadHelper(&m_reentry);
     main();
-    m_executing = false;
+    {
+        // Calls still queued here will never run: their senders stop waiting.
+        std::lock_guard<std::mutex> lock(m_waitersMutex);
+        m_executing = false;
+        for (ReentryThreadHelper* waiter : m_waiters)
+            waiter->wake();
+    }
     if (ReentryThreadHelper* waiter = m_exitWaiter.load())
         waiter->wake();
 }
@@ -69,6 +77,21 @@ void ReentryThread::waitForExitAndJoin()
     waiter.waitUntil([this] { return !m_executing.load(); });
     m_exitWaiter = nullptr;
     m_thread.join();
+}
+
+bool ReentryThread::callAndWait(std::function<void()> call)
+{
+    ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
+    {
+        std::lock_guard<std::mutex> lock(m_waitersMutex);
+        if (!m_executing.load())
+            return false;
+        m_waiters.push_back(&waiter);
+    }
+    const bool answered = ReentryThreadHelper::callAndWait(&m_reentry, std::move(call), [this] { return !m_executing.load(); });
+    std::lock_guard<std::mutex> lock(m_waitersMutex);
+    m_waiters.erase(std::find(m_waiters.begin(), m_waiters.end(), &waiter));
+    return answered;
 }
 
 bool ReentryThread::isCurrentThread() const

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 class RunLoop;
@@ -35,6 +37,10 @@ public:
 
     // Runs a call on this thread without waiting.
     virtual void performOnThread(std::function<void()> call);
+    // Runs the call on this thread and waits for it through the caller's
+    // re-entrant wait. False, without running it, when the thread is not
+    // running or ends before it gets to the call. Not from the thread itself.
+    bool callAndWait(std::function<void()> call);
     // The thread's run loop (null before start and for subclasses with their own loop).
     platform::RunLoop* runLoop() const { return m_loop.get(); }
 
@@ -56,6 +62,9 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_executing { false };
     std::atomic<ReentryThreadHelper*> m_exitWaiter { nullptr };
+    // The helpers waiting in callAndWait, woken when the body ends.
+    std::mutex m_waitersMutex;
+    std::vector<ReentryThreadHelper*> m_waiters;
     std::atomic<pid_t> m_tid { 0 };
     std::shared_ptr<platform::RunLoop> m_loop;
 };

@@ -79,9 +79,10 @@ ReentryThreadHelper& ReentryThreadHelper::waiterForCurrentThread()
     return waiter;
 }
 
-void ReentryThreadHelper::callAndWait(ReentryThreadHelper* receiver, std::function<void()> call)
+bool ReentryThreadHelper::callAndWait(ReentryThreadHelper* receiver, std::function<void()> call,
+                                      const std::function<bool()>& receiverGone)
 {
-    waiterForCurrentThread().reentryHandleCommand(std::make_shared<FunctionCmd>(std::move(call)), receiver);
+    return waiterForCurrentThread().reentryHandleCommand(std::make_shared<FunctionCmd>(std::move(call)), receiver, receiverGone);
 }
 
 void ReentryThreadHelper::attachRunLoop(platform::RunLoop* loop)
@@ -147,8 +148,11 @@ void ReentryThreadHelper::process(const ReentryThreadCmdPtr& command)
         saved = m_state;
         m_state = 0;
     }
-    if (auto* call = dynamic_cast<FunctionCmd*>(command.get()))
-        call->run();
+    if (auto* call = dynamic_cast<FunctionCmd*>(command.get())) {
+        // Its sender stopped waiting: what the call refers to may be gone.
+        if (!call->isAbandoned())
+            call->run();
+    }
     else if (m_delegate)
         m_delegate->processSyncCmd(command);
     {
@@ -207,20 +211,27 @@ void ReentryThreadHelper::waitUntil(const std::function<bool()>& done, const std
     }
 }
 
-bool ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver)
+bool ReentryThreadHelper::reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver,
+                                               const std::function<bool()>& receiverGone)
 {
     command->setSender(this); // the answer comes back to the helper that waits
     receiver->postReentryCommand(command);
     auto answered = [&] { return std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command) != m_cmdProcessed.end(); };
     // An abandoned command is never answered here: the wait ends at once.
     // Nested calls between the same two threads complete in order.
-    waitUntil([&] { return answered() || command->isAbandoned(); }, [receiver] { receiver->notifyIfNeed(); }, receiver);
-    std::lock_guard<std::mutex> lock(m_mutex);
-    auto it = std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command);
-    if (it == m_cmdProcessed.end())
-        return false;
-    m_cmdProcessed.erase(it);
-    return true;
+    waitUntil([&] { return answered() || command->isAbandoned() || (receiverGone && receiverGone()); },
+        [receiver] { receiver->notifyIfNeed(); }, receiver);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        auto it = std::find(m_cmdProcessed.begin(), m_cmdProcessed.end(), command);
+        if (it != m_cmdProcessed.end()) {
+            m_cmdProcessed.erase(it);
+            return true;
+        }
+    }
+    // No answer will come: the command must not run later on a stack that is gone.
+    command->abandon();
+    return false;
 }
 
 void ReentryThreadHelper::handleCurCommandWithReceiver(ReentryThreadHelper* receiver)

@@ -42,8 +42,11 @@ public:
     static ReentryThreadHelper& waiterForCurrentThread();
     // Runs the call on `receiver`'s thread and waits for it through the
     // calling thread's wait. Inline when the caller is the receiver's thread
-    // is the caller's business; this always crosses.
-    static void callAndWait(ReentryThreadHelper* receiver, std::function<void()> call);
+    // is the caller's business; this always crosses. False when the answer
+    // never came because `receiverGone` turned true first (the receiving
+    // thread ended): the call is then abandoned and never runs.
+    static bool callAndWait(ReentryThreadHelper* receiver, std::function<void()> call,
+                            const std::function<bool()>& receiverGone = {});
 
     // Serves the loop's calls and timers during waits; call on the helper's thread.
     void attachRunLoop(platform::RunLoop* loop);
@@ -69,7 +72,11 @@ public:
     // waits until it is finished, serving this thread's queue meanwhile.
     // False when the command was abandoned (ReentryThreadCmd::abandon) while
     // it waited: the wait returns at once and the command is the receiver's.
-    bool reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver);
+    // False too once `receiverGone` answers true before the answer came; the
+    // wait abandons the command then. `receiverGone` is checked under this
+    // helper's lock; whoever makes it true calls wake() on the waiters.
+    bool reentryHandleCommand(const ReentryThreadCmdPtr& command, ReentryThreadHelper* receiver,
+                              const std::function<bool()>& receiverGone = {});
 
     // Queues a command on this helper and posts its run to the helper's thread
     // inbox, so it runs in the order of everything else sent to that thread.

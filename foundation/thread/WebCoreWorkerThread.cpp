@@ -4,7 +4,9 @@
 #include "foundation/thread/EngineCommandQueue.h"
 
 #include "platform/core/DebugLog.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/SpinWait.h"
+#include "platform/core/ThreadChecks.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -54,6 +56,7 @@ void WebCoreWorkerThread::start()
 {
     if (!m_stopped.load())
         return;
+    m_stopping = false;
     ReentryThread::start(); // returns once the inbox takes posts
     performSync([this] { initWebCore(); });
     EngineCommandQueue::instance().start(this);
@@ -61,6 +64,7 @@ void WebCoreWorkerThread::start()
 
 void WebCoreWorkerThread::main()
 {
+    platform::setCurrentThreadRole(platform::ThreadRole::Engine);
     static int argc = 1;
     static char arg0[] = "brisenda";
     static char* argv[] = { arg0, nullptr };
@@ -92,7 +96,8 @@ void WebCoreWorkerThread::stop()
 {
     if (m_stopped.load() || isCurrentThread())
         return;
-    performSync([this] { stopInternal(); });
+    m_stopping = true;
+    callAndWait([this] { stopInternal(); });
     waitForExitAndJoin();
 }
 
@@ -130,13 +135,51 @@ void WebCoreWorkerThread::serveBurstBeforeBlocking()
     }
 }
 
-void WebCoreWorkerThread::performSync(std::function<void()> call)
+bool WebCoreWorkerThread::performSync(std::function<void()> call)
 {
     if (isCurrentThread()) {
         call();
-        return;
+        return true;
     }
-    ReentryThreadHelper::callAndWait(&m_reentry, std::move(call));
+    // A wait for a thread that winds down would serve the caller's loop for
+    // ever: whatever that loop runs may ask again.
+    if (m_stopping.load())
+        return false;
+    return callAndWait(std::move(call));
+}
+
+bool WebCoreWorkerThread::performSyncFor(std::function<void()> call, double seconds)
+{
+    if (isCurrentThread()) {
+        call();
+        return true;
+    }
+    if (m_stopping.load())
+        return false;
+    if (m_lastGivenUpReached && !m_lastGivenUpReached->load())
+        return false; // still busy with what held the last question
+    enum { Waiting, TakenUp, GivenUp };
+    auto state = std::make_shared<std::atomic<int>>(Waiting);
+    auto reached = std::make_shared<std::atomic<bool>>(false);
+    auto command = std::make_shared<FunctionCmd>([state, reached, call = std::move(call)] {
+        reached->store(true);
+        int waiting = Waiting;
+        if (state->compare_exchange_strong(waiting, TakenUp))
+            call();
+    });
+    ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
+    platform::RunLoop& loop = platform::RunLoop::current();
+    const platform::RunLoop::TimerId watch = loop.addOneShot(seconds, [state, command] {
+        int waiting = Waiting;
+        if (state->compare_exchange_strong(waiting, GivenUp))
+            command->abandon(); // wakes the wait; the engine drops the call
+    });
+    const bool answered = waiter.reentryHandleCommand(command, &m_reentry);
+    loop.cancelTimer(watch);
+    if (answered && state->load() == TakenUp)
+        return true;
+    m_lastGivenUpReached = reached;
+    return false;
 }
 
 void WebCoreWorkerThread::sendCommand(EngineCommand* record)

@@ -43,8 +43,19 @@ public:
     void performOnThread(std::function<void()> call) override;
     // Runs the call on the engine thread and waits for it through the calling
     // thread's re-entrant wait (geometry and paint calls of the shell). Inline
-    // on the engine thread.
-    void performSync(std::function<void()> call);
+    // on the engine thread. False, at once and without running the call, once
+    // the thread is stopping or has stopped: the caller keeps its "no answer".
+    bool performSync(std::function<void()> call);
+    // The thread takes synchronous calls: started and not asked to stop.
+    bool acceptsCalls() const { return !m_stopping.load() && !m_stopped.load(); }
+    // A question of the main thread that must not wait for ever: a page's
+    // script may hold the engine. The call runs only when the engine takes it
+    // up within `seconds` (on the clock; the main loop's timers watch it);
+    // otherwise it never runs and the answer is false, so the caller keeps its
+    // fallback. While an earlier question that was given up is still not
+    // taken up, the answer is false at once. A call the engine has begun is
+    // waited for: it must not run page script. Inline on the engine thread.
+    bool performSyncFor(std::function<void()> call, double seconds);
 
 protected:
     void main() override;
@@ -60,5 +71,9 @@ private:
     static constexpr std::chrono::microseconds kBurstWindow { 50 };
 
     std::atomic<bool> m_stopped { true };
+    // Set when stop() begins: calls made while the thread winds down get no answer.
+    std::atomic<bool> m_stopping { false };
     EngineInbox m_inbox;
+    // Set when the engine reaches the last question given up (main thread reads).
+    std::shared_ptr<std::atomic<bool>> m_lastGivenUpReached;
 };

@@ -1,5 +1,6 @@
 #include "net/cache/CacheEngineCommands.h"
 
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "net/cache/DiskCacheManager.h"
 #include "net/cache/IconManager.h"
@@ -8,8 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kClearCachesCommand = 27;
-constexpr uint32_t kClearIconsCommand = 29;
+constexpr uint32_t kClearCachesCommand = ecmd::ClearCaches;
+constexpr uint32_t kClearIconsCommand = ecmd::ClearIcons;
 
 std::atomic<void (*)()> g_engineCacheEmptier { nullptr };
 

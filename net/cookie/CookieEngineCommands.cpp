@@ -1,11 +1,12 @@
 #include "net/cookie/CookieEngineCommands.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "net/cookie/CookieStore.h"
 
 namespace {
-constexpr uint32_t kShutdownCommand = 1;
-constexpr uint32_t kClearCookiesCommand = 26;
+constexpr uint32_t kShutdownCommand = ecmd::Shutdown;
+constexpr uint32_t kClearCookiesCommand = ecmd::ClearCookies;
 
 // The steps of higher subsystems (URL safety) first, then the cookie store.
 // The shutdown command answers 0.

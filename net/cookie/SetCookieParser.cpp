@@ -6,8 +6,6 @@
 namespace {
 
 const char* const kMonths[] = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
-const char* const kShortDays[] = { "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" };
-const char* const kLongDays[] = { "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday" };
 
 bool isOneOf(const QString& word, const char* const* names, int count, int* index = nullptr,
     Qt::CaseSensitivity cs = Qt::CaseInsensitive)
@@ -27,11 +25,6 @@ bool toInt(const QString& text, int& out)
     bool ok = false;
     out = text.trimmed().toInt(&ok, 10);
     return ok;
-}
-
-QStringList splitNonEmpty(const QString& text, QChar separator)
-{
-    return text.split(separator, Qt::SkipEmptyParts);
 }
 
 // Days from 1970-01-01 to the first of the month (Gregorian, proleptic).
@@ -61,24 +54,31 @@ bool parseSeconds(const QString& text, int64_t& out)
     return true;
 }
 
-bool applyExpiry(CookieRecord& record, const QString& value, int64_t now)
-{
-    const QString lower = value.toLower();
-    if (lower.contains(QLatin1String("gmt")) || lower.contains(QLatin1String("utc")))
-        return parseCookieDate(value, record.expiry);
-    int64_t seconds = 0;
-    if (!parseSeconds(value, seconds))
-        return false;
-    if (seconds > 0) {
-        if (seconds > std::numeric_limits<int64_t>::max() - now)
-            return false;
-        record.expiry = now + seconds;
-    }
-    return true;
-}
-
 // 1970-01-01 00:00:01: an expiry that is set and over.
 constexpr int64_t kLongPast = 1;
+
+bool applyExpiry(CookieRecord& record, const QString& key, const QString& value, int64_t now)
+{
+    const QString lower = value.toLower();
+    int64_t seconds = 0;
+    const bool marked = lower.contains(QLatin1String("gmt")) || lower.contains(QLatin1String("utc"));
+    if (!marked && parseSeconds(value, seconds)) {
+        if (seconds > 0) {
+            if (seconds > std::numeric_limits<int64_t>::max() - now)
+                return false;
+            record.expiry = now + seconds;
+        }
+        return true;
+    }
+    // An Expires is always a date; a Max-Age only when it names a zone.
+    if (!marked && key != QLatin1String("expires"))
+        return false;
+    if (!parseCookieDate(value, seconds))
+        return false;
+    // The epoch and anything before it are past dates, not "no expiry".
+    record.expiry = seconds > 0 ? seconds : kLongPast;
+    return true;
+}
 
 // "0", "-1", "-3600": a whole number of seconds not above zero.
 bool isZeroOrNegative(const QString& text)
@@ -116,7 +116,7 @@ bool applyAttribute(CookieRecord& record, const QString& attribute, int64_t now)
         return true;
     }
     if (key == QLatin1String("expires") || key == QLatin1String("max-age"))
-        return applyExpiry(record, value, now);
+        return applyExpiry(record, key, value, now);
     if (key == QLatin1String("path"))
         record.path = value;
     else if (key == QLatin1String("domain"))
@@ -144,60 +144,77 @@ QString defaultPath(const QUrl& url)
 
 } // namespace
 
-bool parseCookieDate(const QString& input, int64_t& seconds)
+bool parseCookieDate(const QString& text, int64_t& seconds)
 {
-    const QString text = input.trimmed();
-    const int z = text.lastIndexOf(QLatin1Char(' '));
-    if (z < 0)
-        return false;
-    const int t = z > 0 ? text.lastIndexOf(QLatin1Char(' '), z - 1) : -1;
-    if (t < 0)
-        return false;
-    const int d = text.indexOf(QLatin1Char(' '));
-    if (d >= t)
-        return false;
-
-    const QStringList time = splitNonEmpty(text.mid(t + 1, z - t - 1), QLatin1Char(':'));
-    int hour, minute, second;
-    if (time.size() != 3 || !toInt(time[0], hour) || !toInt(time[1], minute) || !toInt(time[2], second))
-        return false;
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
-        return false;
-
-    QString weekday = text.left(d);
-    const int comma = weekday.indexOf(QLatin1Char(','));
-    if (comma >= 0)
-        weekday.truncate(comma);
-    // Day names are matched as written; month names in any case.
-    if (weekday.size() == 3 ? !isOneOf(weekday, kShortDays, 7, nullptr, Qt::CaseSensitive)
-                            : !isOneOf(weekday, kLongDays, 7, nullptr, Qt::CaseSensitive))
-        return false;
-
-    const QString last = text.mid(z + 1);
-    const QString datePart = text.mid(d + 1, t - d - 1);
-    QString monthName;
-    int day, year;
-    if (last.compare(QLatin1String("GMT"), Qt::CaseInsensitive) == 0) {
-        const QChar separator = datePart.indexOf(QLatin1Char('-'), 1) > 0 ? QLatin1Char('-') : QLatin1Char(' ');
-        const QStringList pieces = splitNonEmpty(datePart, separator);
-        if (pieces.size() != 3 || !toInt(pieces[0], day) || !toInt(pieces[2], year))
-            return false;
-        monthName = pieces[1];
-    } else {
-        const QStringList pieces = splitNonEmpty(datePart, QLatin1Char(' '));
-        if (pieces.size() != 2 || !toInt(pieces[1], day) || !toInt(last, year))
-            return false;
-        monthName = pieces[0];
+    // Tokens between delimiters, read in order: the first time of day, the
+    // first day of month, the first month name and the first year win;
+    // anything else (weekdays, zones, offsets) is passed over.
+    auto isDelimiter = [](QChar c) {
+        const ushort u = c.unicode();
+        return u == 0x09 || (u >= 0x20 && u <= 0x2F) || (u >= 0x3B && u <= 0x40) || (u >= 0x5B && u <= 0x60)
+            || (u >= 0x7B && u <= 0x7E);
+    };
+    auto isDigit = [](const QString& token, int i) {
+        return i < token.size() && token.at(i) >= QLatin1Char('0') && token.at(i) <= QLatin1Char('9');
+    };
+    // min to max digits from i, not followed by a digit; their value in out.
+    auto digits = [&](const QString& token, int& i, int min, int max, int& out) {
+        int n = 0;
+        out = 0;
+        while (n < max && isDigit(token, i)) {
+            out = out * 10 + (token.at(i).unicode() - '0');
+            ++i;
+            ++n;
+        }
+        return n >= min && !isDigit(token, i);
+    };
+    bool foundTime = false, foundDay = false, foundMonth = false, foundYear = false;
+    int hour = 0, minute = 0, second = 0, day = 0, month = 0, year = 0;
+    const int n = text.size();
+    for (int from = 0; from < n;) {
+        while (from < n && isDelimiter(text.at(from)))
+            ++from;
+        int to = from;
+        while (to < n && !isDelimiter(text.at(to)))
+            ++to;
+        const QString token = text.mid(from, to - from);
+        from = to;
+        if (token.isEmpty())
+            continue;
+        int i = 0, h = 0, m = 0, s = 0;
+        if (!foundTime && digits(token, i, 1, 2, h) && i < token.size() && token.at(i++) == QLatin1Char(':')
+            && digits(token, i, 1, 2, m) && i < token.size() && token.at(i++) == QLatin1Char(':')
+            && digits(token, i, 1, 2, s)) {
+            foundTime = true;
+            hour = h, minute = m, second = s;
+            continue;
+        }
+        int value = 0;
+        if (!foundDay && (i = 0, digits(token, i, 1, 2, value))) {
+            foundDay = true;
+            day = value;
+            continue;
+        }
+        if (!foundMonth && token.size() >= 3 && isOneOf(token.left(3), kMonths, 12, &month)) {
+            foundMonth = true;
+            continue;
+        }
+        if (!foundYear && (i = 0, digits(token, i, 2, 4, value))) {
+            foundYear = true;
+            year = value;
+        }
     }
-    int month = 0;
-    if (!isOneOf(monthName.trimmed(), kMonths, 12, &month))
-        return false;
-    if (year >= 69 && year <= 99)
+    if (year >= 70 && year <= 99)
         year += 1900;
-    else if (year >= 0 && year <= 68)
+    else if (year >= 0 && year <= 69)
         year += 2000;
-    if (year < 1970)
-        year = 1970;
+    if (!foundTime || !foundDay || !foundMonth || !foundYear)
+        return false;
+    if (day < 1 || day > 31 || year < 1601 || hour > 23 || minute > 59 || second > 59)
+        return false;
+    // The day must exist in its month: 31 February is no date.
+    if (day > daysToMonthStart(month == 11 ? year + 1 : year, month == 11 ? 1 : month + 2) - daysToMonthStart(year, month + 1))
+        return false;
     const int64_t days = daysToMonthStart(year, month + 1) + (int64_t(day) - 1);
     seconds = days * 86400 + hour * 3600 + minute * 60 + second;
     return true;

@@ -21,6 +21,9 @@ bool isPublicSuffix(const QString& domain);
 // control characters (a tab aside), no ";" or "=" in the name, and at most
 // maxBytes together.
 bool isStorableCookieText(const CookieRecord& record, int maxBytes);
-// A cookie date ("Wed, 09 Jun 2021 10:18:14 GMT", "Wednesday, 09-Jun-21 ...",
-// asctime order) as seconds since 1970 UTC; years before 1970 count as 1970.
+// A cookie date by the cookie-date algorithm of HTTP state management: the
+// time, day, month name (any case) and year tokens in whatever order and
+// form ("Wed, 09 Jun 2021 10:18:14 GMT", "Wednesday, 09-Jun-21 ...", asctime
+// order), anything else ignored, as seconds since 1970 UTC (negative before
+// it); false when one is missing, out of range, before 1601 or no real date.
 bool parseCookieDate(const QString& text, int64_t& seconds);

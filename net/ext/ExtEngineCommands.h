@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/thread/EngineCommandIds.h"
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -12,8 +13,8 @@ struct ExtAnswerPayload {
     int32_t id = -1;
 };
 
-constexpr uint32_t kClearPluginDataCommand = 28;
-constexpr uint32_t kExtAnswerCommand = 65;
+constexpr uint32_t kClearPluginDataCommand = ecmd::ClearPluginData;
+constexpr uint32_t kExtAnswerCommand = ecmd::ExtAnswer;
 
 // Registers engine commands 28 (clear the offline resource cache) and 65.
 // Start-up calls it before the engine thread starts.

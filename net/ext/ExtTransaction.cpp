@@ -1,5 +1,6 @@
 #include "net/ext/ExtTransaction.h"
 #include "foundation/settings/CSettingManager.h"
+#include "foundation/settings/ExtCommandTable.h"
 #include "net/cookie/CookieStore.h"
 #include "net/ext/ExtTransactionQueue.h"
 #include "net/ext/IExtRequestHost.h"
@@ -7,6 +8,7 @@
 #include "net/transaction/RequestingDocuments.h"
 #include "net/transaction/ResourceHandle.h"
 #include "net/transaction/ResourceResponse.h"
+#include "platform/core/ThreadChecks.h"
 #include <QStringList>
 #include <QUrl>
 
@@ -21,15 +23,9 @@ bool beginsWith(const QString& text, const char* word)
 // names none.
 QString privilegedCommand(const QString& address, const CSettingManager* settings)
 {
-    if (!settings)
+    if (!settings || !settings->isExtCommand(address))
         return QString();
-    QString command = address;
-    for (QChar cut : { QLatin1Char('?'), QLatin1Char('#') }) {
-        const int at = command.indexOf(cut);
-        if (at >= 0)
-            command.truncate(at);
-    }
-    return settings->isExtCommand(command) ? command.toLower() : QString();
+    return ExtCommandTable::commandName(address);
 }
 
 // The frame's own address for the shell; for a frame that shows nothing yet
@@ -65,6 +61,7 @@ ExtTransaction::~ExtTransaction()
 
 int ExtTransaction::start()
 {
+    platform::assertEngineThread();
     if (m_state == Created)
         m_state = Started;
     if (!m_workTimer.isActive())

@@ -28,10 +28,10 @@ int runStart(EngineCommand& command)
         if (CSettingManager* settings = CSettingManager::existingInstance())
             request.setHeader(QStringLiteral("User-Agent"), settings->userAgent());
         if (VqNet::cookieStoreExists()) {
-            // The request's fields go out as UTF-8: the stored bytes come back as they were.
+            // One character per stored byte: the transaction sends them as they are.
             const QByteArray cookie = VqNet::cookieHeaderForUrl(QUrl(request.url));
             if (!cookie.isEmpty())
-                request.setHeader(QStringLiteral("Cookie"), QString::fromUtf8(cookie));
+                request.setHeader(QStringLiteral("Cookie"), QString::fromLatin1(cookie));
         }
     }
     auto* transaction = new VqNet::HttpTransaction(request, payload->listener, payload->id);

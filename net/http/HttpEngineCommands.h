@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/thread/EngineCommandIds.h"
 #include "net/http/CHttpRequest.h"
 #include <cstdint>
 #include <memory>
@@ -27,8 +28,8 @@ struct HttpCancelPayload {
 };
 
 // Engine command types of the shell-side HTTP adapter.
-constexpr uint32_t httpStartCommand = 60;
-constexpr uint32_t httpCancelCommand = 61;
+constexpr uint32_t httpStartCommand = ecmd::HttpStart;
+constexpr uint32_t httpCancelCommand = ecmd::HttpCancel;
 
 void registerHttpEngineCommands();
 // Engine thread: reads a held reply again (unknown ids do nothing).

@@ -7,6 +7,7 @@
 #include "net/transaction/DataLoadHandler.h"
 #include "net/transaction/MimeTypeLookup.h"
 #include "net/transaction/ResourceHandle.h"
+#include "platform/core/ThreadChecks.h"
 
 namespace VqNet {
 
@@ -100,6 +101,7 @@ HttpTransaction::~HttpTransaction()
 
 int HttpTransaction::start()
 {
+    platform::assertEngineThread();
     if (m_observer)
         return startEngineRoad();
     if (m_listener)
@@ -152,8 +154,10 @@ int HttpTransaction::startShellRoad()
         if (m_shellRequest->body())
             request.body = QByteArray(m_shellRequest->body(), m_shellRequest->bodyLength());
     }
-    for (const auto& field : m_shellRequest->headers())
-        request.addHeader(field.first.toLatin1(), field.second.toUtf8());
+    for (const auto& field : m_shellRequest->headers()) {
+        const QByteArray name = field.first.toLatin1();
+        request.addHeader(name, isCookieField(name) ? field.second.toLatin1() : field.second.toUtf8());
+    }
     open(request, shellReadBuffer, m_shellRequest->connectionGroup);
     return 0;
 }
@@ -174,12 +178,14 @@ void HttpTransaction::resumeReading()
 
 void HttpTransaction::cancel()
 {
+    platform::assertEngineThread();
     if (m_connection)
         m_connection->cancel();
 }
 
 void HttpTransaction::release()
 {
+    platform::assertEngineThread();
     m_observer = nullptr;
     cancel();
     m_deleteTimer.startOneShot(0);
@@ -303,12 +309,12 @@ ResourceResponse HttpTransaction::engineResponse(const UrlResponse& response) co
     out.setExpectedContentLength(response.expectedContentLength);
     out.setHttpStatusCode(response.statusCode);
     out.setHttpStatusText(statusTextForCode(response.statusCode));
-    for (const auto& field : response.headers) {
-        const QString name = QString::fromLatin1(field.first);
-        const QString earlier = out.httpHeaderField(name);
-        const QString value = QString::fromUtf8(field.second);
-        out.setHttpHeaderField(name, earlier.isNull() ? value : earlier + QStringLiteral(", ") + value);
-    }
+    // Joined once: a head of many fields of one name (Set-Cookie floods)
+    // must not cost more than its length.
+    ResourceResponse::HeaderList fields;
+    for (const auto& field : response.joinedHeaders())
+        fields.append({ QString::fromLatin1(field.first), QString::fromUtf8(field.second) });
+    out.setHttpHeaderFields(std::move(fields));
     return out;
 }
 

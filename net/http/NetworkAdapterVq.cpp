@@ -7,6 +7,7 @@
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "net/transaction/BaseTransaction.h"
 #include "platform/core/RunLoop.h"
+#include "platform/core/ThreadChecks.h"
 
 namespace {
 void freeHttpEvent(void* payload)
@@ -154,6 +155,7 @@ bool NetworkAdapterVq::isCurrent(const HttpEvent& event) const
 
 bool NetworkAdapterVq::handle(ShellCommand* command)
 {
+    platform::assertMainThread();
     if (command->type < HttpEvent::Response || command->type > HttpEvent::Error)
         return true;
     auto* event = static_cast<HttpEvent*>(command->payload);

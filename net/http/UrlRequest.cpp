@@ -1,4 +1,5 @@
 #include "net/http/UrlRequest.h"
+#include <QHash>
 
 namespace VqNet {
 
@@ -74,6 +75,29 @@ QByteArray UrlResponse::header(const QByteArray& name) const
             return field.second;
     }
     return QByteArray();
+}
+
+UrlResponse::HeaderList UrlResponse::joinedHeaders() const
+{
+    QHash<QByteArray, int> slot; // lower-case name -> its place in `values`
+    QList<QByteArray> names;
+    QList<QList<QByteArray>> values;
+    for (const auto& field : headers) {
+        const QByteArray key = field.first.toLower();
+        auto found = slot.constFind(key);
+        if (found == slot.constEnd()) {
+            slot.insert(key, values.size());
+            names.append(field.first);
+            values.append({ field.second });
+        } else {
+            values[*found].append(field.second);
+        }
+    }
+    HeaderList joined;
+    joined.reserve(names.size());
+    for (int i = 0; i < names.size(); ++i)
+        joined.append({ names[i], values[i].size() == 1 ? values[i].first() : values[i].join(", ") });
+    return joined;
 }
 
 QList<QByteArray> UrlResponse::headerValues(const QByteArray& name) const

@@ -40,6 +40,10 @@ struct UrlResponse {
 
     // First value of the name, or a null array.
     QByteArray header(const QByteArray& name) const;
+    // One field per name (in any case), in the order the names first came,
+    // the values of a repeated name joined by ", " in the order received;
+    // each value copied once, however many fields there are.
+    HeaderList joinedHeaders() const;
     QList<QByteArray> headerValues(const QByteArray& name) const;
     // Content-Type without parameters, lower case; empty when absent.
     QString mimeType() const;

@@ -3,6 +3,7 @@
 #include "net/transaction/ErrorTransaction.h"
 #include "net/transaction/ResourceHandle.h"
 #include "net/transaction/TransactionFactory.h"
+#include "platform/core/ThreadChecks.h"
 
 DataLoadHandler::DataLoadHandler(ResourceHandle* handle)
     : m_handle(handle)
@@ -19,6 +20,7 @@ DataLoadHandler::~DataLoadHandler()
 
 int DataLoadHandler::start()
 {
+    platform::assertEngineThread();
     if (m_handle->isRefused())
         m_transaction = new ErrorTransaction(m_handle->firstRequest(), this);
     else
@@ -31,6 +33,7 @@ int DataLoadHandler::start()
 
 void DataLoadHandler::cancelTransaction()
 {
+    platform::assertEngineThread();
     if (m_transaction)
         m_transaction->cancel();
 }

@@ -7,6 +7,7 @@
 #include "net/transaction/TransactionQueue.h"
 #include <QFileInfo>
 #include "platform/core/Clock.h"
+#include "platform/core/ThreadChecks.h"
 #include <new>
 
 using FileErrorTexts::Message;
@@ -48,6 +49,7 @@ QString FileTransaction::pathForUrlText(const QString& urlText)
 
 int FileTransaction::start()
 {
+    platform::assertEngineThread();
     if (!m_registered) {
         m_registered = true;
         if (!TransactionQueue::instance().add(this))

@@ -16,6 +16,19 @@ QString documentOf(const QObject* frame)
     return QString::fromLatin1(url.toEncoded());
 }
 
+// Set on a top frame opened by a page: the documents that opened it.
+const char kOpenerDocuments[] = "brisendaOpenerDocuments";
+
+// A local file, as a page would name it.
+bool isLocalAddress(const QString& address)
+{
+    const int colon = address.indexOf(QLatin1Char(':'));
+    if (colon == 1)
+        return true; // a drive letter
+    const QString scheme = address.left(colon).toLower();
+    return colon > 0 && (scheme == QLatin1String("file") || scheme == QLatin1String("local"));
+}
+
 QObject* parentFrame(const QObject* frame)
 {
     QObject* parent = frame->parent();
@@ -48,12 +61,49 @@ QStringList requestingDocuments(QObject* frame)
             documents << QString(); // an empty frame above: nobody to vouch for the load
         top = f;
     }
-    if (top) {
-        const QVariant opener = top->property("openerUrl");
-        if (opener.isValid())
-            documents << QString::fromLatin1(opener.toUrl().toEncoded());
+    if (top && documentOf(top).isEmpty()) {
+        // The documents setOpenerFrames recorded, or one opener address.
+        const QVariant openers = top->property(kOpenerDocuments);
+        const QVariant openerUrl = top->property("openerUrl");
+        if (openers.isValid()) {
+            const QStringList list = openers.toStringList();
+            // An opener whose documents are unknown vouches for nothing.
+            documents << (list.isEmpty() ? QStringList { QString() } : list);
+        } else if (openerUrl.isValid()) {
+            documents << QString::fromLatin1(openerUrl.toUrl().toEncoded());
+        }
     }
     return documents;
+}
+
+void setOpenerFrames(QObject* openedTopFrame, const QList<QObject*>& openerFrames)
+{
+    if (!openedTopFrame)
+        return;
+    QStringList documents;
+    for (QObject* frame : openerFrames) {
+        QStringList behind = frame ? requestingDocuments(frame) : QStringList();
+        if (behind.isEmpty())
+            behind << QString();
+        for (const QString& document : behind) {
+            if (!documents.contains(document))
+                documents << document;
+        }
+    }
+    if (documents.isEmpty())
+        documents << QString();
+    openedTopFrame->setProperty(kOpenerDocuments, documents);
+}
+
+bool mayRequestAddress(QObject* frame, const QString& address)
+{
+    if (!isLocalAddress(address))
+        return true;
+    for (const QString& document : requestingDocuments(frame)) {
+        if (!isInternalAddress(document) && !isLocalAddress(document))
+            return false;
+    }
+    return true;
 }
 
 bool isInternalAddress(const QString& address)

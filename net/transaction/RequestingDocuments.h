@@ -11,10 +11,23 @@
 // same class is the frame it sits in.
 
 // The documents behind a load of the frame: the frame's own document when it
-// shows one, then the document of every frame above it, top frame last, then
-// the top frame's opener. Empty for no frame, or for a top frame that shows
-// nothing yet and was opened by no page.
+// shows one, then the document of every frame above it, top frame last; a
+// top frame that shows nothing (a blank window) adds its opener's documents
+// (recorded by setOpenerFrames, or its "openerUrl" property), and a null
+// entry when the opener's are unknown. Empty for no frame, or for
+// a top frame that shows nothing yet and was opened by no page (the shell's).
 QStringList requestingDocuments(QObject* frame);
+
+// A top frame opened by a page (window.open, a target link): until it shows a
+// document of its own, the documents behind every frame of the opening page
+// ask for its loads (the engine does not say which frame opened it).
+void setOpenerFrames(QObject* openedTopFrame, const QList<QObject*>& openerFrames);
+
+// Whether the documents behind the frame's loads may ask for the address
+// themselves: a local file ("file:", "local:", a one-letter scheme) only for
+// internal pages and local files, as the engine judges a page's own request.
+// Other addresses are the engine's and the other gates' to judge.
+bool mayRequestAddress(QObject* frame, const QString& address);
 
 // A page the system serves itself: "ext:", "local:", or a file under the
 // product data folder.

@@ -5,6 +5,7 @@
 #include "foundation/settings/CSettingManager.h"
 #include "net/cookie/CookieStore.h"
 #include "net/params/VqPageBusinessManager.h"
+#include "platform/core/ThreadChecks.h"
 
 ResourceHandle::ResourceHandle(const ResourceRequest& request, ResourceHandleClient* client)
     : m_request(request)
@@ -16,16 +17,19 @@ ResourceHandle::~ResourceHandle() = default;
 
 bool ResourceHandle::start(FrameNetworkingContextVq* context)
 {
+    platform::assertEngineThread();
     QObject* frame = context ? context->frame() : nullptr;
     takeExtPrefix(frame);
     // The app-id form post (for an "ext:app_is_id:" prefix) joins with the
     // app-center model; without it the step leaves the request as it is.
-    const QString askedScheme = m_request.scheme().toLower();
+    const QUrl asked = m_request.url();
     rewriteCommandUrl();
     // The engine judged the address it asked for, not what a rewrite made of
-    // it: a target of another scheme off the web is for the system's own
-    // pages only ("ext:" targets meet the ext transaction's own checks).
-    if (m_request.scheme().toLower() != askedScheme && !isWebAddress(m_request.url()) && !isInternalRequester(frame))
+    // it: a target off the web is for the system's own pages only ("ext:"
+    // targets meet the ext transaction's own checks).
+    const QUrl target = m_request.url();
+    if (target != asked && !isWebAddress(target) && target.scheme().compare(QLatin1String("ext"), Qt::CaseInsensitive) != 0
+        && !isInternalRequester(frame))
         m_refused = true;
     appendVqParameters();
 

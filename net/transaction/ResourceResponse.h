@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 #include <cstdint>
+#include <utility>
 
 // The system's own response head, as a transaction reports it.
 class ResourceResponse {
@@ -33,6 +34,8 @@ public:
     QString httpHeaderField(const QString& name) const;
     void setHttpHeaderField(const QString& name, const QString& value);
     const HeaderList& httpHeaderFields() const { return m_headers; }
+    // Replaces every field; the names must differ (in any case).
+    void setHttpHeaderFields(HeaderList fields) { m_headers = std::move(fields); }
 
 private:
     QUrl m_url;

@@ -1,4 +1,5 @@
 #include "net/transaction/TimerDrivenTransaction.h"
+#include "platform/core/ThreadChecks.h"
 
 TimerDrivenTransaction::TimerDrivenTransaction(const ResourceRequest& request, ITransactionObserver* observer)
     : BaseTransaction(request, observer)
@@ -9,6 +10,7 @@ TimerDrivenTransaction::TimerDrivenTransaction(const ResourceRequest& request, I
 
 int TimerDrivenTransaction::start()
 {
+    platform::assertEngineThread();
     armWorkTimer();
     return 0;
 }

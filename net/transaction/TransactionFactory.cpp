@@ -6,6 +6,7 @@
 #include "net/transaction/FileTransaction.h"
 #include "net/transaction/HttpTransactionSlot.h"
 #include "net/transaction/LocalAddress.h"
+#include "platform/core/ThreadChecks.h"
 
 namespace {
 bool isScheme(const QString& scheme, const char* word)
@@ -48,6 +49,7 @@ BaseTransaction* createNetworkTransaction(const ResourceRequest& request, ITrans
 
 BaseTransaction* createTransaction(const ResourceRequest& request, ITransactionObserver* observer)
 {
+    platform::assertEngineThread();
     const QString scheme = request.scheme();
     if (isScheme(scheme, "http") || isScheme(scheme, "https"))
         return createNetworkTransaction(request, observer);

@@ -1,4 +1,5 @@
 #include "port/contextmenu/ContextMenuCommands.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "port/contextmenu/ContextMenuVq.h"
 #include "port/selection/SelectionUtils.h"
 #include "port/window/WindowCommandTable.h"
@@ -64,7 +65,7 @@ const EngineCommandEntry kRunItem { "runContextMenuItem", true, false, PayloadRu
 
 void registerContextMenuCommands()
 {
-    registerPortCommand(58, &kRunItem);
+    registerPortCommand(ecmd::ContextMenuItem, &kRunItem);
     // The image save writes the open menu's image with the bytes "view image" hands over.
     PageSaveCommands::setContextMenuImageSource([](QWebPage& page) -> ContextMenuImage {
         ContextMenuVq* menu = ContextMenuVq::of(&page);

@@ -1,6 +1,7 @@
 #include "port/dialogs/DialogEngineCommands.h"
 
 #include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "port/window/CWebView.h"
 #include "port/window/PortEngineCommands.h"
@@ -28,7 +29,7 @@ struct Row {
 
 const Row kRows[] = {
     // A null payload is "no file": it must reach the waiting chooser too.
-    { 80, { "fileChosen", true, false, PayloadRule::Freed, runFileChosen, deletePayload<StringCell> } },
+    { ecmd::FileChosen, { "fileChosen", true, false, PayloadRule::Freed, runFileChosen, deletePayload<StringCell> } },
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/page/WebPageVq.h"
 #include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "port/window/CWebView.h"
 #include "port/window/PortEngineCommands.h"
@@ -60,9 +61,9 @@ struct Row {
 };
 
 const Row kRows[] = {
-    { 32, { "insertText", true, true, PayloadRule::Freed, runInsertText, deletePayload<StringCell> } },
-    { 33, { "setMarkedText", true, true, PayloadRule::Freed, runMarkedText, deletePayload<FieldTextRequest> } },
-    { 34, { "setFieldText", true, true, PayloadRule::Freed, runFieldText, deletePayload<FieldTextRequest> } },
+    { ecmd::InsertText, { "insertText", true, true, PayloadRule::Freed, runInsertText, deletePayload<StringCell> } },
+    { ecmd::SetMarkedText, { "setMarkedText", true, true, PayloadRule::Freed, runMarkedText, deletePayload<FieldTextRequest> } },
+    { ecmd::SetFieldText, { "setFieldText", true, true, PayloadRule::Freed, runFieldText, deletePayload<FieldTextRequest> } },
 };
 
 } // namespace

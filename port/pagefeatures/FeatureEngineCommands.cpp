@@ -1,6 +1,7 @@
 #include "port/pagefeatures/FeatureEngineCommands.h"
 
 #include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "port/pagefeatures/FeatureCommands.h"
 #include "port/window/CWebView.h"
@@ -51,24 +52,24 @@ struct Row {
 
 // 62 and 105 are sent synchronously: the shell keeps and reads the record.
 const Row kRows[] = {
-    { 48, { "postSelectedText", true, false, PayloadRule::Value, runSelectedText, nullptr } },
-    { 49, { "postTrimmedSelection", true, false, PayloadRule::Value, runTrimmedSelection, nullptr } },
-    { 51, { "searchSelection", true, false, PayloadRule::Value, runSearchSelection, nullptr } },
-    { 52, { "copySelectedText", true, false, PayloadRule::Value, runCopySelection, nullptr } },
-    { 53, { "copyFocusedAddress", true, false, PayloadRule::Value, runCopyAddress, nullptr } },
-    { 54, { "copyFocusedLinkText", true, false, PayloadRule::Value, runCopyLinkText, nullptr } },
-    { 55, { "copyCurrentUrl", true, false, PayloadRule::Value, runCopyCurrentUrl, nullptr } },
-    { 62, { "findInPage", true, true, PayloadRule::Sender, runFind, nullptr } },
-    { 63, { "clearFindHighlight", true, false, PayloadRule::Value, runClearFind, nullptr } },
-    { 85, { "handleAdDiv", true, true, PayloadRule::Freed, runAd, deletePayload<StringCell> } },
-    { 86, { "handleLinkClick", true, true, PayloadRule::Freed, runLinkClick, deletePayload<StringCell> } },
-    { 100, { "stepImageForward", true, false, PayloadRule::Value, runStepForward, nullptr } },
-    { 101, { "stepImageBackward", true, false, PayloadRule::Value, runStepBackward, nullptr } },
-    { 105, { "handleMyNaviCommand", true, true, PayloadRule::Sender, runMyNavi, nullptr } },
-    { 87, { "setFormAutoFillOption", true, false, PayloadRule::Value, runFormAutoFillOption, nullptr } },
-    { 88, { "answerElementRequest", true, true, PayloadRule::Freed, runElementAnswer, deletePayload<ElementAnswer> } },
-    { 89, { "clearFormAutoFill", true, false, PayloadRule::Value, runClearFormAutoFill, nullptr } },
-    { 102, { "setSmartReaderEnabled", true, false, PayloadRule::Value, runSmartReader, nullptr } },
+    { ecmd::PostSelectedText, { "postSelectedText", true, false, PayloadRule::Value, runSelectedText, nullptr } },
+    { ecmd::PostTrimmedSelection, { "postTrimmedSelection", true, false, PayloadRule::Value, runTrimmedSelection, nullptr } },
+    { ecmd::SearchSelection, { "searchSelection", true, false, PayloadRule::Value, runSearchSelection, nullptr } },
+    { ecmd::CopySelectedText, { "copySelectedText", true, false, PayloadRule::Value, runCopySelection, nullptr } },
+    { ecmd::CopyFocusedAddress, { "copyFocusedAddress", true, false, PayloadRule::Value, runCopyAddress, nullptr } },
+    { ecmd::CopyFocusedLinkText, { "copyFocusedLinkText", true, false, PayloadRule::Value, runCopyLinkText, nullptr } },
+    { ecmd::CopyCurrentUrl, { "copyCurrentUrl", true, false, PayloadRule::Value, runCopyCurrentUrl, nullptr } },
+    { ecmd::FindInPage, { "findInPage", true, true, PayloadRule::Sender, runFind, nullptr } },
+    { ecmd::ClearFindHighlight, { "clearFindHighlight", true, false, PayloadRule::Value, runClearFind, nullptr } },
+    { ecmd::HandleAdDiv, { "handleAdDiv", true, true, PayloadRule::Freed, runAd, deletePayload<StringCell> } },
+    { ecmd::HandleLinkClick, { "handleLinkClick", true, true, PayloadRule::Freed, runLinkClick, deletePayload<StringCell> } },
+    { ecmd::StepImageForward, { "stepImageForward", true, false, PayloadRule::Value, runStepForward, nullptr } },
+    { ecmd::StepImageBackward, { "stepImageBackward", true, false, PayloadRule::Value, runStepBackward, nullptr } },
+    { ecmd::MyNaviCommand, { "handleMyNaviCommand", true, true, PayloadRule::Sender, runMyNavi, nullptr } },
+    { ecmd::SetFormAutoFillOption, { "setFormAutoFillOption", true, false, PayloadRule::Value, runFormAutoFillOption, nullptr } },
+    { ecmd::AnswerElementRequest, { "answerElementRequest", true, true, PayloadRule::Freed, runElementAnswer, deletePayload<ElementAnswer> } },
+    { ecmd::ClearFormAutoFill, { "clearFormAutoFill", true, false, PayloadRule::Value, runClearFormAutoFill, nullptr } },
+    { ecmd::SetSmartReaderEnabled, { "setSmartReaderEnabled", true, false, PayloadRule::Value, runSmartReader, nullptr } },
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "port/popup/PopupMenuCommands.h"
 
 #include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "port/popup/PopupMenuVq.h"
 #include "port/window/PortEngineCommands.h"
@@ -24,6 +25,6 @@ const EngineCommandEntry kChoose { "choosePopupItem", false, true, PayloadRule::
 
 void registerPopupMenuCommands()
 {
-    registerPortCommand(41, &kChoose);
+    registerPortCommand(ecmd::ChoosePopupRow, &kChoose);
     PopupMenuVq::install();
 }

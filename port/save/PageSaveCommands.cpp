@@ -1,6 +1,7 @@
 #include "port/save/PageSaveCommands.h"
 
 #include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "port/contextmenu/ContextMenuVq.h"
 #include "port/save/PageSaver.h"
@@ -80,6 +81,6 @@ bool PageSaveCommands::saveImageToFile(QWebPage& page, const QString& folder, co
 
 void PageSaveCommands::registerCommands()
 {
-    registerPortCommand(24, &kSavePage);
-    registerPortCommand(25, &kSaveImage);
+    registerPortCommand(ecmd::SavePage, &kSavePage);
+    registerPortCommand(ecmd::SaveImage, &kSaveImage);
 }

@@ -16,6 +16,7 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QWebFrame>
 
 #include <algorithm>
@@ -44,26 +45,32 @@ int bottom(const QRect& r) { return r.y() + r.height(); }
 
 void SelectionScrollBridge::elementScrolled()
 {
-    m_owner->layerScrolled();
+    if (m_alive)
+        m_owner->layerScrolled();
 }
 
 SelectionUtils::SelectionUtils(CWebView* window)
     : m_window(window)
     , m_menuTimer(this, &SelectionUtils::menuTimerFired)
     , m_locatorTimer(this, &SelectionUtils::locatorTimerFired)
-    , m_scrollBridge(std::make_unique<SelectionScrollBridge>(this))
+    , m_alive(std::make_unique<QObject>())
     , m_touch(std::make_unique<TouchSelection>(window, this))
 {
     if (!copyMenuSizeReported())
-        m_window->postCommand(wcmd::ViewState76, nullptr);
+        m_window->postCommand(wcmd::FreeCopyMenuSizeWanted, nullptr);
     if (WebPageVq* page = m_window->page()) {
-        page->scripts()->addBridgeObject(QLatin1String(kScrollBridge), m_scrollBridge.get());
+        QPointer<QObject> alive(m_alive.get());
+        page->scripts()->setFrameBridgeFactory(QLatin1String(kScrollBridge), [this, alive](QWebFrame*) -> QObject* {
+            return alive ? new SelectionScrollBridge(this, alive.data()) : nullptr;
+        });
         // Element scrolls only: the page's own scrolling is the shell's.
         page->scripts()->setScriptPart(QLatin1String(kScrollPart), QStringLiteral(
             "document.addEventListener('scroll', function (e) {"
             " if (e.target !== document && window.%1) %1.elementScrolled(); }, true);").arg(kScrollBridge));
         // The page that is already there gets both now.
-        page->mainFrame()->addToJavaScriptWindowObject(QLatin1String(kScrollBridge), m_scrollBridge.get());
+        auto* bridge = new SelectionScrollBridge(this, m_alive.get());
+        bridge->setParent(page->mainFrame());
+        page->mainFrame()->addToJavaScriptWindowObject(QLatin1String(kScrollBridge), bridge);
         page->mainFrame()->evaluateJavaScript(QStringLiteral(
             "if (!window.__selectionScroll) { window.__selectionScroll = 1;"
             " document.addEventListener('scroll', function (e) {"
@@ -74,7 +81,7 @@ SelectionUtils::SelectionUtils(CWebView* window)
 SelectionUtils::~SelectionUtils()
 {
     if (WebPageVq* page = m_window->page()) {
-        page->scripts()->removeBridgeObject(QLatin1String(kScrollBridge));
+        page->scripts()->setFrameBridgeFactory(QLatin1String(kScrollBridge), nullptr);
         page->scripts()->setScriptPart(QLatin1String(kScrollPart), QString());
     }
 }

@@ -124,6 +124,7 @@ private:
     bool m_locatorShown = false;
     bool m_dragging = false;
     int m_caretHeight = 0;
-    std::unique_ptr<SelectionScrollBridge> m_scrollBridge;
+    // Lives as long as this: the page's scroll adapters check it.
+    std::unique_ptr<QObject> m_alive;
     std::unique_ptr<TouchSelection> m_touch;
 };

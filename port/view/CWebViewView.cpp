@@ -64,11 +64,16 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
     v.chrome = new ChromeClientVq(*this, page);
     v.scroller = std::make_unique<WebViewScroller>();
     PageScriptInjector& scripts = *page.scripts();
-    v.scriptView = new ScriptViewBridge(*this, &page);
-    scripts.addBridgeObject(ScriptViewBridge::bridgeName(), v.scriptView, PageScriptInjector::Scope::MainFrame);
+    // Scripts get adapters made per document, never the window's own objects.
+    scripts.setFrameBridgeFactory(ScriptViewBridge::bridgeName(), [this](QWebFrame*) -> QObject* {
+        return new ScriptViewBridge(*this, nullptr);
+    }, PageScriptInjector::Scope::MainFrame);
     scripts.setScriptPart(QStringLiteral("port.scroll"), ScriptViewBridge::scriptPart(), PageScriptInjector::Scope::MainFrame);
     v.timers = new TimerDeferral(page.mainFrame(), &page);
-    scripts.addBridgeObject(TimerDeferral::bridgeName(), v.timers, PageScriptInjector::Scope::MainFrame);
+    QPointer<TimerDeferral> deferral(v.timers);
+    scripts.setFrameBridgeFactory(TimerDeferral::bridgeName(), [deferral](QWebFrame*) -> QObject* {
+        return new TimerDeferralBridge(deferral.data());
+    }, PageScriptInjector::Scope::MainFrame);
     scripts.setScriptPart(QStringLiteral("port.timers"), TimerDeferral::scriptPart(), PageScriptInjector::Scope::MainFrame);
     scripts.setScriptPart(QStringLiteral("port.screen"), ScreenGlue::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.vendor"),

@@ -16,9 +16,10 @@ class QWebFrame;
 // on engine timers (the test clock moves them). Half a second after the
 // window becomes active again, a repeating timer is restarted at once with
 // its own interval. Main frame only. Engine thread only.
+//
+// Scripts never reach this object: each document gets a TimerDeferralBridge.
 class TimerDeferral : public QObject {
     Q_OBJECT
-    Q_PROPERTY(bool deferred READ isDeferred)
 public:
     explicit TimerDeferral(QWebFrame* frame, QObject* parent);
     ~TimerDeferral() override;
@@ -42,7 +43,6 @@ public:
     static QString bridgeName();
     static QString scriptPart();
 
-public slots:
     // A timer made while deferred (milliseconds).
     void schedule(int id, double delayMs, bool repeat);
     // A timer of the engine that came due while deferred.
@@ -61,4 +61,37 @@ private:
     std::map<int, std::unique_ptr<Entry>> m_entries;
     std::map<int, bool> m_deferredIds;
     Timer<TimerDeferral> m_restoreTimer;
+};
+
+// What the timer wrapper of one document calls: a page that deletes it loses
+// only its own postponing.
+class TimerDeferralBridge : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool deferred READ isDeferred)
+public:
+    explicit TimerDeferralBridge(TimerDeferral* timers)
+        : m_timers(timers)
+    {
+    }
+    bool isDeferred() const { return m_timers && m_timers->isDeferred(); }
+
+public slots:
+    void schedule(int id, double delayMs, bool repeat)
+    {
+        if (m_timers)
+            m_timers->schedule(id, delayMs, repeat);
+    }
+    void adopt(int id, double intervalMs, bool repeat)
+    {
+        if (m_timers)
+            m_timers->adopt(id, intervalMs, repeat);
+    }
+    void cancel(int id)
+    {
+        if (m_timers)
+            m_timers->cancel(id);
+    }
+
+private:
+    QPointer<TimerDeferral> m_timers;
 };

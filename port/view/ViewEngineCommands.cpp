@@ -1,5 +1,6 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "foundation/thread/EngineEvents.h"
 #include "port/view/ViewCommands.h"
@@ -134,21 +135,21 @@ struct Row {
 };
 
 const Row kRows[] = {
-    { 5, { "keyEvent", true, true, PayloadRule::Freed, runKey, deletePayload<EngineKeyEvent> } },
-    { 6, { "touchEvent", true, true, PayloadRule::Freed, runTouch, deletePayload<EngineEventRecord> } },
-    { 15, { "companionFrameView", true, false, PayloadRule::Value, runCompanion, nullptr } },
-    { 17, { "setViewRect", true, true, PayloadRule::Freed, runViewRect, deletePayload<ViewRectRequest> } },
-    { 18, { "renderPicture", true, true, PayloadRule::Freed, runRenderPicture, deletePayload<ViewRectRequest> } },
-    { 19, { "resetViewPosition", true, false, PayloadRule::Value, runResetPosition, nullptr } },
-    { 21, { "zoomStep", true, false, PayloadRule::Value, runZoomStep, nullptr } },
-    { 22, { "setZoom", true, true, PayloadRule::Freed, runSetZoom, deletePayload<ZoomRequest> } },
-    { 56, { "replaceFocusedText", true, true, PayloadRule::Freed, runReplaceText, deletePayload<FocusedTextRequest> } },
-    { 67, { "clearFocus", true, false, PayloadRule::Value, runClearFocus, nullptr } },
-    { 68, { "reevaluateSelection", true, false, PayloadRule::Value, runReevaluate, nullptr } },
-    { 81, { "updateFrameViewRects", true, false, PayloadRule::Value, runFrameViewRects, nullptr } },
-    { 93, { "scrollToPoint", true, true, PayloadRule::Freed, runScrollToPoint, deletePayload<ScrollRequest> } },
-    { 94, { "focusFirstElement", true, false, PayloadRule::Value, runFocusFirst, nullptr } },
-    { 115, { "computeInputRect", true, false, PayloadRule::Value, runInputRect, nullptr } },
+    { ecmd::KeyEvent, { "keyEvent", true, true, PayloadRule::Freed, runKey, deletePayload<EngineKeyEvent> } },
+    { ecmd::TouchEvent, { "touchEvent", true, true, PayloadRule::Freed, runTouch, deletePayload<EngineEventRecord> } },
+    { ecmd::CompanionFrameView, { "companionFrameView", true, false, PayloadRule::Value, runCompanion, nullptr } },
+    { ecmd::SetViewRect, { "setViewRect", true, true, PayloadRule::Freed, runViewRect, deletePayload<ViewRectRequest> } },
+    { ecmd::RenderPicture, { "renderPicture", true, true, PayloadRule::Freed, runRenderPicture, deletePayload<ViewRectRequest> } },
+    { ecmd::ResetViewPosition, { "resetViewPosition", true, false, PayloadRule::Value, runResetPosition, nullptr } },
+    { ecmd::ZoomStep, { "zoomStep", true, false, PayloadRule::Value, runZoomStep, nullptr } },
+    { ecmd::SetZoom, { "setZoom", true, true, PayloadRule::Freed, runSetZoom, deletePayload<ZoomRequest> } },
+    { ecmd::ReplaceFocusedText, { "replaceFocusedText", true, true, PayloadRule::Freed, runReplaceText, deletePayload<FocusedTextRequest> } },
+    { ecmd::ClearFocus, { "clearFocus", true, false, PayloadRule::Value, runClearFocus, nullptr } },
+    { ecmd::ReevaluateSelection, { "reevaluateSelection", true, false, PayloadRule::Value, runReevaluate, nullptr } },
+    { ecmd::UpdateFrameViewRects, { "updateFrameViewRects", true, false, PayloadRule::Value, runFrameViewRects, nullptr } },
+    { ecmd::ScrollToPoint, { "scrollToPoint", true, true, PayloadRule::Freed, runScrollToPoint, deletePayload<ScrollRequest> } },
+    { ecmd::FocusFirstElement, { "focusFirstElement", true, false, PayloadRule::Value, runFocusFirst, nullptr } },
+    { ecmd::ComputeInputRect, { "computeInputRect", true, false, PayloadRule::Value, runInputRect, nullptr } },
 };
 
 } // namespace

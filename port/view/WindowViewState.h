@@ -8,7 +8,6 @@
 
 class ChromeClientVq;
 class FrameViewState;
-class ScriptViewBridge;
 class TimerDeferral;
 class WebViewScroller;
 
@@ -42,7 +41,6 @@ struct WindowViewState {
     FrameViewState* frameView = nullptr;
     FrameViewState* companionFrameView = nullptr;
     ChromeClientVq* chrome = nullptr;
-    ScriptViewBridge* scriptView = nullptr;
     TimerDeferral* timers = nullptr;
     // The scroll animator, made with the page.
     std::unique_ptr<WebViewScroller> scroller;

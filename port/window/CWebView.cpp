@@ -1,5 +1,7 @@
 #include "port/window/CWebView.h"
 #include "engine/network/RequestRoles.h"
+#include "foundation/thread/EngineCommandIds.h"
+#include "platform/core/ThreadChecks.h"
 #include "port/view/FrameViewState.h"
 #include "port/selection/SelectionUtils.h"
 
@@ -164,6 +166,7 @@ std::unique_ptr<WebPageVq> CWebView::createPage(std::unique_ptr<PageClientVq>& c
 
 void CWebView::initPage()
 {
+    platform::assertEngineThread();
     if (m_page)
         return;
     if (IWebViewImageFactory* factory = WebViewImageFactory::factory()) {
@@ -219,6 +222,7 @@ void CWebView::applyPageSettings(WebPageVq& page)
 
 void CWebView::destroyWindow(CWebView* window)
 {
+    platform::assertEngineThread();
     if (!window)
         return;
     if (window->isInCallback()) {
@@ -324,6 +328,7 @@ void CWebView::runDeferred()
 
 void CWebView::applySettings(bool all, uint32_t dirtyGroups)
 {
+    platform::assertEngineThread();
     if (!m_page || !m_settings || !m_handler)
         return;
     auto snapshot = m_settings->snapshot();
@@ -414,6 +419,7 @@ void CWebView::notifyHookSettings()
 
 void CWebView::applyThemeColours()
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     if (auto snapshot = snapshotOf(m_settings)) {
@@ -433,6 +439,7 @@ void CWebView::applyThemeColours()
 
 void CWebView::applyActiveColours(bool visible)
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     if (auto snapshot = snapshotOf(m_settings)) {
@@ -448,6 +455,7 @@ void CWebView::applyActiveColours(bool visible)
 
 void CWebView::setLayoutStyle(int style)
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     m_layoutStyle = style;
@@ -505,6 +513,7 @@ IPageWaitingAnimation* CWebView::waitingAnimer()
 
 void CWebView::setVisible(bool visible)
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     m_visible = visible;
@@ -522,12 +531,14 @@ void CWebView::reloadIfUnloaded()
 
 void CWebView::reload()
 {
+    platform::assertEngineThread();
     if (m_page)
         m_page->triggerAction(QWebPage::Reload);
 }
 
 void CWebView::setActive(bool active)
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     m_active = active;
@@ -564,12 +575,14 @@ void CWebView::animationTimerFired(Timer<CWebView>*)
 
 void CWebView::unloadIfMemoryLow(bool keep)
 {
+    platform::assertEngineThread();
     if (m_page && !keep && isMemoryLow())
         unload();
 }
 
 void CWebView::unloadHiddenWindows()
 {
+    platform::assertEngineThread();
     // Each window is tried once per pass: one that cannot be unloaded (or is
     // already) would otherwise be picked again for as long as memory is low.
     std::set<CWebView*> tried;
@@ -597,7 +610,7 @@ bool CWebView::unload()
     if (isInCallback()) {
         EngineCommand command;
         command.window = this;
-        command.type = 90; // unloadIfMemoryLow (keep = false) after the callback
+        command.type = ecmd::UnloadIfMemoryLow; // keep = false, after the callback
         deferCommand(command);
         return false;
     }
@@ -613,6 +626,7 @@ bool CWebView::unload()
 
 void CWebView::postToShell(ShellCommand* record)
 {
+    platform::assertEngineThread();
     IThreadCmdHandler* receiver = (m_closed || !m_handler) ? nullptr : m_handler->commandHandler();
     if (!receiver) {
         // Released as the bridge releases an undelivered command.
@@ -626,6 +640,7 @@ void CWebView::postToShell(ShellCommand* record)
 
 bool CWebView::postCommand(int32_t id, void* payload)
 {
+    platform::assertEngineThread();
     if (!m_handler)
         return false;
     auto* record = new ShellCommand;
@@ -637,6 +652,7 @@ bool CWebView::postCommand(int32_t id, void* payload)
 
 CWebView::RoundTrip CWebView::sendRoundTrip(ShellCommand* record)
 {
+    platform::assertEngineThread();
     if (m_closed || !m_handler) {
         if (!(record->flags & ShellCommand::SenderKeepsRecord)) {
             ShellThread::instance().freeCommandPayload(record);
@@ -674,6 +690,7 @@ CWebView::RoundTrip CWebView::sendCommandSync(int32_t id, void* payload)
 
 bool CWebView::postInvalidate(RectRegion* region)
 {
+    platform::assertEngineThread();
     if (m_closed || !m_handler || !m_handler->commandHandler())
         return false;
     return postCommand(wcmd::RepaintRegion, region);
@@ -730,44 +747,45 @@ void CWebView::postCurrentURL()
 
 void CWebView::notifyViewState(int type, intptr_t value)
 {
+    platform::assertEngineThread();
     switch (type) {
     case 1:
         postCurrentURL();
         // The frame view renders the whole view into the picture here.
-        postCommand(wcmd::ViewState42, nullptr);
+        postCommand(wcmd::PageShown, nullptr);
         break;
     case 3:
         postBackForwardChanged(0);
-        postCommand(wcmd::ViewState54, nullptr);
+        postCommand(wcmd::ContentSizeChanged, nullptr);
         break;
     case 4:
-        postCommand(wcmd::ViewState24, nullptr);
+        postCommand(wcmd::ThemeNoticeD, nullptr);
         break;
     case 5:
-        postCommand(wcmd::ViewState67, nullptr);
+        postCommand(wcmd::ThemeNoticeE, nullptr);
         break;
     case 6:
-        postCommand(wcmd::ViewState69, nullptr);
+        postCommand(wcmd::WaitingFontWanted, nullptr);
         break;
     case 7:
-        postCommand(wcmd::ViewState68, nullptr);
+        postCommand(wcmd::ThemeNoticeC, nullptr);
         break;
     case 9:
-        postCommand(wcmd::ViewState25, nullptr);
+        postCommand(wcmd::ThemeNoticeA, nullptr);
         break;
     case 12:
         if (!m_mainFrameViewFlag)
-            postCommand(wcmd::ViewState54, nullptr);
+            postCommand(wcmd::ContentSizeChanged, nullptr);
         break;
     case 13:
-        postCommand(wcmd::ViewState66, nullptr);
+        postCommand(wcmd::ThemeNoticeB, nullptr);
         break;
     case 14:
         if (!postCommand(wcmd::FreeCopyMenu, payloadValue(value)))
             freeWindowCommandPayload(wcmd::FreeCopyMenu, payloadValue(value));
         break;
     case 15:
-        postCommand(wcmd::ViewState76, nullptr);
+        postCommand(wcmd::FreeCopyMenuSizeWanted, nullptr);
         break;
     default:
         break;
@@ -782,6 +800,7 @@ void CWebView::setFocusedFrameMousePosition(bool frameHasFocus, const QPoint& po
 
 void CWebView::postMenuRequest(MenuRequest* request)
 {
+    platform::assertEngineThread();
     if (!request)
         return;
     switch (request->type) {

@@ -13,6 +13,7 @@
 #include "net/http/HttpHooks.h"
 #include "net/params/VqPageBusinessManager.h"
 #include "net/transaction/ExtPrefixTable.h"
+#include "platform/core/ThreadChecks.h"
 #include "port/loader/FrameLoaderClientVq.h"
 #include "port/util/PortUtilities.h"
 #include "port/util/UrlClassification.h"
@@ -59,6 +60,7 @@ FrameLoaderClientVq* CWebView::loaderClient() const
 
 bool CWebView::loadURL(const QString& argument)
 {
+    platform::assertEngineThread();
     if (!m_page || !m_pageCreated)
         return false;
     stopLoading();
@@ -99,6 +101,7 @@ bool CWebView::loadURL(const QString& argument)
 
 void CWebView::openSelectionAsUrl()
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     const QString text = selectedText(m_page.get()).trimmed();
@@ -114,6 +117,7 @@ void CWebView::openSelectionAsUrl()
 
 bool CWebView::pageInfo(PageInfoRecord& record)
 {
+    platform::assertEngineThread();
     if (!m_page)
         return false;
     QWebFrame* frame = m_page->mainFrame();
@@ -146,6 +150,7 @@ bool CWebView::pageInfo(PageInfoRecord& record)
 
 void CWebView::stopLoading()
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     if (m_waitingAnimation && m_waitingAnimation->isAnimating())
@@ -186,6 +191,7 @@ void CWebView::prepareHistoryStep()
 
 bool CWebView::goBack()
 {
+    platform::assertEngineThread();
     if (!m_pageCreated || !canGoBack())
         return false;
     prepareHistoryStep();
@@ -197,6 +203,7 @@ bool CWebView::goBack()
 
 bool CWebView::goForward()
 {
+    platform::assertEngineThread();
     const bool forward = canGoForward();
     const bool ahead = isPrereadPage() || (!forward && !m_prereadAddress.isEmpty());
     if (!m_pageCreated || (!forward && !ahead))
@@ -225,6 +232,7 @@ bool CWebView::canGoForward() const
 
 void CWebView::clearHistory()
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     m_page->triggerAction(QWebPage::Stop);
@@ -233,6 +241,7 @@ void CWebView::clearHistory()
 
 void CWebView::loadWndPage(const QString& name)
 {
+    platform::assertEngineThread();
     if (!m_page)
         return;
     m_loadState = 3;
@@ -244,6 +253,7 @@ void CWebView::loadWndPage(const QString& name)
 
 void CWebView::selectHomeTab(int index, bool keep)
 {
+    platform::assertEngineThread();
     if (!m_page || !m_page->mainFrame()->url().toString().startsWith(QLatin1String("ext:lp:lp_navi")))
         return;
     int previous = -1;
@@ -279,6 +289,7 @@ void CWebView::selectHomeTab(int index, bool keep)
 
 bool CWebView::submitFormPost(const FormPostRecord& record)
 {
+    platform::assertEngineThread();
     if (!m_pageCreated)
         return false;
     stopLoading();
@@ -296,6 +307,7 @@ bool CWebView::submitFormPost(const FormPostRecord& record)
 bool CWebView::loadData(const QByteArray& data, const QString& mimeType, const QString& encoding, const QString& requestAddress,
     const QString& failingAddress)
 {
+    platform::assertEngineThread();
     if (!m_page)
         return false;
     stopLoading();
@@ -317,6 +329,7 @@ bool CWebView::loadDataWithBase(const QString& data, const QString& mimeType, co
 
 bool CWebView::loadLocalPage(const QString& key)
 {
+    platform::assertEngineThread();
     const QByteArray page = localPage(key);
     if (page.isNull())
         return false;
@@ -325,6 +338,7 @@ bool CWebView::loadLocalPage(const QString& key)
 
 bool CWebView::canHandleRequest(const QUrl& url, const QString&)
 {
+    platform::assertEngineThread();
     VqNet::IAppStoreLinks* store = VqNet::appStoreLinks();
     if (store && store->isAppStoreUrl(url)) {
         store->handleUrl(url);

@@ -5,6 +5,7 @@
 
 #include "engine/page/WebPageVq.h"
 #include "net/ext/ExtTransactionQueue.h"
+#include "platform/core/ThreadChecks.h"
 #include "port/loader/FrameLoaderClientVq.h"
 #include "net/ext/IExtRequestHost.h"
 #include "port/window/WebViewImage.h"
@@ -30,6 +31,7 @@ bool CWebView::isTabMainFrame(const QWebFrame* frame) const
 
 void CWebView::notifyProgress(QWebFrame* frame, int n)
 {
+    platform::assertEngineThread();
     if (m_closed || m_stopping || !m_handler || !isTabMainFrame(frame))
         return;
     switch (n) {
@@ -87,6 +89,7 @@ void CWebView::addReceivedBytes(int length)
 
 void CWebView::postProgress(int kind, float fraction, int64_t bytes, const QString& text)
 {
+    platform::assertEngineThread();
     if (!m_progressEnabled)
         return;
     auto* record = new ProgressRecord;
@@ -100,6 +103,7 @@ void CWebView::postProgress(int kind, float fraction, int64_t bytes, const QStri
 
 void CWebView::postResourceProgress(int kind, int value1, int value2, int total, int done)
 {
+    platform::assertEngineThread();
     auto* record = new ProgressRecord;
     record->kind = (kind >= 1 && kind <= 3) ? kind : 0;
     record->isResourceProgress = 1;
@@ -128,6 +132,7 @@ void CWebView::preReadDone()
 
 void CWebView::didReceiveTitle(QWebFrame* frame, const QString& title)
 {
+    platform::assertEngineThread();
     if (!isTabMainFrame(frame))
         return;
     auto* record = new TitleRecord { title, currentURL() };

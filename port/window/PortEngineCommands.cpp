@@ -3,6 +3,7 @@
 #include "foundation/device/MemoryPressure.h"
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "port/window/CWebView.h"
 #include "port/window/EngineCacheControlVq.h"
 #include "port/window/SkinImageCommands.h"
@@ -207,32 +208,32 @@ struct Row {
 
 // The port's one table. Payloads here are values carried in the pointer word.
 const Row kRows[] = {
-    { 8, { "goBack", true, false, PayloadRule::Value, runGoBack, nullptr } },
-    { 9, { "goForward", true, false, PayloadRule::Value, runGoForward, nullptr } },
-    { 10, { "reload", true, false, PayloadRule::Value, runReload, nullptr } },
-    { 11, { "loadURL", true, true, PayloadRule::Freed, runLoadUrl, deletePayload<QString> } },
-    { 13, { "pageInfo", true, true, PayloadRule::Sender, runPageInfo, nullptr } },
-    { 16, { "stopLoading", true, false, PayloadRule::Value, runStopLoading, nullptr } },
-    { 64, { "loadData", true, true, PayloadRule::Freed, runLoadData, deletePayload<CWebView::DataLoadRecord> } },
-    { 77, { "loadLocalPage", true, true, PayloadRule::Freed, runLoadLocalPage, deletePayload<QString> } },
-    { 92, { "loadWndPage", true, true, PayloadRule::Freed, runLoadWndPage, deletePayload<QString> } },
-    { 103, { "clearHistory", true, false, PayloadRule::Value, runClearHistory, nullptr } },
-    { 108, { "selectHomeTab", true, false, PayloadRule::Value, runSelectHomeTab, nullptr } },
-    { 109, { "selectHomeTabKeep", true, false, PayloadRule::Value, runSelectHomeTabKeep, nullptr } },
-    { 110, { "isPrereadPage", true, true, PayloadRule::Sender, runIsPrereadPage, nullptr } },
-    { 116, { "submitFormPost", true, true, PayloadRule::Freed, runSubmitFormPost, deletePayload<CWebView::FormPostRecord> } },
-    { 104, { "setMenuSize", true, true, PayloadRule::Freed, runSetMenuSize, deletePayload<MenuSizeRecord> } },
-    { 4, { "destroyWindow", true, false, PayloadRule::Value, runDestroy, nullptr } },
-    { 14, { "setLayoutStyle", true, false, PayloadRule::Value, runSetLayoutStyle, nullptr } },
-    { 20, { "initPage", true, false, PayloadRule::Value, runInitPage, nullptr } },
-    { 39, { "applySettings", true, false, PayloadRule::Value, runApplySettings, nullptr } },
-    { 71, { "applyActiveColours", true, false, PayloadRule::Value, runApplyActiveColours, nullptr } },
-    { 72, { "setVisible", true, false, PayloadRule::Value, runSetVisible, nullptr } },
-    { 79, { "applyThemeColours", true, false, PayloadRule::Value, runApplyThemeColours, nullptr } },
-    { 82, { "setActive", true, false, PayloadRule::Value, runSetActive, nullptr } },
-    { 90, { "unloadIfMemoryLow", true, false, PayloadRule::Value, runUnloadIfMemoryLow, nullptr } },
-    { 111, { "releaseMemory", false, false, PayloadRule::Value, runReleaseMemory, nullptr } },
-    { 112, { "purgeMemory", false, false, PayloadRule::Value, runPurgeMemory, nullptr } },
+    { ecmd::GoBack, { "goBack", true, false, PayloadRule::Value, runGoBack, nullptr } },
+    { ecmd::GoForward, { "goForward", true, false, PayloadRule::Value, runGoForward, nullptr } },
+    { ecmd::Reload, { "reload", true, false, PayloadRule::Value, runReload, nullptr } },
+    { ecmd::LoadUrl, { "loadURL", true, true, PayloadRule::Freed, runLoadUrl, deletePayload<QString> } },
+    { ecmd::PageInfo, { "pageInfo", true, true, PayloadRule::Sender, runPageInfo, nullptr } },
+    { ecmd::StopLoading, { "stopLoading", true, false, PayloadRule::Value, runStopLoading, nullptr } },
+    { ecmd::LoadData, { "loadData", true, true, PayloadRule::Freed, runLoadData, deletePayload<CWebView::DataLoadRecord> } },
+    { ecmd::LoadLocalPage, { "loadLocalPage", true, true, PayloadRule::Freed, runLoadLocalPage, deletePayload<QString> } },
+    { ecmd::LoadWndPage, { "loadWndPage", true, true, PayloadRule::Freed, runLoadWndPage, deletePayload<QString> } },
+    { ecmd::ClearHistory, { "clearHistory", true, false, PayloadRule::Value, runClearHistory, nullptr } },
+    { ecmd::SelectHomeTab, { "selectHomeTab", true, false, PayloadRule::Value, runSelectHomeTab, nullptr } },
+    { ecmd::SelectHomeTabKeep, { "selectHomeTabKeep", true, false, PayloadRule::Value, runSelectHomeTabKeep, nullptr } },
+    { ecmd::IsPrereadPage, { "isPrereadPage", true, true, PayloadRule::Sender, runIsPrereadPage, nullptr } },
+    { ecmd::SubmitFormPost, { "submitFormPost", true, true, PayloadRule::Freed, runSubmitFormPost, deletePayload<CWebView::FormPostRecord> } },
+    { ecmd::SetMenuSize, { "setMenuSize", true, true, PayloadRule::Freed, runSetMenuSize, deletePayload<MenuSizeRecord> } },
+    { ecmd::DestroyWindow, { "destroyWindow", true, false, PayloadRule::Value, runDestroy, nullptr } },
+    { ecmd::SetLayoutStyle, { "setLayoutStyle", true, false, PayloadRule::Value, runSetLayoutStyle, nullptr } },
+    { ecmd::InitPage, { "initPage", true, false, PayloadRule::Value, runInitPage, nullptr } },
+    { ecmd::ApplySettings, { "applySettings", true, false, PayloadRule::Value, runApplySettings, nullptr } },
+    { ecmd::ApplyActiveColours, { "applyActiveColours", true, false, PayloadRule::Value, runApplyActiveColours, nullptr } },
+    { ecmd::SetVisible, { "setVisible", true, false, PayloadRule::Value, runSetVisible, nullptr } },
+    { ecmd::ApplyThemeColours, { "applyThemeColours", true, false, PayloadRule::Value, runApplyThemeColours, nullptr } },
+    { ecmd::SetActive, { "setActive", true, false, PayloadRule::Value, runSetActive, nullptr } },
+    { ecmd::UnloadIfMemoryLow, { "unloadIfMemoryLow", true, false, PayloadRule::Value, runUnloadIfMemoryLow, nullptr } },
+    { ecmd::ReleaseMemory, { "releaseMemory", false, false, PayloadRule::Value, runReleaseMemory, nullptr } },
+    { ecmd::PurgeMemory, { "purgeMemory", false, false, PayloadRule::Value, runPurgeMemory, nullptr } },
 };
 
 // What each registered type really runs, and the entries the dispatcher sees.
@@ -268,17 +269,17 @@ int runThroughPort(EngineCommand& c)
 bool isHeldDuringWindowCallback(uint32_t type)
 {
     switch (type) {
-    case 5: // key event
-    case 6: // touch event
-    case 8: // back
-    case 9: // forward
-    case 10: // reload
-    case 11: // load an address
-    case 64: // load data
-    case 77: // load a local page
-    case 90: // unload when memory is low
-    case 92: // load a "wnd:" page
-    case 116: // submit a form post
+    case ecmd::KeyEvent:
+    case ecmd::TouchEvent:
+    case ecmd::GoBack:
+    case ecmd::GoForward:
+    case ecmd::Reload:
+    case ecmd::LoadUrl:
+    case ecmd::LoadData:
+    case ecmd::LoadLocalPage:
+    case ecmd::UnloadIfMemoryLow:
+    case ecmd::LoadWndPage:
+    case ecmd::SubmitFormPost:
         return true;
     default:
         return false;

@@ -3,6 +3,7 @@
 #include "engine/page/WebPageVq.h"
 #include "engine/style/BuiltinImageStore.h"
 #include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "port/window/CWebView.h"
 #include "port/window/PortEngineCommands.h"
@@ -96,11 +97,11 @@ const struct {
     uint32_t type;
     EngineCommandEntry entry;
 } kRows[] = {
-    { 69, { "setSelectionHandleImages", false, true, PayloadRule::Freed, runSelectionHandles, freeSkinImages } },
-    { 70, { "setContentImages", false, true, PayloadRule::Freed, runContentImages, freeSkinImages } },
-    { 95, { "setFormControlImages", false, true, PayloadRule::Freed, runFormControls, freeSkinImages } },
-    { 96, { "setMagnifierImages", false, true, PayloadRule::Freed, runMagnifier, freeSkinImages } },
-    { 97, { "setLocatorImage", false, true, PayloadRule::Freed, runLocator, freeSkinImages } },
+    { ecmd::SetSelectionHandleImages, { "setSelectionHandleImages", false, true, PayloadRule::Freed, runSelectionHandles, freeSkinImages } },
+    { ecmd::SetContentImages, { "setContentImages", false, true, PayloadRule::Freed, runContentImages, freeSkinImages } },
+    { ecmd::SetFormControlImages, { "setFormControlImages", false, true, PayloadRule::Freed, runFormControls, freeSkinImages } },
+    { ecmd::SetMagnifierImages, { "setMagnifierImages", false, true, PayloadRule::Freed, runMagnifier, freeSkinImages } },
+    { ecmd::SetLocatorImage, { "setLocatorImage", false, true, PayloadRule::Freed, runLocator, freeSkinImages } },
 };
 
 } // namespace

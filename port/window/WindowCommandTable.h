@@ -1,12 +1,13 @@
 #pragma once
 #include <cstdint>
 
-// The one table of window-command ids: for each id with a payload, whether it
-// is sent synchronously and how its payload is freed. Ids not in the table
-// carry nothing or a small value.
+// The one table of window-command ids: for every id its name (for logs and
+// traces), whether it is sent synchronously and how its payload is freed.
+// Rows without a free function carry nothing or a small value.
 //
-// Adding an id: add one row to the table in WindowCommandTable.cpp (its
-// payload record goes into WindowCommands.h); registerWindowCommandPayloads()
+// Adding an id: add it to wcmd::Id and one row to the table in
+// WindowCommandTable.cpp (its payload record goes into WindowCommands.h);
+// registerWindowCommandPayloads()
 // gives its free function to the bridge, so an undelivered or cancelled
 // command never leaks.
 struct WindowCommandInfo {
@@ -18,6 +19,8 @@ struct WindowCommandInfo {
 
 // The row of an id, or null.
 const WindowCommandInfo* windowCommandInfo(int32_t id);
+// Whether the id is sent as a round trip (its sender keeps the payload).
+bool isSynchronousWindowCommand(int32_t id);
 // Frees a payload by its id's rule (nothing for ids without a heap payload).
 // Receivers use it for what they were handed.
 void freeWindowCommandPayload(int32_t id, void* payload);

@@ -14,8 +14,9 @@ class CWebView;
 // Window commands: the ids an engine window posts to its tab on the main
 // thread, and their payload records. The record carried is the bridge's
 // ShellCommand; its payload is one of the records below, a small value in the
-// pointer word, or null. Which id carries which payload, and how an
-// undelivered one is freed, is the one table in WindowCommandTable.cpp.
+// pointer word, or null. Which id carries which payload, whether it is sent
+// synchronously and how an undelivered one is freed is the one table in
+// WindowCommandTable.cpp, which has a row for every id.
 namespace wcmd {
 enum Id : int32_t {
     Progress = 0,              // ProgressRecord
@@ -32,33 +33,33 @@ enum Id : int32_t {
     SelectedText = 21,         // StringCell
     TrimmedSelection = 22,     // StringCell
     OpenSelectionAsUrl = 23,   // StringCell
-    ViewState24 = 24,          // view-state notifications: no payload
-    ViewState25 = 25,
+    ThemeNoticeD = 24,         // ThemeNoticeA..E: posted in this order when theme colours are applied; no payload, the shell ignores them
+    ThemeNoticeA = 25,
     FormUrls = 34,             // StringPair
     Download = 37,             // DownloadRecord
     ContextMenu = 38,          // ContextMenuRecord
     ShellRequest = 41,         // ShellRequestRecord
-    ViewState42 = 42,
+    PageShown = 42,            // the view was rendered with a shown page: visit statistics, content size
     CurrentAddress = 44,       // StringPair {display address, empty}
     FileOrMediaPanel = 46,     // MediaPanelRecord
     IconReady = 47,
     StatusText = 48,           // value
     FormPasswordPrompt = 49,   // value
     SelectionModeChanged = 51, // heap byte (ByteCell)
-    ViewState54 = 54,
+    ContentSizeChanged = 54,
     ElementRequest = 55,       // ElementRequestRecord
     PluginRequest = 57,
     Tip = 58,                  // value
     MainFrameValue = 65,       // StringCell
-    ViewState66 = 66,
-    ViewState67 = 67,
-    ViewState68 = 68,
-    ViewState69 = 69,
+    ThemeNoticeB = 66,
+    ThemeNoticeE = 67,
+    ThemeNoticeC = 68,
+    WaitingFontWanted = 69,    // no page-waiting font set yet; the shell ignores it
     ImageViewerStep = 70,      // ImageStepRecord, to the context-menu view
     ViewedImageFailed = 72,    // ImageStepRecord (first three fields), to the context-menu view
     WndPage = 74,              // WndTargetRecord
     FreeCopyMenu = 75,         // FreeCopyMenuRecord
-    ViewState76 = 76,
+    FreeCopyMenuSizeWanted = 76, // the shell answers with the menu's size (engine command SetMenuSize)
     MainResponseReceived = 77, // DoubleCell: the main document loader's start time
     SelectionMenu = 78,        // IntCell, synchronous
     CanHandleAddress = 79,     // AddressQuery, synchronous

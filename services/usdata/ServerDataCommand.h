@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/thread/EngineCommandIds.h"
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -11,7 +12,7 @@ class Xhtml2;
 // posted engine call. Kinds: 0 app-center address, 1 ResAppStore, 2
 // UnMessages, 3 in-page ads (sl) of a resource, 4 a removed resource, 5 the
 // ad server address, 6 the ad placeholder limit, 7 PubParamData.
-constexpr uint32_t serverDataCommandType = 106;
+constexpr uint32_t serverDataCommandType = ecmd::ServerData;
 
 // The engine-thread receiver of server data; the own page features register
 // one. While none is registered, what arrives is freed.

@@ -22,6 +22,7 @@
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/startup/WebCoreShell.h"
 #include "foundation/thread/CoreThreadContext.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "foundation/thread/ShellThread.h"
@@ -276,6 +277,23 @@ TEST(Launch, EngineSideIsSetUp)
     EXPECT_EQ(CSettingManager::instance()->identity().screenWidth, 768);
     EXPECT_EQ(CSettingManager::instance()->identity().screenHeight, 1004);
     EXPECT_EQ(CSettingManager::instance()->identity().ua, MobileInfo::instance()->modelText());
+}
+
+// Every command type the launch registers is named, with how it is sent, in
+// the one table that logs and traces print from.
+TEST(Launch, EveryRegisteredEngineCommandIsNamed)
+{
+    ASSERT_TRUE(app().launched);
+    int registered = 0;
+    for (uint32_t type = 0; type < EngineCommand::typeCount; ++type) {
+        if (!EngineCommandTable::entry(type))
+            continue;
+        ++registered;
+        const ecmd::Info* row = ecmd::info(type);
+        ASSERT_TRUE(row) << "type " << type;
+        EXPECT_EQ(uint32_t(row->id), type);
+    }
+    EXPECT_GT(registered, 0);
 }
 
 TEST(Launch, WindowShowsTheRootViewControllerAndItsBus)

@@ -1,6 +1,7 @@
 #pragma once
 #include "tests/browser/pages/PageTestSupport.h"
 
+#include "browser/rezud/AppChrome.h"
 #include "platform/ui/InputDriver.h"
 
 // Fixtures of the chrome panels: the page fixture with the named real
@@ -43,7 +44,7 @@ protected:
         driver.reset();
         PageTest::TearDown();
     }
-    ui::View* pageArea() { return bus->getPageBackgroundView(); }
+    ui::View* pageArea() { return AppChrome::getPageBackgroundView(); }
     // A point of a view in window coordinates.
     static ui::Point at(const ui::View* view, ui::Point local) { return view->convertPointToView(local, nullptr); }
 

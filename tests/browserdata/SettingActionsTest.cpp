@@ -4,6 +4,7 @@
 #include "browserdata/settings/SettingActions.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "browserdata/settings/UserDataClearing.h"
+#include "browser/rezud/BrowserBus.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/config/IniFile.h"
 #include "foundation/settings/CSettingManager.h"
@@ -49,12 +50,12 @@ protected:
     {
         AgentTest::SetUp();
         ui::UserDefaults::standard().setFile(dataRoot() + s("/userdefaults.json"));
-        for (const char* name : GlobalController::controllerNames) {
+        for (const char* name : BrowserBus::controllerNames) {
             const QString n = s(name);
             GlobalController::registerControllerClass(n, [this, n] { return platform::RefPtr<IVqController>(new Recorder(n, log)); });
         }
         root = platform::makeRef<ui::View>(ui::Rect(0, 0, 768, 1024));
-        bus = GlobalController::initWithRootView(root.get());
+        bus = BrowserBus::start(root.get());
         for (const char* name : {"PageTurn", "QuickPanel", "PageManager"})
             bus->acquireController(s(name));
         fire();
@@ -68,7 +69,7 @@ protected:
         SettingActions::setShell(nullptr);
         bus = nullptr;
         GlobalController::destroyInstance();
-        for (const char* name : GlobalController::controllerNames)
+        for (const char* name : BrowserBus::controllerNames)
             GlobalController::unregisterControllerClass(s(name));
         root = nullptr;
         CSettingManager::destroyInstance();

@@ -2,11 +2,15 @@
 #include "engine/network/ResponseRewriter.h"
 #include "engine/page/WebPageVq.h"
 #include "foundation/files/AppFolders.h"
+#include "foundation/languages/LanguageImpl.h"
+#include "foundation/settings/CSettingManager.h"
 #include "hooks/EngineHooks.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/PeerRequest.h"
 #include "tests/support/TempDir.h"
+#include <QDir>
+#include <QFile>
 #include <QNetworkProxy>
 #include <QWebFrame>
 #include <gtest/gtest.h>
@@ -98,5 +102,16 @@ struct Page {
     QWebFrame* frame() const { return page->mainFrame(); }
     QVariant eval(const QString& script) const { return frame()->evaluateJavaScript(script); }
 };
+
+// The bundle's default settings in the data root and the process's settings
+// manager over them (own hosts, the jump prefix, the command table).
+inline void useBundleSettings()
+{
+    setBundlePath(QStringLiteral(BRISENDA_SOURCE_DIR));
+    QDir().mkpath(settingDirectory());
+    QFile::copy(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda/setting/defsetting.ini"),
+        settingDirectory() + QStringLiteral("defsetting.ini"));
+    ASSERT_NE(CSettingManager::instance(), nullptr);
+}
 
 } // namespace hookstest

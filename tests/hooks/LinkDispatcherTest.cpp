@@ -13,6 +13,7 @@
 #include "hooks/LinkDispatcher.h"
 #include "net/cookie/CookieStore.h"
 #include "port/window/CWebView.h"
+#include "tests/hooks/HooksTestSupport.h"
 #include "tests/port/PortTestSupport.h"
 #include <QDir>
 #include <QFile>
@@ -61,12 +62,7 @@ protected:
     void SetUp() override
     {
         PortTest::SetUp();
-        setBundlePath(QStringLiteral(BRISENDA_SOURCE_DIR));
-        // The own-host check reads the process's settings.
-        QDir().mkpath(settingDirectory());
-        QFile::copy(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda/setting/defsetting.ini"),
-            settingDirectory() + QStringLiteral("defsetting.ini"));
-        ASSERT_NE(CSettingManager::instance(), nullptr);
+        hookstest::useBundleSettings();
         onEngine([] { installEngineHooks(); });
         requests.watch(wrapper);
     }

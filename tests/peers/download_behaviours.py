@@ -27,11 +27,27 @@ Python 3 standard library only.
                               body bytes until the client leaves
     key=K&fail=C              the first request of key K answers status C
     throttle=B                at most B bytes a second
+  /dl/static/NAME[?options]   the file NAME of the peer's root, read anew for
+                              every request, so a file rewritten between two
+                              requests is served as it now is. Validators
+                              from the file's modification time and size:
+                              ETag "<mtime hex>-<size hex>" and Last-Modified.
+                              Range as above; with If-Range (RFC 7233 3.2) the
+                              range is served only when the validator matches
+                              the current one (an entity-tag by strong
+                              comparison, so a weak tag never matches; a date
+                              exactly), else 200 with the whole file.
+    validators=V              both (default), etag, date, weak (a weak ETag
+                              and the date) or none
+    ifrange=ignore            If-Range is not looked at
+    key=K&stallafter=M        as above
   /dl/moved?code=C&to=U       (also /dl/moved/NAME) status C with "Location: U" (any text)
   /dl/status?code=C           (also /dl/status/NAME) status C with a short body
 """
 
+import email.utils
 import gzip as gzip_module
+import os
 import socket
 import threading
 import time
@@ -204,6 +220,64 @@ def serve_file(h, query):
     write_pieces(h, body_pieces(first, last + 1), cut_once("closeafter", length), cut_once("stallafter", length), throttle)
 
 
+def serve_static(h, name, query):
+    h.read_body()
+    parts = [p for p in name.split("/") if p]
+    if not parts or any(p in (".", "..") or p.startswith(".") for p in parts):
+        send_head(h, 404, [("Content-Length", "0")])
+        return
+    path = os.path.join(h.server.root, *parts)
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+        mtime = int(os.stat(path).st_mtime)
+    except OSError:
+        send_head(h, 404, [("Content-Length", "0")])
+        return
+    size = len(data)
+    kind = query.get("validators", ["both"])[0]
+    etag = '"%x-%x"' % (mtime, size)
+    date = email.utils.formatdate(mtime, usegmt=True)
+    headers = [("Content-Type", "application/octet-stream")]
+    if kind in ("both", "etag"):
+        headers.append(("ETag", etag))
+    elif kind == "weak":
+        headers.append(("ETag", "W/" + etag))
+    if kind in ("both", "date", "weak"):
+        headers.append(("Last-Modified", date))
+
+    wanted = parse_range(h.headers.get("Range"), size)
+    condition = h.headers.get("If-Range")
+    if wanted is not None and condition is not None and query.get("ifrange", [""])[0] != "ignore":
+        if condition.startswith('"'):
+            matches = kind in ("both", "etag") and condition == etag
+        elif condition.startswith("W/"):
+            matches = False
+        else:
+            matches = kind in ("both", "date", "weak") and condition == date
+        if not matches:
+            wanted = None
+    key = query.get("key", [""])[0]
+
+    def stall_once(length):
+        if "stallafter" not in query:
+            return None
+        cut = int(query["stallafter"][0])
+        return cut if length > cut and first_use(key + "/stallafter") else None
+
+    if wanted == "unsatisfiable":
+        send_head(h, 416, [("Content-Range", "bytes */%d" % size), ("Content-Length", "0")])
+        return
+    if wanted is None:
+        send_head(h, 200, headers + [("Content-Length", str(size))])
+        write_pieces(h, [data], None, stall_once(size))
+        return
+    first, last = wanted
+    send_head(h, 206, headers + [("Content-Range", "bytes %d-%d/%d" % (first, last, size)),
+                                 ("Content-Length", str(last - first + 1))])
+    write_pieces(h, [data[first:last + 1]], None, stall_once(last - first + 1))
+
+
 def handle(h):
     parts = urllib.parse.urlsplit(h.path)
     if parts.path.startswith("/dl/"):
@@ -213,6 +287,9 @@ def handle(h):
     query = urllib.parse.parse_qs(parts.query, keep_blank_values=True)
     if parts.path == "/dl/file" or parts.path.startswith("/dl/file/"):
         serve_file(h, query)
+        return True
+    if parts.path.startswith("/dl/static/"):
+        serve_static(h, urllib.parse.unquote(parts.path[len("/dl/static/"):]), query)
         return True
     if parts.path == "/dl/moved" or parts.path.startswith("/dl/moved/"):
         h.read_body()

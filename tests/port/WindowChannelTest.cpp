@@ -141,18 +141,18 @@ TEST_F(WindowChannel, ViewStateNotifications)
         bool frameViewFlag;
         std::vector<int> ids;
     } rows[] = {
-        { 1, false, { wcmd::CurrentAddress, wcmd::ViewState42 } },
+        { 1, false, { wcmd::CurrentAddress, wcmd::PageShown } },
         { 2, false, {} },
-        { 3, false, { wcmd::BackForwardChanged, wcmd::ViewState54 } },
-        { 4, false, { wcmd::ViewState24 } },
-        { 5, false, { wcmd::ViewState67 } },
-        { 6, false, { wcmd::ViewState69 } },
-        { 7, false, { wcmd::ViewState68 } },
-        { 9, false, { wcmd::ViewState25 } },
-        { 12, false, { wcmd::ViewState54 } },
+        { 3, false, { wcmd::BackForwardChanged, wcmd::ContentSizeChanged } },
+        { 4, false, { wcmd::ThemeNoticeD } },
+        { 5, false, { wcmd::ThemeNoticeE } },
+        { 6, false, { wcmd::WaitingFontWanted } },
+        { 7, false, { wcmd::ThemeNoticeC } },
+        { 9, false, { wcmd::ThemeNoticeA } },
+        { 12, false, { wcmd::ContentSizeChanged } },
         { 12, true, {} },
-        { 13, false, { wcmd::ViewState66 } },
-        { 15, false, { wcmd::ViewState76 } },
+        { 13, false, { wcmd::ThemeNoticeB } },
+        { 15, false, { wcmd::FreeCopyMenuSizeWanted } },
         { 99, false, {} },
     };
     for (const auto& row : rows) {
@@ -235,7 +235,7 @@ TEST_F(WindowChannel, ThemeColoursPostTheViewStatesInOrder)
     wrapper.clear();
     send(window, 79);
     settle();
-    const std::vector<int> expected { wcmd::ViewState25, wcmd::ViewState66, wcmd::ViewState68, wcmd::ViewState24,
-        wcmd::ViewState76, wcmd::ViewState67, wcmd::ViewState69 };
+    const std::vector<int> expected { wcmd::ThemeNoticeA, wcmd::ThemeNoticeB, wcmd::ThemeNoticeC, wcmd::ThemeNoticeD,
+        wcmd::FreeCopyMenuSizeWanted, wcmd::ThemeNoticeE, wcmd::WaitingFontWanted };
     EXPECT_EQ(wrapper.ids(), expected);
 }

@@ -1,5 +1,6 @@
 #include "webview/picture/WebViewPictureFactory.h"
 
+#include "foundation/thread/EngineCommandIds.h"
 #include "port/window/CWebView.h"
 #include "port/window/PortEngineCommands.h"
 #include "port/window/SkinImageCommands.h"
@@ -48,6 +49,6 @@ void WebViewPictureFactory::registerWithPort()
 {
     static WebViewPictureFactory* factory = new WebViewPictureFactory; // used by every window to the end
     WebViewImageFactory::setFactory(factory);
-    registerPortCommand(3, &pictureCommandEntry);
-    registerPortCommand(98, &waitingValuesEntry);
+    registerPortCommand(ecmd::PictureCommand, &pictureCommandEntry);
+    registerPortCommand(ecmd::SetWaitingAnimationValues, &waitingValuesEntry);
 }

@@ -4,10 +4,10 @@
 #include "webview/tiles/CALayerItem.h"
 
 #include "foundation/device/DeviceHelpers.h"
+#include "platform/core/ThreadChecks.h"
 #include "platform/core/ThreadUtil.h"
 #include "platform/ui/Screen.h"
 
-#include <cassert>
 #include <cmath>
 
 using ui::Rect;
@@ -184,7 +184,7 @@ void CALayerItem::beginCanvasDrawing(TileContext& context, const Rect* clip)
 std::optional<TilePicture> CALayerItem::tryDrawContent(bool apply)
 {
     // On the main thread this would hold the draw lock while it waits for the engine.
-    assert(!platform::isMainThread());
+    platform::assertRenderThread();
     if (platform::isMainThread())
         return std::nullopt;
     if (!drawDelegate())

@@ -78,8 +78,8 @@ public:
     // Ends a batch draw; with `makeImage` answers the picture drawn.
     ui::RefPtr<ui::Image> endPrepareContext(std::unique_ptr<TileContext> context, bool makeImage);
 
-    // Render thread only: draws the tile alone when it is Dirty and its draw
-    // lock is free; with `apply` the picture is also posted to the main thread.
+    // Draws the tile alone when it is Dirty and its draw lock is free; with
+    // `apply` the picture is also posted to the main thread.
     std::optional<TilePicture> tryDrawContent(bool apply);
 
     // Main thread: puts the picture in place (the first one fades in).

@@ -1,6 +1,7 @@
 #include "webview/tiles/VqThread.h"
 
 #include "platform/core/RunLoop.h"
+#include "platform/core/ThreadChecks.h"
 
 #include <chrono>
 #include <cmath>
@@ -103,6 +104,7 @@ void VqThread::setRunDelegate(VqThreadDelegate* delegate, platform::RefPtr<platf
 
 void VqThread::main()
 {
+    platform::setCurrentThreadRole(platform::ThreadRole::TileRender);
     markExecuting();
     m_startAck.wait(SyncEvent::infinite);
     if (m_delay > 0) // an abort cuts the start delay short

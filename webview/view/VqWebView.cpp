@@ -3,8 +3,10 @@
 #include "foundation/device/SystemMemory.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommand.h"
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ThreadChecks.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
 #include "port/RectRegion.h"
@@ -47,7 +49,7 @@ QRectF unionRect(const QRectF& a, const QRectF& b)
 void postMemoryPurge()
 {
     auto* record = new EngineCommand;
-    record->type = 112;
+    record->type = ecmd::PurgeMemory;
     EngineCommandQueue::instance().post(record);
 }
 
@@ -136,7 +138,7 @@ CATiledWebLayer* VqWebView::tiledLayer() const
 
 // ---- Loading and navigation ----
 
-void VqWebView::loadUrl(const QString& url) { m_webView->loadUrl(url, true); }
+void VqWebView::loadUrl(const QString& url) { platform::assertMainThread(); m_webView->loadUrl(url, true); }
 
 void VqWebView::loadCharUrl(const char* bytes, int length)
 {
@@ -153,10 +155,10 @@ void VqWebView::loadRequest(const QString& url)
     loadUrl(url);
 }
 
-void VqWebView::goBack() { m_webView->goBack(); }
-void VqWebView::goForward() { m_webView->goForward(); }
-void VqWebView::reload() { m_webView->reload(); }
-void VqWebView::stopLoading() { m_webView->stopLoading(); }
+void VqWebView::goBack() { platform::assertMainThread(); m_webView->goBack(); }
+void VqWebView::goForward() { platform::assertMainThread(); m_webView->goForward(); }
+void VqWebView::reload() { platform::assertMainThread(); m_webView->reload(); }
+void VqWebView::stopLoading() { platform::assertMainThread(); m_webView->stopLoading(); }
 void VqWebView::switchSmartReader(bool on) { m_webView->switchSmartReader(on); }
 bool VqWebView::canGoBack() { return m_webView->canGoBack(); }
 bool VqWebView::canGoForward() { return m_webView->canGoForward(); }

@@ -14,6 +14,7 @@
 #include "webview/view/VqWebContentView.h"
 #include "webview/view/VqWebViewDelegate.h"
 #include "webview/view/UIGridScrollView.h"
+#include "webview/view/WebViewShellServices.h"
 #include "webview/view/WebViewWrapper.h"
 
 #include <QDir>
@@ -226,8 +227,8 @@ void VqWebView::showContextMenu(const ContextMenuRecord& menu)
     if (menu.items.empty())
         return;
     host.showContextMenuAtPoint(m_webContentView->longPressLocation(), menu, m_webScrollView.get(), isInHomePage());
-    if (GlobalController* global = GlobalController::instance())
-        global->bringBrightnessViewToFront();
+    if (GlobalController::instance())
+        WebViewShellServices::get().bringBrightnessViewToFront();
 }
 
 void VqWebView::onContextMenuViewProperty()
@@ -242,8 +243,8 @@ void VqWebView::onContextMenuViewProperty()
     if (!m_propertyPopover)
         return;
     m_propertyPopover->showPropertyAtPoint(m_webContentView->longPressLocation(), data, m_webScrollView.get());
-    if (GlobalController* global = GlobalController::instance())
-        global->bringBrightnessViewToFront();
+    if (GlobalController::instance())
+        WebViewShellServices::get().bringBrightnessViewToFront();
 }
 
 void VqWebView::onContextMenuSaveImage()
@@ -331,8 +332,8 @@ void VqWebView::showPopupMenu(const PopupMenuRecord& popup)
     const double zoom = getCurrentScale();
     const ui::Point origin = coreToViewPoint(ui::Point(popup.rect.x(), popup.rect.y()));
     m_popupMenu->setRect(ui::Rect(origin, ui::Size(popup.rect.width() * zoom, popup.rect.height() * zoom)), this);
-    if (GlobalController* global = GlobalController::instance())
-        global->bringBrightnessViewToFront();
+    if (GlobalController::instance())
+        WebViewShellServices::get().bringBrightnessViewToFront();
 }
 
 void VqWebView::hidePopupMenu()
@@ -416,8 +417,8 @@ bool VqWebView::startPicturePickerPointToRect(const ui::Rect& rect)
     const double zoom = getCurrentScale();
     const ui::Rect anchor(rect.x() * zoom, rect.y() * zoom, rect.width() * zoom, rect.height() * zoom);
     m_uploadImagePopoverController->presentPopoverFromRect(anchor, m_webScrollView.get(), ui::PopoverArrowDirectionUp, true);
-    if (GlobalController* global = GlobalController::instance())
-        global->bringBrightnessViewToFront();
+    if (GlobalController::instance())
+        WebViewShellServices::get().bringBrightnessViewToFront();
     return true;
 }
 

@@ -7,8 +7,8 @@
 
 // The web view shell's calls into the folders above it: visit statistics and
 // the plug-in crash marker, the context menu, the network activity indicator,
-// the free-copy menu's size, the navigation page's selected slot and the
-// shell's alerts. The higher folders register their implementation at start
+// the free-copy menu's size, the navigation page's selected slot, the
+// shell's alerts and the brightness overlay kept above what the tab shows. The higher folders register their implementation at start
 // (WebViewShellServices::set); until then the recording default stands in.
 class IWebViewShellServices {
 public:
@@ -20,6 +20,8 @@ public:
     virtual ui::Size freelyCopyMenuSize() = 0;
     virtual int lastSelectedNaviSlot() = 0;
     virtual void showAlert(const QString& title, const QString& message, const QString& button) = 0;
+    // After a menu or popover is shown: the overlay stays on top.
+    virtual void bringBrightnessViewToFront() = 0;
 };
 
 // The stand-in: remembers each call as one line ("visited <url> <doc> <ahead>",
@@ -33,6 +35,8 @@ public:
     ui::Size freelyCopyMenuSize() override { return m_menuSize; }
     int lastSelectedNaviSlot() override { return m_naviSlot; }
     void showAlert(const QString& title, const QString& message, const QString& button) override;
+    // Without a browser there is no overlay: nothing to do, nothing noted.
+    void bringBrightnessViewToFront() override { }
 
     QStringList calls() const;
     void clear();

@@ -9,6 +9,7 @@
 #include "foundation/thread/ShellThread.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "platform/core/Clock.h"
+#include "platform/core/ThreadChecks.h"
 #include "platform/ui/UserDefaults.h"
 #include "port/popup/PopupMenuCommands.h"
 #include "port/view/WindowViewState.h"
@@ -36,7 +37,13 @@ int truncated(double value)
 
 void WebViewWrapper::onEngine(const std::function<void()>& call)
 {
+    platform::assertMainThread();
     WebCoreWorkerThread::globalWebCoreThread()->performSync(call);
+}
+
+void WebViewWrapper::askEngine(const std::function<void()>& call)
+{
+    WebCoreWorkerThread::globalWebCoreThread()->performSyncFor(call, kEngineQuestionTimeout);
 }
 
 WebViewWrapper::WebViewWrapper()
@@ -44,14 +51,15 @@ WebViewWrapper::WebViewWrapper()
     ShellThread::instance().registerHandler(this);
     // The window takes the core context's one-pixel drawing context itself.
     m_window = new CWebView(this, CSettingManager::instance());
-    sendSync(20, payloadValue(1));
+    m_engine = EngineWindowProxy(m_window);
+    sendSync(ecmd::InitPage, payloadValue(1));
     setVisible(true);
 }
 
 WebViewWrapper::~WebViewWrapper()
 {
     ShellThread::instance().unregisterHandler(this);
-    EngineCommand* record = command(4, this);
+    EngineCommand* record = command(ecmd::DestroyWindow, this);
     record->sync = 1;
     EngineCommandQueue::instance().sendSyncCritical(record);
     m_window = nullptr;
@@ -62,7 +70,7 @@ bool WebViewWrapper::isFocused()
     return m_view.load() && m_viewShown.load();
 }
 
-EngineCommand* WebViewWrapper::command(uint32_t type, void* payload) const
+EngineCommand* WebViewWrapper::command(ecmd::Id type, void* payload) const
 {
     auto* record = new EngineCommand;
     record->window = m_window;
@@ -71,18 +79,20 @@ EngineCommand* WebViewWrapper::command(uint32_t type, void* payload) const
     return record;
 }
 
-void WebViewWrapper::post(uint32_t type, void* payload)
+void WebViewWrapper::post(ecmd::Id type, void* payload)
 {
+    platform::assertMainThread();
     EngineCommandQueue::instance().post(command(type, payload));
 }
 
-bool WebViewWrapper::sendSync(uint32_t type, void* payload)
+bool WebViewWrapper::sendSync(ecmd::Id type, void* payload)
 {
+    platform::assertMainThread();
     return EngineCommandQueue::instance().sendSync(command(type, payload));
 }
 
 template<typename T>
-bool WebViewWrapper::dropUnlessRun(uint32_t type, T* payload)
+bool WebViewWrapper::dropUnlessRun(ecmd::Id type, T* payload)
 {
     if (EngineCommandTable::entry(type))
         return false;
@@ -97,26 +107,26 @@ void WebViewWrapper::sendKeyEvent(int key)
     int code = key == 1 ? 13 : key == 2 ? 8 : 0;
     if (!code)
         return;
-    post(5, new EngineKeyEvent(EngineKeyEvent::KeyDown, code, 0, 0, 0));
-    post(5, new EngineKeyEvent(EngineKeyEvent::KeyUp, code, 0, 0, 0));
+    post(ecmd::KeyEvent, new EngineKeyEvent(EngineKeyEvent::KeyDown, code, 0, 0, 0));
+    post(ecmd::KeyEvent, new EngineKeyEvent(EngineKeyEvent::KeyUp, code, 0, 0, 0));
 }
 
 void WebViewWrapper::noticeKeyboardHide()
 {
-    post(6, new EngineEventRecord(EngineEventRecord::TouchDown, EnginePoint { -1, -1 }, 0, 1, 0));
+    post(ecmd::TouchEvent, new EngineEventRecord(EngineEventRecord::TouchDown, EnginePoint { -1, -1 }, 0, 1, 0));
 }
 
 void WebViewWrapper::sendTouchEvent(int kind, const QPoint& point, int clicks, int flags)
 {
     auto* record = new EngineEventRecord(kind, EnginePoint { point.x(), point.y() }, 0, clicks, flags);
     record->timestamp = platform::Clock::now();
-    post(6, record);
+    post(ecmd::TouchEvent, record);
 }
 
-void WebViewWrapper::goBack() { post(8); }
-void WebViewWrapper::goForward() { post(9); }
-void WebViewWrapper::reload() { post(10); }
-void WebViewWrapper::stopLoading() { post(16); }
+void WebViewWrapper::goBack() { m_engine.goBack(); }
+void WebViewWrapper::goForward() { m_engine.goForward(); }
+void WebViewWrapper::reload() { m_engine.reload(); }
+void WebViewWrapper::stopLoading() { m_engine.stopLoading(); }
 
 void WebViewWrapper::loadUrl(const QString& url, bool recordFootmark)
 {
@@ -124,14 +134,12 @@ void WebViewWrapper::loadUrl(const QString& url, bool recordFootmark)
         auto* record = new MyNaviRecord;
         record->op = 7;
         record->url = url;
-        if (!dropUnlessRun(105, record)) {
-            sendSync(105, record);
+        if (!dropUnlessRun(ecmd::MyNaviCommand, record)) {
+            sendSync(ecmd::MyNaviCommand, record);
             delete record; // the sender keeps the record
         }
     }
-    auto* address = new QString(url);
-    if (!dropUnlessRun(11, address))
-        post(11, address);
+    m_engine.loadUrl(url);
 }
 
 std::vector<std::optional<QString>> WebViewWrapper::pageProperties()
@@ -140,7 +148,7 @@ std::vector<std::optional<QString>> WebViewWrapper::pageProperties()
     rows.reserve(5);
     auto* record = new PagePropertiesRecord;
     // The engine side fills the cells; the record and its cells stay ours.
-    if (sendSync(13, record)) {
+    if (sendSync(ecmd::PageInfo, record)) {
         for (int index : { 2, 3, 0, 1, 4 }) {
             if (StringCell* cell = record->cells[index])
                 rows.push_back(cell->text.isNull() ? QString(QLatin1String("")) : cell->text);
@@ -156,19 +164,19 @@ std::vector<std::optional<QString>> WebViewWrapper::pageProperties()
 
 void WebViewWrapper::setViewRect(int width, int height)
 {
-    sendSync(17, new ViewRectRequest { QRect(0, 0, width, height) });
+    sendSync(ecmd::SetViewRect, new ViewRectRequest { QRect(0, 0, width, height) });
 }
 
 void WebViewWrapper::cleanUserData(int kinds)
 {
     if (kinds & 1)
-        post(26);
+        post(ecmd::ClearCookies);
     if (kinds & 2)
-        post(27);
+        post(ecmd::ClearCaches);
     if (kinds & 4)
-        post(89);
+        post(ecmd::ClearFormAutoFill);
     if (kinds & 8)
-        post(29);
+        post(ecmd::ClearIcons);
 }
 
 void WebViewWrapper::insertText(const QString& text)
@@ -178,13 +186,14 @@ void WebViewWrapper::insertText(const QString& text)
     auto* record = new TextInsertRecord;
     record->text = QString(text.constData(), text.size());
     record->mode = 10000;
-    if (!dropUnlessRun(34, record))
-        sendSync(34, record);
+    if (!dropUnlessRun(ecmd::SetFieldText, record))
+        sendSync(ecmd::SetFieldText, record);
 }
 
 void WebViewWrapper::updateSettings()
 {
-    sendSync(39);
+    // Nothing waits for its answer: a tab busy in a script never holds the shell.
+    post(ecmd::ApplySettings);
 }
 
 void WebViewWrapper::freeCopyMenuAction(int item)
@@ -192,46 +201,46 @@ void WebViewWrapper::freeCopyMenuAction(int item)
     if (!m_window)
         return;
     if (item == 100)
-        post(51);
+        post(ecmd::SearchSelection);
     else if (item == 101)
-        post(52);
+        post(ecmd::CopySelectedText);
 }
 
 void WebViewWrapper::contextMenuItem(int tag)
 {
-    post(58, payloadValue(tag));
+    post(ecmd::ContextMenuItem, payloadValue(tag));
 }
 
 void WebViewWrapper::setVisible(bool visible)
 {
-    post(72, payloadValue(visible ? 1 : 2));
-    post(82, payloadValue(visible ? 1 : 0));
-    post(71, payloadValue(visible ? 1 : 0));
+    post(ecmd::SetVisible, payloadValue(visible ? 1 : 2));
+    post(ecmd::SetActive, payloadValue(visible ? 1 : 0));
+    post(ecmd::ApplyActiveColours, payloadValue(visible ? 1 : 0));
 }
 
 void WebViewWrapper::fileChosen(const QString& path)
 {
     // The engine reads a StringCell; a null payload is "no file".
     auto* chosen = path.isNull() ? nullptr : new StringCell { path };
-    if (!dropUnlessRun(80, chosen))
-        post(80, chosen);
+    if (!dropUnlessRun(ecmd::FileChosen, chosen))
+        post(ecmd::FileChosen, chosen);
 }
 
 void WebViewWrapper::setFormAutoFillOption(int answer)
 {
-    post(87, payloadValue(answer));
+    post(ecmd::SetFormAutoFillOption, payloadValue(answer));
 }
 
 void WebViewWrapper::choosePopupRow(int row, int popupId)
 {
     auto* choice = new PopupChoice { row, popupId };
-    if (!dropUnlessRun(41, choice))
-        post(41, choice);
+    if (!dropUnlessRun(ecmd::ChoosePopupRow, choice))
+        post(ecmd::ChoosePopupRow, choice);
 }
 
 void WebViewWrapper::switchSmartReader(bool on)
 {
-    post(102, payloadValue(on ? 1 : 0));
+    post(ecmd::SetSmartReaderEnabled, payloadValue(on ? 1 : 0));
 }
 
 void WebViewWrapper::sendMenuSize(int width, int height)
@@ -239,8 +248,8 @@ void WebViewWrapper::sendMenuSize(int width, int height)
     if (!m_window)
         return;
     auto* record = new MenuSizeRecord { width, height };
-    if (!dropUnlessRun(104, record))
-        post(104, record);
+    if (!dropUnlessRun(ecmd::SetMenuSize, record))
+        post(ecmd::SetMenuSize, record);
 }
 
 void WebViewWrapper::myNaviOperation(int op, int index, const QString& url, const QString& title, bool replace, int8_t* result)
@@ -256,8 +265,8 @@ void WebViewWrapper::myNaviOperation(int op, int index, const QString& url, cons
         record->result = result;
         record->replace = op == 2 ? 1 : uint8_t(replace);
     }
-    if (!dropUnlessRun(105, record)) {
-        sendSync(105, record);
+    if (!dropUnlessRun(ecmd::MyNaviCommand, record)) {
+        sendSync(ecmd::MyNaviCommand, record);
         delete record; // the sender keeps the record
     }
 }
@@ -266,7 +275,7 @@ void WebViewWrapper::updateInputRect()
 {
     if (!m_window)
         return;
-    post(115);
+    post(ecmd::ComputeInputRect);
 }
 
 // ---- Queries ----
@@ -274,14 +283,14 @@ void WebViewWrapper::updateInputRect()
 bool WebViewWrapper::canGoBack()
 {
     bool answer = false;
-    onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoBack(); });
+    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoBack(); });
     return answer;
 }
 
 bool WebViewWrapper::canGoForward()
 {
     bool answer = false;
-    onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoForward(); });
+    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoForward(); });
     return answer;
 }
 
@@ -294,7 +303,7 @@ bool WebViewWrapper::isInSmartReader()
 bool WebViewWrapper::isInHomePage()
 {
     bool answer = false;
-    onEngine([&] {
+    askEngine([&] {
         answer = CWebView::isLive(m_window) && m_window->currentURL().startsWith(QLatin1String("ext:lp:lp_"), Qt::CaseSensitive);
     });
     return answer;
@@ -315,7 +324,7 @@ QRect WebViewWrapper::inputRect()
 QPoint WebViewWrapper::inputOrigin()
 {
     QPoint point;
-    onEngine([&] {
+    askEngine([&] {
         if (CWebView::isLive(m_window))
             point = m_window->viewState().inputPoint;
     });
@@ -331,7 +340,7 @@ bool WebViewWrapper::hasPluginContent()
 bool WebViewWrapper::isThumbnailMode()
 {
     bool answer = false;
-    onEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->isThumbnailMode(); });
+    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->isThumbnailMode(); });
     return answer;
 }
 
@@ -346,7 +355,7 @@ void WebViewWrapper::storeViewFrame(int width, int height)
 WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset()
 {
     ContentGeometry geometry;
-    onEngine([&] {
+    askEngine([&] {
         if (!CWebView::isLive(m_window) || !m_window->page())
             return;
         const CWebView::ContentsSizeAndOffset size = m_window->contentsSizeAndOffset();
@@ -358,7 +367,7 @@ WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset()
 float WebViewWrapper::viewportZoom()
 {
     float zoom = 0;
-    onEngine([&] {
+    askEngine([&] {
         if (!CWebView::isLive(m_window))
             return;
         zoom = m_window->viewState().fixedScale;
@@ -371,7 +380,7 @@ float WebViewWrapper::viewportZoom()
 WebViewWrapper::VisitState WebViewWrapper::visitState()
 {
     VisitState state;
-    onEngine([&] {
+    askEngine([&] {
         if (!CWebView::isLive(m_window))
             return;
         state.hasWindow = true;

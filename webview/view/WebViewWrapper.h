@@ -1,5 +1,7 @@
 #pragma once
+#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/IThreadCmdHandler.h"
+#include "port/window/EngineWindowProxy.h"
 #include "port/window/IWindowHandler.h"
 
 #include <QPoint>
@@ -36,7 +38,7 @@ public:
     IThreadCmdHandler* commandHandler() override { return this; }
     bool isFocused() override;
 
-    // IThreadCmdHandler (main thread).
+    // IThreadCmdHandler.
     bool handle(ShellCommand* command) override;
 
     CWebView* coreWebView() const { return m_window; }
@@ -110,18 +112,24 @@ public:
 
     // A synchronous perform on the engine thread (inline there).
     static void onEngine(const std::function<void()>& call);
+    // A question whose answer has a fallback: given up after
+    // kEngineQuestionTimeout seconds when a page's script holds the engine.
+    // The call reads engine state only (it runs no page script).
+    static void askEngine(const std::function<void()>& call);
+    static constexpr double kEngineQuestionTimeout = 2.0;
 
 private:
-    EngineCommand* command(uint32_t type, void* payload = nullptr) const;
+    EngineCommand* command(ecmd::Id type, void* payload = nullptr) const;
     // A payload for a command no engine part runs is freed here: nothing else would.
     template<typename T>
-    bool dropUnlessRun(uint32_t type, T* payload);
-    void post(uint32_t type, void* payload = nullptr);
-    bool sendSync(uint32_t type, void* payload = nullptr);
+    bool dropUnlessRun(ecmd::Id type, T* payload);
+    void post(ecmd::Id type, void* payload = nullptr);
+    bool sendSync(ecmd::Id type, void* payload = nullptr);
     void pageVisitStatistics(bool readAhead);
     void contentSize();
 
     CWebView* m_window = nullptr;
+    EngineWindowProxy m_engine;
     std::atomic<WebViewWrapperDelegate*> m_view { nullptr };
     std::atomic<bool> m_viewShown { false };
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/device/DeviceHelpers.h"
 #include "foundation/thread/ShellCommand.h"
+#include "platform/core/ThreadChecks.h"
 #include "port/RectRegion.h"
 #include "port/window/CWebView.h"
 #include "port/window/WindowCommandTable.h"
@@ -14,12 +15,6 @@
 // rule, except where a synchronous sender keeps it (it reads the answer).
 
 namespace {
-
-bool isSynchronousId(int id)
-{
-    return id == wcmd::NewWindow || id == wcmd::SelectionMenu || id == wcmd::CanHandleAddress
-        || id == wcmd::ScriptDialog || id == wcmd::CreateMediaPlayer;
-}
 
 bool endsWithAny(const QString& text, std::initializer_list<const char*> suffixes)
 {
@@ -76,18 +71,22 @@ void WebViewWrapper::contentSize()
 
 bool WebViewWrapper::handle(ShellCommand* record)
 {
+    platform::assertMainThread();
     if (!record)
         return true;
     const int id = record->type;
     void* payload = record->payload;
-    const bool senderKeeps = (record->flags & ShellCommand::SenderKeepsRecord) || isSynchronousId(id);
+    const bool synchronous = isSynchronousWindowCommand(id);
+    const bool senderKeeps = (record->flags & ShellCommand::SenderKeepsRecord) || synchronous;
     WebViewWrapperDelegate* view = delegate();
 
     if (!view) {
-        // Still in the pool: nothing is shown; what was posted is freed.
+        // Still in the pool: nothing is shown; what was posted is freed. A
+        // round trip stays with its sender, but only a tab view holds a
+        // script dialog (it answers later): a pooled wrapper lets it go.
         if (!senderKeeps)
             freeWindowCommandPayload(id, payload);
-        return id != wcmd::NewWindow && id != wcmd::SelectionMenu && id != wcmd::CanHandleAddress && id != wcmd::CreateMediaPlayer;
+        return !synchronous || id == wcmd::ScriptDialog;
     }
 
     bool result = true;
@@ -167,7 +166,7 @@ bool WebViewWrapper::handle(ShellCommand* record)
         if (auto* menu = static_cast<ContextMenuRecord*>(payload))
             view->showContextMenu(*menu);
         break;
-    case wcmd::ViewState42:
+    case wcmd::PageShown:
         pageVisitStatistics(false);
         contentSize();
         break;
@@ -185,7 +184,7 @@ bool WebViewWrapper::handle(ShellCommand* record)
     case wcmd::FormPasswordPrompt:
         view->showSaveConfirmDialog(int(valueOfPayload(payload)));
         break;
-    case wcmd::ViewState54:
+    case wcmd::ContentSizeChanged:
         contentSize();
         break;
     case wcmd::ImageViewerStep:
@@ -202,7 +201,7 @@ bool WebViewWrapper::handle(ShellCommand* record)
                 view->hideFreelyCopyMenu();
         }
         break;
-    case wcmd::ViewState76:
+    case wcmd::FreeCopyMenuSizeWanted:
         if (m_window) {
             const ui::Size size = WebViewShellServices::get().freelyCopyMenuSize();
             sendMenuSize(int(size.width()), int(size.height()));

@@ -1,6 +1,7 @@
 #include "tests/browser/pages/PageTestSupport.h"
 
 #include "browser/pages/PageAddress.h"
+#include "browser/rezud/AppChrome.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/InputDriver.h"
@@ -213,7 +214,7 @@ TEST_F(Addressbar, LayoutFrames)
     EXPECT_EQ(bar->getViewFrame(1), ui::Rect(35, 0, 324, 32));
     EXPECT_EQ(bar->getViewFrame(7), ui::Rect(0, 0, 0, 0));
     ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::LandscapeRight);
-    EXPECT_EQ(bar->getViewFrame(0), ui::Rect(208, 4, bus->appFrame().width() - 521, 32));
+    EXPECT_EQ(bar->getViewFrame(0), ui::Rect(208, 4, AppChrome::appFrame().width() - 521, 32));
     EXPECT_EQ(bar->getViewFrame(1), ui::Rect(35, 0, 466, 32));
     bar->enterFullScreen();
     ASSERT_TRUE(bar->bottomProgressView());

@@ -83,6 +83,9 @@ TEST_F(OwnEnginePeer, ALoadReportsStateTitleAndHistory)
     EXPECT_FALSE(logOf("Addressbar:Addressbar.updateProgress").isEmpty());
     EXPECT_EQ(logOf("Stats:Stats.FunState").size(), 1);
     ASSERT_EQ(history.visits.size(), 1u);
+    // A quick page's title comes while the engine is asked about its history:
+    // the item still gets it, not the loading text.
+    EXPECT_EQ(history.visits[0].title, QStringLiteral("Page a"));
     EXPECT_EQ(requestsFor("/a.html"), 1);
 }
 

@@ -8,6 +8,7 @@
 #include "browser/agents/PageControllers.h"
 #include "browser/agents/UIWebViewAgent.h"
 #include "browser/agents/VqWebViewAgent.h"
+#include "browser/tabbar/PageTabBarViewController.h"
 #include "browser/data/IHistoryRecorder.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "net/cookie/CookieCache.h"
@@ -192,6 +193,85 @@ TEST_F(SystemPages, APageClosedWhileItLoadsGoesAway)
     settle();
     EXPECT_EQ(pages().pageCount(), 1);
     EXPECT_TRUE(dynamic_cast<VqWebViewAgent*>(pages().currentPage()));
+}
+
+// The same pages under the real address bar and tab bar.
+class SystemPagesWithBars : public SystemPages {
+protected:
+    void SetUp() override
+    {
+        realControllers << QStringLiteral("Addressbar") << QStringLiteral("PageTabBar");
+        PageTabBarViewController::resetFirstTab();
+        SystemPages::SetUp();
+        bus->handleMessage(CommandMessage::make(QStringLiteral("Global.launch")));
+    }
+    void installAgentMaker() override
+    {
+        SystemPages::installAgentMaker();
+        PageTabBarViewController::registerControllerClass();
+    }
+    AddressbarController& addressbar() { return *static_cast<AddressbarController*>(bus->getController(QStringLiteral("Addressbar")).get()); }
+    TabView& strip() { return *static_cast<PageTabBarViewController*>(bus->getController(QStringLiteral("PageTabBar")).get())->tabView(); }
+    // The peer's note that a marked slow reply has ended: "true" when it all
+    // went out, "false" when the client went away first; empty while it runs.
+    std::string slowReplyEnd(const std::string& path) const
+    {
+        for (const std::string& line : server.requests()) {
+            if (line.find("\"sent\": \"" + path + "\"") != std::string::npos)
+                return line.find("\"complete\": true") != std::string::npos ? "true" : "false";
+        }
+        return std::string();
+    }
+};
+
+// Every engine question of a progress report waits and serves the reports
+// behind it: the finish is in before the earlier report's own progress, which
+// must not then put back the stop button and a part strip.
+TEST_F(SystemPagesWithBars, AFinishedPageShowsRefreshAndNoStrip)
+{
+    UIWebViewAgent* page = openSystemPage();
+    ASSERT_TRUE(page);
+    for (const char* path : { "/index.html", "/next.html", "/index.html" }) {
+        SCOPED_TRACE(path);
+        page->loadUrl(url(path));
+        ASSERT_TRUE(waitForState(page, 2));
+        settle();
+        advance(0.2); // the strip's last run to the end
+        EXPECT_EQ(page->webProperty()->fProgress(), 1.0f);
+        EXPECT_EQ(addressbar().rightButton()->tag(), AddressbarController::Refresh);
+        EXPECT_EQ(addressbar().innerProgressView()->frame().width(), 0);
+    }
+}
+
+// A page closed while it loads stops at once and says nothing more, and its
+// tag is not given to the page opened right after it: the tab bar knows tabs
+// by tag, so its reports would land on the new page's tab, and its finish
+// would enter the history.
+TEST_F(SystemPagesWithBars, AClosedLoadingPageStopsAndLeavesItsTagAlone)
+{
+    UIWebViewAgent* page = openSystemPage();
+    ASSERT_TRUE(page);
+    const std::string slow = "/slow?pieces=4&delay=0.3&mark=1";
+    page->loadUrl(url(slow.c_str()));
+    ASSERT_TRUE(webviewtest::pumpUntil([&] { return requestsFor(slow) == 1; }, 20));
+    const int closedTag = page->webProperty()->tag();
+    history.visits.clear();
+    pages().closePage(1);
+    IWebViewAgent* next = pages().addNewPageWithUrl(url("/next.html"), -1, false, 0);
+    ASSERT_TRUE(next);
+    EXPECT_NE(next->webProperty()->tag(), closedTag);
+    ASSERT_TRUE(waitForState(next, 2));
+    ASSERT_TRUE(webviewtest::pumpUntil([&] { return !slowReplyEnd(slow).empty(); }, 20));
+    EXPECT_EQ(slowReplyEnd(slow), "false");
+    settle();
+    ASSERT_EQ(strip().tabItems().size(), 2u);
+    EXPECT_EQ(strip().getItem(1)->tag(), next->webProperty()->tag());
+    EXPECT_EQ(strip().getItem(1)->label->text(), QStringLiteral("Next"));
+    ASSERT_EQ(history.visits.size(), 1u);
+    EXPECT_EQ(history.visits[0].url, url("/next.html"));
+    // Once its visit file is gone the tag is free again.
+    advance(0.6);
+    EXPECT_EQ(pages().makeTag(), closedTag);
 }
 
 // Tap-and-hold on a link shows the sheet; elsewhere nothing; only the active page answers.

@@ -47,7 +47,8 @@ TEST_F(Pages, AddingPlacesAndTags)
     for (int i = 0; i < pages().pageCount(); ++i)
         EXPECT_EQ(pages().getPageProperty(i)->index(), i);
 
-    // Tags 1..5 are taken; close the page of tag 3: the next new page gets 3.
+    // Tags 1..5 are taken; close the page of tag 3: until its visit file is
+    // gone the tag stays its own, then the next new page gets 3.
     int indexOfTag3 = -1;
     for (int i = 0; i < pages().pageCount(); ++i) {
         if (pages().getPageProperty(i)->tag() == 3)
@@ -55,6 +56,8 @@ TEST_F(Pages, AddingPlacesAndTags)
     }
     ASSERT_GE(indexOfTag3, 0);
     pages().closePage(indexOfTag3);
+    EXPECT_EQ(pages().addNewPageWithUrl(QStringLiteral("http://soon/"), -1, true, 0)->webProperty()->tag(), 6);
+    advance(0.5);
     EXPECT_EQ(pages().addNewPageWithUrl(QStringLiteral("http://again/"), -1, true, 0)->webProperty()->tag(), 3);
 }
 

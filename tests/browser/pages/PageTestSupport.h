@@ -6,6 +6,7 @@
 #include "browser/pages/PageFileWriter.h"
 #include "browser/pages/PageManageViewController.h"
 #include "browser/pages/PageManager.h"
+#include "browser/rezud/BrowserBus.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
@@ -96,7 +97,7 @@ protected:
         window->makeKeyAndVisible();
         rootView = platform::makeRef<ui::View>(ui::Rect(0, 0, 768, 1024));
         window->addSubview(rootView);
-        for (const char* name : GlobalController::controllerNames) {
+        for (const char* name : BrowserBus::controllerNames) {
             const QString n = QLatin1String(name);
             if (realControllers.contains(n))
                 continue;
@@ -114,7 +115,7 @@ protected:
     }
     void startBus()
     {
-        bus = GlobalController::initWithRootView(rootView.get());
+        bus = BrowserBus::start(rootView.get());
         controller = static_cast<PageManageViewController*>(bus->getController(QStringLiteral("PageManager")).get());
     }
     // Ends the bus as the application does, serving what is pending first.
@@ -130,7 +131,7 @@ protected:
     void TearDown() override
     {
         stopBus();
-        for (const char* name : GlobalController::controllerNames)
+        for (const char* name : BrowserBus::controllerNames)
             GlobalController::unregisterControllerClass(QLatin1String(name));
         PageManager::agentMaker() = nullptr;
         IWebViewAgent::tipPresenter() = nullptr;

@@ -1,5 +1,6 @@
 #include "tests/browser/rezud/BarsTestSupport.h"
 
+#include "browser/rezud/AppChrome.h"
 #include "browser/rezud/VqViewController.h"
 #include "platform/ui/controls/LongPressGestureRecognizer.h"
 #include "platform/ui/controls/TapGestureRecognizer.h"
@@ -71,7 +72,7 @@ TEST_F(Rezud, FullScreenAndBackReturnTheFramesExactly)
     launch();
     ui::View* tabs = tabBar().theView();
     ui::View* tools = toolbar().theView();
-    ui::View* area = bus->getPageBackgroundView();
+    ui::View* area = AppChrome::getPageBackgroundView();
     ASSERT_TRUE(tabs && tools && area);
     const ui::Rect tabsFrame = tabs->frame(), toolsFrame = tools->frame(), areaFrame = area->frame();
     EXPECT_EQ(tabsFrame, ui::Rect(0, 0, 768, 38));
@@ -81,7 +82,7 @@ TEST_F(Rezud, FullScreenAndBackReturnTheFramesExactly)
 
     send(QStringLiteral("Rezud.fullScreen"), QStringLiteral("Rezud"));
     advance(0.5);
-    EXPECT_TRUE(bus->bFullScreen());
+    EXPECT_TRUE(AppChrome::bFullScreen());
     EXPECT_EQ(tabs->frame(), tabsFrame.translated(0, -79));
     EXPECT_EQ(tools->frame(), toolsFrame.translated(0, -79));
     EXPECT_EQ(area->frame(), areaFrame.adjusted(0, -79, 0, 0));
@@ -91,7 +92,7 @@ TEST_F(Rezud, FullScreenAndBackReturnTheFramesExactly)
 
     send(QStringLiteral("Rezud.normalScreen"), QStringLiteral("Rezud"));
     advance(0.5);
-    EXPECT_FALSE(bus->bFullScreen());
+    EXPECT_FALSE(AppChrome::bFullScreen());
     EXPECT_EQ(tabs->frame(), tabsFrame);
     EXPECT_EQ(tools->frame(), toolsFrame);
     EXPECT_EQ(area->frame(), areaFrame);
@@ -104,9 +105,9 @@ TEST_F(Rezud, TheRotationLockPinsTheOrientationItWasSetIn)
     for (auto o : { InterfaceOrientation::Portrait, InterfaceOrientation::LandscapeRight })
         EXPECT_TRUE(shellAllowsOrientation(o)) << "unlocked " << int(o);
     ui::Application::shared().setStatusBarOrientation(InterfaceOrientation::LandscapeLeft);
-    bus->setCanRotate(false);
-    EXPECT_FALSE(bus->canRotate());
-    EXPECT_EQ(bus->availableOrientation(), int(InterfaceOrientation::LandscapeLeft));
+    AppChrome::setCanRotate(false);
+    EXPECT_FALSE(AppChrome::canRotate());
+    EXPECT_EQ(AppChrome::availableOrientation(), int(InterfaceOrientation::LandscapeLeft));
     EXPECT_EQ(ui::UserDefaults::standard().integerForKey(QStringLiteral("AvailableOrientation")), int(InterfaceOrientation::LandscapeLeft));
     EXPECT_FALSE(shellAllowsOrientation(InterfaceOrientation::LandscapeRight));
     EXPECT_TRUE(shellAllowsOrientation(InterfaceOrientation::LandscapeLeft));
@@ -114,15 +115,15 @@ TEST_F(Rezud, TheRotationLockPinsTheOrientationItWasSetIn)
 
     // Unlocking keeps the stored orientation; the next start reads both.
     ui::Application::shared().setStatusBarOrientation(InterfaceOrientation::Portrait);
-    bus->setCanRotate(true);
+    AppChrome::setCanRotate(true);
     EXPECT_EQ(ui::UserDefaults::standard().integerForKey(QStringLiteral("AvailableOrientation")), int(InterfaceOrientation::LandscapeLeft));
     ui::UserDefaults::standard().setBool(true, QStringLiteral("ScreenLocked"));
     stopBus();
     for (auto o : { InterfaceOrientation::Portrait, InterfaceOrientation::PortraitUpsideDown, InterfaceOrientation::LandscapeRight })
         EXPECT_TRUE(shellAllowsOrientation(o)) << "no bus " << int(o);
     startBus();
-    EXPECT_FALSE(bus->canRotate());
-    EXPECT_EQ(bus->availableOrientation(), int(InterfaceOrientation::LandscapeLeft));
+    EXPECT_FALSE(AppChrome::canRotate());
+    EXPECT_EQ(AppChrome::availableOrientation(), int(InterfaceOrientation::LandscapeLeft));
 }
 
 class NotingSwitcher : public SwitcherView {
@@ -213,18 +214,18 @@ TEST_F(Rezud, TheOverlayDimsByTheStoredBrightnessAndStaysOnTop)
     EXPECT_EQ(overlay->frame(), window->bounds());
     EXPECT_DOUBLE_EQ(overlay->alpha(), 0.25);
     EXPECT_FALSE(overlay->isUserInteractionEnabled());
-    bus->setAppBrightness(0.5f);
+    AppChrome::setAppBrightness(0.5f);
     EXPECT_DOUBLE_EQ(overlay->alpha(), 0.5);
     // A panel added above it: brought forward again.
     window->addSubview(platform::makeRef<ui::View>(ui::Rect(0, 0, 10, 10)));
     EXPECT_NE(window->subviews().back().get(), overlay);
-    bus->bringBrightnessViewToFront();
+    AppChrome::bringBrightnessViewToFront();
     EXPECT_EQ(window->subviews().back().get(), overlay);
     // Background and foreground change nothing here.
     send(QStringLiteral("Rezud.enterBack"), QStringLiteral("Rezud"));
     send(QStringLiteral("Rezud.enterFore"), QStringLiteral("Rezud"));
     EXPECT_EQ(rezud().brightnessView(), overlay);
-    EXPECT_FALSE(bus->bFullScreen());
+    EXPECT_FALSE(AppChrome::bFullScreen());
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tests/browser/rezud/BarsTestSupport.h"
 
 #include "browser/data/ISearchEngines.h"
+#include "browser/rezud/AppChrome.h"
 #include "browser/searchbar/SearchUrl.h"
 #include "browser/searchbar/SearchbarController.h"
 #include "foundation/languages/LanguageImpl.h"
@@ -190,7 +191,7 @@ TEST_F(Searchbar, RotationPresentsTheHistoryAgainAtTheFieldsNewPlace)
     search().textField()->resignFirstResponder();
     advance(0.5);
     // At rest it follows the application frame's width in landscape.
-    EXPECT_EQ(search().theView()->frame(), ui::Rect(bus->appFrame().width() - 307, 4, 255, 32));
+    EXPECT_EQ(search().theView()->frame(), ui::Rect(AppChrome::appFrame().width() - 307, 4, 255, 32));
 }
 
 } // namespace

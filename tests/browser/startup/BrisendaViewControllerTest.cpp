@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "browser/rezud/BrowserBus.h"
+#include "browser/rezud/IRezudController.h"
 #include "foundation/bus/GlobalController.h"
 #include "browser/startup/BrisendaViewController.h"
 #include "browser/startup/VqRootView.h"
@@ -45,7 +47,7 @@ class RootControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        for (const char* name : GlobalController::controllerNames) {
+        for (const char* name : BrowserBus::controllerNames) {
             std::string n = name;
             GlobalController::registerControllerClass(name, [this, n] {
                 ++made[n];
@@ -62,7 +64,7 @@ protected:
         while (platform::RunLoop::main().serveOnce()) { }
         controller = nullptr;
         GlobalController::destroyInstance();
-        for (const char* name : GlobalController::controllerNames)
+        for (const char* name : BrowserBus::controllerNames)
             GlobalController::unregisterControllerClass(name);
     }
     std::vector<std::string> log;

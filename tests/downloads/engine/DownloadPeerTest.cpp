@@ -3,6 +3,7 @@
 #include <QSet>
 #include <csignal>
 #include <sys/resource.h>
+#include <utime.h>
 
 using namespace dltest;
 
@@ -319,13 +320,15 @@ TEST_F(DownloadPeerTest, FailuresEndInTheTroubledQueue)
 
 TEST_F(DownloadPeerTest, ACompleteDownloadReportsItsRoad)
 {
-    // Slow enough that parts arrive in pieces: a piece that ends its part is
-    // reported as insignificant progress only.
+    // A piece that ends its part is reported as insignificant progress only:
+    // the peer ends the first part's connection halfway, so that part's bytes
+    // so far are a piece that ends nothing, whatever the reads' sizes; the
+    // task then takes up the part again after its retry interval.
     downloadSettings(QStringLiteral("SegmentSize=307200\nConnectionTimeout=3600\n"));
     make();
     EXPECT_EQ(listener.codes, std::vector<int> { 19 }); // the load suspends everything
     listener.codes.clear();
-    manager->addTaskForResponse(url("/dl/file?size=400000&throttle=400000"), QString(), QString(), QString(), QString(), 0, false, QString());
+    manager->addTaskForResponse(url("/dl/file?size=400000&key=road&closeafter=200000"), QString(), QString(), QString(), QString(), 0, false, QString());
     ASSERT_EQ(listener.codes, std::vector<int> { 3 });
     DownloadTask* task = listener.proposed.back();
     task->m_fileInfo.setDirectory(downloads);
@@ -336,6 +339,8 @@ TEST_F(DownloadPeerTest, ACompleteDownloadReportsItsRoad)
     EXPECT_EQ(listener.codes.back(), 16);
     EXPECT_TRUE(listener.saw(0));
     EXPECT_GT(listener.listChanges, 0);
+    EXPECT_TRUE(ranges().contains(QStringLiteral("bytes=200000-307199"))) << qPrintable(ranges().join(' '));
+    EXPECT_EQ(readBytes(task->fullPath()), pattern(400000));
     // Completed is written: a new manager finds it there.
     dropManager();
     make();
@@ -382,6 +387,27 @@ TEST_F(DownloadPeerTest, UnsafeDispositionNamesFallToTheUrlName)
     EXPECT_EQ(unnamed->m_status, 3u);
     EXPECT_FALSE(QFile::exists(root() + QStringLiteral("x")));
     EXPECT_FALSE(QFile::exists(root() + QStringLiteral("Documents/x")));
+}
+
+TEST_F(DownloadPeerTest, LongAndBidiNamesBecomeFilesThatReadAsTheyAre)
+{
+    // Header values travel as bytes: the override control as its
+    // percent-encoded UTF-8.
+    const struct {
+        QString disposition;
+        QString stored;
+    } cases[] = {
+        { QStringLiteral("attachment; filename=") + QString(300, QLatin1Char('n')) + QStringLiteral(".bin"),
+            QString(251, QLatin1Char('n')) + QStringLiteral(".bin") },
+        { QStringLiteral("attachment; filename=%E2%80%AEfdp.exe"), QStringLiteral("fdp.exe") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toStdString());
+        DownloadTask* task = fetch(url("/dl/file/?size=100&disposition=" + QUrl::toPercentEncoding(c.disposition).toStdString()));
+        ASSERT_TRUE(completed(task)) << task->m_status;
+        EXPECT_EQ(task->m_fileInfo.m_fileName, c.stored);
+        EXPECT_EQ(readBytes(downloads + c.stored), pattern(100));
+    }
 }
 
 // Lowers the process's file-size limit while it lives.
@@ -450,6 +476,89 @@ TEST_F(DownloadPeerTest, AFileShorterThanItsCountedBytesStartsAgainUnfailed)
     EXPECT_FALSE(listener.saw(17));
     EXPECT_EQ(task->m_status, 0u);
     EXPECT_EQ(readBytes(task->fullPath()), pattern(1000000));
+}
+
+
+// A file the server changes between a download's stop and its resume.
+class ChangingFileTest : public ManagerTest {
+protected:
+    void SetUp() override
+    {
+        ManagerTest::SetUp();
+        ASSERT_TRUE(peer.start(peerFolder.file("requests.jsonl"), files.path(), { "--with", "download_behaviours" })) << peer.error();
+    }
+    // The file's bytes and modification time (its Last-Modified and ETag).
+    void serve(const QString& name, const QByteArray& bytes, time_t mtime)
+    {
+        const QString path = q(files.path()) + QLatin1Char('/') + name;
+        ASSERT_TRUE(writeBytes(path, bytes));
+        const utimbuf times { mtime, mtime };
+        ASSERT_EQ(utime(path.toLocal8Bit().constData(), &times), 0);
+    }
+    testsupport::TempDir files;
+};
+
+TEST_F(ChangingFileTest, AResumeNeverJoinsTwoVersionsOfTheFile)
+{
+    constexpr uint64_t size = 700000;
+    constexpr time_t first = 1600000000, second = 1700000000;
+    const QString firstTag = QStringLiteral("\"%1-%2\"").arg(first, 0, 16).arg(size, 0, 16);
+    const QString firstDate = QStringLiteral("Sun, 13 Sep 2020 12:26:40 GMT");
+    auto other = [](uint64_t length) {
+        QByteArray bytes = pattern(length);
+        for (char& c : bytes)
+            c = char(c ^ 0x5A);
+        return bytes;
+    };
+    const struct {
+        const char* query;
+        uint64_t newSize; // 0: the file stays as it was
+        QString ifRange;  // what the resume asks with
+    } cases[] = {
+        { "validators=both", size, firstTag },
+        { "validators=date", size, firstDate },
+        // A weak tag cannot ask for a range: the date does.
+        { "validators=weak", size, firstDate },
+        // The server serves the range of the new version anyway; its tag tells.
+        { "validators=both&ifrange=ignore", size, firstTag },
+        // Shorter than what was on disk: all of it is the new version.
+        { "validators=both", 50000, firstTag },
+        { "validators=both", 0, firstTag },
+    };
+    int id = 0;
+    for (const auto& c : cases) {
+        ++id;
+        SCOPED_TRACE(std::string(c.query) + " to " + std::to_string(c.newSize));
+        const QString name = QStringLiteral("v%1.bin").arg(id);
+        serve(name, pattern(size), first);
+        make();
+        const std::string path = "/dl/static/" + name.toStdString() + "?" + c.query + "&key=k" + std::to_string(id);
+        DownloadTask* task = download(url(path + "&stallafter=100000"));
+        ASSERT_TRUE(drive([&] { return task->m_fileInfo.m_finishedSize >= 100000 || finished(task); }));
+        ASSERT_FALSE(finished(task));
+        dropManager();
+        if (c.newSize)
+            serve(name, other(c.newSize), second);
+
+        const size_t before = requests().size();
+        make();
+        DownloadTask* resumed = manager->taskAt(DownloadManager::Suspended, 0);
+        ASSERT_NE(resumed, nullptr);
+        EXPECT_EQ(resumed->m_validator, c.ifRange); // kept in the queue file
+        manager->startTaskAt(DownloadManager::Suspended, 0, false);
+        ASSERT_TRUE(drive([&] { return finished(resumed); }));
+        ASSERT_TRUE(completed(resumed)) << resumed->m_status;
+        EXPECT_TRUE(readBytes(resumed->fullPath()) == (c.newSize ? other(c.newSize) : pattern(size)));
+        const std::vector<LoggedRequest> sent = requests();
+        ASSERT_GT(sent.size(), before);
+        EXPECT_FALSE(sent[before].header("Range").isEmpty());
+        EXPECT_EQ(sent[before].header("If-Range"), c.ifRange);
+        if (!c.newSize) { // the bytes on disk were kept
+            EXPECT_NE(sent[before].header("Range"), QStringLiteral("bytes=0-102399"));
+        }
+        dropManager();
+        listener = RecordingListener();
+    }
 }
 
 } // namespace

@@ -108,6 +108,47 @@ TEST(DownloadFileTypes, UnsafeNamesAreRefused)
         EXPECT_EQ(safeDispositionName(d.value, QString(), true), d.name) << qPrintable(d.value);
 }
 
+// Names keep no bidirectional controls (which make "\u202Efdp.exe" read
+// "exe.pdf") and fit the 255 UTF-8 bytes of a file name, extension kept.
+TEST(DownloadFileTypes, NamesLoseBidiControlsAndFitAFileName)
+{
+    const QString rlo(QChar(0x202E)), lre(QChar(0x202A)), pdf(QChar(0x202C)), lri(QChar(0x2066)), pdi(QChar(0x2069));
+    const QString lrm(QChar(0x200E)); // a mark, not a control: kept
+    const QString e = QString::fromUtf8("\xc3\xa9");          // 2 bytes
+    const QString face = QString::fromUtf8("\xf0\x9f\x98\x80"); // 4 bytes, two code units
+    const struct {
+        QString name;
+        QString safe;
+    } cases[] = {
+        { rlo + QStringLiteral("fdp.exe"), QStringLiteral("fdp.exe") },
+        { QStringLiteral("report") + lre + QStringLiteral("x") + pdf + lri + QStringLiteral("y") + pdi + QStringLiteral(".txt"),
+            QStringLiteral("reportxy.txt") },
+        { QStringLiteral("a") + lrm + QStringLiteral(".txt"), QStringLiteral("a") + lrm + QStringLiteral(".txt") },
+        { rlo + lri, QString() },
+        { rlo + QStringLiteral(".."), QString() },
+        { QString(251, QLatin1Char('a')) + QStringLiteral(".pdf"), QString(251, QLatin1Char('a')) + QStringLiteral(".pdf") },
+        { QString(252, QLatin1Char('a')) + QStringLiteral(".pdf"), QString(251, QLatin1Char('a')) + QStringLiteral(".pdf") },
+        { QString(300, QLatin1Char('b')) + QStringLiteral(".tar.gz"), QString(252, QLatin1Char('b')) + QStringLiteral(".gz") },
+        { QString(300, QLatin1Char('c')), QString(255, QLatin1Char('c')) },
+        { e.repeated(200) + QStringLiteral(".txt"), e.repeated(125) + QStringLiteral(".txt") },
+        { face.repeated(70) + QStringLiteral(".png"), face.repeated(62) + QStringLiteral(".png") },
+        { QStringLiteral("x.") + QString(300, QLatin1Char('d')), QStringLiteral("x.") + QString(253, QLatin1Char('d')) },
+        { rlo + QString(255, QLatin1Char('f')), QString(255, QLatin1Char('f')) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.left(40).toStdString());
+        const QString safe = safeDownloadName(c.name);
+        EXPECT_EQ(safe, c.safe);
+        EXPECT_LE(safe.toUtf8().size(), 255);
+    }
+
+    // A number for a name in use stays inside the limit, before the extension.
+    const QString full = QString(251, QLatin1Char('a')) + QStringLiteral(".pdf");
+    EXPECT_EQ(fitDownloadName(full, QStringLiteral("(12)")), QString(247, QLatin1Char('a')) + QStringLiteral("(12).pdf"));
+    EXPECT_EQ(fitDownloadName(QStringLiteral("plain"), QStringLiteral("(1)")), QStringLiteral("plain(1)"));
+    EXPECT_EQ(fitDownloadName(QStringLiteral(".profile"), QStringLiteral("(1)")), QStringLiteral("(1).profile"));
+}
+
 TEST(UrlInfo, SplitsHostPortPathAndName)
 {
     UrlInfo info(QStringLiteral("http://example.com:8080/dir/my file.zip?x=1 2"), QString());

@@ -170,6 +170,36 @@ TEST_F(QueueFileTest, SavedLinesMatchTheFieldTable)
     EXPECT_EQ(loaded.taskAt(1)->m_postBody, QString::fromUtf8("a=ü"));
 }
 
+// The validator of the bytes on disk rides after the 18 fields, where a
+// reader of 18 fields passes over it; without one the line is as before.
+TEST_F(QueueFileTest, TheFilesValidatorFollowsTheEighteenFields)
+{
+    const QByteArray folder = (root() + QStringLiteral("dl/")).toUtf8();
+    const QByteArray fields18 = line({ "7", "http://h/a.bin", "", "a.bin", "1000", folder.constData(), "307200", "32", "0", "0",
+        "0", "", "0", "0", "", "500", "1", "1" });
+    QByteArray withTag = fields18;
+    withTag.chop(1);
+    withTag += QByteArray("\"5f5e1000-aae60\"") + kSep + "\n";
+    const QByteArray withBreak = line({ "8", "http://h/b.bin", "", "b.bin", "1000", folder.constData(), "307200", "32", "0", "0",
+        "0", "", "0", "0", "", "500", "1", "1", "bad\ttag" });
+    uint32_t maxId = 0;
+    load(fields18 + withTag + withBreak, maxId);
+    ASSERT_EQ(queue->size(), 3u);
+    EXPECT_TRUE(queue->taskAt(0)->m_validator.isEmpty());
+    EXPECT_EQ(queue->taskAt(1)->m_validator, QStringLiteral("\"5f5e1000-aae60\""));
+    EXPECT_TRUE(queue->taskAt(2)->m_validator.isEmpty()); // it could not be sent
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(queue->taskAt(i)->m_fileInfo.m_finishedSize, queue->taskAt(0)->m_fileInfo.m_finishedSize);
+        EXPECT_EQ(queue->taskAt(i)->m_recordValue, 1);
+    }
+
+    DownloadTask* unsendable = queue->taskAt(2);
+    ASSERT_TRUE(queue->remove(unsendable));
+    delete unsendable;
+    ASSERT_TRUE(queue->save());
+    EXPECT_EQ(readBytes(queuePath()), fields18 + withTag);
+}
+
 TEST_F(QueueFileTest, ExtremeSearchesKeepTheLastTaskOnTies)
 {
     DownloadTaskQueue q(1, queuePath());

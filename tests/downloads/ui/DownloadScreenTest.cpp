@@ -9,6 +9,7 @@
 #include "browser/agents/SystemWebView.h"
 #include "browser/guide/ImageBubbleTipsView.h"
 #include "browser/startup/RootViewController.h"
+#include "browser/rezud/BrowserBus.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/device/SystemDevice.h"
 #include "foundation/files/VqFileUtil.h"
@@ -71,7 +72,7 @@ protected:
         DownloadController::registerControllerClass();
         ImageBubbleTipsView::setParentView(rootView.get());
         ImageBubbleTipsView::soundPlayer() = [](const QString&) { };
-        bus = GlobalController::initWithRootView(rootView.get());
+        bus = BrowserBus::start(rootView.get());
         driver = std::make_unique<ui::InputDriver>(*window);
         files = cachesRoot() + "VqDownloads/";
         ASSERT_TRUE(createDirectory(files));

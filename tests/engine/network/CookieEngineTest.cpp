@@ -52,17 +52,22 @@ struct Page {
         return transtest::serveUntil([this] { return finished; });
     }
     QString script(const QString& code) { return page.mainFrame()->evaluateJavaScript(code).toString(); }
-    // The request headers the peer's /echo saw, by name.
-    QStringList echoed(const QString& name)
-    {
-        QStringList values;
-        const QJsonObject o = QJsonDocument::fromJson(page.mainFrame()->toPlainText().toUtf8()).object();
-        for (const auto& h : o.value(QStringLiteral("headers")).toArray()) {
-            if (h.toArray().at(0).toString().compare(name, Qt::CaseInsensitive) == 0)
-                values << h.toArray().at(1).toString();
+    // The request headers a page of the peer's /echo shows.
+    struct Echo {
+        explicit Echo(const QString& text) : o(QJsonDocument::fromJson(text.toUtf8()).object()) { }
+        QStringList values(const QString& name) const
+        {
+            QStringList values;
+            for (const auto& h : o.value(QStringLiteral("headers")).toArray()) {
+                if (h.toArray().at(0).toString().compare(name, Qt::CaseInsensitive) == 0)
+                    values << h.toArray().at(1).toString();
+            }
+            return values;
         }
-        return values;
-    }
+        QJsonObject o;
+    };
+    // The request headers the peer's /echo saw, by name.
+    QStringList echoed(const QString& name) { return Echo(page.mainFrame()->toPlainText()).values(name); }
 };
 
 QUrl setCookieUrl(const testsupport::PeerProcess& peer, const QStringList& cookies)
@@ -169,23 +174,41 @@ TEST_F(CookieEngineTest, TheClearCommandEmptiesTheFolder)
     });
 }
 
-// Cookie values are bytes: a server's UTF-8 reads as the same text in
-// scripts, and a script's non-ASCII text goes out as UTF-8.
-TEST_F(CookieEngineTest, NonAsciiValuesKeepTheirBytes)
+// Cookie values are bytes: what a server or a script set goes out as it came,
+// and scripts read it as the engine reads the cookies of its own jar. The
+// stock engine (its own network manager and jar) shows what that is.
+TEST_F(CookieEngineTest, CookieBytesGoOutAsTheyCameAndReadAsTheEngineReadsThem)
 {
-    transtest::onEngineThread([this] {
-        Page p;
-        // The peer sends its header text as Latin-1: these characters go out
-        // as the UTF-8 bytes of "café".
-        ASSERT_TRUE(p.load(setCookieUrl(m_peer, { QString::fromLatin1("drink=caf\xc3\xa9") })));
-        EXPECT_EQ(p.script(QStringLiteral("document.cookie")), QString::fromUtf8("drink=caf\xc3\xa9"));
-        p.script(QString::fromUtf8("document.cookie = 'word=\xc3\xbc'"));
-        EXPECT_EQ(p.script(QStringLiteral("document.cookie")), QString::fromUtf8("drink=caf\xc3\xa9; word=\xc3\xbc"));
-        ASSERT_TRUE(p.load(peerUrl("/echo")));
-        // The peer reads header bytes as Latin-1.
-        const QStringList sent = p.echoed(QStringLiteral("Cookie"));
-        ASSERT_EQ(sent.size(), 1);
-        EXPECT_EQ(sent.first().toLatin1(), QByteArray("drink=caf\xc3\xa9; word=\xc3\xbc"));
+    // The peer sends its header text as Latin-1: "\xe9" goes out as one byte,
+    // "\xc3\xa9" as the two UTF-8 bytes of the same letter.
+    const QUrl setting = setCookieUrl(m_peer, { QString::fromLatin1("latin=caf\xe9"), QString::fromLatin1("utf8=caf\xc3\xa9") });
+    const QString assignment = QString::fromUtf8("document.cookie = 'js=\xc3\xbc'");
+    transtest::onEngineThread([&] {
+        Page ours;
+        ASSERT_TRUE(ours.load(setting));
+        ours.script(assignment);
+        const QString ourText = ours.script(QStringLiteral("document.cookie"));
+        ASSERT_TRUE(ours.load(peerUrl("/echo")));
+        const QStringList ourSent = ours.echoed(QStringLiteral("Cookie"));
+
+        QWebPage stock;
+        bool finished = false;
+        QObject::connect(&stock, &QWebPage::loadFinished, [&](bool) { finished = true; });
+        stock.mainFrame()->load(setting);
+        ASSERT_TRUE(transtest::serveUntil([&] { return finished; }));
+        stock.mainFrame()->evaluateJavaScript(assignment);
+        const QString stockText = stock.mainFrame()->evaluateJavaScript(QStringLiteral("document.cookie")).toString();
+        finished = false;
+        stock.mainFrame()->load(peerUrl("/echo"));
+        ASSERT_TRUE(transtest::serveUntil([&] { return finished; }));
+        Page::Echo stockEcho(stock.mainFrame()->toPlainText());
+
+        EXPECT_EQ(ourText, stockText);
+        EXPECT_EQ(ourText, QString::fromLatin1("latin=caf\xe9; utf8=caf\xc3\xa9; js=\xfc"));
+        // The peer reads header bytes as Latin-1: these are the bytes sent.
+        ASSERT_EQ(ourSent.size(), 1);
+        EXPECT_EQ(ourSent.first().toLatin1(), QByteArray("latin=caf\xe9; utf8=caf\xc3\xa9; js=\xfc"));
+        EXPECT_EQ(ourSent, stockEcho.values(QStringLiteral("Cookie")));
     });
 }
 

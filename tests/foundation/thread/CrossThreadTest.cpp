@@ -215,3 +215,41 @@ TEST(EngineStopDeathTest, StopWhileTheEngineWaitsOnTheMainThreadCompletes)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(stopTheEngineWhileItWaitsOnTheMainThread(), ::testing::ExitedWithCode(0), "");
 }
+
+// Calls into an engine that winds down or has ended get no answer, at once:
+// a report the engine posted before the stop is served inside the stop's wait
+// and asks the engine again (as a page's progress handler does at exit); after
+// the stop, a render thread and the main thread ask once more. None of the
+// calls runs, and nothing waits. In a child process, as above.
+[[noreturn]] void callIntoAnEngineThatStopsOrHasStopped()
+{
+    CallHandler handler;
+    ShellThread::registerPayloadFree(200, freeCall);
+    ShellThread::instance().registerHandler(&handler);
+    WebCoreWorkerThread* thread = engine();
+    std::atomic<bool> posted { false };
+    bool served = false, answeredWhileStopping = true, ranWhileStopping = false;
+    thread->performOnThread([&] {
+        ShellThread::instance().post(shellCall(&handler, [&] {
+            served = true;
+            answeredWhileStopping = thread->performSync([&] { ranWhileStopping = true; });
+        }));
+        posted = true;
+    });
+    while (!posted)
+        std::this_thread::yield();
+    thread->stop();
+    for (int i = 0; i < 100 && platform::RunLoop::main().serveOnce(); ++i) { }
+    std::atomic<bool> ranAfter { false };
+    bool answeredOnMain = thread->performSync([&] { ranAfter = true; });
+    bool answeredOnWorker = true;
+    std::thread([&] { answeredOnWorker = thread->performSync([&] { ranAfter = true; }); }).join();
+    const bool ok = served && !answeredWhileStopping && !ranWhileStopping && !answeredOnMain && !answeredOnWorker && !ranAfter;
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST(EngineStopDeathTest, CallsIntoAStoppingOrStoppedEngineGetNoAnswerAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(callIntoAnEngineThatStopsOrHasStopped(), ::testing::ExitedWithCode(0), "");
+}

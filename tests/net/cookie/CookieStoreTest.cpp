@@ -74,6 +74,26 @@ TEST_F(CookieStoreTest, ZeroMaxAgeDeletesTheCookie)
     });
 }
 
+// A logout's past date, however it is written, ends the session cookie.
+TEST_F(CookieStoreTest, LogoutDatesDeleteTheSession)
+{
+    const char* logouts[] = {
+        "sid=x; Expires=Thu, 01 Jan 1970 00:00:00 GMT",
+        "sid=; expires=thu, 01-jan-1970 00:00:01 gmt",
+        "sid=; Expires=Thursday, 01-Jan-70 00:00:00 GMT",
+        "sid=; Path=/; Expires=Mon, 01 Jan 1990 00:00:00 +0000",
+    };
+    engine([&] {
+        for (const char* logout : logouts) {
+            SCOPED_TRACE(logout);
+            ASSERT_TRUE(set("http://www.example.com/", "sid=abc; max-age=86400"));
+            ASSERT_TRUE(set("http://www.example.com/", "keep=1"));
+            EXPECT_TRUE(set("http://www.example.com/", logout));
+            EXPECT_EQ(header("http://www.example.com/"), QStringLiteral("keep=1"));
+        }
+    });
+}
+
 // One site cannot plant cookies without end: past the per-domain limit the
 // oldest go, in memory and in the file.
 TEST_F(CookieStoreTest, ADomainKeepsItsNewestCookiesUpToTheLimit)

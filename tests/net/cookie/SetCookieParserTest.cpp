@@ -86,25 +86,14 @@ TEST(SetCookieParser, Expiries)
         { "a=b; expires=3600", true, kNow + 3600 },
         { "a=b; max-age=Wed, 09 Jun 2021 10:18:14 GMT", true, kJune2021 },
         { "a=b; expires=Wed, 09 Jun 2021 10:18:14 GMT", true, kJune2021 },
-        { "a=b; expires=Wednesday, 09-Jun-21 10:18:14 GMT", true, kJune2021 },
-        { "a=b; expires=Wed, 9-Jun-2021 10:18:14 gmt", true, kJune2021 },
-        { "a=b; expires=Wed, 09 Jun 2021 10:18:14 +0000", false, 0 },
-        { "a=b; expires=Wed, 09 Jun 2021 10:18:14 UTC", false, 0 },
-        { "a=b; expires=Wed Jun  9 10:18:14 2021", false, 0 },
-        { "a=b; expires=Thu, 01 Jan 1970 00:00:00 GMT", true, 0 },
+        // An Expires is a date whatever zone it names; a Max-Age needs one.
+        { "a=b; expires=Wed, 09 Jun 2021 10:18:14 +0000", true, kJune2021 },
+        { "a=b; max-age=Wed, 09 Jun 2021 10:18:14 +0000", false, 0 },
+        // The epoch is a past date: the cookie of that name goes.
+        { "a=b; expires=Thu, 01 Jan 1970 00:00:00 GMT", true, 1 },
+        { "a=b; Expires=Wed, 31 Dec 1969 23:59:59 GMT", true, 1 },
         { "a=b; expires=Thu, 01 Jan 1970 00:00:01 GMT", true, 1 },
-        // 31 February 2024 runs on into 2 March 2024.
-        { "a=b; expires=Sat, 31-Feb-2024 00:00:00 GMT", true, 1709337600 },
-        // 1969 counts as 1970.
-        { "a=b; expires=Thu, 01-Jan-69 00:00:00 GMT", true, 0 },
-        { "a=b; expires=Fri, 01-Jan-00 00:00:00 GMT", true, 946684800 },
-        { "a=b; expires=Wed, 09 Jun 2021 24:00:00 GMT", false, 0 },
-        { "a=b; expires=Wed, 09 Foo 2021 10:18:14 GMT", false, 0 },
-        { "a=b; expires=Xyz, 09 Jun 2021 10:18:14 GMT", false, 0 },
-        // Day names as written, month names in any case.
-        { "a=b; expires=wed, 09 Jun 2021 10:18:14 GMT", false, 0 },
-        { "a=b; expires=WEDNESDAY, 09-Jun-21 10:18:14 GMT", false, 0 },
-        { "a=b; expires=Wed, 09 JUN 2021 10:18:14 GMT", true, kJune2021 },
+        { "a=b; expires=Sat, 31-Feb-2024 00:00:00 GMT", false, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -115,12 +104,57 @@ TEST(SetCookieParser, Expiries)
     }
 }
 
-TEST(SetCookieParser, AsctimeOrderWithUtcMarker)
+// Dates by the cookie-date algorithm: tokens in any order and case, the
+// weekday and zone ignored, two-digit years 70-99 in the 1900s and 00-69 in
+// the 2000s.
+TEST(SetCookieParser, CookieDates)
 {
-    // The asctime arrangement is taken when the last token is not "GMT".
-    int64_t seconds = 0;
-    EXPECT_TRUE(parseCookieDate(QStringLiteral("Wed, Jun 09 10:18:14 2021"), seconds));
-    EXPECT_EQ(seconds, kJune2021);
+    const struct {
+        const char* text;
+        bool ok;
+        int64_t seconds;
+    } cases[] = {
+        { "Wed, 09 Jun 2021 10:18:14 GMT", true, kJune2021 },
+        { "wed, 09 jun 2021 10:18:14 gmt", true, kJune2021 },
+        { "WEDNESDAY, 09-JUN-21 10:18:14 GMT", true, kJune2021 },
+        { "Wednesday, 09-Jun-21 10:18:14 GMT", true, kJune2021 },
+        { "Wed, 9-Jun-2021 10:18:14 gmt", true, kJune2021 },
+        { "Wed Jun  9 10:18:14 2021", true, kJune2021 },
+        { "Wed, Jun 09 10:18:14 2021", true, kJune2021 },
+        { "Wed, 09 Jun 2021 10:18:14 +0200", true, kJune2021 },
+        { "Wed, 09 Jun 2021 10:18:14 UTC", true, kJune2021 },
+        { "Xyz, 09 June 2021 10:18:14", true, kJune2021 },
+        { "  09 Jun 2021 10:18:14  ", true, kJune2021 },
+        { "09 Jun 2021 1:2:3 GMT", true, 1623200523 },
+        { "Thu, 01 Jan 1970 00:00:00 GMT", true, 0 },
+        { "Wed, 31 Dec 1969 23:59:59 GMT", true, -1 },
+        { "Mon, 01 Jan 1601 00:00:00 GMT", true, -11644473600 },
+        { "Thu, 01-Jan-69 00:00:00 GMT", true, 3124224000 },
+        { "Fri, 01-Jan-70 00:00:00 GMT", true, 0 },
+        { "Fri, 01-Jan-99 00:00:00 GMT", true, 915148800 },
+        { "Sat, 01-Jan-00 00:00:00 GMT", true, 946684800 },
+        { "Thu, 29 Feb 2024 00:00:00 GMT", true, 1709164800 },
+        { "Sat, 31-Feb-2024 00:00:00 GMT", false, 0 },
+        { "Sun, 31 Dec 1600 23:59:59 GMT", false, 0 },
+        { "Wed, 09 Jun 2021 24:00:00 GMT", false, 0 },
+        { "Wed, 09 Jun 2021 10:60:00 GMT", false, 0 },
+        { "Wed, 00 Jun 2021 10:18:14 GMT", false, 0 },
+        { "Wed, 32 Jun 2021 10:18:14 GMT", false, 0 },
+        { "Wed, 09 Foo 2021 10:18:14 GMT", false, 0 },
+        { "Wed, 09 Jun 10:18:14 GMT", false, 0 },
+        { "Wed, 09 Jun 2021 GMT", false, 0 },
+        { "Wed, 09 Jun 2021 10:18 GMT", false, 0 },
+        { "Wed, 09 Jun 20211 10:18:14 GMT", false, 0 },
+        { "", false, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        int64_t seconds = 12345;
+        EXPECT_EQ(parseCookieDate(QString::fromLatin1(c.text), seconds), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(seconds, c.seconds);
+        }
+    }
 }
 
 TEST(SetCookieParser, DefaultPaths)

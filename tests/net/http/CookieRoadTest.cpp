@@ -1,9 +1,15 @@
 #include "foundation/settings/CSettingManager.h"
+#include "net/http/HttpHooks.h"
 #include "net/http/NetworkAdapterVq.h"
+#include "net/http/UrlConnection.h"
 #include "platform/core/RunLoop.h"
 #include "tests/net/cookie/CookieTestSupport.h"
 #include "tests/net/http/HttpTestSupport.h"
 #include <gtest/gtest.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 
 // Cookies over both HTTP roads against the peer: what a response sets is in
 // the cookie store and goes out again with the next request.
@@ -85,6 +91,64 @@ TEST_F(CookieRoad, AFloodOfFieldsLeavesTheNewestOneHundredEighty)
     EXPECT_FALSE(sent.contains(QStringLiteral("c0=0")));
 }
 
+// A head of a great many fields, as the connection hands it over, costs its
+// length on the engine thread: the engine's response gets each name once with
+// its values joined in order, and every cookie is stored once. Two million
+// fields take about a second here; joined again at every field they take
+// many minutes, past the guard. (What Qt's own reply spends under the connection is
+// measured by bench_set_cookie_flood.)
+TEST_F(CookieRoad, AHugeHeadIsJoinedOnceForTheEngine)
+{
+    constexpr int floods = 2000000, cookies = 2000;
+    const QByteArray floodName("X-Flood"), floodValue("f"), cookieName("Set-Cookie");
+    VqNet::UrlResponse head;
+    head.url = peerUrl(peer, "/flood");
+    head.statusCode = 200;
+    head.headers.reserve(floods + cookies + 2);
+    head.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/plain")));
+    QByteArray joinedCookies, joinedFloods;
+    for (int i = 0; i < floods; ++i) {
+        head.headers.append(qMakePair(floodName, floodValue));
+        joinedFloods += i ? ", f" : "f";
+        if (i % (floods / cookies))
+            continue;
+        const QByteArray cookie = "c" + QByteArray::number(i) + "=" + QByteArray::number(i);
+        // Names match in any case; the first spelling stays.
+        head.headers.append(qMakePair(i == floods / 2 ? QByteArray("set-cookie") : cookieName, cookie));
+        joinedCookies += (i ? ", " : "") + cookie;
+    }
+    head.headers.append(qMakePair(QByteArray("X-Last"), QByteArray("1")));
+
+    transtest::RecordingObserver observer;
+    std::promise<void> heard;
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([&] {
+        auto* transaction = new VqNet::HttpTransaction(requestFor(peer, "/flood"), &observer);
+        // The connection's side of the transaction (a private base: only a
+        // C-style cast reaches it from here), without Qt's reply under it.
+        auto* client = (VqNet::IUrlConnectionClient*)transaction;
+        client->didReceiveResponse(nullptr, head);
+        transaction->release();
+        heard.set_value();
+    });
+    if (heard.get_future().wait_for(std::chrono::seconds(240)) != std::future_status::ready) {
+        // The engine thread is still inside the head and cannot be stopped.
+        std::fprintf(stderr, "FAILED: a head of %d fields kept the engine thread over 240 s\n", floods + cookies);
+        std::_Exit(1);
+    }
+    transtest::onEngineThread([] { transtest::serveTurns(); });
+    const auto& fields = observer.response.httpHeaderFields();
+    ASSERT_EQ(fields.size(), 4);
+    EXPECT_EQ(fields[0].first, QStringLiteral("Content-Type"));
+    EXPECT_EQ(fields[1].first, QStringLiteral("X-Flood"));
+    EXPECT_TRUE(fields[1].second == QString::fromLatin1(joinedFloods));
+    EXPECT_EQ(fields[2].first, QStringLiteral("Set-Cookie"));
+    EXPECT_TRUE(fields[2].second == QString::fromLatin1(joinedCookies));
+    EXPECT_EQ(fields[3], qMakePair(QStringLiteral("X-Last"), QStringLiteral("1")));
+    const QStringList stored = storedFor(peerUrl(peer, "/echo"));
+    EXPECT_EQ(stored.size(), 180);
+    EXPECT_TRUE(stored.contains(QStringLiteral("c1999000=1999000")));
+}
+
 // A redirected shell-road load keeps each response's cookies under the
 // address that answered ("localhost" first, then 127.0.0.1).
 TEST_F(CookieRoad, ShellRoadStoresARedirectedResponsesCookiesUnderItsOwnAddress)
@@ -142,4 +206,25 @@ TEST_F(CookieRoad, ShellRoadStoresCookiesBeforeTheResponseAndSendsThemWithTheDef
     EXPECT_EQ(echo.header(QStringLiteral("User-Agent")), QStringList { settings->userAgent() });
     EXPECT_EQ(cookiesOf(echo.header(QStringLiteral("Cookie"))), probe.storedAtResponse);
     CSettingManager::destroyInstance();
+}
+
+// Cookie bytes go out as the site set them on both roads, UTF-8 or not.
+TEST_F(CookieRoad, BothRoadsSendTheStoredBytes)
+{
+    const QByteArray cookies("latin=caf\xe9; utf8=caf\xc3\xa9");
+    transtest::onEngineThread([&] {
+        for (const QByteArray& cookie : cookies.split(';'))
+            VqNet::setCookieFromHeader(cookie.trimmed(), peerUrl(peer, "/"));
+    });
+    EngineLoad engine(requestFor(peer, "/echo"));
+    EXPECT_EQ(engine.echo().header(QStringLiteral("Cookie")).value(0).toLatin1(), cookies);
+
+    NetworkAdapterVq::registerCommands();
+    RecordingListener listener;
+    VqNet::CHttpRequest request(QString::fromStdString(peer.url("/echo")));
+    const int32_t id = NetworkAdapterVq::instance().startTransaction(&request, &listener, 1, true);
+    ASSERT_GT(id, 0);
+    ASSERT_TRUE(platform::RunLoop::main().runUntil([&] { return listener.ended; }, 20));
+    NetworkAdapterVq::instance().cancelTransaction(id);
+    EXPECT_EQ(Echo::parse(listener.data).header(QStringLiteral("Cookie")).value(0).toLatin1(), cookies);
 }

@@ -2,7 +2,6 @@
 
 #include "foundation/thread/EngineCommandQueue.h"
 #include "net/cookie/CookieEngineCommands.h"
-#include "services/safety/DocumentSafetyHook.h"
 
 using namespace safetytest;
 
@@ -169,7 +168,7 @@ TEST_F(URLSafeManagerTest, ACheckDropsTheClientsPendingOneAndItsEndDropsTheLast)
 TEST_F(URLSafeManagerTest, TheCacheFileIsWrittenAtShutdownAndReadBack)
 {
     registerCookieEngineCommands();
-    EngineCommandQueue::addShutdownStep(DocumentSafetyHook::shutdownStep);
+    EngineCommandQueue::addShutdownStep(URLSafeManager::shutdown);
     ASSERT_TRUE(script({ { "/urlsafe", QJsonArray { safeReply({ { "scan_result", 5 } }) } } }));
     ASSERT_EQ(checkOnce("http://www.written.test/").size(), 1u);
     auto* shutdown = new EngineCommand;

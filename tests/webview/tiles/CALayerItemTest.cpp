@@ -1,5 +1,6 @@
 #include "tests/webview/WebviewTestSupport.h"
 
+#include "platform/core/ThreadChecks.h"
 #include "webview/tiles/CALayerItem.h"
 #include "webview/tiles/LayerItemCache.h"
 
@@ -23,11 +24,15 @@ public:
     Rect clip;
 };
 
-// Runs on a worker: single draws never run on the main thread.
+// Runs on a worker in the render thread's place: single draws never run on
+// the main thread.
 std::optional<TilePicture> drawOffMain(CALayerItem& tile)
 {
     std::optional<TilePicture> answer;
-    std::thread worker([&] { answer = tile.tryDrawContent(false); });
+    std::thread worker([&] {
+        platform::setCurrentThreadRole(platform::ThreadRole::TileRender);
+        answer = tile.tryDrawContent(false);
+    });
     worker.join();
     return answer;
 }

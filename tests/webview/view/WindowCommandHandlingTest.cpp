@@ -175,7 +175,7 @@ TEST_F(WindowCommands, NavigationResultZoomAndMenuSize)
     services.setMenuSize(ui::Size(220, 44));
     settle();
     EngineLog::instance().clear();
-    EXPECT_TRUE(deliver(view->wrapper(), wcmd::ViewState76, nullptr));
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::FreeCopyMenuSizeWanted, nullptr));
     settle();
     EXPECT_EQ(EngineLog::instance().types(), std::vector<uint32_t> { 104 });
     services.setMenuSize(ui::Size());
@@ -189,7 +189,7 @@ TEST_F(WindowCommands, MenuSizeAfterTheWindowIsGoneSendsNothing)
     EngineCommandQueue::instance().sendSyncCritical(close);
     EngineLog::instance().clear();
     WebViewShellServices::recorder().setMenuSize(ui::Size(220, 44));
-    EXPECT_TRUE(deliver(view->wrapper(), wcmd::ViewState76, nullptr));
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::FreeCopyMenuSizeWanted, nullptr));
     settle();
     EXPECT_TRUE(EngineLog::instance().sent().empty());
     WebViewShellServices::recorder().setMenuSize(ui::Size());

@@ -1,7 +1,7 @@
 #pragma once
 #include "foundation/bus/IVqController.h"
 
-// What the bus asks of the root controller registered as "Rezud": the
+// What the browser asks of the root controller registered as "Rezud": the
 // rotation lock, the full-screen state and the brightness overlay. The
 // browser chrome implements it.
 class IRezudController : public IVqController {

@@ -1,7 +1,7 @@
 #include "tests/services/safety/SafetyTestSupport.h"
 
 #include "engine/page/IPageDocumentHook.h"
-#include "services/safety/DocumentSafetyHook.h"
+#include "app/DocumentSafetyHook.h"
 #include "tests/port/PortTestSupport.h"
 
 #include <QWebFrame>

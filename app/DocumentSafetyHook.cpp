@@ -1,4 +1,4 @@
-#include "services/safety/DocumentSafetyHook.h"
+#include "app/DocumentSafetyHook.h"
 
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/settings/SettingsSnapshot.h"

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "browser/rezud/BrowserBus.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/thread/ReentryThread.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
@@ -39,14 +40,14 @@ protected:
     {
         g_log = &log;
         g_destroyed = &destroyed;
-        for (const char* name : GlobalController::controllerNames) {
+        for (const char* name : BrowserBus::controllerNames) {
             std::string n = name;
             GlobalController::registerControllerClass(name, [this, n] {
                 ++made[n];
                 return RefPtr<IVqController>(new Recorder(n));
             });
         }
-        bus = GlobalController::initWithRootView(nullptr);
+        bus = BrowserBus::start(nullptr);
         log.clear();
     }
     void TearDown() override
@@ -54,7 +55,7 @@ protected:
         while (platform::RunLoop::main().serveOnce()) { }
         bus = nullptr;
         GlobalController::destroyInstance();
-        for (const char* name : GlobalController::controllerNames)
+        for (const char* name : BrowserBus::controllerNames)
             GlobalController::unregisterControllerClass(name);
         g_log = nullptr;
         g_destroyed = nullptr;
