@@ -169,9 +169,7 @@ TEST_F(SearchStart, ASearchLoadsTheEnginesAddressWithTheWord)
 }
 
 // Home shows the browser's own home page in place of the page shown.
-// Off while the load of the bundle's home page (a file address) from an http
-// page does not happen: the page manager asks for it, the page stays.
-TEST_F(PreparedStart, DISABLED_HomeShowsTheHomePage)
+TEST_F(PreparedStart, HomeShowsTheHomePage)
 {
     start();
     openAddress(url("/journeys/titled.html"));

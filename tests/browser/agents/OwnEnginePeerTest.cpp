@@ -108,10 +108,7 @@ TEST_F(OwnEnginePeer, AShownPageCountsOneVisit)
 // Whatever moved the page (a typed address, a link, a form, a redirect, a
 // script), the page record names the page shown, with that page's title,
 // and so does the history record of the finished load.
-// Off until the page agent stops applying the values of an older
-// notification after a nested wait served newer ones: today a followed link
-// keeps the previous address.
-TEST_F(OwnEnginePeer, DISABLED_EveryKindOfLoadNamesTheShownPage)
+TEST_F(OwnEnginePeer, EveryKindOfLoadNamesTheShownPage)
 {
     const QString form = QStringLiteral("<html><head><title>Form</title></head><body>"
                                         "<a id='link' href='/b.html'>b</a>"
