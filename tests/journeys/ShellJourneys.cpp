@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <functional>
 #include <set>
+#include <QUrl>
 
 #include "foundation/languages/LanguageImpl.h"
 #include "foundation/files/VqFileUtil.h"
@@ -13,6 +15,10 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/View.h"
+#include "platform/ui/controls/TextField.h"
+#include "browserdata/agents/HistoryAgent.h"
+#include "browserdata/agents/UIBookmarkItem.h"
+#include "browser/tabbar/TabView.h"
 
 namespace {
 
@@ -178,6 +184,99 @@ TEST_F(PreparedStart, HomeShowsTheHomePage)
     tap(ui::Point(130, 77));
     ASSERT_TRUE(waitForText(QStringLiteral("Home"))) << visibleTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(waitForColour(qRgb(0xf4, 0xf2, 0xef), 5000));
+}
+
+// The saved session's visit file that names the address, read whole.
+QString sessionEntry(const QString& root, const QString& address)
+{
+    QDirIterator it(root, { QStringLiteral("*.link") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly)) {
+            const QString text = QString::fromUtf8(file.readAll());
+            if (text.startsWith(address + QStringLiteral("\r\n")))
+                return text;
+        }
+    }
+    return QString();
+}
+
+// Typed, followed, submitted, redirected, moved by its script: after each
+// load the address bar, the tab, the history and the saved session name the
+// page that is shown, with its own title.
+TEST_F(PreparedStart, EveryKindOfLoadNamesTheShownPage)
+{
+    start();
+    const QString roads = url("/journeys/roads.html");
+    const QString titled = url("/journeys/titled.html");
+    // Over a shown address: the field's clear button first, as a user does.
+    auto typeAddress = [&](const QString& address) {
+        tap(addressField());
+        pass(0.5);
+        auto* field = static_cast<ui::TextField*>(addressFieldView());
+        const QRect at = windowRect(*field);
+        const ui::Rect clear = field->clearButtonRectForBounds(field->bounds());
+        tap(ui::Point(at.x() + clear.x() + clear.width() / 2, at.y() + clear.y() + clear.height() / 2));
+        type(address);
+        key(ui::Key::Return);
+    };
+    const struct {
+        const char* how;
+        std::function<void()> move;
+        QString url;
+        QString title;
+    } loads[] = {
+        { "typed", [&] { openAddress(roads); }, roads, QStringLiteral("Roads") },
+        { "link", [&] { tap(ui::Point(384, 300)); }, titled + QStringLiteral("?link"), QStringLiteral("Titled page") },
+        { "typed again", [&] { typeAddress(roads); }, roads, QStringLiteral("Roads") },
+        { "form", [&] { tap(ui::Point(384, 560)); }, titled + QStringLiteral("?form=1"), QStringLiteral("Titled page") },
+        { "redirect", [&] { typeAddress(url("/to?code=302&url=") + titled + QStringLiteral("?redirect")); },
+          titled + QStringLiteral("?redirect"), QStringLiteral("Titled page") },
+        { "script", [&] { typeAddress(url("/journeys/moves-itself.html")); }, titled + QStringLiteral("?script"), QStringLiteral("Titled page") },
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.how);
+        pass(1.0);
+        load.move();
+        ASSERT_TRUE(waitForRequest(QUrl(load.url).path() + (QUrl(load.url).hasQuery() ? QStringLiteral("?") + QUrl(load.url).query() : QString())));
+        auto* field = static_cast<ui::TextField*>(addressFieldView());
+        ASSERT_TRUE(field);
+        // A finished load shows the address without its scheme.
+        EXPECT_TRUE(waitFor([&] { return field->text() == QString(load.url).remove(QStringLiteral("http://")); })) << field->text().toStdString();
+        EXPECT_TRUE(waitForText(load.title)) << visibleTexts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(waitFor([&] {
+            const std::optional<HistoryItemList> items = HistoryAgent::standardHistoryAgent()->generalItems();
+            if (!items)
+                return false;
+            platform::RefPtr<UIHistoryItem> item = HistoryAgent::findItemWithUrl(load.url, *items);
+            return item && item->title() == load.title;
+        }));
+        EXPECT_TRUE(waitFor([&] { return sessionEntry(dataPath(QString()), load.url).section(QStringLiteral("\r\n"), 1, 1) == load.title; }))
+            << sessionEntry(dataPath(QString()), load.url).toStdString();
+    }
+}
+
+// The tab bar's "+" opens a new tab in front with the start page; the first
+// time, the new-page tip lies over it until its close button is pressed.
+TEST_F(PreparedStart, ANewTabShowsTheHomePage)
+{
+    start();
+    openAddress(url("/journeys/titled.html"));
+    ASSERT_TRUE(waitForColour(qRgb(0x30, 0x50, 0xc0), 5000));
+    pass(1.0);
+    ui::View* strip = findView([](ui::View& v) { return dynamic_cast<TabView*>(&v) != nullptr; });
+    ASSERT_TRUE(strip);
+    tap(windowRect(*static_cast<TabView*>(strip)->addButton()));
+    ASSERT_TRUE(waitForText(LanguageImpl::localizedString(QStringLiteral("NewPageTip")))) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    pass(0.5);
+    ui::View* close = findView([&](ui::View& v) { return dynamic_cast<ui::Button*>(&v) && windowRect(v).contains(QPoint(703, 80)); });
+    ASSERT_TRUE(close);
+    tap(windowRect(*close));
+    EXPECT_TRUE(waitForColour(qRgb(0xf4, 0xf2, 0xef), 5000));
+    EXPECT_FALSE(textBox(LanguageImpl::localizedString(QStringLiteral("NewPageTip"))));
+    // Both tabs stay in the strip: the page shown before and the new one.
+    EXPECT_TRUE(textBox(QStringLiteral("Titled page")));
+    EXPECT_TRUE(textBox(QStringLiteral("Home")));
 }
 
 } // namespace
