@@ -37,6 +37,7 @@
 #include "browser/guide/ImageBubbleTipsView.h"
 #include "app/DocumentSafetyHook.h"
 #include "services/stats/StatsAgent.h"
+#include "proxy/route/ProxyRoute.h"
 #include "services/upgrade/UpgradeService.h"
 #include "services/usdata/ServerDataCommand.h"
 
@@ -53,6 +54,7 @@ void startEngineStores()
     FormControlStyle::install();
     PageRenderingHooks::install();
     installEngineHooks();
+    installProxyRoute();
     textcodecs::runProbeOnce();
 }
 } // namespace

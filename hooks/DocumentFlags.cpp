@@ -59,6 +59,7 @@ std::unique_ptr<IResponseBodyRewrite> DocumentFlagsRewriter::begin(ResponseConte
     record.dataMode = headerText(record, "vqm-data-mode");
     record.pageInfo = headerText(record, "pageinfo");
     record.proxyRecoded = !record.header("proxyrecoded").isEmpty();
+    record.cameThroughProxy = !record.header("receivedfromvqproxy").isEmpty();
     if (!record.header("proxy-exec-js").isEmpty())
         record.flags |= FrameRecord::ProxyExecJS;
 

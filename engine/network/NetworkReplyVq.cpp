@@ -25,6 +25,9 @@ NetworkReplyVq::NetworkReplyVq(QNetworkAccessManager::Operation operation, const
     m_document = frame && role.role == RequestRole::Document;
     m_mainFrameDocument = m_document && !frame->parentFrame();
     m_frame = frame;
+    const int targetType = m_document ? (m_mainFrameDocument ? 0 : 1)
+        : role.role == RequestRole::StyleSheet ? 3 : role.role == RequestRole::Xhr ? 4 : 2;
+    m_handle->setLoadKind(m_document, targetType);
     if (auto* manager = qobject_cast<NetworkAccessManagerVq*>(parent))
         m_page = manager->page();
     setOperation(operation);

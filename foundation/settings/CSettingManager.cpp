@@ -25,6 +25,7 @@ constexpr int kFullScreenId = 25;
 constexpr int kPageValueId = 82;
 constexpr int kDownloadValueId = 83;
 constexpr int kNoFootmarkId = 85;
+constexpr int kProxyModeId = 44;
 constexpr uint32_t kAllGroups = (1u << GroupCount) - 1;
 constexpr uint32_t kTimerGroups = (1u << kListenerGroupCount) - 1;
 
@@ -154,6 +155,7 @@ void CSettingManager::markDirty(uint32_t groups)
 {
     // After publish(): a save that clears these bits has the new values.
     m_dirty.fetch_or(groups);
+    m_changed.fetch_or(groups);
 }
 
 bool CSettingManager::landscape() const
@@ -205,6 +207,8 @@ bool CSettingManager::setValue(int id, const QString& text)
             changed = assign(**s, text);
         if (changed)
             dirty |= bit(id == kNoFootmarkId ? UiGroup : field->group);
+        if (id == kProxyModeId)
+            m_values.advance.proxyModeChosen = true;
     } else {
         known = false;
     }
@@ -385,6 +389,7 @@ void CSettingManager::loadDefaults()
         removeFile(zoomPath);
     publish();
     setGroupFlags(true);
+    markDirty(kAllGroups);
     notifyListeners();
     m_timer->startOneShot(0);
 }

@@ -94,6 +94,9 @@ struct AdvanceSettings {
     int PrereadOptions = 1;
     int DiskCacheMode = 1;
     int VQProxyMode = 1;
+    // Set once the mode comes from setValue (the settings screen), not files:
+    // the built-in mode alone never sends loads to the built-in proxy.
+    bool proxyModeChosen = false;
     bool WifiOptimize = true;
     bool UsePageCache = true;
     bool EnablePlugin = false;

@@ -42,6 +42,7 @@ enum Id : uint32_t {
     ChoosePopupRow = 41,
     PostSelectedText = 48,
     PostTrimmedSelection = 49,
+    OpenSelectionAsUrl = 50,
     SearchSelection = 51,
     CopySelectedText = 52,
     CopyFocusedAddress = 53,

@@ -178,7 +178,10 @@ bool WebCoreWorkerThread::performSyncFor(std::function<void()> call, double seco
     loop.cancelTimer(watch);
     if (answered && state->load() == TakenUp)
         return true;
+    // An abandoned call is dropped unrun, so a marker behind it tells when the
+    // engine has got past it.
     m_lastGivenUpReached = reached;
+    deliver([reached] { reached->store(true); });
     return false;
 }
 

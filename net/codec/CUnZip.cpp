@@ -3,7 +3,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int kSliceBytes = 512;
 constexpr uint8_t kFlagHcrc = 0x02, kFlagExtra = 0x04, kFlagName = 0x08, kFlagComment = 0x10;
 constexpr uint8_t kFlagReserved = 0xE0;
 }
@@ -11,15 +10,12 @@ constexpr uint8_t kFlagReserved = 0xE0;
 std::unique_ptr<CUnZip> CUnZip::create()
 {
     std::unique_ptr<CUnZip> unzip(new CUnZip());
-    if (inflateInit2(&unzip->m_zs, -MAX_WBITS) != Z_OK)
+    if (!unzip->m_inflate.init())
         return nullptr;
     return unzip;
 }
 
-CUnZip::~CUnZip()
-{
-    inflateEnd(&m_zs);
-}
+CUnZip::~CUnZip() = default;
 
 void CUnZip::append(const void* data, int length)
 {
@@ -78,43 +74,11 @@ int CUnZip::read(void* buffer, int offset, int count)
         case Header::Parsed: m_headerParsed = true; break;
         }
     }
-    if (m_ended || m_finished)
+    if (m_ended)
         return -1;
-    if (m_corrupt)
-        return 0;
-    if (!buffer || offset < 0 || count <= 0)
+    if (!buffer || offset < 0)
         return -1;
-
-    m_zs.next_out = static_cast<Bytef*>(buffer) + offset;
-    m_zs.avail_out = uInt(count);
-    // zlib is handed a slice of our buffer only for the duration of one call,
-    // so appends may move the buffer freely between reads.
-    while (m_zs.avail_out > 0) {
-        const int slice = std::min(kSliceBytes, m_input.unconsumedLength());
-        m_zs.next_in = const_cast<Bytef*>(m_input.unconsumed());
-        m_zs.avail_in = uInt(slice);
-        const uInt outBefore = m_zs.avail_out;
-        const int rc = inflate(&m_zs, Z_NO_FLUSH);
-        m_input.consume(slice - int(m_zs.avail_in));
-        m_zs.next_in = nullptr;
-        m_zs.avail_in = 0;
-        if (rc == Z_STREAM_END) {
-            m_finished = true;
-            break;
-        }
-        if (rc == Z_DATA_ERROR || rc == Z_MEM_ERROR || rc == Z_STREAM_ERROR || rc == Z_NEED_DICT) {
-            m_corrupt = true;
-            return 0;
-        }
-        // No progress with input left cannot happen with output room; no input
-        // left means wait for the next append.
-        if (slice == 0 || (m_zs.avail_out == outBefore && rc == Z_BUF_ERROR))
-            break;
-    }
-    const int written = count - int(m_zs.avail_out);
-    m_zs.next_out = nullptr;
-    m_zs.avail_out = 0;
-    return written > 0 ? written : -1;
+    return m_inflate.read(m_input, static_cast<char*>(buffer) + offset, count);
 }
 
 int CUnZip::readByte()

@@ -1,6 +1,7 @@
 #include "net/transaction/ResourceHandle.h"
 #include "net/transaction/DataLoadHandler.h"
 #include "net/transaction/ExtPrefixTable.h"
+#include "net/transaction/IProxyRoute.h"
 #include "net/transaction/RequestingDocuments.h"
 #include "foundation/settings/CSettingManager.h"
 #include "net/cookie/CookieStore.h"
@@ -13,7 +14,11 @@ ResourceHandle::ResourceHandle(const ResourceRequest& request, ResourceHandleCli
 {
 }
 
-ResourceHandle::~ResourceHandle() = default;
+ResourceHandle::~ResourceHandle()
+{
+    if (m_proxyRoute)
+        m_proxyRoute->cancelLoad(this);
+}
 
 bool ResourceHandle::start(FrameNetworkingContextVq* context)
 {
@@ -33,6 +38,16 @@ bool ResourceHandle::start(FrameNetworkingContextVq* context)
         m_refused = true;
     appendVqParameters();
 
+    IProxyRoute* route = IProxyRoute::current();
+    if (!m_refused && route && route->takesLoad(*this, frame)) {
+        m_proxyRoute = route;
+        return route->load(this, frame);
+    }
+    return startDirect(frame);
+}
+
+bool ResourceHandle::startDirect(QObject* frame)
+{
     m_dataLoadHandler = std::make_unique<DataLoadHandler>(this);
     m_dataLoadHandler->setFrame(frame);
     return m_dataLoadHandler->start() == 0;
@@ -46,6 +61,8 @@ bool ResourceHandle::isWebAddress(const QUrl& url)
 
 void ResourceHandle::cancel()
 {
+    if (m_proxyRoute)
+        m_proxyRoute->cancelLoad(this);
     if (m_dataLoadHandler)
         m_dataLoadHandler->cancelTransaction();
 }

@@ -24,6 +24,7 @@ QString textOf(EngineCommand& c)
 int runSelectedText(EngineCommand& c) { c.window->postSelectedText(); return 1; }
 int runTrimmedSelection(EngineCommand& c) { c.window->postTrimmedSelection(); return 1; }
 int runSearchSelection(EngineCommand& c) { c.window->searchSelection(); return 1; }
+int runOpenSelectionAsUrl(EngineCommand& c) { c.window->openSelectionAsUrl(); return 1; }
 int runCopySelection(EngineCommand& c) { c.window->copySelectedText(); return 1; }
 int runCopyAddress(EngineCommand& c) { c.window->copyFocusedAddress(); return 1; }
 int runCopyLinkText(EngineCommand& c) { c.window->copyFocusedLinkText(); return 1; }
@@ -54,6 +55,7 @@ struct Row {
 const Row kRows[] = {
     { ecmd::PostSelectedText, { "postSelectedText", true, false, PayloadRule::Value, runSelectedText, nullptr } },
     { ecmd::PostTrimmedSelection, { "postTrimmedSelection", true, false, PayloadRule::Value, runTrimmedSelection, nullptr } },
+    { ecmd::OpenSelectionAsUrl, { "openSelectionAsUrl", true, false, PayloadRule::Value, runOpenSelectionAsUrl, nullptr } },
     { ecmd::SearchSelection, { "searchSelection", true, false, PayloadRule::Value, runSearchSelection, nullptr } },
     { ecmd::CopySelectedText, { "copySelectedText", true, false, PayloadRule::Value, runCopySelection, nullptr } },
     { ecmd::CopyFocusedAddress, { "copyFocusedAddress", true, false, PayloadRule::Value, runCopyAddress, nullptr } },

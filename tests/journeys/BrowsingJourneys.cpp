@@ -1,4 +1,5 @@
 #include "tests/journeys/Journey.h"
+#include "tests/journeys/FixtureColours.h"
 
 #include <QPainter>
 
@@ -9,9 +10,8 @@
 namespace {
 
 using journey::Journey;
+using namespace journey::colours;
 using journey::Picture;
-
-constexpr QRgb kGreen = qRgb(0x00, 0xa0, 0x50);
 
 // The icon the picture shows in the rectangle: the index of the nearest of
 // the named images drawn over the rectangle's own corner colour.
@@ -46,7 +46,7 @@ int nearestIcon(const Picture& picture, const QRect& rect, const QStringList& na
     return best;
 }
 
-class Browsing : public Journey {
+class BrowsingJourney : public Journey {
 protected:
     // The address bar's right button: the view at the field's right end.
     QRect rightButton()
@@ -62,7 +62,7 @@ protected:
     }
 };
 
-TEST_F(Browsing, ATypedAddressShowsItsPageAndTheButtonTurnsFromStopToReload)
+TEST_F(BrowsingJourney, ATypedAddressShowsItsPageAndTheButtonTurnsFromStopToReload)
 {
     ASSERT_FALSE(rightButton().isEmpty());
     openAddress(url("/journeys/slow-colour.html"));
@@ -70,7 +70,7 @@ TEST_F(Browsing, ATypedAddressShowsItsPageAndTheButtonTurnsFromStopToReload)
     ASSERT_TRUE(waitFor([&] { return buttonIcon() == 1; }));
     ASSERT_TRUE(waitForRequest("/journeys/slow-colour.html"));
     // The page fills the screen below the bars.
-    ASSERT_TRUE(waitFor([&] { return picture().fractionNear(QRect(0, 120, 768, 880), kGreen, 8) > 0.99; }));
+    ASSERT_TRUE(waitFor([&] { return picture().fractionNear(QRect(0, 120, 768, 880), kSlowGreen, 8) > 0.99; }));
     ASSERT_TRUE(waitFor([&] { return buttonIcon() == 0; }));
     EXPECT_TRUE(waitForRequest("/slow"));
 }

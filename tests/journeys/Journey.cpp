@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <atomic>
+#include <cstdio>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -18,6 +19,7 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/InputDriver.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/controls/TextField.h"
@@ -117,7 +119,9 @@ Journey::~Journey()
 void Journey::SetUp()
 {
     ASSERT_TRUE(m_peer.start(m_scratch.file("requests.log"))) << m_peer.error();
+    // A user who has seen the first-run guide and the new-tab tip: both cover the window.
     presetUserDefault(QStringLiteral("NewUserGuideHasShown"), true);
+    presetUserDefault(QStringLiteral("NewCreateWindowTipHasShown"), true);
     if (startsItself())
         start();
 }
@@ -206,13 +210,33 @@ bool Journey::waitFor(const std::function<bool()>& done)
         loop.runUntil([&] { return woken->load(); }, kIdleStep - sinceStep.elapsed() / 1000.0);
     }
     loop.removeWakeListener(listener);
+    if (!result)
+        keepPictureOfFailedWait();
     return result;
+}
+
+void Journey::keepPictureOfFailedWait()
+{
+    // For whoever reads the failure: BRISENDA_JOURNEY_PICTURES names a folder.
+    const QByteArray folder = qgetenv("BRISENDA_JOURNEY_PICTURES");
+    if (folder.isEmpty())
+        return;
+    static int count = 0;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString name = QString::fromLatin1(test ? test->name() : "journey").replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString path = QString::fromLocal8Bit(folder) + QLatin1Char('/') + name + QStringLiteral("-%1.png").arg(++count);
+    picture().image.save(path);
+    std::fprintf(stderr, "journey: a wait gave up; the window then: %s\n  texts: %s\n", qPrintable(path),
+                 qPrintable(visibleTexts().join(QLatin1String(" | "))));
 }
 
 Picture Journey::picture() { return Picture { ui::Compositor::compose(window()) }; }
 
-std::optional<QRect> Journey::waitForColour(QRgb colour, int minimumPixels, const QRect& within)
+bool Journey::pageShows(QRgb colour) { return picture().fractionNear(QRect(0, 200, 768, 600), colour, 8) > 0.99; }
+
+std::optional<QRect> Journey::waitForColour(QRgb colour, int minimumPixels, const QRect& area)
 {
+    const QRect within = area.isNull() ? pageArea() : area;
     std::optional<QRect> box;
     waitFor([&] {
         const Picture p = picture();
@@ -228,6 +252,11 @@ std::optional<QRect> Journey::waitForColour(QRgb colour, int minimumPixels, cons
     return box;
 }
 
+bool Journey::settle()
+{
+    return waitFor([] { return !ui::Layer::animationsRunning(); });
+}
+
 bool Journey::waitForPixel(ui::Point at, QRgb colour, int tolerance)
 {
     return waitFor([&] { return near(picture().at(int(at.x()), int(at.y())), colour, tolerance); });
@@ -235,6 +264,8 @@ bool Journey::waitForPixel(ui::Point at, QRgb colour, int tolerance)
 
 QStringList Journey::visibleTexts()
 {
+    // As the window would be drawn now.
+    window().layoutIfNeeded();
     QStringList texts;
     walk(window(), [&](ui::View& v) {
         const QString t = textOf(v);
@@ -247,6 +278,7 @@ QStringList Journey::visibleTexts()
 
 ui::View* Journey::findView(const std::function<bool(ui::View&)>& accept)
 {
+    window().layoutIfNeeded();
     ui::View* found = nullptr;
     walk(window(), [&](ui::View& v) {
         if (found)
@@ -275,8 +307,9 @@ std::optional<QRect> Journey::textBox(const QString& text)
 std::optional<QRect> Journey::waitForText(const QString& text)
 {
     std::optional<QRect> box;
+    // Where it stands once the views have come to rest: a tap lands there.
     waitFor([&] {
-        box = textBox(text);
+        box = ui::Layer::animationsRunning() ? std::nullopt : textBox(text);
         return box.has_value();
     });
     return box;

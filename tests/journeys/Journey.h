@@ -72,17 +72,23 @@ protected:
     // else is left to run, until `done` answers true. False after a long
     // stretch of real time (the journey then fails).
     bool waitFor(const std::function<bool()>& done);
-    // Until some of the window shows the colour; the box where it shows.
-    std::optional<QRect> waitForColour(QRgb colour, int minimumPixels = 16, const QRect& within = QRect());
+    // Until some of the area (default: the page under the bars) shows the
+    // colour; the box where it shows.
+    std::optional<QRect> waitForColour(QRgb colour, int minimumPixels = 16, const QRect& area = QRect());
+    // Until no view animation runs any more (a sheet has come or gone).
+    bool settle();
     // Until the pixel shows the colour.
     bool waitForPixel(ui::Point at, QRgb colour, int tolerance = 24);
-    // Until a visible view shows the text; the text's box in the window.
+    // Until a visible view shows the text and nothing moves any more; the
+    // text's box in the window.
     std::optional<QRect> waitForText(const QString& text);
     // Until the peer has logged a request whose path starts with `path`.
     std::optional<testsupport::PeerRequest> waitForRequest(const QString& path);
 
     // What the user sees.
     Picture picture();
+    // The page fills the middle of the screen with the colour.
+    bool pageShows(QRgb colour);
     // Every text a visible view shows, in tree order.
     QStringList visibleTexts();
     std::optional<QRect> textBox(const QString& text);
@@ -93,6 +99,8 @@ protected:
 
     // Where things stand on the screen of a 768 × 1024 tablet in portrait.
     static ui::Point addressField() { return ui::Point(400, 65); }
+    // The window below the status bar, the tab bar and the toolbar.
+    static QRect pageArea() { return QRect(0, 100, 768, 924); }
     // The address bar's field, once the browser's bars are up.
     ui::View* addressFieldView();
     static ui::Point centreOf(const QRect& box) { return ui::Point(box.x() + box.width() / 2.0, box.y() + box.height() / 2.0); }
@@ -105,6 +113,8 @@ protected:
     ui::Window& window();
 
 private:
+    void keepPictureOfFailedWait();
+
     testsupport::TempDir m_data;
     testsupport::TempDir m_scratch;
     testsupport::HttpPeer m_peer;

@@ -2,6 +2,7 @@
 
 #include "engine/page/WebPageVq.h"
 #include "foundation/settings/CSettingManager.h"
+#include "foundation/settings/SettingGroups.h"
 #include "foundation/thread/EngineCommand.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/EngineCommandTable.h"
@@ -190,10 +191,15 @@ void WebViewWrapper::insertText(const QString& text)
         sendSync(ecmd::SetFieldText, record);
 }
 
-void WebViewWrapper::updateSettings()
+void WebViewWrapper::updateSettings(uint32_t changedGroups)
 {
     // Nothing waits for its answer: a tab busy in a script never holds the shell.
-    post(ecmd::ApplySettings);
+    post(ecmd::ApplySettings, payloadValue(changedGroups));
+}
+
+uint32_t WebViewWrapper::allSettingGroups()
+{
+    return 1u << UiGroup | 1u << PageGroup | 1u << NetworkGroup | 1u << AdvanceGroup;
 }
 
 void WebViewWrapper::freeCopyMenuAction(int item)

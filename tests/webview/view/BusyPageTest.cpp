@@ -38,7 +38,7 @@ TEST_F(BusyPage, TheShellsQuestionsDoNotWaitForABusyScript)
 
     EXPECT_FALSE(wrapper->canGoBack()) << "the fallback";
     EXPECT_FALSE(wrapper->canGoForward());
-    wrapper->updateSettings(); // posted: nothing waits for its answer
+    wrapper->updateSettings(WebViewWrapper::allSettingGroups()); // posted: nothing waits for its answer
     EXPECT_FALSE(engineServed.load()) << "the answers came while the script still ran";
     EXPECT_FALSE(scriptDone.load());
 
