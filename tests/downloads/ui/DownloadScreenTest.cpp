@@ -457,10 +457,32 @@ TEST_F(DownloadScreen, ADownloadFromTheQuestionToTheFinishedRow)
     const QString firstSize = cell->fileSizeLabel()->text();
     EXPECT_TRUE(firstSize.endsWith("/390.63KB")) << firstSize.toStdString();
     EXPECT_TRUE(sameImage(cell->fileTypeImage()->image(), "download_downloading.png"));
-    ASSERT_TRUE(drive([&] {
+    EXPECT_TRUE(sameImage(cell->progressView()->image(), "progress/progress_ing.png"));
+    EXPECT_GT(cell->progressView()->frame().width(), 0);
+    EXPECT_FLOAT_EQ(float(cell->progressView()->frame().width()), float(cell->progressBackground()->bounds().width()) * first);
+
+    // A tap on the running row pauses it: the paused icon and bar.
+    auto shownCell = [&] {
         window->layoutIfNeeded();
-        auto* now = dynamic_cast<DownloadingCell*>(table->cellForRowAtIndexPath(ui::IndexPath { 0, 0 }));
-        return !now || now->progress() > first;
+        return dynamic_cast<DownloadingCell*>(table->cellForRowAtIndexPath(ui::IndexPath { 0, 0 }));
+    };
+    tapRow(table, 0, 0);
+    ASSERT_TRUE(drive([&] {
+        DownloadingCell* now = shownCell();
+        return now && sameImage(now->fileTypeImage()->image(), "download_paused.png");
+    }, 30));
+    cell = shownCell();
+    EXPECT_TRUE(sameImage(cell->progressView()->image(), "progress/progress_pause.png"));
+    const float paused = cell->progress();
+    EXPECT_LT(paused, 1.0f);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 0);
+
+    // Another tap resumes it where it stood.
+    tapRow(table, 0, 0);
+    ASSERT_TRUE(drive([&] {
+        DownloadingCell* now = shownCell();
+        return !now || (sameImage(now->fileTypeImage()->image(), "download_downloading.png")
+                        && sameImage(now->progressView()->image(), "progress/progress_ing.png") && now->progress() > paused);
     }, 30));
 
     // At the end: the finish bubble and the row among the finished ones.
