@@ -2,7 +2,7 @@
 
 const char* LaunchOptions::usage()
 {
-    return "usage: brisenda [--help] [--data DIR] [--snapshot FILE] [--snapshot-timeout S] [--scale 1|2] [URL]";
+    return "usage: brisenda [--help] [--verbose] [--data DIR] [--snapshot FILE] [--snapshot-timeout S] [--scale 1|2] [URL]";
 }
 
 bool LaunchOptions::parse(const QStringList& arguments, LaunchOptions& options, QString& error)
@@ -22,6 +22,8 @@ bool LaunchOptions::parse(const QStringList& arguments, LaunchOptions& options, 
         if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
             options.help = true;
             return true;
+        } else if (argument == QLatin1String("--verbose")) {
+            options.verbose = true;
         } else if (argument == QLatin1String("--data")) {
             if (!value(options.dataDir))
                 return false;

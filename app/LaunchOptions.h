@@ -2,7 +2,7 @@
 #include <QString>
 #include <QStringList>
 
-// The command line: brisenda [--help] [--data DIR] [--snapshot FILE] [--snapshot-timeout S] [--scale 1|2] [URL]
+// The command line: brisenda [--help] [--verbose] [--data DIR] [--snapshot FILE] [--snapshot-timeout S] [--scale 1|2] [URL]
 struct LaunchOptions {
     QString dataDir;      // empty: the default data root
     QString snapshotPath; // set: headless, write the window as PNG and exit
@@ -10,6 +10,7 @@ struct LaunchOptions {
     double scale = 1.0;
     QString url;          // kept for the page manager; nothing loads it yet
     bool help = false;    // --help or -h: print the usage and exit
+    bool verbose = false; // --verbose: probe and trace lines to standard error
 
     // False with a message for an unknown option (anything that begins with
     // "-"), a missing value, a scale other than 1 or 2, a time-out that is no positive number, or a second URL.

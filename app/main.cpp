@@ -11,13 +11,35 @@
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "hooks/documents/TextCodecProbe.h"
+#include "platform/core/DebugLog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/Screen.h"
 
+#include <QDir>
+#include <QLoggingCategory>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+QtMessageHandler g_qtHandler = nullptr;
+
+// Notes Qt writes on every run that tell the user nothing: the engine's
+// application lives on the engine thread by design, and a missing runtime
+// folder has a fallback.
+void quietStartupNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg
+        && (message.startsWith(QLatin1String("WARNING: QApplication was not created in the main() thread"))
+            || message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set"))))
+        return;
+    if (g_qtHandler)
+        g_qtHandler(type, context, message);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -34,6 +56,17 @@ int main(int argc, char** argv)
         std::printf("%s\n", LaunchOptions::usage());
         return 0;
     }
+    if (options.verbose)
+        platform::setDebugLogEnabled(true);
+    // Trace lines of our own and of Qt only when asked for.
+    if (!platform::debugLogEnabled()) {
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false"));
+        g_qtHandler = qInstallMessageHandler(quietStartupNotes);
+    }
+    // Start-up makes the documents folder the working folder: a relative
+    // snapshot path means where the user started the browser.
+    if (!options.snapshotPath.isEmpty())
+        options.snapshotPath = QDir::current().absoluteFilePath(options.snapshotPath);
     // Before any thread starts: every folder name is made from the root.
     setDataRoot(options.dataDir);
     // Nothing can be kept without a data folder: a clear error, not a run.

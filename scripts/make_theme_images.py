@@ -110,17 +110,184 @@ def chrome_panels():
     common("thumb_window/thumb_cur_bg.png", 31, 31, box((255, 255, 255, 255), (255, 170, 40, 255), 31, 31))
     common("thumb_window/thumb_back_bg.png", 31, 31, box((225, 225, 225, 255), (120, 120, 120, 255), 31, 31))
     common("thumb_window/thumb_close.png", 39, 39, lambda x, y: (200, 50, 50, 255) if math.hypot(x - 19.5, y - 19.5) <= 12 and not cross(x - 3.5, y - 3.5) else CLEAR)
-    # First-run guide: three full-screen pages; the third carries the start and help buttons.
-    tints = ((70, 130, 200, 255), (80, 160, 120, 255), (200, 140, 70, 255))
-    for i, tint in enumerate(tints):
-        buttons = i == 2
-        def page(x, y, tint=tint, buttons=buttons):
-            if buttons and 720 <= y <= 810 and (370 <= x <= 460 or 558 <= x <= 648):
-                return (255, 255, 255, 255)
-            return tint
-        common("education/userguide_start_%02d.png" % (i + 1), 768, 1024, page)
     # Text bubble background, stretched with caps 21 and 14.
     common("tips/bubble_tips_background.png", 43, 29, box((20, 20, 24, 210), (20, 20, 24, 255), 43, 29))
+
+
+def mix(a, b, t):
+    t = max(0.0, min(1.0, t))
+    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(len(a)))
+
+
+def rounded(x, y, left, top, right, bottom, radius):
+    """Distance outside a rounded rectangle (negative inside)."""
+    dx = max(left + radius - x, 0, x - (right - radius))
+    dy = max(top + radius - y, 0, y - (bottom - radius))
+    if dx > 0 and dy > 0:
+        return math.hypot(dx, dy) - radius
+    return max(left - x, x - right, top - y, y - bottom)
+
+
+def arrow_mask(x, y, x0, y0, x1, y1, width, head):
+    """A thick arrow from (x0, y0) to (x1, y1)."""
+    length = math.hypot(x1 - x0, y1 - y0)
+    ux, uy = (x1 - x0) / length, (y1 - y0) / length
+    along = (x - x0) * ux + (y - y0) * uy
+    across = abs(-(x - x0) * uy + (y - y0) * ux)
+    if 0 <= along <= length - head and across <= width / 2:
+        return True
+    return length - head <= along <= length and across <= (length - along) * 0.9
+
+
+def finger(x, y, cx, cy):
+    """A fingertip seen from above: a soft disc with a nail."""
+    d = math.hypot((x - cx) / 22.0, (y - cy) / 28.0)
+    if d > 1:
+        return None
+    skin = mix((250, 214, 186), (214, 160, 128), d)
+    nail = math.hypot((x - cx) / 12.0, (y - cy + 10) / 11.0)
+    return mix((255, 236, 230), skin, nail) if nail < 1 else skin
+
+
+def fingers(x, y, centres, cy):
+    """Two fingertips side by side, or None."""
+    for cx in centres:
+        f = finger(x, y, cx, cy)
+        if f:
+            return f
+    return None
+
+
+def guide_page(tint_top, tint_bottom, scene):
+    """A guide page: a shaded backdrop, a tablet and the scene drawn on it."""
+    def pixel(x, y):
+        glow = math.hypot((x - 384) / 520.0, (y - 430) / 620.0)
+        base = mix(tint_top, tint_bottom, y / 1024.0)
+        base = mix(mix(base, (255, 255, 255), 0.25), base, glow)
+        # The tablet: a dark rim, a light screen, a toolbar strip.
+        rim = rounded(x, y, 214, 170, 554, 640, 28)
+        if rim <= 0:
+            screen = rounded(x, y, 234, 200, 534, 610, 6)
+            if screen > 0:
+                return mix((70, 74, 84), (34, 36, 42), (y - 170) / 470.0) + (255,)
+            if y < 236:
+                return mix((236, 238, 242), (206, 210, 218), (y - 200) / 36.0) + (255,)
+            drawn = scene(x, y)
+            if drawn:
+                return drawn + (255,)
+            return mix((252, 252, 250), (228, 232, 238), (y - 236) / 374.0) + (255,)
+        shadow = rounded(x, y, 222, 182, 562, 656, 30)
+        if shadow <= 14:
+            return mix(mix(base, (0, 0, 0), 0.35), base, max(0.0, shadow) / 14.0) + (255,)
+        return base + (255,)
+    return pixel
+
+
+def page_lines(x, y):
+    """Grey text lines of a page."""
+    if 260 <= x <= 510 and 260 <= y <= 590 and int(y - 260) % 26 < 8:
+        return mix((190, 196, 206), (150, 158, 172), (x - 260) / 250.0)
+    return None
+
+
+def guide_images():
+    def common(path, width, height, pixel):
+        png(path, width, height, pixel, COMMON)
+
+    def swipe_sideways(x, y):
+        if arrow_mask(x, y, 470, 420, 300, 420, 18, 44):
+            return mix((255, 150, 40), (230, 80, 30), (470 - x) / 170.0)
+        return fingers(x, y, (430, 480), 470) or page_lines(x, y)
+
+    def swipe_down(x, y):
+        if arrow_mask(x, y, 384, 280, 384, 470, 18, 44):
+            return mix((90, 200, 120), (30, 140, 80), (y - 280) / 190.0)
+        if arrow_mask(x, y, 300, 560, 300, 330, 14, 36):
+            return mix((240, 110, 100), (200, 50, 50), (560 - y) / 230.0)
+        f = fingers(x, y, (360, 408), 520)
+        if f:
+            return f
+        # The tab strip with a new tab sliding in.
+        if 236 <= y <= 262 and 246 <= x <= 520 and int(x - 246) % 92 < 84:
+            return mix((120, 170, 230), (70, 110, 190), (y - 236) / 26.0)
+        return page_lines(x, y)
+
+    def start_scene(x, y):
+        # A page of tiles, as the start page shows its sites.
+        col, row = (x - 256) / 88.0, (y - 270) / 104.0
+        if 0 <= col < 3 and 0 <= row < 3 and (x - 256) % 88 < 76 and (y - 270) % 104 < 90:
+            hue = (int(col) * 3 + int(row)) / 9.0
+            return mix(mix((250, 170, 80), (90, 160, 230), hue), (255, 255, 255), ((y - 270) % 104) / 180.0)
+        return None
+
+    blue = ((86, 140, 214), (34, 70, 140))
+    green = ((92, 180, 140), (30, 100, 80))
+    amber = ((230, 170, 90), (170, 90, 40))
+    common("education/userguide_start_01.png", 768, 1024, guide_page(blue[0], blue[1], swipe_sideways))
+    common("education/userguide_start_02.png", 768, 1024, guide_page(green[0], green[1], swipe_down))
+    third = guide_page(amber[0], amber[1], start_scene)
+
+    def last_page(x, y):
+        # The start (arrow) and help (question) buttons at their places.
+        for cx, cy, top, bottom, mark in ((415, 765, (120, 220, 120), (40, 150, 60), "start"),
+                                          (603, 765, (130, 190, 250), (40, 100, 200), "help")):
+            d = math.hypot(x - cx, y - cy)
+            if d <= 45:
+                if mark == "start":
+                    inside = arrow_mask(x, y, cx - 20, cy, cx + 22, cy, 12, 24)
+                else:
+                    inside = (abs(math.hypot(x - cx, y - cy + 8) - 12) <= 4 and not (y > cy - 8 and x < cx)) \
+                        or (abs(x - cx) <= 4 and cy - 2 <= y <= cy + 10) or math.hypot(x - cx, y - cy - 20) <= 5
+                if inside:
+                    return (255, 255, 255, 255)
+                return mix(top, bottom, (y - cy + 45) / 90.0) + (255,)
+            if d <= 49:
+                return mix((255, 255, 255), third(x, y)[:3], (d - 45) / 4.0) + (255,)
+        return third(x, y)
+    common("education/userguide_start_03.png", 768, 1024, last_page)
+
+    # Gesture tips: two fingertips and an arrow on a shaded disc.
+    def tip(direction):
+        dx, dy = {"left": (-1, 0), "right": (1, 0), "up": (0, -1), "down": (0, 1)}[direction]
+
+        def pixel(x, y):
+            d = math.hypot(x - 78, y - 56)
+            if d > 52:
+                return CLEAR
+            if arrow_mask(x, y, 78 - dx * 34, 56 - dy * 34, 78 + dx * 38, 56 + dy * 38, 10, 22):
+                return mix((255, 190, 70), (240, 120, 30), (x + y) / 190.0) + (255,)
+            for o in (-12, 12):
+                f = finger(x, y, 78 - dx * 22 + (o if dy else 0), 56 - dy * 22 + (o if dx else 0))
+                if f and math.hypot(x - 78, y - 56) < 50:
+                    return f + (255,)
+            return mix((70, 78, 96), (30, 34, 44), d / 52.0) + (235,)
+        return pixel
+    for direction in ("up", "down", "left", "right"):
+        common("tips/tip_%s.png" % direction, 156, 137, tip(direction))
+
+    # The new-page tip: the tab strip's add button pointed at.
+    def new_page(x, y):
+        edge = rounded(x, y, 4, 4, 296, 196, 16)
+        if edge > 0:
+            return CLEAR
+        if 40 <= y <= 78 and 30 <= x <= 270:
+            if 214 <= x <= 260:
+                plus = (abs(x - 237) <= 3 and 48 <= y <= 70) or (abs(y - 59) <= 3 and 226 <= x <= 248)
+                return (255, 255, 255, 255) if plus else mix((90, 160, 240), (40, 90, 190), (y - 40) / 38.0) + (255,)
+            return mix((236, 238, 242), (196, 200, 210), (y - 40) / 38.0) + (255,)
+        if arrow_mask(x, y, 160, 170, 226, 96, 10, 24):
+            return mix((255, 190, 70), (240, 120, 30), (170 - y) / 74.0) + (255,)
+        return mix((60, 66, 80), (24, 26, 32), y / 200.0) + (235,)
+    common("education/new_create_window_tip.png", 300, 200, new_page)
+
+    def close_button(x, y):
+        d = math.hypot(x - 15, y - 15)
+        if d > 14:
+            return CLEAR
+        if near_line(x, y, 10, 10, 20, 20, 1.5) or near_line(x, y, 20, 10, 10, 20, 1.5):
+            return (255, 255, 255, 255)
+        return mix((240, 100, 90), (170, 40, 40), d / 14.0) + (255,)
+    common("education/new_window_close_btn.png", 30, 30, close_button)
 
 
 def main():
@@ -244,9 +411,19 @@ def chrome_images():
         png("toolbar/top_toolbar_input_%s_nor.png" % name, 20, 20, glyph(shape, normal, 20, 20), out)
         png("toolbar/top_toolbar_input_%s_press.png" % name, 20, 20, glyph(shape, pressed, 20, 20), out)
     png("toolbar/top_toolbar_input_icon_no_trace.png", 20, 20, circle(7, 10, 10, (90, 90, 90, 255), (60, 60, 60, 255)), out)
+    # The add-to chooser's rows: a star for a bookmark, a grid of tiles for the navigation page.
+    def star(x, y):
+        a = math.atan2(y - 16, x - 16)
+        r = math.hypot(x - 16, y - 16)
+        edge = 13 * (0.55 + 0.45 * abs(math.cos(2.5 * (a + math.pi / 2))))
+        return r <= edge
+    tiles = lambda x, y: all(4 <= v <= 28 and (v - 4) % 9 < 7 for v in (x, y))
+    png("toolbar/top_toolbar_add_list_bookmark.png", 32, 32, glyph(star, (230, 170, 40, 255)), out)
+    png("toolbar/top_toolbar_add_list_navigation.png", 32, 32, glyph(tiles, (60, 130, 210, 255)), out)
 
 
 if __name__ == "__main__":
     main()
     chrome_panels()
     chrome_images()
+    guide_images()

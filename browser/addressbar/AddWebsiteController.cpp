@@ -10,7 +10,14 @@ AddWebsiteController::AddWebsiteController()
     : ui::TableViewController(ui::TableViewStyle::Plain)
 {
     setContentSizeForViewInPopover(ui::Size(190, 88));
+}
+
+void AddWebsiteController::viewDidLoad()
+{
+    ui::TableViewController::viewDidLoad();
     tableView()->setScrollEnabled(false);
+    // Its rows are laid out at the size the popover shows, not the screen's.
+    tableView()->setFrame(ui::Rect(ui::Point(), contentSizeForViewInPopover()));
 }
 
 platform::RefPtr<ui::TableViewCell> AddWebsiteController::cellForRowAtIndexPath(ui::TableView&, ui::IndexPath path)

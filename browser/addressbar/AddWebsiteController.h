@@ -5,6 +5,9 @@
 class AddWebsiteController : public ui::TableViewController {
 public:
     AddWebsiteController();
+    // Not in the constructor: loading the view takes a reference, which an
+    // object not yet owned by anyone cannot give back safely.
+    void viewDidLoad() override;
     int numberOfRowsInSection(ui::TableView&, int) override { return 2; }
     platform::RefPtr<ui::TableViewCell> cellForRowAtIndexPath(ui::TableView&, ui::IndexPath path) override;
 };

@@ -246,15 +246,28 @@ void AddressbarController::handleMessage(const CommandMessage& message)
     } else if (command == QLatin1String("Addressbar.updateProgress")) {
         const float progress = message.get<float>(QStringLiteral("progress"), static_cast<float>(message.get<double>(QStringLiteral("progress"))));
         if (progress == 1.0f && m_textField) {
+            // From the page's full address: the shown text may be short
+            // already, and shortening it again cuts off its host.
+            const QString text = finishedText(editing() ? m_originalURL : m_textField->text());
             if (editing())
-                setOriginalURL(shortDisplayURL(m_originalURL));
+                setOriginalURL(text);
             else
-                m_textField->setText(shortDisplayURL(m_textField->text()));
+                m_textField->setText(text);
         }
         setProgress(progress, message.get<bool>(QStringLiteral("animation")));
     } else if (command == QLatin1String("Global.NoFootmark")) {
         onSetNoFootmark(message.get<bool>(QStringLiteral("enable")));
     }
+}
+
+QString AddressbarController::finishedText(const QString& shown) const
+{
+    PageManager* pages = PageManager::current();
+    IWebViewAgent* page = pages ? pages->currentPage() : nullptr;
+    if (!page)
+        return shortDisplayURL(shown);
+    const QString url = page->webProperty()->url();
+    return url.startsWith(QLatin1String("ext:")) ? QString() : shortDisplayURL(url);
 }
 
 void AddressbarController::submit()

@@ -73,11 +73,14 @@ public:
     ui::ImageView* innerProgressView() const { return m_innerProgressView.get(); }
     FullScreenProgressBar* bottomProgressView() const { return m_bottomProgressView.get(); }
     ui::PopoverController* predictPopover() const { return m_predictPopover.get(); }
+    ui::PopoverController* addtoPopover() const { return m_addtoPopover.get(); }
     AddressTableViewController* addressTable() const { return m_addressTable.get(); }
 
 private:
     void updateStatus(WebProperty* property);
     void submit();
+    // The short form shown once a load has finished.
+    QString finishedText(const QString& shown) const;
     void presentSuggestions();
     void showAddTo();
     double stripWidth() const;

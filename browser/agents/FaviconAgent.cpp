@@ -40,7 +40,16 @@ void FaviconAgent::copyEngineIcon(const QString& key, const QString& enginePath)
 {
     if (enginePath.isEmpty() || key.isEmpty())
         return;
-    const QString target = QStringLiteral("%1/%2.%3").arg(folder(), key, QFileInfo(enginePath).suffix());
+    // The engine names its icon files by a hash without extension: the
+    // copy takes the one its lookup asks for, from the engine file's name
+    // when that is one of them, else from what the file holds.
+    QString extension = QFileInfo(enginePath).suffix().toLower();
+    if (extension != QLatin1String("png") && extension != QLatin1String("ico")) {
+        QFile file(enginePath);
+        const bool png = file.open(QIODevice::ReadOnly) && file.read(8) == QByteArray("\x89PNG\r\n\x1a\n", 8);
+        extension = png ? QStringLiteral("png") : QStringLiteral("ico");
+    }
+    const QString target = QStringLiteral("%1/%2.%3").arg(folder(), key, extension);
     // QFile::copy never replaces an existing file: the first icon stays.
     QFile::copy(enginePath, target);
 }

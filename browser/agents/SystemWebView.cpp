@@ -68,6 +68,12 @@ void SystemWebView::setMediaEnabled(bool enabled)
     onEngine([page, enabled] { page->settings()->setAttribute(QWebSettings::MediaEnabled, enabled); });
 }
 
+void SystemWebView::setScriptsEnabled(bool enabled)
+{
+    SystemWebPage* page = m_page;
+    onEngine([page, enabled] { page->settings()->setAttribute(QWebSettings::JavascriptEnabled, enabled); });
+}
+
 void SystemWebView::loadRequest(const QUrl& url, const QString& referer)
 {
     SystemWebPage* page = m_page;
@@ -185,6 +191,11 @@ bool SystemWebView::handle(ShellCommand* command)
         center.post(QLatin1String(kEstimateChanged), QVariantMap { { QStringLiteral("estimatedProgress"), state->progress / 100.0 } }, {}, this);
         break;
     case SystemWebPage::LoadFinished:
+        if (m_fitsWidth && state->ok && state->contentsSize.width() > bounds().width()) {
+            SystemWebPage* page = m_page;
+            const double zoom = bounds().width() / state->contentsSize.width();
+            onEngine([page, zoom] { page->mainFrame()->setZoomFactor(page->mainFrame()->zoomFactor() * zoom); });
+        }
         applyState(*state);
         center.post(QLatin1String(kFinished), {}, {}, this);
         if (m_delegate) {

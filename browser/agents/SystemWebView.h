@@ -48,6 +48,10 @@ public:
     QString stringByEvaluatingJavaScriptFromString(const QString& script);
     // Audio and video elements of the page play (off by default).
     void setMediaEnabled(bool enabled);
+    // Scripts of the page run (on by default).
+    void setScriptsEnabled(bool enabled);
+    // A loaded page wider than the view is zoomed out to the view's width.
+    void setFitsWidth(bool fits) { m_fitsWidth = fits; }
     // The last picture of the page (tests and captures).
     QImage picture() const { return m_picture; }
 
@@ -68,4 +72,5 @@ private:
     platform::RefPtr<ui::ImageView> m_imageView;
     QImage m_picture;
     bool m_applyingScroll = false;
+    bool m_fitsWidth = false;
 };

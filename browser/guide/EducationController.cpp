@@ -1,6 +1,8 @@
 #include "browser/guide/EducationController.h"
 
 #include "foundation/bus/GlobalController.h"
+#include "foundation/languages/LanguageImpl.h"
+#include "platform/ui/Font.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/UserDefaults.h"
@@ -49,8 +51,15 @@ void EducationController::createView()
     m_guide = platform::makeRef<UserGuideView>(m_view->bounds());
     m_guide->setDelegate(this);
     m_view->addSubview(m_guide);
-    m_guide->addPageWithImage(ui::Image::imageNamed(QStringLiteral("education/userguide_start_01.png")));
-    m_guide->addPageWithImage(ui::Image::imageNamed(QStringLiteral("education/userguide_start_02.png")));
+    // Each picture shows the gesture or button; its words come from the language file.
+    const char* const pictures[][2] = {
+        { "education/userguide_start_01.png", "GuideSwitchPages" },
+        { "education/userguide_start_02.png", "GuideOpenClosePages" },
+    };
+    for (const auto& p : pictures) {
+        ui::View* page = m_guide->addPageWithImage(ui::Image::imageNamed(QLatin1String(p[0])));
+        page->addSubview(guideText(p[1], ui::Rect(40, 40, page->bounds().width() - 80, 110), 24));
+    }
     auto last = platform::makeRef<ui::ImageView>(ui::Image::imageNamed(QStringLiteral("education/userguide_start_03.png")));
     last->sizeToFit();
     last->setContentMode(ui::ContentMode::ScaleAspectFill);
@@ -70,7 +79,25 @@ void EducationController::createView()
         button->addAction(ui::ControlEventTouchUpInside, [this, action](ui::Control&, ui::Event*) { (this->*action)(); });
         last->addSubview(button);
     }
+    last->addSubview(guideText("GuideStart", ui::Rect(40, 40, last->bounds().width() - 80, 110), 24));
+    last->addSubview(guideText("GuideStartButton", ui::Rect(340, 815, 150, 30), 18));
+    last->addSubview(guideText("GuideHelpButton", ui::Rect(528, 815, 150, 30), 18));
     m_guide->addPageWithView(last);
+}
+
+platform::RefPtr<ui::Label> EducationController::guideText(const char* key, const ui::Rect& frame, double size)
+{
+    auto label = platform::makeRef<ui::Label>(frame);
+    label->setText(LanguageImpl::localizedString(QLatin1String(key)));
+    label->setFont(ui::Font::boldSystemFontOfSize(size));
+    label->setTextColor(ui::whiteColor());
+    label->setShadowColor(ui::rgba(0, 0, 0, 0.45));
+    label->setShadowOffset(ui::Size(0, 1));
+    label->setBackgroundColor(ui::clearColor());
+    label->setTextAlignment(ui::TextAlignment::Center);
+    label->setNumberOfLines(0);
+    label->setAutoresizingMask(ui::AutoresizingFlexibleWidth);
+    return label;
 }
 
 void EducationController::destroyView()

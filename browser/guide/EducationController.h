@@ -1,6 +1,7 @@
 #pragma once
 #include "browser/guide/UserGuideView.h"
 #include "foundation/bus/IVqController.h"
+#include "platform/ui/Label.h"
 
 // The "Education" controller: the first-run guide of three pages, shown once
 // ("NewUserGuideHasShown"), then the controller leaves the bus.
@@ -22,6 +23,8 @@ public:
     UserGuideView* guideView() const { return m_guide.get(); }
 
 private:
+    static platform::RefPtr<ui::Label> guideText(const char* key, const ui::Rect& frame, double size);
+
     platform::RefPtr<ui::View> m_view;
     platform::RefPtr<UserGuideView> m_guide;
 };

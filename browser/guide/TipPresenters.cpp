@@ -5,6 +5,8 @@
 #include "browser/pages/IWebViewAgent.h"
 #include "browser/pages/PageManageViewController.h"
 #include "foundation/bus/GlobalController.h"
+#include "foundation/languages/LanguageImpl.h"
+#include "platform/ui/Label.h"
 
 namespace {
 
@@ -25,7 +27,14 @@ void showNewPageTip(std::function<void()> close)
         return;
     auto tip = platform::makeRef<UserGuideView>(root->bounds());
     tip->setBackgroundColor(ui::rgba(0, 0, 0, 0.8));
-    tip->addPageWithImage(ui::Image::imageNamed(QStringLiteral("education/new_create_window_tip.png")));
+    ui::View* picture = tip->addPageWithImage(ui::Image::imageNamed(QStringLiteral("education/new_create_window_tip.png")));
+    auto words = platform::makeRef<ui::Label>(ui::Rect(0, picture->bounds().height() / 2 + 110, picture->bounds().width(), 30));
+    words->setText(LanguageImpl::localizedString(QStringLiteral("NewPageTip")));
+    words->setTextColor(ui::whiteColor());
+    words->setBackgroundColor(ui::clearColor());
+    words->setTextAlignment(ui::TextAlignment::Center);
+    words->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleTopMargin | ui::AutoresizingFlexibleBottomMargin);
+    picture->addSubview(words);
     auto image = ui::Image::imageNamed(QStringLiteral("education/new_window_close_btn.png"));
     const ui::Size size = image ? image->size() : ui::Size();
     auto button = platform::makeRef<ui::Button>(ui::ButtonType::InfoLight,

@@ -269,24 +269,31 @@ bool SearchbarController::textFieldShouldReturn(ui::TextField&)
     return true;
 }
 
-void SearchbarController::openSearch(const QString& text)
+bool SearchbarController::openSearch(const QString& text)
 {
     std::optional<QString> href = m_searchbarAgent ? m_searchbarAgent->hrefAtIndex(engineIndex()) : std::nullopt;
     std::optional<QString> url = href ? buildSearchUrl(*href, text) : std::nullopt;
     if (!url)
-        return;
+        return false;
     auto message = CommandMessage::make(QStringLiteral("PageManager.openUrl"));
     message->set(QStringLiteral("url"), *url);
     bus()->postMessage(message, QStringLiteral("PageManager"));
+    return true;
 }
 
 void SearchbarController::textFieldDidEndEditing(ui::TextField&)
 {
     const QString text = m_textField->text();
     if (!text.isEmpty() && m_bDoSearch) {
-        if (!ui::UserDefaults::standard().boolForKey(QStringLiteral("NoFootmark")) && m_searchbarAgent)
+        // A text that was not searched is no search history.
+        const bool engine = m_searchbarAgent && m_searchbarAgent->hrefAtIndex(engineIndex());
+        if (!engine) {
+            m_noEngineAlert = platform::makeRef<ui::AlertView>(QString(), LanguageImpl::localizedString(QStringLiteral("NoSearchEngine")),
+                                                               nullptr, LanguageImpl::localizedString(QStringLiteral("OK")));
+            m_noEngineAlert->show();
+        } else if (openSearch(text) && !ui::UserDefaults::standard().boolForKey(QStringLiteral("NoFootmark")) && m_searchbarAgent) {
             m_searchbarAgent->addHistory(text);
-        openSearch(text);
+        }
     }
     showHideAddressbar(false);
     dismissHistory(true);

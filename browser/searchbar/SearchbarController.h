@@ -3,6 +3,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/controls/AlertView.h"
 #include "platform/ui/controls/PopoverController.h"
 #include "platform/ui/controls/TableViewController.h"
 #include "platform/ui/controls/TableViewDelegate.h"
@@ -73,12 +74,15 @@ public:
     ui::ImageView* engineIconView() const { return m_engineIconView.get(); }
     ui::PopoverController* predictPopover() const { return m_predictPopover.get(); }
     ui::PopoverController* enginePopover() const { return m_enginePopover.get(); }
+    // The notice shown when a search finds no engine to search with.
+    ui::AlertView* noEngineAlert() const { return m_noEngineAlert.get(); }
 
 private:
     void presentHistory(bool animated);
     void presentEngines(bool animated);
     void dismissHistory(bool animated);
-    void openSearch(const QString& text);
+    // False when there is no engine to search with.
+    bool openSearch(const QString& text);
     void searchInNewPage(const QString& text);
     void showHideAddressbar(bool hide);
     static int engineIndex();
@@ -89,6 +93,7 @@ private:
     platform::RefPtr<ui::Button> m_searchButton;
     platform::RefPtr<ui::ImageView> m_engineIconView;
     platform::RefPtr<ui::PopoverController> m_enginePopover;
+    platform::RefPtr<ui::AlertView> m_noEngineAlert;
     ISearchEngines* m_searchbarAgent = nullptr;
     bool m_bDoSearch = false;
     platform::RunLoop::TimerId m_iconTimer = 0;

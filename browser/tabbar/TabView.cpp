@@ -252,7 +252,7 @@ void TabView::visibleToIndex(int index, bool animated)
     TabViewItem* item = getItem(index);
     if (!item)
         return;
-    const double V = whole(m_tabScroll->bounds().width());
+    const double V = whole(m_tabScroll->bounds().width()) - fadeOverlap();
     const double X = whole(item->frame().x());
     const double O = whole(m_tabScroll->contentOffset().x());
     double offset = O;
@@ -260,17 +260,24 @@ void TabView::visibleToIndex(int index, bool animated)
         offset = X;
     else if (item->frame().right() - O > V)
         offset = X + whole(item->frame().width()) - V;
-    offset = std::min(offset, m_tabScroll->contentSize().width() - V);
+    offset = std::min(offset, m_tabScroll->contentSize().width() - whole(m_tabScroll->bounds().width()));
     offset = std::max(offset, 0.0);
     if (offset != m_tabScroll->contentOffset().x())
         m_tabScroll->setContentOffset(ui::Point(offset, m_tabScroll->contentOffset().y()), animated);
+}
+
+double TabView::fadeOverlap() const
+{
+    // Only a strip that scrolls reaches under the add button's fade.
+    const double scrollRight = m_tabScroll->frame().right();
+    const double fadeLeft = m_addButtonBackground->frame().x();
+    return calcScrollContentWidth() > m_tabScroll->frame().width() && scrollRight > fadeLeft ? whole(scrollRight - fadeLeft) : 0;
 }
 
 void TabView::adgustScrollSize()
 {
     const double W = bounds().width(), H = bounds().height();
     const double content = calcScrollContentWidth();
-    m_tabScroll->setContentSize(ui::Size(content, m_tabScroll->bounds().height()));
     ui::Rect bar = m_inactiveBarView->frame();
     bar.setWidth(content);
     m_inactiveBarView->setFrame(bar);
@@ -280,6 +287,9 @@ void TabView::adgustScrollSize()
     scroll.setWidth(content < limit ? content : W - 31);
     scroll.setHeight(H);
     m_tabScroll->setFrame(scroll);
+    // Room after the last tab, so that the strip scrolls it, close button
+    // and all, out from under the fade.
+    m_tabScroll->setContentSize(ui::Size(content + fadeOverlap(), m_tabScroll->bounds().height()));
 }
 
 void TabView::layoutAddButton(bool)

@@ -40,6 +40,8 @@ public:
     void adgustFrame();
     ui::Rect calcItemFrame(int index) const;
     double calcScrollContentWidth() const;
+    // How far a scrolling strip reaches under the add button's fade.
+    double fadeOverlap() const;
 
     const std::vector<platform::RefPtr<TabViewItem>>& tabItems() const { return m_tabItems; }
     ui::Button* addButton() const { return m_addButton.get(); }

@@ -6,11 +6,13 @@
 #include "browser/data/IAddressCompletion.h"
 #include "browser/data/IHistoryRecorder.h"
 #include "browser/data/ISettingAgent.h"
+#include "browser/data/ServiceHooks.h"
 #include "browser/pages/PageManager.h"
 #include "browserdata/agents/AddressbarAgent.h"
 #include "browserdata/agents/HistoryAgent.h"
 #include "browserdata/settings/ISettingPages.h"
 #include "browserdata/settings/SettingAgent.h"
+#include "services/usdata/ServiceAgent.h"
 #include "webview/view/VqWebView.h"
 
 namespace {
@@ -132,6 +134,8 @@ void installBrowserShellSeams()
     IAddressCompletion::setStandard(&s_completion);
     ISearchEngines::setStandard(&s_search);
     SettingAgent::setPages(&s_pages);
+    // After each finished page load the agents ask for a resource update check.
+    ServiceHooks::checkResUpdate() = [] { ServiceAgent::standardServiceAgent()->checkResUpdate(); };
 }
 
 void removeBrowserShellSeams()
@@ -141,6 +145,7 @@ void removeBrowserShellSeams()
     IAddressCompletion::setStandard(nullptr);
     ISearchEngines::setStandard(nullptr);
     SettingAgent::setPages(nullptr);
+    ServiceHooks::checkResUpdate() = nullptr;
     s_search.release();
     s_history.release();
     s_completion.release();

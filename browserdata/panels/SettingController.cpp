@@ -1,6 +1,7 @@
 #include "browserdata/panels/SettingController.h"
 
 #include "browser/rezud/AppChrome.h"
+#include "browser/rezud/VqViewController.h"
 #include "browser/startup/RootViewController.h"
 #include "browserdata/panels/PanelLook.h"
 #include "browserdata/panels/SettingDetailController.h"
@@ -192,7 +193,8 @@ void SettingController::presentDetail()
         return;
     auto detail = platform::makeRef<SettingDetailController>();
     detail->setDelegate(this);
-    auto sheet = platform::makeRef<ui::NavigationController>(detail);
+    // The sheet turns with the screen only as the rotation lock allows.
+    auto sheet = platform::makeRef<VqNavigationController>(detail);
     sheet->setModalPresentationStyle(ui::ModalPresentationStyle::FormSheet);
     root->presentModalViewController(sheet, true);
     if (GlobalController::instance())

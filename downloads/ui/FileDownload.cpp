@@ -3,6 +3,7 @@
 
 #include "browser/rezud/AppChrome.h"
 #include "downloads/ui/FileDownload.h"
+#include "downloads/ui/PdfPages.h"
 
 #include "browser/agents/SystemWebView.h"
 #include "browser/startup/RootViewController.h"
@@ -138,6 +139,9 @@ void FileDownload::openFile(const QString& path)
     case 2:
         showVideoOrAudio(path);
         break;
+    case 3:
+        showPdf(path);
+        break;
     case 4:
         showTextOrPDF(path);
         break;
@@ -148,8 +152,7 @@ void FileDownload::openFile(const QString& path)
     case 7:
         break;
     default:
-        // No player here, and the page engine hands PDF files back as
-        // content it cannot show.
+        // No player here.
         notice("FileUnsupported");
         break;
     }
@@ -218,6 +221,34 @@ void FileDownload::playbackDidFinish()
     popViewControllerAnimated(true);
 }
 
+// The page engine does not draw PDF: Poppler draws its pages at the screen's width.
+void FileDownload::showPdf(const QString& path)
+{
+    if (pdfpages::pageCount(path) <= 0) {
+        notice("FileUnsupported");
+        return;
+    }
+    presentAgain(ui::ModalPresentationStyle::FullScreen);
+    const ui::Rect area = view()->bounds();
+    const std::vector<QImage> pages = pdfpages::render(path, int(area.width()));
+    auto page = platform::makeRef<ui::ViewController>();
+    page->setTitle(QFileInfo(path).fileName());
+    auto scroll = platform::makeRef<ui::ScrollView>(area);
+    scroll->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    scroll->setBackgroundColor(ui::rgba(90, 94, 102));
+    double y = 0;
+    for (const QImage& picture : pages) {
+        auto sheet = platform::makeRef<ui::ImageView>(ui::Rect(0, y, picture.width(), picture.height()));
+        sheet->setImage(ui::Image::imageWithQImage(picture));
+        scroll->addSubview(sheet);
+        y += picture.height() + 8;
+    }
+    scroll->setContentSize(ui::Size(area.width(), std::max(0.0, y - 8)));
+    page->setView(scroll);
+    pushViewController(page, true);
+    overlayToFront();
+}
+
 void FileDownload::showPicture(const QString& path)
 {
     auto picture = ui::Image::decodeFile(path);
@@ -246,6 +277,9 @@ void FileDownload::showTextOrPDF(const QString& path)
     page->setTitle(QFileInfo(path).fileName());
     auto web = platform::makeRef<SystemWebView>(view()->bounds());
     web->setAutoresizingMask(ui::AutoresizingFlexibleWidth | ui::AutoresizingFlexibleHeight);
+    // A downloaded file is read, not run; it is shown at the screen's width.
+    web->setScriptsEnabled(false);
+    web->setFitsWidth(true);
     page->setView(web);
     web->loadRequest(QUrl::fromLocalFile(path));
     pushViewController(page, true);

@@ -30,6 +30,7 @@ public:
     void segmentValueChanged();
     void openFile(const QString& path);
     void showVideoOrAudio(const QString& path);
+    void showPdf(const QString& path);
     void showPicture(const QString& path);
     void showTextOrPDF(const QString& path);
 

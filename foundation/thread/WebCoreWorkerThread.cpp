@@ -3,6 +3,7 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommandQueue.h"
 
+#include "platform/core/DebugLog.h"
 #include "platform/core/RunLoop.h"
 #include "platform/core/SpinWait.h"
 #include "platform/core/ThreadChecks.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPixmapCache>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +98,10 @@ void WebCoreWorkerThread::main()
     markExecuting();
     while (!m_stopped.load())
         QCoreApplication::exec();
-    std::fprintf(stderr, "~~~~thread exit\n");
+    // The pixmap cache's timer belongs to this thread; left running, the
+    // cache's teardown at process exit would stop it from the main thread.
+    QPixmapCache::clear();
+    platform::debugLog("~~~~thread exit\n");
 }
 
 void WebCoreWorkerThread::initWebCore()

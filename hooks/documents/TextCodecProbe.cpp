@@ -1,6 +1,7 @@
 #include "hooks/documents/TextCodecProbe.h"
 
 #include "foundation/device/DeviceHelpers.h"
+#include "platform/core/DebugLog.h"
 
 #include <unicode/putil.h>
 #include <unicode/ucnv.h>
@@ -43,9 +44,8 @@ void runProbeOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        std::printf("document_path: %s\n", icuDataDirectory().constData());
-        std::fputs(probeConverter().constData(), stdout);
-        std::fflush(stdout);
+        platform::debugLog("document_path: %s\n", icuDataDirectory().constData());
+        platform::debugLog("%s", probeConverter().constData());
     });
 }
 

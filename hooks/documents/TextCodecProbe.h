@@ -12,7 +12,7 @@ void setIcuDataDirectory();
 // "the word is %x\n" with the first unit "gbk" gives for B1 B1, or
 // "ucnv_open error %d\n" with ICU's code when the converter cannot open.
 QByteArray probeConverter(const char* converter = "gbk");
-// "document_path: ...\n" and the probe, on standard output; once per process.
+// "document_path: ...\n" and the probe, to the debug log; once per process.
 void runProbeOnce();
 
 } // namespace textcodecs

@@ -16,7 +16,9 @@ ViewController::~ViewController()
 View* ViewController::view()
 {
     if (!m_view) {
-        RefPtr<ViewController> keep(this);
+        // Kept alive while loading, unless not owned yet (called from a
+        // constructor): a first reference would free it on the way out.
+        RefPtr<ViewController> keep(refCount() > 0 ? this : nullptr);
         loadView();
         if (!m_view)
             setView(makeRef<View>(Screen::mainScreen().applicationFrame()));

@@ -93,6 +93,14 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
         if (meta.hasScales())
             setViewportScales(meta.effectiveMinimum(), meta.effectiveMaximum(), meta.initialScale);
     });
+    // A shown document (laid out, loaded) tells the shell its address and
+    // counts the visit. Not at the first layout itself: a response that
+    // turns into a download is laid out too, and the shell's questions then
+    // cross the download's own round trip.
+    QObject::connect(main, &QWebFrame::loadFinished, view, [this](bool ok) {
+        if (ok)
+            notifyViewState(1);
+    });
     if (!m_active)
         timers->deferTimers();
 }

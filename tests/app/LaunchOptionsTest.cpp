@@ -17,13 +17,14 @@ TEST(LaunchOptions, ReadsEveryOption)
     LaunchOptions o;
     QString error;
     ASSERT_TRUE(LaunchOptions::parse(
-        line({ "--data", "/tmp/d", "--snapshot", "out.png", "--snapshot-timeout", "2.5", "--scale", "2", "http://example.com/" }), o, error))
+        line({ "--verbose", "--data", "/tmp/d", "--snapshot", "out.png", "--snapshot-timeout", "2.5", "--scale", "2", "http://example.com/" }), o, error))
         << error.toStdString();
     EXPECT_EQ(o.dataDir, "/tmp/d");
     EXPECT_EQ(o.snapshotPath, "out.png");
     EXPECT_EQ(o.scale, 2.0);
     EXPECT_EQ(o.snapshotTimeout, 2.5);
     EXPECT_EQ(o.url, "http://example.com/");
+    EXPECT_TRUE(o.verbose);
 
     ASSERT_TRUE(LaunchOptions::parse(line({}), o, error));
     EXPECT_TRUE(o.dataDir.isEmpty());
@@ -31,6 +32,7 @@ TEST(LaunchOptions, ReadsEveryOption)
     EXPECT_EQ(o.scale, 1.0);
     EXPECT_EQ(o.snapshotTimeout, 30.0);
     EXPECT_TRUE(o.url.isEmpty());
+    EXPECT_FALSE(o.verbose);
 }
 
 TEST(LaunchOptions, RefusesBadLinesWithAReason)

@@ -2,8 +2,12 @@
 
 #include "browser/pages/PageAddress.h"
 #include "browser/rezud/AppChrome.h"
+#include "foundation/languages/LanguageImpl.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/InputDriver.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/controls/TableView.h"
+#include "platform/ui/controls/TableViewCell.h"
 
 using namespace pagetest;
 
@@ -127,6 +131,15 @@ TEST_F(Addressbar, ProgressButtonAndStrip)
         EXPECT_EQ(field().text(), QString::fromLatin1(c.text)) << c.progress;
         EXPECT_EQ(bar->innerProgressView()->frame(), ui::Rect(32, 0, c.strip, 32)) << c.progress;
     }
+    // The finishing report after the status shortens the address once: a
+    // host with a port keeps its host.
+    p->setUrl(QStringLiteral("http://127.0.0.1:8811/probe.html"));
+    bus->handleMessage(status);
+    progress(1.0f);
+    EXPECT_EQ(field().text(), QStringLiteral("127.0.0.1:8811/probe.html"));
+    p->setUrl(QStringLiteral("https://s.test/x"));
+    bus->handleMessage(status);
+
     // Landscape: up to 466; p = 1 without animation leaves no strip.
     ui::Application::shared().setStatusBarOrientation(ui::InterfaceOrientation::LandscapeLeft);
     progress(0.5f);
@@ -146,6 +159,53 @@ TEST_F(Addressbar, ProgressButtonAndStrip)
     bus->handleMessage(status);
     EXPECT_EQ(field().text(), QString());
     EXPECT_FALSE(bar->addtoButton()->isEnabled());
+}
+
+ui::Point middleOf(const ui::View& view)
+{
+    return view.convertPointToView(view.bounds().center(), nullptr);
+}
+
+// The "+" opens the two-row chooser under it; each row asks its
+// controller, anchored at the button, and closes the chooser; a touch
+// outside closes it too.
+TEST_F(Addressbar, AddToChooserRows)
+{
+    pages().openUrl(QStringLiteral("http://add.test/page"));
+    const struct {
+        int row;
+        const char* text;
+        const char* seat;
+    } rows[] = {
+        { 0, "AddBookmark", "BookmarkHistory:Bookmark.add" },
+        { 1, "AddMyNavi", "MyNavi:MyNavi.add" },
+    };
+    for (const auto& r : rows) {
+        log.clear();
+        messages.clear();
+        driver->tap(middleOf(*bar->addtoButton()));
+        driver->wait(0.3);
+        ASSERT_TRUE(bar->addtoPopover()) << r.row;
+        ASSERT_TRUE(bar->addtoPopover()->isPopoverVisible());
+        auto* table = static_cast<ui::TableView*>(bar->addtoPopover()->contentViewController()->view());
+        EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+        ui::TableViewCell* cell = table->cellForRowAtIndexPath(ui::IndexPath { 0, r.row });
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->textLabel()->text(), LanguageImpl::localizedString(QString::fromLatin1(r.text)));
+        EXPECT_TRUE(cell->imageView()->image()) << r.text;
+        driver->tap(table->convertPointToView(table->rectForRowAtIndexPath(ui::IndexPath { 0, r.row }).center(), nullptr));
+        driver->wait(0.3);
+        EXPECT_FALSE(bar->addtoPopover()) << r.row;
+        EXPECT_EQ(logOf(QString::fromLatin1(r.seat).section(':', 0, 0)), QStringList { QString::fromLatin1(r.seat) });
+        ASSERT_FALSE(messages.empty());
+        EXPECT_EQ(messages.back()->get<ui::View*>(QStringLiteral("view")), bar->addtoButton());
+    }
+    driver->tap(middleOf(*bar->addtoButton()));
+    driver->wait(0.3);
+    ASSERT_TRUE(bar->addtoPopover());
+    driver->tap(ui::Point(700, 1000));
+    driver->wait(0.3);
+    EXPECT_FALSE(bar->addtoPopover());
 }
 
 TEST_F(Addressbar, LayoutFrames)

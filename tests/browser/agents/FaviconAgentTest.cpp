@@ -81,16 +81,16 @@ TEST_F(Favicons, LookupOrder)
     EXPECT_FALSE(FaviconAgent::getFavoriteIcon(QStringLiteral("http://broken.example/")));
 }
 
-// The engine's icon is copied under the key with the engine file's
-// extension; an icon already kept is never replaced.
+// The engine's icon is copied under the name its lookup asks for (the
+// engine's own files carry no extension); an icon already kept is never
+// replaced, and the copy serves after the engine's store is gone.
 TEST_F(Favicons, CopiesFromTheEngineStoreWithoutOverwriting)
 {
     IconManager& store = IconManager::instance();
     const QByteArray first = pngOf(Qt::green, 6);
     ASSERT_TRUE(store.setIcon(QStringLiteral("http://eng.example/page"), QStringLiteral("http://eng.example/favicon.ico"), first, true));
-    const QString enginePath = store.iconForUrl(QStringLiteral("http://eng.example/page"));
-    ASSERT_FALSE(enginePath.isEmpty());
-    const QString copy = QStringLiteral("%1/eng.example.%2").arg(FaviconAgent::folder(), QFileInfo(enginePath).suffix());
+    ASSERT_FALSE(store.iconForUrl(QStringLiteral("http://eng.example/page")).isEmpty());
+    const QString copy = FaviconAgent::folder() + QStringLiteral("/eng.example.png");
 
     FaviconAgent::onCoreReceivedFavoriteIcon(QStringLiteral("http://eng.example/page"));
     EXPECT_EQ(testsupport::readBytes(copy), first);
@@ -99,8 +99,16 @@ TEST_F(Favicons, CopiesFromTheEngineStoreWithoutOverwriting)
     FaviconAgent::onCoreReceivedFavoriteIcon(QStringLiteral("http://eng.example/page"));
     EXPECT_EQ(testsupport::readBytes(copy), first);
 
+    store.clear(true);
     auto icon = FaviconAgent::getFavoriteIcon(QStringLiteral("http://eng.example/other"));
     ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->size().width(), 6);
+
+    // An icon that is no PNG is kept as ".ico", the other name the lookup knows.
+    const QByteArray ico("\0\0\1\0\1\0\x10\x10", 8);
+    ASSERT_TRUE(store.setIcon(QStringLiteral("http://ico.example/"), QStringLiteral("http://ico.example/favicon.ico"), ico, true));
+    FaviconAgent::onCoreReceivedFavoriteIcon(QStringLiteral("http://ico.example/"));
+    EXPECT_EQ(testsupport::readBytes(FaviconAgent::folder() + QStringLiteral("/ico.example.ico")), ico);
 
     // Nothing leaves the folder for a traversal-shaped address.
     ASSERT_TRUE(store.setIcon(QStringLiteral("http://../x"), QStringLiteral("http://../i.ico"), first, true));

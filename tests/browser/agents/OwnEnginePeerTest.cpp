@@ -10,6 +10,7 @@
 #include "browser/data/IHistoryRecorder.h"
 
 #include <QDir>
+#include <functional>
 #include <QWebFrame>
 
 using namespace pagetest;
@@ -86,6 +87,66 @@ TEST_F(OwnEnginePeer, ALoadReportsStateTitleAndHistory)
     // the item still gets it, not the loading text.
     EXPECT_EQ(history.visits[0].title, QStringLiteral("Page a"));
     EXPECT_EQ(requestsFor("/a.html"), 1);
+}
+
+// A shown page (laid out and loaded) counts its visit for the statistics, once.
+TEST_F(OwnEnginePeer, AShownPageCountsOneVisit)
+{
+    WebViewShellServices::recorder().clear();
+    IWebViewAgent* page = pages().addNewPageWithUrl(url("/a.html"), -1, false, 0);
+    ASSERT_TRUE(waitForState(page, 2));
+    page->loadUrl(url("/b.html"), QString());
+    ASSERT_TRUE(waitForState(page, 2));
+    QStringList visits;
+    for (const QString& call : WebViewShellServices::recorder().calls()) {
+        if (call.startsWith(QLatin1String("visited ")))
+            visits << call.section(QLatin1Char(' '), 1, 1);
+    }
+    EXPECT_EQ(visits, (QStringList { url("/a.html"), url("/b.html") }));
+}
+
+// Whatever moved the page (a typed address, a link, a form, a redirect, a
+// script), the page record names the page shown, with that page's title,
+// and so does the history record of the finished load.
+TEST_F(OwnEnginePeer, EveryKindOfLoadNamesTheShownPage)
+{
+    const QString form = QStringLiteral("<html><head><title>Form</title></head><body>"
+                                        "<a id='link' href='/b.html'>b</a>"
+                                        "<form id='f' action='/c.html'><input name='q' value='x'></form></body></html>");
+    ASSERT_TRUE(testsupport::writeBytes(QString::fromStdString(pagesDir.file("form.html")), form.toUtf8()));
+    IWebViewAgent* page = pages().addNewPageWithUrl(url("/form.html"), -1, false, 0);
+    ASSERT_TRUE(waitForState(page, 2));
+    CWebView* window = static_cast<VqWebViewAgent*>(page)->vqWebView()->coreWebView();
+    auto script = [&](const char* code) {
+        porttest::onEngine([&] { window->page()->mainFrame()->evaluateJavaScript(QString::fromLatin1(code)); });
+    };
+    const QString redirect = url("/to?code=302&url=") + url("/a.html");
+    const struct {
+        const char* how;
+        std::function<void()> move;
+        QString url;
+        QString title;
+    } loads[] = {
+        { "link", [&] { script("document.getElementById('link').click();"); }, url("/b.html"), QStringLiteral("Page b") },
+        { "typed", [&] { pages().openUrl(url("/form.html")); }, url("/form.html"), QStringLiteral("Form") },
+        { "form", [&] { script("document.getElementById('f').submit();"); }, url("/c.html?q=x"), QStringLiteral("Page c") },
+        { "redirect", [&] { pages().openUrl(redirect); }, url("/a.html"), QStringLiteral("Page a") },
+        { "script", [&] { script("location.href = '/b.html';"); }, url("/b.html"), QStringLiteral("Page b") },
+    };
+    for (const auto& load : loads) {
+        SCOPED_TRACE(load.how);
+        history.visits.clear();
+        load.move();
+        ASSERT_TRUE(webviewtest::pumpUntil([&] {
+            settle();
+            platform::Clock::advance(0.05);
+            return page->webProperty()->state() == 2 && page->webProperty()->url() == load.url;
+        }, 20)) << page->webProperty()->url().toStdString();
+        EXPECT_EQ(page->webProperty()->title(), load.title);
+        ASSERT_FALSE(history.visits.empty());
+        EXPECT_EQ(history.visits.back().url, load.url);
+        EXPECT_EQ(history.visits.back().title, load.title);
+    }
 }
 
 // Restoring: the peer sees only the active page until another one is shown.

@@ -1,10 +1,13 @@
 #include "tests/browser/PanelTestSupport.h"
 
 #include <cmath>
+#include <set>
 
 #include "browser/guide/EducationController.h"
 #include "browser/guide/ImageBubbleTipsView.h"
 #include "browser/guide/TipPresenters.h"
+#include "foundation/languages/LanguageImpl.h"
+#include "platform/ui/Label.h"
 #include "webview/gestures/iUIWindowGesRegner.h"
 
 using namespace paneltest;
@@ -67,6 +70,73 @@ TEST_F(Guide, FirstLaunchShowsThreePagesAndStartEndsIt)
     EXPECT_FALSE(education());
     EXPECT_FALSE(guide->superview());
     EXPECT_EQ(pages().pageCount(), 0);
+}
+
+// Colours of every second pixel, alpha left out.
+int distinctColours(const QImage& image)
+{
+    std::set<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            seen.insert(image.pixel(x, y) & 0xffffff);
+    return int(seen.size());
+}
+
+void collectLabels(ui::View* view, std::vector<ui::Label*>& out)
+{
+    for (const auto& sub : view->subviews()) {
+        if (auto* label = dynamic_cast<ui::Label*>(sub.get()))
+            out.push_back(label);
+        collectLabels(sub.get(), out);
+    }
+}
+
+// The bundle's own language file, for tests that read its words.
+struct BundleLanguage {
+    BundleLanguage() : previous(bundlePath())
+    {
+        setBundlePath(QStringLiteral(BRISENDA_SOURCE_DIR));
+        createLanguageService();
+    }
+    ~BundleLanguage()
+    {
+        destroyLanguageService();
+        setBundlePath(previous);
+    }
+    QString previous;
+};
+
+// Each page is a drawn picture with its own words from the language file.
+TEST_F(Guide, EveryPageShowsAPictureAndItsText)
+{
+    BundleLanguage language;
+    askForGuide();
+    UserGuideView* guide = education()->guideView();
+    ASSERT_EQ(guide->pages().size(), 3u);
+    const QStringList keys[] = {
+        { QStringLiteral("GuideSwitchPages") },
+        { QStringLiteral("GuideOpenClosePages") },
+        { QStringLiteral("GuideStart"), QStringLiteral("GuideStartButton"), QStringLiteral("GuideHelpButton") },
+    };
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ui::View* page = guide->pages()[i].get();
+        auto* picture = dynamic_cast<ui::ImageView*>(i < 2 ? page : page->subviews().front().get());
+        ASSERT_TRUE(picture && picture->image());
+        EXPECT_GE(distinctColours(picture->image()->qimage()), 64);
+        std::vector<ui::Label*> labels;
+        collectLabels(page, labels);
+        QStringList texts;
+        for (ui::Label* label : labels)
+            texts << label->text();
+        QStringList expected;
+        for (const QString& key : keys[i]) {
+            const QString text = LanguageImpl::localizedString(key);
+            EXPECT_NE(text, key) << "no words for " << key.toStdString();
+            expected << text;
+        }
+        EXPECT_EQ(texts, expected);
+    }
 }
 
 TEST_F(Guide, HelpOpensTheHelpPageLastInFront)
@@ -192,6 +262,13 @@ TEST_F(Guide, GestureTipsAndTheNewPageTip)
     controller->showNewCreateWindowTipIfNeed();
     platform::RefPtr<UserGuideView> guide(dynamic_cast<UserGuideView*>(rootView->subviews().back().get()));
     ASSERT_TRUE(guide);
+    // The picture points at the add button and says what it does; tips are drawn, not flat.
+    std::vector<ui::Label*> words;
+    collectLabels(guide.get(), words);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words.front()->text(), LanguageImpl::localizedString(QStringLiteral("NewPageTip")));
+    for (const char* name : { "education/new_create_window_tip.png", "tips/tip_up.png", "tips/tip_down.png", "tips/tip_left.png", "tips/tip_right.png" })
+        EXPECT_GE(distinctColours(ui::Image::imageNamed(QLatin1String(name))->qimage()), 64) << name;
     ui::View* close = guide->subviews().back().get();
     EXPECT_EQ(close->frame().topLeft(), ui::Point(768 - 30 - 50, 45));
     driver->tap(at(close, ui::Point(15, 15)));

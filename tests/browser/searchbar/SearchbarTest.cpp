@@ -4,6 +4,7 @@
 #include "browser/rezud/AppChrome.h"
 #include "browser/searchbar/SearchUrl.h"
 #include "browser/searchbar/SearchbarController.h"
+#include "foundation/languages/LanguageImpl.h"
 
 using namespace bartest;
 
@@ -126,9 +127,16 @@ TEST_F(Searchbar, AnEmptyFieldSearchesNothingAndTheBarsComeBack)
     // A query that cannot be decoded opens nothing either, and no engine at
     // the stored index neither.
     searchFor(QStringLiteral("%zz"));
+    EXPECT_FALSE(search().noEngineAlert());
     ui::UserDefaults::standard().setInteger(4, QStringLiteral("EngineIndex"));
     searchFor(QStringLiteral("fine"));
     EXPECT_TRUE(loads.isEmpty());
+    // Neither was searched, so neither is history; without an engine the
+    // user is told why.
+    EXPECT_TRUE(engines.history.isEmpty());
+    ASSERT_TRUE(search().noEngineAlert());
+    EXPECT_TRUE(search().noEngineAlert()->isVisible());
+    EXPECT_EQ(search().noEngineAlert()->message(), LanguageImpl::localizedString(QStringLiteral("NoSearchEngine")));
 }
 
 TEST_F(Searchbar, GlobalSearchOpensAPageRightAfterTheCurrentOne)

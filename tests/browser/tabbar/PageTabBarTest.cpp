@@ -30,10 +30,11 @@ TEST_F(TabBar, FifteenTabsScrollAndKeepTheSelectedOneInView)
     launch();
     openPages(PageManager::kMaxPages);
     ASSERT_EQ(strip().tabItems().size(), 15u);
-    EXPECT_EQ(strip().tabScroll()->contentSize().width(), 3380);
+    // Room after the last tab for the 67 points the strip reaches under the fade.
+    EXPECT_EQ(strip().tabScroll()->contentSize().width(), 3380 + 67);
     EXPECT_EQ(strip().tabScroll()->frame().width(), 768 - 31);
     EXPECT_EQ(strip().currentItem(), 14);
-    EXPECT_EQ(strip().tabScroll()->contentOffset().x(), 3380 - 737);
+    EXPECT_EQ(strip().tabScroll()->contentOffset().x(), 3380 + 67 - 737);
     for (int i = 0; i < 15; ++i)
         EXPECT_EQ(strip().getItem(i)->frame().x(), 224 * i) << i;
 
@@ -45,6 +46,32 @@ TEST_F(TabBar, FifteenTabsScrollAndKeepTheSelectedOneInView)
     EXPECT_FALSE(strip().getItem(14)->active());
     EXPECT_EQ(strip().getItem(0)->label->textColor(), ui::blackColor());
     EXPECT_EQ(strip().getItem(1)->label->textColor(), ui::whiteColor());
+}
+
+// However many tabs, each close button can be tapped once the strip is
+// dragged to it: none stays under the add button's fade.
+TEST_F(TabBar, EveryCloseButtonCanBeTappedAfterScrollingToIt)
+{
+    launch();
+    for (int total : { 4, 6 }) {
+        SCOPED_TRACE(total);
+        openPages(total);
+        send(QStringLiteral("PageManager.setActivePage"), QStringLiteral("PageManager"), { { QStringLiteral("index"), 0 } });
+        advance(0.5);
+        ui::InputDriver input(*window);
+        // Drag the strip as far left as it goes.
+        input.drag(ui::Point(600, 19), ui::Point(20, 19), 0.3);
+        advance(1.0);
+        const int last = total - 1;
+        ui::Button* close = strip().getItem(last)->btnClose.get();
+        ASSERT_FALSE(close->isHidden());
+        const ui::Rect onScreen = close->convertRectToView(close->bounds(), window.get());
+        ui::ImageView* fade = strip().addButtonBackground();
+        EXPECT_LE(onScreen.right(), fade->convertRectToView(fade->bounds(), window.get()).x());
+        input.tap(onScreen.center());
+        advance(0.5);
+        EXPECT_EQ(pages().pageCount(), last);
+    }
 }
 
 TEST_F(TabBar, InsertingAtZeroMovesTheLaterTabsAndKeepsTheSelectedInFront)

@@ -13,6 +13,7 @@
 #include "foundation/bus/GlobalController.h"
 #include "foundation/device/SystemDevice.h"
 #include "foundation/files/VqFileUtil.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/InputDriver.h"
 #include "platform/ui/UserDefaults.h"
 #include "platform/ui/Window.h"
@@ -456,10 +457,32 @@ TEST_F(DownloadScreen, ADownloadFromTheQuestionToTheFinishedRow)
     const QString firstSize = cell->fileSizeLabel()->text();
     EXPECT_TRUE(firstSize.endsWith("/390.63KB")) << firstSize.toStdString();
     EXPECT_TRUE(sameImage(cell->fileTypeImage()->image(), "download_downloading.png"));
-    ASSERT_TRUE(drive([&] {
+    EXPECT_TRUE(sameImage(cell->progressView()->image(), "progress/progress_ing.png"));
+    EXPECT_GT(cell->progressView()->frame().width(), 0);
+    EXPECT_FLOAT_EQ(float(cell->progressView()->frame().width()), float(cell->progressBackground()->bounds().width()) * first);
+
+    // A tap on the running row pauses it: the paused icon and bar.
+    auto shownCell = [&] {
         window->layoutIfNeeded();
-        auto* now = dynamic_cast<DownloadingCell*>(table->cellForRowAtIndexPath(ui::IndexPath { 0, 0 }));
-        return !now || now->progress() > first;
+        return dynamic_cast<DownloadingCell*>(table->cellForRowAtIndexPath(ui::IndexPath { 0, 0 }));
+    };
+    tapRow(table, 0, 0);
+    ASSERT_TRUE(drive([&] {
+        DownloadingCell* now = shownCell();
+        return now && sameImage(now->fileTypeImage()->image(), "download_paused.png");
+    }, 30));
+    cell = shownCell();
+    EXPECT_TRUE(sameImage(cell->progressView()->image(), "progress/progress_pause.png"));
+    const float paused = cell->progress();
+    EXPECT_LT(paused, 1.0f);
+    EXPECT_EQ(table->numberOfRowsInSection(1), 0);
+
+    // Another tap resumes it where it stood.
+    tapRow(table, 0, 0);
+    ASSERT_TRUE(drive([&] {
+        DownloadingCell* now = shownCell();
+        return !now || (sameImage(now->fileTypeImage()->image(), "download_downloading.png")
+                        && sameImage(now->progressView()->image(), "progress/progress_ing.png") && now->progress() > paused);
     }, 30));
 
     // At the end: the finish bubble and the row among the finished ones.
@@ -467,6 +490,15 @@ TEST_F(DownloadScreen, ADownloadFromTheQuestionToTheFinishedRow)
     EXPECT_EQ(table->numberOfRowsInSection(0), 0);
     EXPECT_EQ(table->rectForRowAtIndexPath(ui::IndexPath { 1, 0 }).height(), 56);
     EXPECT_EQ(bubble(), "movie.bin | DownloadFinish");
+}
+
+int darkPixels(const QImage& image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            dark += qGray(image.pixel(x, y)) < 100;
+    return dark;
 }
 
 TEST_F(DownloadScreen, ATextFileShowsItsText)
@@ -481,13 +513,70 @@ TEST_F(DownloadScreen, ATextFileShowsItsText)
     EXPECT_EQ(viewer->title(), "notes.txt");
     auto* web = dynamic_cast<SystemWebView*>(viewer->view());
     ASSERT_TRUE(web);
-    QString shown;
-    EXPECT_TRUE(drive([&] {
-        shown = web->stringByEvaluatingJavaScriptFromString("document.body ? document.body.innerText : ''");
-        return shown.contains("plain words here");
-    }, 30)) << shown.toStdString();
+    // Read, not run: the viewer's page has no scripts, so its text shows as drawn.
+    EXPECT_TRUE(drive([&] { return darkPixels(web->picture()) > 20; }, 30));
+    EXPECT_TRUE(web->stringByEvaluatingJavaScriptFromString("'scripts ' + 'ran'").isEmpty());
     tapView(panel()->navigationBar()->backView());
     EXPECT_EQ(panel()->topViewController(), list);
+}
+
+// A PDF file of one page, written out by hand with its cross-reference table.
+QByteArray onePagePdf()
+{
+    const QByteArray objects[] = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+        "<< /Length 27 >>\nstream\n0 0 0 rg 20 20 160 60 re f\nendstream",
+    };
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<int> offsets;
+    for (int i = 0; i < 4; ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const int xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (int offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// A PDF opens as pictures of its pages at the screen's width; one Poppler
+// cannot read says so.
+TEST_F(DownloadScreen, APdfShowsItsPagesAsPictures)
+{
+    ASSERT_TRUE(writeBytes(files + "sheet.pdf", onePagePdf()));
+    ASSERT_TRUE(writeBytes(files + "broken.pdf", "%PDF-1.4 nothing more"));
+    FileViewController* list = showFileList();
+    ASSERT_NE(list, nullptr);
+    FileAgent* agent = list->fileAgent();
+    ASSERT_EQ(agent->fileCount(), 2);
+    const int sheet = agent->nameAtIndex(0) == "sheet.pdf" ? 0 : 1;
+    tapRow(list->tableView(), 0, 1 - sheet);
+    ASSERT_TRUE(panel()->lastNotice());
+    EXPECT_EQ(panel()->lastNotice()->message(), "FileUnsupported");
+    tapView(panel()->lastNotice()->buttonAtIndex(0));
+
+    tapRow(list->tableView(), 0, sheet);
+    ui::ViewController* viewer = panel()->topViewController();
+    ASSERT_NE(viewer, list);
+    EXPECT_EQ(viewer->title(), "sheet.pdf");
+    auto* scroll = dynamic_cast<ui::ScrollView*>(viewer->view());
+    ASSERT_TRUE(scroll);
+    ui::ImageView* first = nullptr;
+    for (const auto& sub : scroll->subviews()) {
+        if ((first = dynamic_cast<ui::ImageView*>(sub.get())) && first->image())
+            break;
+    }
+    ASSERT_TRUE(first && first->image());
+    const QImage page = first->image()->qimage();
+    // 200 x 100 points drawn at the viewer's width: the black box inside white.
+    EXPECT_EQ(page.width(), int(scroll->bounds().width()));
+    EXPECT_NEAR(page.height(), page.width() / 2, 2);
+    EXPECT_EQ(page.pixel(page.width() / 2, page.height() / 2) & 0xffffff, 0x000000u);
+    EXPECT_EQ(page.pixel(2, 2) & 0xffffff, 0xffffffu);
 }
 
 TEST_F(DownloadScreen, PromptsBecomeBubbleLines)

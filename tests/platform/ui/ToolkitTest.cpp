@@ -295,3 +295,18 @@ TEST_F(ToolkitTest, RotationAsksTheRootControllerAndTurnsItsView)
     EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientation::LandscapeLeft);
     window->setRootViewController(nullptr);
 }
+
+// A controller may load its view while it is being made: no owner holds it
+// yet, and the load must not free it.
+TEST_F(ToolkitTest, AViewLoadedInTheConstructorKeepsItsController)
+{
+    class Eager : public ViewController {
+    public:
+        Eager() { view()->setTag(7); }
+    };
+    auto controller = makeRef<Eager>();
+    EXPECT_EQ(controller->refCount(), 1);
+    ASSERT_TRUE(controller->isViewLoaded());
+    EXPECT_EQ(controller->view()->tag(), 7);
+    EXPECT_EQ(controller->view()->viewController(), controller.get());
+}

@@ -7,6 +7,8 @@
 #include "tests/services/proto/VqProtoPeer.h"
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 using namespace servicestest;
 
 namespace {
@@ -326,4 +328,42 @@ TEST_F(UsDataModelTest, ValuesTheFilesCouldNotReadBackAreRefused)
     EXPECT_TRUE(UsDataModel::isListAddress(QStringLiteral("http://a.example/x?y=1")));
     for (const char* address : { "http://a.example/x;y", "ftp://a.example/", "ext:lp:lp_navi", "a.example/x", "" })
         EXPECT_FALSE(UsDataModel::isListAddress(QString::fromLatin1(address))) << address;
+}
+
+// The bundle's own user data, as a first start copies it: an identity, a
+// server list with items and the start page, so the start-up takes the
+// ordinary road without asking a server; and search engines.
+TEST_F(UsDataModelTest, ShippedDefaultsNeedNoServer)
+{
+    const QDir shipped(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda/usdata3"));
+    const QStringList names = shipped.entryList(QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names)
+        ASSERT_TRUE(copyFile(shipped.filePath(name), usdata(name))) << name.toStdString();
+    UsDataModel model;
+    EXPECT_FALSE(model.needsInitialData(true));
+    EXPECT_TRUE(model.baseInfo().statsSwitch);
+    EXPECT_FALSE(model.baseInfo().sn.isEmpty());
+    ASSERT_TRUE(model.mainEntry());
+    EXPECT_EQ(model.queryUrl(), UsDataModel::defaultQueryUrl());
+    QByteArray page;
+    ASSERT_TRUE(model.loadResource(QStringLiteral("lp_navi"), page));
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>"));
+    // The copies the start-up restores from are the same pages.
+    for (const char* name : { "lp_navi", "sl_start_search" })
+        EXPECT_EQ(readFile(usdata(QStringLiteral("init_") + name)), readFile(usdata(QLatin1String(name)))) << name;
+
+    std::unique_ptr<SearchSite> site = model.loadStoredSearchSite(QStringLiteral("sl_start_search"));
+    ASSERT_NE(site, nullptr);
+    ASSERT_GE(site->items.size(), 2);
+    for (int i = 0; i < site->items.size(); ++i) {
+        const LinkItem& engine = site->items.get(i);
+        const QString href = QString::fromUtf8(engine.lkurl.toByteArray());
+        EXPECT_TRUE(href.startsWith(QLatin1String("https://")) && href.contains(QLatin1String("%s"))) << href.toStdString();
+        EXPECT_FALSE(engine.lkname.toByteArray().isEmpty());
+        EXPECT_TRUE(engine.lkdata.toByteArray().startsWith("\x89PNG"));
+    }
+    // Every shipped item is due at the first update check.
+    for (const auto& item : model.mainEntry()->items)
+        EXPECT_LT(item->lastUpdate, kNow - item->cycle) << item->name.toStdString();
 }

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Writes the user data the bundle ships, so that a first start without a
+reachable user-data server has an identity, a server list, the start page
+and a search-engine list, and goes straight to the pages.
+
+Run from the repository root: python3 scripts/make_default_usdata.py
+"""
+import os
+import struct
+import zlib
+
+OUT = os.path.join("res", "Brisenda", "usdata3")
+SETTINGS = os.path.join("res", "Brisenda", "setting", "defsetting.ini")
+
+# Shown name, search address ("%s" is the search text), icon colour.
+ENGINES = [
+    ("DuckDuckGo", "https://duckduckgo.com/html/?q=%s", (222, 88, 51)),
+    ("Wikipedia", "https://en.wikipedia.org/w/index.php?search=%s", (90, 90, 90)),
+    ("Python docs", "https://docs.python.org/3/search.html?q=%s", (55, 118, 171)),
+]
+
+NAVI_PAGE = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Start</title>
+<meta name="viewport" content="width=device-width">
+<style>
+body { font-family: sans-serif; margin: 40px; background: #f4f1ec; color: #333; }
+h1 { font-size: 28px; font-weight: normal; }
+a { display: inline-block; margin: 8px; padding: 18px 24px; background: #fff;
+    border: 1px solid #d8d2c8; border-radius: 8px; color: #35557a; text-decoration: none; }
+</style></head>
+<body><h1>Start</h1>
+<p><a href="https://docs.python.org/3/">Python documentation</a>
+<a href="https://www.debian.org/">Debian</a>
+<a href="https://en.wikipedia.org/">Wikipedia</a></p>
+</body></html>
+"""
+
+# Far in the past: every shipped resource is due at the first update check.
+SHIPPED_TIME = "1.00"
+
+
+def setting(key):
+    """The first value of key in the default settings."""
+    with open(SETTINGS, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith(key + "="):
+                return line.split("=", 1)[1].strip().strip('"')
+    raise SystemExit("no %s in %s" % (key, SETTINGS))
+
+
+def scramble(data, key):
+    """The data XOR the 8-byte key, then two check bytes."""
+    out = bytearray(b ^ key[i % 8] for i, b in enumerate(data))
+    x = 0
+    for b in data:
+        x ^= b
+    out += bytes([x ^ key[0], x ^ key[1]])
+    if out[:3] == b"m90":
+        raise SystemExit("scrambled data would read as the other codec")
+    return bytes(out)
+
+
+def varint(n):
+    out = bytearray()
+    while True:
+        b = n & 0x7F
+        n >>= 7
+        if n:
+            out.append(b | 0x80)
+        else:
+            out.append(b)
+            return bytes(out)
+
+
+def field(number, payload):
+    """A length-delimited field (wire type 2)."""
+    return varint(number << 3 | 2) + varint(len(payload)) + payload
+
+
+def icon(colour, size=16):
+    """A round badge in the engine's colour, as PNG."""
+    rows = bytearray()
+    c = (size - 1) / 2
+    for y in range(size):
+        rows.append(0)
+        for x in range(size):
+            d = ((x - c) ** 2 + (y - c) ** 2) ** 0.5
+            if d <= c - 0.5:
+                shade = 1.0 - 0.25 * (y / size)
+                rows.extend(bytes([int(v * shade) for v in colour]) + b"\xff")
+            elif d <= c + 0.5:
+                rows.extend(bytes(colour) + b"\x80")
+            else:
+                rows.extend(b"\0\0\0\0")
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b""))
+
+
+def search_site():
+    items = b""
+    for name, href, colour in ENGINES:
+        item = field(1, name.encode()) + field(2, href.encode()) + field(3, icon(colour))
+        items += field(1, item)
+    return items
+
+
+def write(name, data):
+    with open(os.path.join(OUT, name), "wb") as f:
+        f.write(data)
+
+
+def main():
+    key = bytes.fromhex(setting("XorKey"))
+    os.makedirs(OUT, exist_ok=True)
+    resources = {"lp_navi": NAVI_PAGE.encode(), "sl_start_search": search_site()}
+    for name, data in resources.items():
+        write(name, scramble(data, key))
+        write("init_" + name, scramble(data, key))
+    write("usbaseinfo.ini", b"".join(line.encode() + b"\n" for line in [
+        "[UsBaseInfoBegin]", "sn=default", "sn2=", "dn=", "extParam=", "cpParam=", "stFlag=0",
+        "urlCmdMethod=", "urlCmdParam1=", "urlCmdUploadUrl=", "flCloseFlag=0", "flInternal=0",
+        "statsSwitch=1", "[UsBaseInfoEnd]"]))
+    query = setting("UsQueryAddr")
+    lines = ["[VersionBegin]", "ver=8.0.0.1", "[VersionEnd]", "[ServerResBegin]",
+             "type=0;url=%s;cyc=86400;ltt=%s;upload=;count=%d" % (query, SHIPPED_TIME, len(resources))]
+    lines += ["item=%s;info=;cyc=10800;ltt=%s" % (name, SHIPPED_TIME) for name in resources]
+    lines.append("[ServerResEnd]")
+    write("usreslist.ini", b"".join(line.encode() + b"\n" for line in lines))
+
+
+if __name__ == "__main__":
+    main()
