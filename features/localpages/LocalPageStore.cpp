@@ -61,10 +61,14 @@ QString LocalPageStore::resourceName(const QString& address)
     return address;
 }
 
+bool LocalPageStore::isHelpResource(const QString& name)
+{
+    return name == QLatin1String("lp_help") || name == QLatin1String("lp_error");
+}
+
 QString LocalPageStore::resourcePath(const QString& name)
 {
-    const bool help = name == QLatin1String("lp_help") || name == QLatin1String("lp_error");
-    return (help ? UsDataModel::helpDirectory() : UsDataModel::usdataDirectory()) + name;
+    return (isHelpResource(name) ? UsDataModel::helpDirectory() : UsDataModel::usdataDirectory()) + name;
 }
 
 bool LocalPageStore::loadResource(const QString& address, QByteArray& out)

@@ -22,6 +22,7 @@ public:
     // The file of a resource name: the help folder for the help and error
     // pages, else the user-data folder.
     static QString resourcePath(const QString& name);
+    static bool isHelpResource(const QString& name);
     // Reads and unscrambles the resource an "ext:" address names. False
     // when the address names no plain file name or the file does not open;
     // true once opened, even when unscrambling fails (out then partial).

@@ -1,3 +1,4 @@
+#include "features/localpages/LocalPagePack.h"
 #include "features/localpages/LocalPageStore.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/languages/LanguageImpl.h"
@@ -13,10 +14,11 @@
 
 namespace {
 
-// Bytes written by hand: the page message {ptext "ab"} (0a 02 61 62),
-// each byte XOR the bundle's key 3a 7f 19 c4 ..., then the XOR of all plain
-// bytes (0b) XOR key bytes 0 and 1.
-const QByteArray kPackedAb = QByteArray::fromHex("307d78a63174");
+// Bytes written by hand: the page message {ptext "ab", ptitle ""} (0a 02 61
+// 62 1a 00; the runtime writes the empty optional title), each byte XOR the
+// bundle's key 3a 7f 19 c4 5b e2 ..., then the XOR of all plain bytes (11)
+// XOR key bytes 0 and 1.
+const QByteArray kPackedAb = QByteArray::fromHex("307d78a641e22b6e");
 
 class LocalPageStoreTest : public ::testing::Test {
 protected:
@@ -117,10 +119,27 @@ TEST_F(LocalPageStoreTest, AnEmptyTitleStoresNoTitlePiece)
     EXPECT_TRUE(store.pageTitle("ext:lp:lp_x").isNull());
 }
 
-TEST_F(LocalPageStoreTest, AHandWrittenResourceFileReads)
+TEST_F(LocalPageStoreTest, PackedFilesMatchHandWrittenBytesAndCarryPicturesAndTitle)
 {
+    QByteArray out;
+    QString error;
+    ASSERT_TRUE(packLocalPage("ab", QString(), out, &error)) << error.toStdString();
+    EXPECT_EQ(out.toHex(), kPackedAb.toHex());
     write(UsDataModel::usdataDirectory() + "lp_ab", kPackedAb);
     EXPECT_EQ(store.pageByKey("ext:lp:lp_ab"), QByteArray("ab"));
+
+    const QString pictures = UsDataModel::usdataDirectory() + "pictures";
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    write(pictures + "/dot.png", "DOT");
+    const QByteArray markup = "<title> Start </title><img src='ext:localimg:dot.png'/><img src='ext:localimg:dot.png'/>";
+    ASSERT_TRUE(packLocalPage(markup, pictures, out, &error)) << error.toStdString();
+    write(UsDataModel::usdataDirectory() + "lp_start", out);
+    EXPECT_EQ(store.pageByKey("ext:lp:lp_start"), markup);
+    EXPECT_EQ(store.pageTitle("ext:lp:lp_start"), QByteArray("Start"));
+    EXPECT_EQ(store.page(QStringLiteral("ext:lp:lp_start"), QStringLiteral("ext:localimg:dot.png"), false), QByteArray("DOT"));
+
+    EXPECT_FALSE(packLocalPage("<img src='ext:localimg:none.png'/>", pictures, out, &error));
+    EXPECT_TRUE(error.contains("none.png"));
 }
 
 TEST_F(LocalPageStoreTest, AddressesReadNoFileOutsideTheirFolder)
