@@ -4,7 +4,7 @@
 
 namespace {
 
-enum class Action { Background, NewWindow, ViewImage, SaveImage, ViewProperty, Lock, Unlock, Edit, Delete };
+enum class Action { Background, NewWindow, ViewImage, SaveImage, ViewProperty, Lock, Unlock, Edit, Delete, FreeCopy, SelectField, Paste };
 
 struct Row {
     Action action;
@@ -22,7 +22,26 @@ constexpr Row kRows[] = {
     { Action::Unlock, u"解除固定" },
     { Action::Edit, u"编辑" },
     { Action::Delete, u"删除" },
+    // Items the engine runs itself: the shell only hands their tag back.
+    { Action::FreeCopy, u"自由复制" },
+    { Action::SelectField, u"选择文字" },
+    { Action::Paste, u"粘贴" },
 };
+
+// The engine's tag of an action the engine runs; 0 for the shell's own.
+int engineTagOf(Action action)
+{
+    switch (action) {
+    case Action::FreeCopy:
+        return 101;
+    case Action::SelectField:
+        return 225;
+    case Action::Paste:
+        return 100;
+    default:
+        return 0;
+    }
+}
 
 QString titleOf(Action action)
 {
@@ -76,6 +95,12 @@ QString VqContextMenuController::titleForTag(int tag)
         return titleOf(Action::Edit);
     case 233:
         return titleOf(Action::Delete);
+    case 101:
+        return titleOf(Action::FreeCopy);
+    case 225:
+        return titleOf(Action::SelectField);
+    case 100:
+        return titleOf(Action::Paste);
     default:
         return {};
     }
@@ -184,6 +209,11 @@ void VqContextMenuController::actionSheetClickedButtonAtIndex(ui::ActionSheet& s
         break;
     case Action::Delete:
         m_delegate->onContextMenuEditNavi(QStringLiteral("del_navi_from_icon"), QLatin1String(""), QLatin1String(""), m_slot);
+        break;
+    case Action::FreeCopy:
+    case Action::SelectField:
+    case Action::Paste:
+        m_delegate->onContextMenuEngineItem(engineTagOf(chosen->action));
         break;
     }
 }

@@ -73,11 +73,11 @@ public:
         IWebViewAgent* page = agentAt(index);
         return page ? page->viewType() : 0;
     }
-    void updateSettingsAt(int index) override
+    void updateSettingsAt(int index, uint32_t changedGroups) override
     {
         if (auto* page = dynamic_cast<VqWebViewAgent*>(agentAt(index))) {
             if (VqWebView* view = page->vqWebView())
-                view->updateSettings();
+                view->updateSettings(changedGroups);
         }
     }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 
 // The open pages as the settings agent sees them: the page manager registers
 // itself here at launch. viewType 1 is the own engine.
@@ -9,5 +10,5 @@ public:
     virtual int viewTypeAt(int index) = 0;
     // Makes the page's engine window apply the settings manager's values
     // before it returns (the page's VqWebView::updateSettings).
-    virtual void updateSettingsAt(int index) = 0;
+    virtual void updateSettingsAt(int index, uint32_t changedGroups) = 0;
 };

@@ -143,10 +143,13 @@ void SettingAgent::updateCoreSettings()
 {
     if (!s_pages)
         return;
+    // Taken once for every tab: what this change touched.
+    CSettingManager* manager = CSettingManager::existingInstance();
+    const uint32_t groups = manager ? manager->takeChangedGroups() : 0;
     // The count is read again at every step: a page may close meanwhile.
     for (int i = 0; i < s_pages->pageCount(); ++i) {
         if (s_pages->viewTypeAt(i) == 1)
-            s_pages->updateSettingsAt(i);
+            s_pages->updateSettingsAt(i, groups);
     }
 }
 

@@ -154,6 +154,7 @@ void CSettingManager::markDirty(uint32_t groups)
 {
     // After publish(): a save that clears these bits has the new values.
     m_dirty.fetch_or(groups);
+    m_changed.fetch_or(groups);
 }
 
 bool CSettingManager::landscape() const
@@ -385,6 +386,7 @@ void CSettingManager::loadDefaults()
         removeFile(zoomPath);
     publish();
     setGroupFlags(true);
+    markDirty(kAllGroups);
     notifyListeners();
     m_timer->startOneShot(0);
 }

@@ -58,6 +58,10 @@ public:
     bool isGroupDirty(int group) const;
     void setGroupFlags(bool dirty);
     bool isUnsaved() const { return m_unsaved.load(); }
+    // The groups whose values changed since the last call: what the open tabs
+    // must apply again. Kept apart from the dirty flags, which the save clears
+    // on its own schedule.
+    uint32_t takeChangedGroups() { return m_changed.exchange(0); }
     bool isNewInstall() const { return m_newInstall; }
 
     // Groups 0 to 5; other numbers are ignored. A listener is kept once.
@@ -132,6 +136,7 @@ private:
     TrafficCounters m_traffic;
     std::vector<ISettingChangeListener*> m_listeners[kListenerGroupCount];
     std::atomic<uint32_t> m_dirty {0};
+    std::atomic<uint32_t> m_changed {0};
     std::atomic<bool> m_unsaved {false};
     bool m_newInstall = false;
     QString m_defaultUserAgent;

@@ -1,4 +1,5 @@
 #include "net/ext/ExtTransaction.h"
+#include "foundation/base/AbsentPart.h"
 #include "foundation/settings/CSettingManager.h"
 #include "net/cookie/CookieStore.h"
 #include "net/ext/ExtTransactionQueue.h"
@@ -134,6 +135,8 @@ void ExtTransaction::serve()
         fail();
         return;
     }
+    if (!queue.localPages())
+        noteAbsentPart("local page source", "the browser's own pages (start, error, help) stay empty");
     const QByteArray content = queue.localPages() ? queue.localPages()->page(frameAddress, address, false) : QByteArray();
     if (content.isNull()) {
         if (!host || !host->requestExtContent(frame, m_kind, frameAddress, address, id())) {

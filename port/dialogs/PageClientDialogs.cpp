@@ -3,16 +3,20 @@
 #include "engine/page/WebPageVq.h"
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/settings/SettingsSnapshot.h"
+#include "port/dialogs/LeavingPage.h"
 #include "port/window/CWebView.h"
 #include "port/window/WindowCallbackScope.h"
 
 // The page's dialogs, new windows, file pickers and downloads, each inside a
 // callback scope of the window (a close meanwhile only closes it).
 
-bool PageClientVq::javaScriptConfirm(QWebFrame*, const QString& message)
+bool PageClientVq::javaScriptConfirm(QWebFrame* frame, const QString& message)
 {
     if (m_window.isClosed())
         return false;
+    // The page's "leave this page?" question: the user leaves without it.
+    if (leavingpage::isLeaving(frame))
+        return true;
     WindowCallbackScope scope(m_window);
     return m_window.runJavaScriptConfirm(message);
 }

@@ -1,4 +1,5 @@
 #include "port/window/CWebView.h"
+#include "port/util/ActiveElement.h"
 
 #include "engine/page/WebPageVq.h"
 #include "foundation/settings/CSettingManager.h"
@@ -99,8 +100,8 @@ QString CWebView::chooseFile()
     record->cameraModel = wantsCamera() ? 1 : 0;
     // The picker anchors at the focused field (contents coordinates).
     QWebFrame* frame = m_page->currentFrame() ? m_page->currentFrame() : m_page->mainFrame();
-    QWebElement field = frame->findFirstElement(QStringLiteral("input:focus"));
-    if (field.isNull())
+    QWebElement field = activeElement(frame);
+    if (field.tagName().compare(QLatin1String("input"), Qt::CaseInsensitive) != 0)
         field = frame->findFirstElement(QStringLiteral("input[type=file]"));
     if (!field.isNull()) {
         QRect box = field.geometry();

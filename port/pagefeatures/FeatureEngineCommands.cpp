@@ -23,6 +23,7 @@ QString textOf(EngineCommand& c)
 int runSelectedText(EngineCommand& c) { c.window->postSelectedText(); return 1; }
 int runTrimmedSelection(EngineCommand& c) { c.window->postTrimmedSelection(); return 1; }
 int runSearchSelection(EngineCommand& c) { c.window->searchSelection(); return 1; }
+int runOpenSelectionAsUrl(EngineCommand& c) { c.window->openSelectionAsUrl(); return 1; }
 int runCopySelection(EngineCommand& c) { c.window->copySelectedText(); return 1; }
 int runCopyAddress(EngineCommand& c) { c.window->copyFocusedAddress(); return 1; }
 int runCopyLinkText(EngineCommand& c) { c.window->copyFocusedLinkText(); return 1; }
@@ -53,6 +54,7 @@ struct Row {
 const Row kRows[] = {
     { 48, { "postSelectedText", true, false, PayloadRule::Value, runSelectedText, nullptr } },
     { 49, { "postTrimmedSelection", true, false, PayloadRule::Value, runTrimmedSelection, nullptr } },
+    { 50, { "openSelectionAsUrl", true, false, PayloadRule::Value, runOpenSelectionAsUrl, nullptr } },
     { 51, { "searchSelection", true, false, PayloadRule::Value, runSearchSelection, nullptr } },
     { 52, { "copySelectedText", true, false, PayloadRule::Value, runCopySelection, nullptr } },
     { 53, { "copyFocusedAddress", true, false, PayloadRule::Value, runCopyAddress, nullptr } },

@@ -1,3 +1,4 @@
+#include "foundation/base/AbsentPart.h"
 #include "port/window/CWebView.h"
 
 #include "engine/page/ScriptLiteral.h"
@@ -136,7 +137,10 @@ INavigationPageModel* INavigationPageModel::setModel(INavigationPageModel* model
 
 INavigationPageModel* INavigationPageModel::model()
 {
-    return navigationModel();
+    INavigationPageModel* model = navigationModel();
+    if (!model)
+        noteAbsentPart("navigation page model", "the navigation page's slots and edits do nothing");
+    return model;
 }
 
 

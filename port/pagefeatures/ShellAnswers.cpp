@@ -1,5 +1,6 @@
 #include "port/window/CWebView.h"
 
+#include "foundation/base/AbsentPart.h"
 #include "port/pagefeatures/IElementRequest.h"
 #include "port/pagefeatures/IFormAutoFillStore.h"
 #include "port/window/WindowCommands.h"
@@ -17,7 +18,10 @@ namespace FormAutoFillStore {
 
 IFormAutoFillStore* get()
 {
-    return g_store.load();
+    IFormAutoFillStore* store = g_store.load();
+    if (!store)
+        noteAbsentPart("form store", "forms are neither filled in nor saved");
+    return store;
 }
 
 IFormAutoFillStore* set(IFormAutoFillStore* store)

@@ -1,6 +1,8 @@
 // The engine window's frame view, painting, zoom, scrolling and input.
+#include "port/dialogs/LeavingPage.h"
 #include "port/glue/ScreenGlue.h"
 #include "port/window/CWebView.h"
+#include "port/util/ActiveElement.h"
 #include "port/editor/EditorKeyBindings.h"
 
 #include "engine/page/PageScriptInjector.h"
@@ -70,6 +72,7 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
     v.timers = new TimerDeferral(page.mainFrame(), &page);
     scripts.addBridgeObject(TimerDeferral::bridgeName(), v.timers, PageScriptInjector::Scope::MainFrame);
     scripts.setScriptPart(QStringLiteral("port.timers"), TimerDeferral::scriptPart(), PageScriptInjector::Scope::MainFrame);
+    scripts.setScriptPart(QStringLiteral("port.leaving"), leavingpage::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.screen"), ScreenGlue::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.vendor"),
         QStringLiteral("Object.defineProperty(navigator, 'vendor', { get: function () { return 'MARLO'; }, configurable: true });"));
@@ -448,12 +451,6 @@ void CWebView::resetViewPosition(bool toTop)
 
 namespace {
 
-QPoint toContents(const QPoint& view, float s)
-{
-    if (s == 1.0f || s <= 0)
-        return view;
-    return QPoint(int(std::lround(view.x() / s)), int(std::lround(view.y() / s)));
-}
 
 // Focused elements that lose the focus shortly after a tap.
 bool blursAfterTap(const QWebElement& e)
@@ -536,8 +533,10 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
     if (!m_page)
         return;
     WindowViewState& v = *m_viewState;
+    // Touch points come in contents units: the tab's content view is laid out
+    // in them and its zoom is the scroll view's, so the shell's own
+    // conversion of the window point is the only one.
     const QPoint view(record.position.x, record.position.y);
-    const float s = m_pictureImage && m_pictureImage->scale() > 0 ? m_pictureImage->scale() : 1.0f;
     switch (record.type) {
     case EngineEventRecord::TouchDown: {
         if (view == QPoint(-1, -1)) {
@@ -545,7 +544,7 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
             m_page->mainFrame()->evaluateJavaScript(QStringLiteral("if (document.activeElement) document.activeElement.blur();"));
             return;
         }
-        const QPoint p = toContents(view, s);
+        const QPoint p = view;
         v.touchDown = p;
         if (m_selection && m_selection->touch().handleSelectionPressEvent(p))
             return;
@@ -556,7 +555,7 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
         return;
     }
     case EngineEventRecord::TouchUp: {
-        QPoint p = toContents(view, s);
+        QPoint p = view;
         if (m_selection && m_selection->touch().pressTaken()) {
             m_selection->touch().handleSelectionReleaseEvent(p);
             v.touchPhase = 2;
@@ -566,7 +565,7 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
         const QPoint d = p - v.touchDown;
         if (d.x() * d.x() + d.y() * d.y() < 256)
             p = v.touchDown;
-        const QWebElement focused = m_page->mainFrame()->findFirstElement(QStringLiteral(":focus"));
+        const QWebElement focused = activeElement(m_page->currentFrame() ? m_page->currentFrame() : m_page->mainFrame());
         if (!focused.isNull() && blursAfterTap(focused))
             m_page->mainFrame()->evaluateJavaScript(QStringLiteral(
                 "(function (e) { if (e) setTimeout(function () { if (document.activeElement === e) e.blur(); }, 100); })(document.activeElement);"));
@@ -582,7 +581,7 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
         return;
     }
     case EngineEventRecord::Move: {
-        const QPoint p = toContents(view, s);
+        const QPoint p = view;
         if (m_selection && m_selection->touch().handleSelectionMoveEvent(p))
             return;
         v.touchPhase = 1;
@@ -590,7 +589,7 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
         return;
     }
     case EngineEventRecord::LongPress: {
-        const QPoint p = toContents(view, s);
+        const QPoint p = view;
         v.inTouchGesture = true;
         if (record.flags & EngineEventRecord::LongPressFlag) {
             v.touchPhase = 0;
@@ -601,11 +600,13 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
             QWebElement focusable = hit.linkElement().isNull() ? hit.element() : hit.linkElement();
             if (!focusable.isNull())
                 focusable.setFocus();
-            if (!hit.linkUrl().isEmpty() || !hit.imageUrl().isEmpty() || isLocalPage()) {
-                auto* menu = new ContextMenuRecord { nullptr, p.x(), p.y(), 0 };
-                if (!postCommand(wcmd::ContextMenu, menu))
-                    delete menu;
-            }
+            // The engine's context menu for what lies under the finger (window command 38).
+            if (!hit.linkUrl().isEmpty() || !hit.imageUrl().isEmpty() || isLocalPage())
+                openContextMenu(p);
+            // A long press on plain text starts free copy with the word under the finger.
+            else if (!hit.isContentEditable() && !hit.enclosingBlockElement().toPlainText().trimmed().isEmpty())
+                if (SelectionUtils* selection = selectionUtils())
+                    selection->selectAtPoint(p);
             return;
         }
         if (dispatchTouchEvent(32, p)) {
@@ -672,9 +673,8 @@ void CWebView::zoomToBlock(const QPoint& p)
 {
     if (!m_page)
         return;
-    const float s = m_pictureImage && m_pictureImage->scale() > 0 ? m_pictureImage->scale() : 1.0f;
     QWebFrame* main = m_page->mainFrame();
-    const QWebHitTestResult hit = main->hitTestContent(toContents(p, s));
+    const QWebHitTestResult hit = main->hitTestContent(p);
     QWebElement block = hit.enclosingBlockElement();
     if (block.isNull() || isRootElement(block)) {
         // Without a block of its own: the document's first block.
@@ -753,10 +753,10 @@ void CWebView::computeInputRect(bool compute, int code)
         } else {
             field = QRectF(v.caretRect);
         }
-        const float s = m_pictureImage && m_pictureImage->scale() > 0 ? m_pictureImage->scale() : 1.0f;
-        v.inputPoint = QPoint(int(field.x() * s), int(field.y() * s));
+        // In contents units, as the touches come: the tab scales them by its zoom.
+        v.inputPoint = QPoint(int(field.x()), int(field.y()));
         const QRectF inner(field.x() + left, field.y() + top, field.width() - left - right, field.height() - top - bottom);
-        v.inputRect = QRect(int(inner.x() * s), int(inner.y() * s), int(inner.width() * s), int(inner.height() * s));
+        v.inputRect = QRect(int(inner.x()), int(inner.y()), int(inner.width()), int(inner.height()));
         m_inputRect = v.inputRect;
     }
     if (code == 100)
@@ -788,6 +788,9 @@ void CWebView::clearFocus()
 {
     if (!m_page)
         return;
+    // Free copy ends with the focus (window command 51 tells the tab).
+    if (m_selection && m_selection->selectionMode())
+        m_selection->setSelectionMode(false);
     m_page->mainFrame()->evaluateJavaScript(QStringLiteral(
         "if (window.getSelection) window.getSelection().removeAllRanges();"
         "if (document.activeElement) document.activeElement.blur();"));
@@ -795,7 +798,9 @@ void CWebView::clearFocus()
 
 void CWebView::reevaluateSelection()
 {
-    // The selection controller of the free-copy mode re-reads its selection here.
+    // In free copy the handles and the copy menu follow the selection as it is now.
+    if (m_selection && m_selection->selectionMode())
+        m_selection->selectRangeAndShowMenu();
 }
 
 void CWebView::focusFirstElement()

@@ -2,6 +2,8 @@
 // addresses, "wnd:" pages, form posts, data, history steps, and the
 // question whether an address is loaded at all.
 #include "port/window/CWebView.h"
+#include "foundation/base/AbsentPart.h"
+#include "port/util/ActiveElement.h"
 
 #include "engine/page/FrameRecord.h"
 #include "engine/network/RequestRoles.h"
@@ -48,6 +50,8 @@ QByteArray localPage(const QString& key)
     if (!ExtTransactionQueue::exists())
         return QByteArray();
     ILocalPageSource* pages = ExtTransactionQueue::instance().localPages();
+    if (!pages)
+        noteAbsentPart("local page source", "the browser's own pages (start, error, help) stay empty");
     return pages ? pages->page(QString(), key, false) : QByteArray();
 }
 
@@ -119,7 +123,7 @@ bool CWebView::pageInfo(PageInfoRecord& record)
         return false;
     QWebFrame* frame = m_page->mainFrame();
     record.address = currentURL();
-    QWebElement focused = frame->findFirstElement(QStringLiteral(":focus"));
+    QWebElement focused = activeElement(frame);
     QWebElement link = focused;
     while (!link.isNull() && link.tagName().compare(QLatin1String("a"), Qt::CaseInsensitive) != 0)
         link = link.parent();

@@ -1,6 +1,7 @@
 // The engine window's load-state machine: progress records for the shell,
 // titles and the display address, and the browser's error page.
 #include "port/window/CWebView.h"
+#include "foundation/base/AbsentPart.h"
 #include "engine/page/FrameRecord.h"
 
 #include "engine/page/WebPageVq.h"
@@ -149,6 +150,8 @@ bool CWebView::showErrorPage(QWebFrame* frame, const QString& domain, int code, 
     if (!ExtTransactionQueue::exists())
         return false;
     ILocalPageSource* pages = ExtTransactionQueue::instance().localPages();
+    if (!pages)
+        noteAbsentPart("local page source", "the browser's own pages (start, error, help) stay empty");
     const QByteArray templ = pages ? pages->page(QString(), QStringLiteral("ext:lp:lp_error"), false) : QByteArray();
     if (templ.isNull())
         return false;

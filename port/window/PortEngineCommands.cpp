@@ -1,5 +1,8 @@
 #include "port/window/PortEngineCommands.h"
 
+#include "foundation/thread/EngineCommandQueue.h"
+#include "net/ext/ExtTransactionQueue.h"
+#include "port/window/ExtRequestHostVq.h"
 #include "foundation/device/MemoryPressure.h"
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/thread/EngineCommand.h"
@@ -321,6 +324,8 @@ void registerPortEngineCommands()
     registerContextMenuCommands();
     PageSaveCommands::registerCommands();
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
+    // The ext queue is the engine thread's: the host goes in with command 0.
+    EngineCommandQueue::addStartStep([] { ExtTransactionQueue::instance().setHost(&ExtRequestHostVq::instance()); });
     registerWindowCommandPayloads();
     MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());
 }

@@ -28,7 +28,7 @@ public:
     std::vector<int> updates;
     int pageCount() override { return int(viewTypes.size()); }
     int viewTypeAt(int index) override { return viewTypes[size_t(index)]; }
-    void updateSettingsAt(int index) override { ++updates[size_t(index)]; }
+    void updateSettingsAt(int index, uint32_t) override { ++updates[size_t(index)]; }
     void open(std::vector<int> types)
     {
         viewTypes = std::move(types);

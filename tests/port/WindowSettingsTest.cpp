@@ -14,13 +14,15 @@ namespace {
 
 class WindowSettings : public PortTest {
 protected:
-    // Changes one setting on the main thread and posts 39 with the groups it
-    // dirtied (or none), as the wrapper does.
+    // Changes one setting on the main thread and posts 39 with the groups the
+    // change touched (or none), taken from the store as the settings agent
+    // takes them for every tab's wrapper.
     void applyChange(CWebView* window, const char* key, const QString& value, bool dirtyGroups = true)
     {
-        settings->setGroupFlags(false);
+        settings->takeChangedGroups();
         set(key, value);
-        send(window, 39, dirtyGroups ? settingsDirtyGroupMask(*settings) : 0);
+        const uint32_t changed = settings->takeChangedGroups();
+        send(window, 39, dirtyGroups ? changed : 0);
     }
     QString computed(CWebView* window, const char* selector, const char* property)
     {

@@ -20,4 +20,6 @@ public:
     virtual void onContextMenuViewImage() = 0;
     virtual void openUrlInBackgroundWindow(const QString& url) = 0;
     virtual void openUrlInNewWindow(const QString& url) = 0;
+    // An item whose whole action is the engine's (free copy, field selection, paste).
+    virtual void onContextMenuEngineItem(int tag) { (void)tag; }
 };

@@ -162,7 +162,7 @@ bool VqWebView::canGoBack() { return m_webView->canGoBack(); }
 bool VqWebView::canGoForward() { return m_webView->canGoForward(); }
 bool VqWebView::isInSmartReader() { return m_webView && m_webView->isInSmartReader(); }
 bool VqWebView::isInHomePage() { return m_webView && m_webView->isInHomePage(); }
-void VqWebView::updateSettings() { m_webView->updateSettings(); }
+void VqWebView::updateSettings(uint32_t changedGroups) { m_webView->updateSettings(changedGroups); }
 void VqWebView::cleanUserData(int kinds) { m_webView->cleanUserData(kinds); }
 void VqWebView::handleKeyEvent(int key) { m_webView->sendKeyEvent(key); }
 void VqWebView::insertTextToCore(const QString& text) { m_webView->insertText(text); }

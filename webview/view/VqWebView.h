@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include "platform/ui/View.h"
 #include "platform/ui/Touch.h"
 #include "platform/ui/controls/AlertView.h"
@@ -75,7 +76,8 @@ public:
     bool canGoForward();
     bool isInSmartReader();
     bool isInHomePage();
-    void updateSettings();
+    // The settings groups to apply again (the settings store's group bits).
+    void updateSettings(uint32_t changedGroups);
     void cleanUserData(int kinds);
     void handleKeyEvent(int key);
     void insertTextToCore(const QString& text);
@@ -162,6 +164,7 @@ public:
     void onContextMenuViewProperty() override;
     void onContextMenuSaveImage() override;
     void onContextMenuViewImage() override;
+    void onContextMenuEngineItem(int tag) override;
     void openUrlInBackgroundWindow(const QString& url) override;
     void openUrlInNewWindow(const QString& url) override;
     // FreeCopyMenuDelegate, ImageViewerDelegate.

@@ -263,6 +263,12 @@ void VqWebView::onContextMenuViewImage()
         m_webView->contextMenuItem(211);
 }
 
+void VqWebView::onContextMenuEngineItem(int tag)
+{
+    if (m_webView)
+        m_webView->contextMenuItem(tag);
+}
+
 void VqWebView::openUrlInBackgroundWindow(const QString& url)
 {
     if (m_delegate)

@@ -2,6 +2,7 @@
 
 #include "engine/page/WebPageVq.h"
 #include "foundation/settings/CSettingManager.h"
+#include "foundation/settings/SettingGroups.h"
 #include "foundation/thread/EngineCommand.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/EngineCommandTable.h"
@@ -182,9 +183,14 @@ void WebViewWrapper::insertText(const QString& text)
         sendSync(34, record);
 }
 
-void WebViewWrapper::updateSettings()
+void WebViewWrapper::updateSettings(uint32_t changedGroups)
 {
-    sendSync(39);
+    sendSync(39, payloadValue(changedGroups));
+}
+
+uint32_t WebViewWrapper::allSettingGroups()
+{
+    return 1u << UiGroup | 1u << PageGroup | 1u << NetworkGroup | 1u << AdvanceGroup;
 }
 
 void WebViewWrapper::freeCopyMenuAction(int item)

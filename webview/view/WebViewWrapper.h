@@ -61,7 +61,9 @@ public:
     void setViewRect(int width, int height); // 17
     void cleanUserData(int kinds);      // 26, 27, 89, 29 for bits 1, 2, 4, 8
     void insertText(const QString& text); // 34
-    void updateSettings();              // 39
+    void updateSettings(uint32_t changedGroups); // 39 with the groups to apply again
+    // Every group the engine window applies on command 39.
+    static uint32_t allSettingGroups();
     void freeCopyMenuAction(int item);  // 51, 52 for 100, 101
     void contextMenuItem(int tag);      // 58
     void setVisible(bool visible);      // 72, 82, 71

@@ -51,6 +51,8 @@ WebViewWrapper* WebViewWrapperPool::getWebViewWrapper()
         createWebViewWrapper();
     WebViewWrapper* wrapper = m_pool.back();
     m_pool.pop_back();
+    // Built with the settings of its time: the tab gets today's.
+    wrapper->updateSettings(WebViewWrapper::allSettingGroups());
     return wrapper;
 }
 

@@ -15,6 +15,7 @@ public:
     void onContextMenuViewImage() override { calls << QStringLiteral("viewImage"); }
     void onContextMenuSaveImage() override { calls << QStringLiteral("saveImage"); }
     void onContextMenuViewProperty() override { calls << QStringLiteral("viewProperty"); }
+    void onContextMenuEngineItem(int tag) override { calls << QStringLiteral("engine %1").arg(tag); }
     void onContextMenuEditNavi(const QString& type, const QString& title, const QString& url, int pos) override
     {
         calls << QStringLiteral("navi %1 [%2] [%3] %4").arg(type, show(title), show(url)).arg(pos);
@@ -104,7 +105,18 @@ TEST_F(ContextMenu, OtherTagsGiveNoButtonAndOrderIsKept)
 {
     show({ item(100), item(211), item(105), item(1, { QStringLiteral("http://x.test/") }), item(101), item(230), item(231),
            item(234), item(222, { QStringLiteral("http://x.test/i") }), item(204), item(0) });
-    EXPECT_EQ(titles(), (QStringList { QString::fromUtf16(u"查看原图"), QString::fromUtf16(u"后台打开"), QString::fromUtf16(u"查看属性") }));
+    EXPECT_EQ(titles(), (QStringList { QString::fromUtf16(u"粘贴"), QString::fromUtf16(u"查看原图"), QString::fromUtf16(u"后台打开"),
+                                      QString::fromUtf16(u"自由复制"), QString::fromUtf16(u"查看属性") }));
+}
+
+// The items whose whole action is the engine's hand their tag back to it.
+TEST_F(ContextMenu, EngineItemsSendTheirTag)
+{
+    for (int tag : { 100, 225, 101 }) {
+        show({ item(tag) });
+        tapButton(0);
+    }
+    EXPECT_EQ(actions.calls, (QStringList { QStringLiteral("engine 100"), QStringLiteral("engine 225"), QStringLiteral("engine 101") }));
 }
 
 TEST_F(ContextMenu, AddressesFromTheItems)

@@ -318,7 +318,7 @@ TEST_F(TabDialogs, TheShellKeepsWorkingWhileAnAlertIsOpen)
     ASSERT_EQ(properties.size(), 5u);
     ASSERT_TRUE(properties[2].has_value()); // link, image, page address, size, encoding
     EXPECT_TRUE(properties[2]->endsWith(QLatin1String("/dialogs.html"))) << properties[2]->toStdString();
-    wrapper->updateSettings();
+    wrapper->updateSettings(0);
     EXPECT_FALSE(returned.load());
     press(*view->modalAlert(), 0);
     ASSERT_TRUE(porttest::waitOnMain([&] { return returned.load(); }));

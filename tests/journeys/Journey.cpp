@@ -1,0 +1,352 @@
+#include "tests/journeys/Journey.h"
+
+#include <QDir>
+#include <atomic>
+#include <cstdio>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "app/BrisendaAppDelegate.h"
+#include "app/LaunchServices.h"
+#include "foundation/files/AppFolders.h"
+#include "foundation/languages/LanguageImpl.h"
+#include "hooks/documents/TextCodecProbe.h"
+#include "platform/core/Clock.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/InputDriver.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+#include "platform/ui/controls/TextField.h"
+#include "platform/ui/controls/TextView.h"
+
+namespace journey {
+
+namespace {
+
+// Real time a wait may take before the journey counts it as never coming.
+constexpr double kWaitLimitSeconds = 30;
+// Test-clock time moved per idle turn of a wait: the clock keeps pace with
+// the engine thread, which runs on real time.
+constexpr double kIdleStep = 0.02;
+
+bool near(QRgb p, QRgb c, int tolerance)
+{
+    return std::abs(qRed(p) - qRed(c)) <= tolerance && std::abs(qGreen(p) - qGreen(c)) <= tolerance
+        && std::abs(qBlue(p) - qBlue(c)) <= tolerance;
+}
+
+bool shown(const ui::View& view)
+{
+    for (const ui::View* v = &view; v; v = v->superview()) {
+        if (v->isHidden() || v->alpha() <= 0.01)
+            return false;
+    }
+    return true;
+}
+
+QString textOf(ui::View& view)
+{
+    if (auto* label = dynamic_cast<ui::Label*>(&view))
+        return label->text();
+    if (auto* button = dynamic_cast<ui::Button*>(&view))
+        return button->currentTitle();
+    if (auto* field = dynamic_cast<ui::TextField*>(&view))
+        return field->text();
+    if (auto* text = dynamic_cast<ui::TextView*>(&view))
+        return text->text();
+    return QString();
+}
+
+void walk(ui::View& view, const std::function<bool(ui::View&)>& visit)
+{
+    if (!shown(view))
+        return;
+    if (visit(view))
+        return;
+    // Copy: a visit may change the tree.
+    const std::vector<platform::RefPtr<ui::View>> subviews = view.subviews();
+    for (const auto& sub : subviews)
+        walk(*sub, visit);
+}
+
+} // namespace
+
+double Picture::fractionNear(const QRect& rect, QRgb colour, int tolerance) const
+{
+    const QRect r = rect.intersected(image.rect());
+    if (r.isEmpty())
+        return 0;
+    int count = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            count += near(image.pixel(x, y), colour, tolerance);
+    return double(count) / (r.width() * r.height());
+}
+
+QRect Picture::boxOf(QRgb colour, int tolerance, const QRect& within) const
+{
+    const QRect r = within.isNull() ? image.rect() : within.intersected(image.rect());
+    int left = INT_MAX, top = INT_MAX, right = -1, bottom = -1;
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+        for (int x = r.left(); x <= r.right(); ++x) {
+            if (!near(image.pixel(x, y), colour, tolerance))
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+Journey::Journey() = default;
+
+Journey::~Journey()
+{
+    // The browser stays up to the end of the process, like the engine thread.
+    m_input.reset();
+    (void)m_delegate.release();
+    (void)m_services.release();
+}
+
+void Journey::SetUp()
+{
+    ASSERT_TRUE(m_peer.start(m_scratch.file("requests.log"))) << m_peer.error();
+    // A user who has seen the first-run guide and the new-tab tip: both cover the window.
+    presetUserDefault(QStringLiteral("NewUserGuideHasShown"), true);
+    presetUserDefault(QStringLiteral("NewCreateWindowTipHasShown"), true);
+    if (startsItself())
+        start();
+}
+
+void Journey::presetUserDefault(const QString& key, bool value)
+{
+    const QString path = QString::fromStdString(m_data.path()) + QStringLiteral("Library/Preferences/UserDefaults.json");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QJsonObject values;
+    if (file.open(QIODevice::ReadOnly))
+        values = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    values.insert(key, value);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(values).toJson());
+}
+
+void Journey::start()
+{
+    static bool launchedBefore = false;
+    ASSERT_FALSE(launchedBefore) << "one journey per process: run it with --gtest_filter (ctest does)";
+    launchedBefore = true;
+    // As app/main.cpp does, with the bundle of the source tree.
+    setDataRoot(QString::fromStdString(m_data.path()));
+    QString error;
+    ASSERT_TRUE(prepareDataRoot(error)) << error.toStdString();
+    setBundlePath(QStringLiteral(BRISENDA_SOURCE_DIR));
+    ui::Screen::mainScreen().setScale(1);
+    textcodecs::setIcuDataDirectory();
+    platform::Clock::useTestClock(1000.0, platform::Clock::now());
+    m_services = std::make_unique<LaunchServices>();
+    m_delegate = std::make_unique<BrisendaAppDelegate>(*m_services);
+    ui::Application::shared().setDelegate(m_delegate.get());
+    ASSERT_TRUE(ui::Application::shared().launch({}));
+    ASSERT_TRUE(m_delegate->window());
+    m_input = std::make_unique<ui::InputDriver>(*m_delegate->window());
+    m_started = true;
+    // The splash gives way to the browser's bars: ready once the address field is there.
+    ASSERT_TRUE(waitFor([&] { return addressFieldView() != nullptr; })) << visibleTexts().join(QLatin1Char('|')).toStdString();
+}
+
+ui::View* Journey::addressFieldView()
+{
+    const QPoint at(int(addressField().x()), int(addressField().y()));
+    return findView([&](ui::View& v) { return dynamic_cast<ui::TextField*>(&v) && windowRect(v).contains(at); });
+}
+
+ui::Window& Journey::window() { return *m_delegate->window(); }
+
+void Journey::tap(ui::Point at) { m_input->tap(at); }
+void Journey::longPress(ui::Point at, double seconds) { m_input->longPress(at, seconds); }
+void Journey::drag(ui::Point from, ui::Point to, double seconds) { m_input->drag(from, to, seconds); }
+void Journey::pinch(ui::Point centre, double fromDistance, double toDistance) { m_input->pinch(centre, fromDistance, toDistance); }
+void Journey::type(const QString& text) { m_input->typeText(text); }
+void Journey::key(ui::Key k) { m_input->pressKey(k); }
+void Journey::pass(double seconds) { m_input->wait(seconds); }
+
+bool Journey::waitFor(const std::function<bool()>& done)
+{
+    platform::RunLoop& loop = platform::RunLoop::main();
+    auto woken = std::make_shared<std::atomic<bool>>(false);
+    const int listener = loop.addWakeListener([woken] { woken->store(true); });
+    QElapsedTimer real, sinceStep;
+    real.start();
+    sinceStep.start();
+    bool result = true;
+    while (!done()) {
+        if (real.elapsed() > kWaitLimitSeconds * 1000) {
+            result = false;
+            break;
+        }
+        // The clock keeps pace with real time, also while posts keep coming.
+        if (sinceStep.elapsed() >= kIdleStep * 1000) {
+            m_input->wait(kIdleStep);
+            sinceStep.restart();
+            continue;
+        }
+        bool ran = false;
+        while (loop.serveOnce())
+            ran = true;
+        if (ran)
+            continue;
+        // Woken by what the other threads post, or the step's time is up.
+        woken->store(false);
+        loop.runUntil([&] { return woken->load(); }, kIdleStep - sinceStep.elapsed() / 1000.0);
+    }
+    loop.removeWakeListener(listener);
+    if (!result)
+        keepPictureOfFailedWait();
+    return result;
+}
+
+void Journey::keepPictureOfFailedWait()
+{
+    // For whoever reads the failure: BRISENDA_JOURNEY_PICTURES names a folder.
+    const QByteArray folder = qgetenv("BRISENDA_JOURNEY_PICTURES");
+    if (folder.isEmpty())
+        return;
+    static int count = 0;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    QString name = QString::fromLatin1(test ? test->name() : "journey").replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString path = QString::fromLocal8Bit(folder) + QLatin1Char('/') + name + QStringLiteral("-%1.png").arg(++count);
+    picture().image.save(path);
+    std::fprintf(stderr, "journey: a wait gave up; the window then: %s\n  texts: %s\n", qPrintable(path),
+                 qPrintable(visibleTexts().join(QLatin1String(" | "))));
+}
+
+Picture Journey::picture() { return Picture { ui::Compositor::compose(window()) }; }
+
+bool Journey::pageShows(QRgb colour) { return picture().fractionNear(QRect(0, 200, 768, 600), colour, 8) > 0.99; }
+
+std::optional<QRect> Journey::waitForColour(QRgb colour, int minimumPixels, const QRect& area)
+{
+    const QRect within = area.isNull() ? pageArea() : area;
+    std::optional<QRect> box;
+    waitFor([&] {
+        const Picture p = picture();
+        const QRect b = p.boxOf(colour, 8, within);
+        if (b.isEmpty())
+            return false;
+        const double share = p.fractionNear(b, colour, 8);
+        if (share * b.width() * b.height() < minimumPixels)
+            return false;
+        box = b;
+        return true;
+    });
+    return box;
+}
+
+bool Journey::settle()
+{
+    return waitFor([] { return !ui::Layer::animationsRunning(); });
+}
+
+bool Journey::waitForPixel(ui::Point at, QRgb colour, int tolerance)
+{
+    return waitFor([&] { return near(picture().at(int(at.x()), int(at.y())), colour, tolerance); });
+}
+
+QStringList Journey::visibleTexts()
+{
+    // As the window would be drawn now.
+    window().layoutIfNeeded();
+    QStringList texts;
+    walk(window(), [&](ui::View& v) {
+        const QString t = textOf(v);
+        if (!t.isEmpty())
+            texts << t;
+        return false;
+    });
+    return texts;
+}
+
+ui::View* Journey::findView(const std::function<bool(ui::View&)>& accept)
+{
+    window().layoutIfNeeded();
+    ui::View* found = nullptr;
+    walk(window(), [&](ui::View& v) {
+        if (found)
+            return true;
+        if (accept(v))
+            found = &v;
+        return found != nullptr;
+    });
+    return found;
+}
+
+QRect Journey::windowRect(const ui::View& view)
+{
+    const ui::Rect r = view.convertRectToView(view.bounds(), nullptr);
+    return QRectF(r.x(), r.y(), r.width(), r.height()).toAlignedRect();
+}
+
+std::optional<QRect> Journey::textBox(const QString& text)
+{
+    ui::View* view = findView([&](ui::View& v) { return textOf(v) == text; });
+    if (!view)
+        return std::nullopt;
+    return windowRect(*view);
+}
+
+std::optional<QRect> Journey::waitForText(const QString& text)
+{
+    std::optional<QRect> box;
+    // Where it stands once the views have come to rest: a tap lands there.
+    waitFor([&] {
+        box = ui::Layer::animationsRunning() ? std::nullopt : textBox(text);
+        return box.has_value();
+    });
+    return box;
+}
+
+std::vector<testsupport::PeerRequest> Journey::requests() const
+{
+    std::vector<testsupport::PeerRequest> all;
+    for (const std::string& line : m_peer.requests())
+        all.push_back(testsupport::PeerRequest::fromLine(line));
+    return all;
+}
+
+std::optional<testsupport::PeerRequest> Journey::waitForRequest(const QString& path)
+{
+    std::optional<testsupport::PeerRequest> found;
+    waitFor([&] {
+        for (const testsupport::PeerRequest& r : requests()) {
+            if (r.path.startsWith(path)) {
+                found = r;
+                return true;
+            }
+        }
+        return false;
+    });
+    return found;
+}
+
+void Journey::openAddress(const QString& address)
+{
+    tap(addressField());
+    type(address);
+    key(ui::Key::Return);
+}
+
+QString Journey::url(const QString& path) const { return QString::fromStdString(m_peer.url(path.toStdString())); }
+
+QString Journey::dataPath(const QString& relative) const { return QString::fromStdString(m_data.path()) + relative; }
+
+} // namespace journey

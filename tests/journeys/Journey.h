@@ -1,0 +1,127 @@
+#pragma once
+// RunLoop.h first: Qt's "forever" macro must not see it.
+#include "platform/core/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/ui/Geometry.h"
+#include "platform/ui/Responder.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerRequest.h"
+#include "tests/support/TempDir.h"
+
+class BrisendaAppDelegate;
+class LaunchServices;
+
+namespace ui {
+class InputDriver;
+class View;
+class Window;
+}
+
+namespace journey {
+
+// A composed window picture and the measures a journey judges it by.
+struct Picture {
+    QImage image;
+
+    // Share of the rectangle's pixels within `tolerance` of the colour, per channel.
+    double fractionNear(const QRect& rect, QRgb colour, int tolerance = 24) const;
+    // The bounding box of the pixels near the colour; empty when none.
+    QRect boxOf(QRgb colour, int tolerance = 24, const QRect& within = QRect()) const;
+    QRgb at(int x, int y) const { return image.pixel(x, y); }
+};
+
+// The whole browser, started as app/main.cpp starts it, on a fresh data root
+// and with the HTTP peer serving tests/fixtures, driven only through the
+// input driver. Each journey runs in a process of its own (ctest runs them so):
+// the engine thread lives to the end of the process.
+class Journey : public ::testing::Test {
+protected:
+    Journey();
+    ~Journey() override;
+    void SetUp() override;
+
+    // Before start(): a user-defaults value the first run should find.
+    void presetUserDefault(const QString& key, bool value);
+    // Launches the browser (SetUp does it unless startsItself() says not).
+    void start();
+    virtual bool startsItself() const { return true; }
+
+    // Input at window points; each moves the test clock by its own duration.
+    void tap(ui::Point at);
+    void tap(const QRect& box) { tap(centreOf(box)); }
+    void longPress(ui::Point at, double seconds = 1.0);
+    void drag(ui::Point from, ui::Point to, double seconds = 0.3);
+    void pinch(ui::Point centre, double fromDistance, double toDistance);
+    void type(const QString& text);
+    void key(ui::Key key);
+    // Lets `seconds` of test-clock time pass, serving what becomes due.
+    void pass(double seconds);
+
+    // Waits, serving the main loop and moving the test clock while nothing
+    // else is left to run, until `done` answers true. False after a long
+    // stretch of real time (the journey then fails).
+    bool waitFor(const std::function<bool()>& done);
+    // Until some of the area (default: the page under the bars) shows the
+    // colour; the box where it shows.
+    std::optional<QRect> waitForColour(QRgb colour, int minimumPixels = 16, const QRect& area = QRect());
+    // Until no view animation runs any more (a sheet has come or gone).
+    bool settle();
+    // Until the pixel shows the colour.
+    bool waitForPixel(ui::Point at, QRgb colour, int tolerance = 24);
+    // Until a visible view shows the text and nothing moves any more; the
+    // text's box in the window.
+    std::optional<QRect> waitForText(const QString& text);
+    // Until the peer has logged a request whose path starts with `path`.
+    std::optional<testsupport::PeerRequest> waitForRequest(const QString& path);
+
+    // What the user sees.
+    Picture picture();
+    // The page fills the middle of the screen with the colour.
+    bool pageShows(QRgb colour);
+    // Every text a visible view shows, in tree order.
+    QStringList visibleTexts();
+    std::optional<QRect> textBox(const QString& text);
+    // The window rectangle of a view, or of the first visible view the test accepts.
+    QRect windowRect(const ui::View& view);
+    ui::View* findView(const std::function<bool(ui::View&)>& accept);
+    std::vector<testsupport::PeerRequest> requests() const;
+
+    // Where things stand on the screen of a 768 × 1024 tablet in portrait.
+    static ui::Point addressField() { return ui::Point(400, 65); }
+    // The window below the status bar, the tab bar and the toolbar.
+    static QRect pageArea() { return QRect(0, 100, 768, 924); }
+    // The address bar's field, once the browser's bars are up.
+    ui::View* addressFieldView();
+    static ui::Point centreOf(const QRect& box) { return ui::Point(box.x() + box.width() / 2.0, box.y() + box.height() / 2.0); }
+    // Types an address into the address bar and presses Return.
+    void openAddress(const QString& url);
+
+    QString url(const QString& path) const;
+    // A path under the data root.
+    QString dataPath(const QString& relative) const;
+    ui::Window& window();
+
+private:
+    void keepPictureOfFailedWait();
+
+    testsupport::TempDir m_data;
+    testsupport::TempDir m_scratch;
+    testsupport::HttpPeer m_peer;
+    std::unique_ptr<LaunchServices> m_services;
+    std::unique_ptr<BrisendaAppDelegate> m_delegate;
+    std::unique_ptr<ui::InputDriver> m_input;
+    bool m_started = false;
+};
+
+} // namespace journey

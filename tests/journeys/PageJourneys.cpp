@@ -1,0 +1,69 @@
+#include "tests/journeys/Journey.h"
+#include "tests/journeys/FixtureColours.h"
+
+#include <QDir>
+
+namespace {
+
+using journey::Journey;
+using namespace journey::colours;
+
+
+using PageJourney = Journey;
+
+// The engine focuses a tapped button and takes the focus away shortly after.
+TEST_F(PageJourney, ATappedButtonLosesTheFocusAfterTheDelay)
+{
+    openAddress(url("/journeys/focus.html"));
+    const std::optional<QRect> button = waitForColour(kBlue, 2000);
+    ASSERT_TRUE(button);
+    tap(*button);
+    EXPECT_TRUE(waitForColour(kPurple, 2000));
+}
+
+// A page that asks before it is left is left without a question.
+TEST_F(PageJourney, APageWhoseBeforeunloadAsksIsLeftWithoutAQuestion)
+{
+    openAddress(url("/journeys/leave.html"));
+    const std::optional<QRect> link = waitForColour(kBlue, 2000);
+    ASSERT_TRUE(link);
+    tap(*link);
+    EXPECT_TRUE(waitForRequest("/journeys/target.html"));
+    EXPECT_TRUE(waitFor([&] {
+        return pageShows(kPurple) || visibleTexts().contains(QStringLiteral("Do you want to leave?"));
+    }));
+    EXPECT_FALSE(visibleTexts().contains(QStringLiteral("Do you want to leave?")));
+    EXPECT_TRUE(pageShows(kPurple));
+}
+
+class FileChooserJourney : public Journey {
+protected:
+    bool startsItself() const override { return false; }
+};
+
+// The picker points at the field that was tapped, not at the page's first one.
+TEST_F(FileChooserJourney, OpensAtTheTappedField)
+{
+    // One picture in the album, so the picker has something to offer.
+    QDir().mkpath(dataPath("Pictures"));
+    QImage album(8, 8, QImage::Format_RGB32);
+    album.fill(Qt::green);
+    ASSERT_TRUE(album.save(dataPath("Pictures/album.png")));
+    start();
+    openAddress(url("/journeys/files.html"));
+    ASSERT_TRUE(waitForColour(kOrange, 2000));
+    const std::optional<QRect> second = waitForColour(kBlue, 2000);
+    ASSERT_TRUE(second);
+    tap(*second);
+    const std::optional<QRect> offered = waitForText(QStringLiteral("album.png"));
+    ASSERT_TRUE(offered);
+    // Below the field, across from it.
+    EXPECT_GT(offered->top(), second->bottom());
+    EXPECT_LT(offered->top(), second->bottom() + 120);
+    EXPECT_LT(offered->left(), second->right());
+    // A touch beside the picker picks nothing: the page's wait for a file ends.
+    tap(ui::Point(700, 1000));
+    EXPECT_TRUE(waitFor([&] { return !textBox(QStringLiteral("album.png")); }));
+}
+
+} // namespace
