@@ -1,6 +1,7 @@
 #include "tests/journeys/Journey.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -28,6 +29,13 @@ TEST_F(LocalPageJourney, AnUnreachableAddressShowsTheErrorPageAndItsRetryLoadsAg
     tap(*retry);
     // Polled: the server belongs to no thread's loop here.
     EXPECT_TRUE(waitFor([&] { return server.waitForNewConnection(0) || server.hasPendingConnections(); }));
+    // The engine's load ends with the connection, or the exit waits on it.
+    while (QTcpSocket* socket = server.nextPendingConnection()) {
+        socket->abort();
+        delete socket;
+    }
+    server.close();
+    settle();
 }
 
 } // namespace
