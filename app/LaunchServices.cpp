@@ -9,6 +9,7 @@
 #include "downloads/ui/DownloadViewController.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
+#include "features/localpages/LocalPageStore.h"
 #include "engine/style/FormControlStyle.h"
 #include "hooks/rendering/PageRenderingHooks.h"
 
@@ -55,6 +56,7 @@ void startEngineStores()
     PageRenderingHooks::install();
     installEngineHooks();
     installProxyRoute();
+    LocalPageStore::registerAsLocalPages();
     textcodecs::runProbeOnce();
 }
 } // namespace

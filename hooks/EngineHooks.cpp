@@ -13,7 +13,7 @@ void installEngineHooks()
     if (installed)
         return;
     installed = true;
-    IPageHooks::setFactory([](WebPageVq& page) { return std::make_unique<PageHooksVq>(page); });
+    IPageHooks::addFactory(QStringLiteral("engine"), [](WebPageVq& page) { return std::make_unique<PageHooksVq>(page); });
     static DocumentFlagsRewriter* flags = new DocumentFlagsRewriter;
     ResponseRewriters::add(10, flags);
     static ImageSizeRewriter* sizes = new ImageSizeRewriter;
@@ -22,7 +22,7 @@ void installEngineHooks()
     PageHooksBundle::registerReport(QStringLiteral("linkActivated"), { QMetaType::QString, QMetaType::Bool },
         [](QWebFrame* frame, const QVariantList& args) {
             auto* page = qobject_cast<WebPageVq*>(frame->page());
-            if (auto* hooks = page ? static_cast<PageHooksVq*>(page->hooks()) : nullptr)
+            if (auto* hooks = page ? page->hooksOf<PageHooksVq>() : nullptr)
                 hooks->noteLinkActivation(args.at(0).toString(), args.at(1).toBool());
         });
     installDocumentRewriters();

@@ -3,6 +3,7 @@
 #include "engine/network/EmptyReplyVq.h"
 #include "engine/network/NetworkReplyVq.h"
 #include "engine/network/RequestRoles.h"
+#include "engine/page/FrameRecord.h"
 #include "engine/page/IPageHooks.h"
 #include "engine/network/SynchronousReplyVq.h"
 #include "engine/page/WebPageVq.h"
@@ -72,13 +73,29 @@ QByteArray NetworkAccessManagerVq::keptPostBody(const QNetworkReply* reply)
     return reply ? reply->property(kPostBody).toByteArray() : QByteArray();
 }
 
+QNetworkReply* NetworkAccessManagerVq::answerLocally(Operation operation, const QNetworkRequest& request,
+    const LocalSource& source)
+{
+    auto* frame = qobject_cast<QWebFrame*>(request.originatingObject());
+    if (source.localFramesOnly && !FrameRecords::instance().isLocalChain(frame))
+        return new LocalReplyVq(operation, request, QNetworkReply::ContentAccessDenied, this);
+    const LocalAnswer answer = source.answer(request.url(), frame);
+    if (answer.bytes.isNull())
+        return new LocalReplyVq(operation, request, QNetworkReply::ContentNotFoundError, this);
+    return new LocalReplyVq(operation, request, answer.type, answer.bytes, this);
+}
+
 QNetworkReply* NetworkAccessManagerVq::createRequest(Operation operation, const QNetworkRequest& original, QIODevice* outgoing)
 {
     platform::assertEngineThread();
     const RequestRoleInfo role = RequestRoles::instance().classify(original);
     QNetworkRequest request = original;
-    if (m_page && m_page->hooks())
-        m_page->hooks()->prepareRequest(role, request);
+    if (m_page) {
+        for (const auto& hooks : m_page->hooks())
+            hooks->prepareRequest(role, request);
+    }
+    if (const LocalSource source = localSourceFor(request.url()))
+        return answerLocally(operation, request, source);
     if (request.attribute(QNetworkRequest::SynchronousRequestAttribute).toBool())
         return new SynchronousReplyVq(operation, request, toResourceRequest(operation, request, outgoing), this);
 

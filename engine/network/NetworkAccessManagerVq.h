@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/network/LocalSources.h"
 #include <QNetworkAccessManager>
 
 class WebPageVq;
@@ -19,6 +20,11 @@ public:
     // The body of a main-frame POST, kept on its reply for a download of it.
     static QByteArray keptPostBody(const QNetworkReply* reply);
 
+    // The local sources of every page, by name (the same name replaces, an
+    // empty source removes); the first that accepts an address answers it.
+    static void setLocalSource(const QString& name, LocalSource source);
+    static LocalSource localSourceFor(const QUrl& url);
+
 signals:
     // An asynchronous reply is made; its finished signal comes later.
     void replyStarting(QNetworkReply* reply);
@@ -27,5 +33,7 @@ protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* outgoing) override;
 
 private:
+    QNetworkReply* answerLocally(Operation operation, const QNetworkRequest& request, const LocalSource& source);
+
     WebPageVq* m_page;
 };

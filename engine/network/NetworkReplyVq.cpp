@@ -221,12 +221,15 @@ void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int leng
         if (!alive || m_done)
             return;
     }
-    if (m_page && m_page->hooks()) {
+    if (m_page && !m_page->hooks().empty()) {
         const bool held = bytesAvailable() > 0;
         QPointer<NetworkReplyVq> alive(this);
-        m_page->hooks()->receivedData(length, held);
-        if (!alive || m_done)
-            return;
+        QPointer<WebPageVq> page(m_page);
+        for (size_t i = 0; page && i < page->hooks().size(); ++i) {
+            page->hooks()[i]->receivedData(length, held);
+            if (!alive || m_done)
+                return;
+        }
     }
     if (m_rewrites.empty()) {
         deliver(bytes, length);
@@ -290,6 +293,8 @@ QString NetworkReplyVq::beginRewrites(const ResourceResponse& response, const QS
                 record.headers.insert(name, field.second.toLatin1());
         }
         record.contentLength = record.header("content-length");
+        if (response.isLocalPage())
+            record.flags |= FrameRecord::LocalPage;
         context.record = &record;
     }
     for (IResponseRewriter* rewriter : ResponseRewriters::chain()) {

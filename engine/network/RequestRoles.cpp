@@ -77,7 +77,10 @@ RequestRoleInfo RequestRoles::classify(const QNetworkRequest& request)
         info.role = RequestRole::Xhr;
         return info;
     }
-    if (info.frame && accept == kDocumentAccept) {
+    // The engine sends its document Accept over http only ("*/*" else): an
+    // "ext:" document is known by its noted navigation alone.
+    const bool extDocument = request.url().scheme() == QLatin1String("ext");
+    if (info.frame && (accept == kDocumentAccept || extDocument)) {
         auto it = m_documents.find(keyOf(info.frame, request.url()));
         if (it != m_documents.end()) {
             info.role = RequestRole::Document;

@@ -61,6 +61,23 @@ void FrameRecords::markErrorPage(const QWebFrame* frame)
     m_frames[frame].nextIsErrorPage = true;
 }
 
+void FrameRecords::markLocalPage(const QWebFrame* frame)
+{
+    m_frames[frame].nextIsLocalPage = true;
+}
+
+bool FrameRecords::isLocalChain(const QWebFrame* frame) const
+{
+    if (!frame)
+        return false;
+    for (const QWebFrame* at = frame; at; at = at->parentFrame()) {
+        const FrameRecord* record = current(at);
+        if (!record || !record->has(FrameRecord::LocalPage))
+            return false;
+    }
+    return true;
+}
+
 void FrameRecords::setFlag(QWebFrame* frame, FrameRecord::Flag flag, bool on)
 {
     FrameRecord* record = current(frame);
@@ -139,6 +156,8 @@ void FrameRecords::commit(QWebFrame* frame)
     }
     record->generation = ++entry.generation;
     record->errorPage = std::exchange(entry.nextIsErrorPage, false);
+    if (std::exchange(entry.nextIsLocalPage, false))
+        record->flags |= FrameRecord::LocalPage;
     if (frame)
         record->address = frame->url();
     entry.current = std::move(record);

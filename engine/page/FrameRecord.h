@@ -20,6 +20,8 @@ struct FrameRecord {
         MobilePage = 1 << 0,
         InternalPage = 1 << 1,
         SmallPage = 1 << 2,
+        // Served by the local page store (set where store pages enter).
+        LocalPage = 1 << 3,
         ProxyExecJS = 1 << 6,
     };
     // What later parts keep with a document.
@@ -90,6 +92,10 @@ public:
 
     // The frame's next document is the browser's error page.
     void markErrorPage(const QWebFrame* frame);
+    // The frame's next document is a page of the local page store.
+    void markLocalPage(const QWebFrame* frame);
+    // The frame and all its ancestors hold store-served local pages.
+    bool isLocalChain(const QWebFrame* frame) const;
 
     // Flag changes of the current record go to the listeners.
     void setFlag(QWebFrame* frame, FrameRecord::Flag flag, bool on);
@@ -116,6 +122,7 @@ private:
         uint64_t generation = 0;
         bool provisional = false;
         bool nextIsErrorPage = false;
+        bool nextIsLocalPage = false;
     };
     QHash<const QWebFrame*, Entry> m_frames;
     QList<IFrameRecordListener*> m_listeners;

@@ -2,22 +2,28 @@
 #include "engine/network/RequestRoles.h"
 #include <QWebPage>
 #include <functional>
+#include <QList>
+#include <QPair>
+#include <QString>
 #include <memory>
 
 class QNetworkRequest;
 class QWebFrame;
 class WebPageVq;
 
-// The system's rules inside one engine page's loads, implemented by the
-// hooks and made by a factory registered at start-up (before any page).
+// The system's rules inside one engine page's loads. Every subsystem that
+// takes part registers its own named maker at start-up (before any page);
+// each page gets one hooks object per maker, asked in registration order.
 // A page without hooks loads as the engine has it. Engine thread only.
 class IPageHooks {
 public:
     using Factory = std::function<std::unique_ptr<IPageHooks>(WebPageVq& page)>;
 
     virtual ~IPageHooks() = default;
-    // Asked first for every navigation (frame null: a new-window link);
-    // false refuses the load. origin is what the request roles recorded.
+    // Asked first for every navigation (frame null: a new-window link), by
+    // every hooks object in turn, before the engine window; the first false
+    // refuses (or takes over) the load. origin is what the request roles
+    // recorded.
     virtual bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
         QWebPage::NavigationType type, NavigationOrigin origin)
     {
@@ -30,6 +36,8 @@ public:
     // reply already holds bytes the engine has not read.
     virtual void receivedData(int length, bool dataHeld) { (void)length; (void)dataHeld; }
 
-    static void setFactory(Factory factory);
-    static const Factory& factory();
+    // A maker under a name: the same name replaces its maker (installs may
+    // run twice), a null maker removes it.
+    static void addFactory(const QString& name, Factory factory);
+    static QList<QPair<QString, Factory>> factories();
 };

@@ -1,4 +1,5 @@
 #include "engine/page/WebPageVq.h"
+#include "foundation/base/NamedEntries.h"
 #include "engine/page/FrameRecord.h"
 #include "engine/page/IPageDocumentHook.h"
 #include "engine/page/IPageHooks.h"
@@ -65,8 +66,10 @@ WebPageVq::WebPageVq(QObject* parent)
                 self->m_client->iconStored();
         });
     });
-    if (const IPageHooks::Factory& factory = IPageHooks::factory())
-        m_hooks = factory(*this);
+    for (const auto& entry : IPageHooks::factories()) {
+        if (auto hooks = entry.second(*this))
+            m_hooks.push_back(std::move(hooks));
+    }
     if (const IPageDocumentHook::Factory& factory = IPageDocumentHook::factory()) {
         m_documentHook = factory([this](int level) { emit safeLevelChanged(level); });
         if (m_documentHook) {
@@ -85,25 +88,27 @@ WebPageVq::WebPageVq(QObject* parent)
 WebPageVq::~WebPageVq()
 {
     m_documentHook.reset();
-    m_hooks.reset();
+    // Later makers' hooks may lean on earlier ones: last made, first gone.
+    while (!m_hooks.empty())
+        m_hooks.pop_back();
 }
 
 namespace {
-IPageHooks::Factory& pageHooksFactory()
+QList<QPair<QString, IPageHooks::Factory>>& pageHooksFactories()
 {
-    static IPageHooks::Factory* factory = new IPageHooks::Factory;
-    return *factory;
+    static auto* factories = new QList<QPair<QString, IPageHooks::Factory>>;
+    return *factories;
 }
 }
 
-void IPageHooks::setFactory(Factory factory)
+void IPageHooks::addFactory(const QString& name, Factory factory)
 {
-    pageHooksFactory() = std::move(factory);
+    setNamedEntry(pageHooksFactories(), name, std::move(factory));
 }
 
-const IPageHooks::Factory& IPageHooks::factory()
+QList<QPair<QString, IPageHooks::Factory>> IPageHooks::factories()
 {
-    return pageHooksFactory();
+    return pageHooksFactories();
 }
 
 namespace {
@@ -165,8 +170,14 @@ bool WebPageVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest&
     // Every document request is asked about first: the request roles know
     // it by this record.
     const NavigationOrigin origin = RequestRoles::instance().noteNavigation(frame, request.url(), int(type));
-    if (m_hooks && !m_hooks->acceptNavigationRequest(frame, request, type, origin))
-        return false;
+    // A hook may end the page: the list is walked by index on a guard.
+    QPointer<WebPageVq> alive(this);
+    for (size_t i = 0; i < m_hooks.size(); ++i) {
+        if (!m_hooks[i]->acceptNavigationRequest(frame, request, type, origin))
+            return false;
+        if (!alive)
+            return false;
+    }
     if (m_client && !m_client->acceptNavigationRequest(frame, request, type))
         return false;
     // Without a frame the navigation opens a new window (a target link):

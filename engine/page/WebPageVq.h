@@ -2,7 +2,7 @@
 #include <QMap>
 #include <memory>
 #include <QWebPage>
-#include <memory>
+#include <vector>
 
 class IPageDocumentHook;
 class IPageHooks;
@@ -30,8 +30,17 @@ public:
     bool supportsExtension(Extension extension) const override;
     bool extension(Extension extension, const ExtensionOption* option, ExtensionReturn* output) override;
 
-    // The system's rules of this page's loads; null without a factory.
-    IPageHooks* hooks() const { return m_hooks.get(); }
+    // The system's rules of this page's loads, one per registered maker.
+    const std::vector<std::unique_ptr<IPageHooks>>& hooks() const { return m_hooks; }
+    // The page's hooks object of one kind; null when no maker made one.
+    template <class T> T* hooksOf() const
+    {
+        for (const auto& hooks : m_hooks) {
+            if (auto* found = dynamic_cast<T*>(hooks.get()))
+                return found;
+        }
+        return nullptr;
+    }
 
     // The bytes of the current document's sub-resources.
     PageResourceStore& resources() const { return *m_resources; }
@@ -74,7 +83,7 @@ private:
     QString m_newWindowAddress;
     std::unique_ptr<PageResourceStore> m_resources;
     std::unique_ptr<IPageDocumentHook> m_documentHook;
-    std::unique_ptr<IPageHooks> m_hooks;
+    std::vector<std::unique_ptr<IPageHooks>> m_hooks;
     bool m_provisional = false;
     void makeMessageBridge();
 

@@ -3,6 +3,7 @@
 #include "foundation/files/FilePaths.h"
 #include "foundation/files/VqFileUtil.h"
 
+#include <QDir>
 #include <cstdio>
 
 namespace {
@@ -25,6 +26,28 @@ bool copyFolderInto(const QString& from, const QString& to)
     return true;
 }
 
+// Files a newer bundle brings (its packed built-in pages) reach a data root
+// copied before: each file of the bundle's folders that the root lacks is
+// copied by itself; nothing present is replaced.
+bool copyMissingFiles(const QString& source, const QString& target)
+{
+    bool ok = true;
+    for (const QString& folder : QDir(source).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString from = source + QLatin1Char('/') + folder;
+        const QString to = target + QLatin1Char('/') + folder;
+        for (const QString& file : QDir(from).entryList(QDir::Files)) {
+            const QString copy = to + QLatin1Char('/') + file;
+            if (fileExists(copy))
+                continue;
+            if (!createDirectory(to) || !copyFile(from + QLatin1Char('/') + file, copy)) {
+                std::fprintf(stderr, "start-up: could not copy %s to %s\n", qPrintable(from + QLatin1Char('/') + file), qPrintable(copy));
+                ok = false;
+            }
+        }
+    }
+    return ok;
+}
+
 } // namespace
 
 bool copyBundleData(const QString& bundleResFolder, const QString& documentsFolder)
@@ -37,7 +60,7 @@ bool copyBundleData(const QString& bundleResFolder, const QString& documentsFold
         return copyFolderInto(source, target);
     const QString sourceData = joined(source, "usdata2");
     const QString targetData = joined(target, "usdata2");
-    if (!directoryExists(targetData) && directoryExists(sourceData))
-        return copyFolderInto(sourceData, targetData);
-    return true;
+    if (!directoryExists(targetData) && directoryExists(sourceData) && !copyFolderInto(sourceData, targetData))
+        return false;
+    return copyMissingFiles(source, target);
 }

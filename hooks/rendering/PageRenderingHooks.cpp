@@ -74,7 +74,7 @@ PageRenderingHooks& PageRenderingHooks::of(WebPageVq& page)
 void PageRenderingHooks::install()
 {
     RenderingScripts::install();
-    setPageHookSettingsListener([](WebPageVq& page, const PageHookSettings& hooks) {
+    addPageHookSettingsListener(QStringLiteral("rendering"), [](WebPageVq& page, const PageHookSettings& hooks) {
         FormControlStyle::setNightTheme(hooks.nightTheme);
         PageRenderingHooks::of(page).setSettings({ hooks.linkUnderline, hooks.nightTheme });
     });

@@ -145,7 +145,7 @@ void ExtTransaction::serve()
         m_workTimer.startOneShot(kAnswerTimeout);
         return;
     }
-    deliver(content, beginsWith(address, "ext:localimg:"));
+    deliver(content, beginsWith(address, "ext:localimg:"), true);
 }
 
 void ExtTransaction::handOverDownload(const QString& address, bool trusted)
@@ -178,7 +178,7 @@ void ExtTransaction::deliverImage(const QByteArray& data)
     deliver(data, true);
 }
 
-void ExtTransaction::deliver(const QByteArray& data, bool image)
+void ExtTransaction::deliver(const QByteArray& data, bool image, bool fromStore)
 {
     m_workTimer.stop();
     if (m_state > RedirectSent)
@@ -202,6 +202,7 @@ void ExtTransaction::deliver(const QByteArray& data, bool image)
     } else {
         response.setMimeType(QStringLiteral("text/html"));
         response.setTextEncodingName(QStringLiteral("UTF-8"));
+        response.setLocalPage(fromStore);
     }
     deliverContent(response, data);
 }

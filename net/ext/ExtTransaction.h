@@ -32,7 +32,8 @@ private:
     void onDeleteTimer(Timer<ExtTransaction>*);
     void serve();
     void handOverDownload(const QString& address, bool trusted);
-    void deliver(const QByteArray& data, bool image);
+    // fromStore: the local page store served it (not the shell).
+    void deliver(const QByteArray& data, bool image, bool fromStore = false);
     void deliverContent(const class ResourceResponse& response, const QByteArray& data);
     void fail();
 

@@ -31,6 +31,10 @@ public:
     const QString& suggestedFilename() const { return m_suggestedFilename; }
     void setSuggestedFilename(const QString& name) { m_suggestedFilename = name; }
 
+    // Served by the local page store (the engine marks the document).
+    bool isLocalPage() const { return m_localPage; }
+    void setLocalPage(bool local) { m_localPage = local; }
+
     QString httpHeaderField(const QString& name) const;
     void setHttpHeaderField(const QString& name, const QString& value);
     const HeaderList& httpHeaderFields() const { return m_headers; }
@@ -46,4 +50,5 @@ private:
     QString m_statusText;
     QString m_suggestedFilename;
     HeaderList m_headers;
+    bool m_localPage = false;
 };

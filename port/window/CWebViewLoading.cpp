@@ -5,6 +5,7 @@
 #include "foundation/base/AbsentPart.h"
 #include "port/util/ActiveElement.h"
 
+#include "engine/page/FrameRecord.h"
 #include "engine/network/RequestRoles.h"
 #include "engine/page/WebPageVq.h"
 #include "foundation/settings/CSettingManager.h"
@@ -76,7 +77,7 @@ bool CWebView::loadURL(const QString& argument)
     if (m_settings && address.startsWith(QLatin1String("ext:"), Qt::CaseInsensitive)) {
         const QByteArray page = localPage(address);
         if (!page.isNull())
-            return loadData(page, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), address, address);
+            return loadStorePage(page, address);
         for (const char* prefix : kExtPrefixes) {
             if (address.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) {
                 extPrefix = QLatin1String(prefix);
@@ -337,7 +338,18 @@ bool CWebView::loadLocalPage(const QString& key)
     const QByteArray page = localPage(key);
     if (page.isNull())
         return false;
-    return loadData(page, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), key, key);
+    return loadStorePage(page, key);
+}
+
+bool CWebView::loadStorePage(const QByteArray& page, const QString& address)
+{
+    // The store's pages carry the own elements' powers: their document is
+    // marked as it commits.
+    if (!m_page)
+        return false;
+    stopLoading();
+    FrameRecords::instance().markLocalPage(m_page->mainFrame());
+    return loadData(page, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), address, address);
 }
 
 bool CWebView::canHandleRequest(const QUrl& url, const QString&)

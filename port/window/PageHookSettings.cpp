@@ -1,22 +1,29 @@
 #include "port/window/PageHookSettings.h"
+#include "foundation/base/NamedEntries.h"
 
+#include <QList>
+#include <QPair>
 #include <utility>
 
 namespace {
-PageHookSettingsListener& listener()
+using Entry = QPair<QString, PageHookSettingsListener>;
+
+QList<Entry>& listeners()
 {
-    static PageHookSettingsListener* registered = new PageHookSettingsListener;
+    static auto* registered = new QList<Entry>;
     return *registered;
 }
 } // namespace
 
-void setPageHookSettingsListener(PageHookSettingsListener call)
+void addPageHookSettingsListener(const QString& name, PageHookSettingsListener call)
 {
-    listener() = std::move(call);
+    setNamedEntry(listeners(), name, std::move(call));
 }
 
 void notifyPageHookSettings(WebPageVq& page, const PageHookSettings& settings)
 {
-    if (listener())
-        listener()(page, settings);
+    // A copy: a listener may register or remove one.
+    const QList<Entry> all = listeners();
+    for (const Entry& entry : all)
+        entry.second(page, settings);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/settings/ThemeColors.h"
 
+#include <QString>
 #include <functional>
 
 class WebPageVq;
@@ -30,8 +31,10 @@ struct PageHookSettings {
     ThemeColors::Entry colours[kColourCount] = {};
 };
 
-// The engine hooks hear each page's record whenever its window applies it
-// (page made, a setting or the skin changed); registered once at start-up.
+// The subsystems inside the engine hear each page's record whenever its
+// window applies it (page made, a setting or the skin changed). Each
+// registers its own listener under a name at start-up: the same name
+// replaces it, a null listener removes it; called in registration order.
 using PageHookSettingsListener = std::function<void(WebPageVq& page, const PageHookSettings& settings)>;
-void setPageHookSettingsListener(PageHookSettingsListener listener);
+void addPageHookSettingsListener(const QString& name, PageHookSettingsListener listener);
 void notifyPageHookSettings(WebPageVq& page, const PageHookSettings& settings);

@@ -1,3 +1,4 @@
+#include "hooks/PageHooksVq.h"
 #include "engine/network/NetworkAccessManagerVq.h"
 #include "engine/network/NetworkReplyVq.h"
 #include "engine/network/RequestRoles.h"
@@ -355,7 +356,8 @@ TEST_F(LinkDispatcherTest, LowMemoryReleasesCachesOnNavigationsAndLargeChunks)
     const int afterLoad = control.pages;
     EXPECT_GE(afterLoad, 1);
     onEngine([&] {
-        auto* hooks = static_cast<WebPageVq*>(window->page())->hooks();
+        auto* hooks = static_cast<WebPageVq*>(window->page())->hooksOf<PageHooksVq>();
+        ASSERT_NE(hooks, nullptr);
         const int start = control.pages;
         hooks->receivedData(2047, true);
         EXPECT_EQ(control.pages, start);

@@ -167,11 +167,12 @@ void Journey::start()
     static bool launchedBefore = false;
     ASSERT_FALSE(launchedBefore) << "one journey per process: run it with --gtest_filter (ctest does)";
     launchedBefore = true;
-    // As app/main.cpp does, with the bundle of the source tree.
+    // As app/main.cpp does, with the built bundle beside the binary (the
+    // source tree's, plus the packed built-in pages).
     setDataRoot(QString::fromStdString(m_data.path()));
     QString error;
     ASSERT_TRUE(prepareDataRoot(error)) << error.toStdString();
-    setBundlePath(QStringLiteral(BRISENDA_SOURCE_DIR));
+    setBundlePath(QStringLiteral(BRISENDA_BINARY_DIR "/app"));
     ui::Screen::mainScreen().setScale(1);
     textcodecs::setIcuDataDirectory();
     platform::Clock::useTestClock(1000.0, platform::Clock::now());

@@ -1,3 +1,4 @@
+#include "engine/page/FrameRecord.h"
 #include "tests/port/PortTestSupport.h"
 
 #include "engine/network/NetworkAccessManagerVq.h"
@@ -177,6 +178,35 @@ TEST_F(LoadingTest, WndPageIsAnEmptyDocumentWithoutRequest)
         EXPECT_EQ(window->currentURL(), QStringLiteral("x"));
     });
     EXPECT_EQ(requests().size(), before);
+}
+
+TEST_F(LoadingTest, StorePagesAreMarkedLocalAndOtherContentIsNot)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(CWebView*)> load;
+        bool local;
+    };
+    const Case cases[] = {
+        { "typed store address", [](CWebView* w) { return w->loadURL(QStringLiteral("ext:lp:lp_navi")); }, true },
+        { "store page by key", [](CWebView* w) { return w->loadLocalPage(QStringLiteral("ext:lp:lp_navi")); }, true },
+        { "content under a store address",
+            [](CWebView* w) {
+                return w->loadData("<p>x</p>", QStringLiteral("text/html"), QString(), QStringLiteral("ext:lp:lp_navi"), QString());
+            },
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool started = false;
+        ASSERT_TRUE(loadAndWait([&] { started = c.load(window); }));
+        EXPECT_TRUE(started);
+        onEngine([&] {
+            const FrameRecord* record = FrameRecords::instance().current(window->page()->mainFrame());
+            ASSERT_NE(record, nullptr);
+            EXPECT_EQ(record->has(FrameRecord::LocalPage), c.local);
+        });
+    }
 }
 
 TEST_F(LoadingTest, DisplayAddressesDropTheInternalPrefixes)

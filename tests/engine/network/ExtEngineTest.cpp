@@ -1,4 +1,5 @@
 #include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/page/FrameRecord.h"
 #include "engine/page/WebPageVq.h"
 #include "foundation/thread/EngineCommand.h"
 #include "foundation/thread/EngineCommandQueue.h"
@@ -117,6 +118,28 @@ TEST_F(ExtEngineTest, LocalImagesAreServedAsPng)
         EXPECT_EQ(p.contentTypes, QStringList { "image/png" });
         EXPECT_EQ(p.page.mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('i').naturalWidth")).toInt(), 4);
         EXPECT_TRUE(m_shell.handOvers.empty());
+    });
+}
+
+TEST_F(ExtEngineTest, OnlyPagesTheStoreServesAreMarkedLocal)
+{
+    transtest::onEngineThread([this] {
+        m_shell.pages.insert(QStringLiteral("ext:lp:home"), QByteArray("<p>home</p>"));
+        Page stored;
+        stored.load(QStringLiteral("ext:lp:home"));
+        ASSERT_TRUE(stored.waitLoaded());
+        const FrameRecord* record = FrameRecords::instance().current(stored.page.mainFrame());
+        ASSERT_NE(record, nullptr);
+        EXPECT_TRUE(record->has(FrameRecord::LocalPage));
+
+        Page answered;
+        answered.load(QStringLiteral("ext:unknown:other"));
+        ASSERT_TRUE(transtest::serveUntil([this] { return !m_shell.handOvers.empty(); }));
+        Shell::answer(QByteArray("<p>shell</p>"), QString(), 200, m_shell.handOvers.front().id);
+        ASSERT_TRUE(answered.waitLoaded());
+        record = FrameRecords::instance().current(answered.page.mainFrame());
+        ASSERT_NE(record, nullptr);
+        EXPECT_FALSE(record->has(FrameRecord::LocalPage));
     });
 }
 

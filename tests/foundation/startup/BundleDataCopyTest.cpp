@@ -63,6 +63,20 @@ TEST_F(BundleDataCopyTest, CompleteFolderIsLeftAlone)
     EXPECT_EQ(readFile(documents + "Brisenda/usdata2/lp_navi"), "user's navi");
 }
 
+TEST_F(BundleDataCopyTest, APresentFolderGetsTheBundlesMissingFilesOneByOne)
+{
+    writeFile(res + "Brisenda/usdata3/lp_navi", "packed navi");
+    writeFile(res + "Brisenda/help/lp_error", "packed error");
+    writeFile(documents + "Brisenda/setting/defsetting.ini", "user's copy");
+    writeFile(documents + "Brisenda/usdata2/lp_navi", "user's navi");
+    writeFile(documents + "Brisenda/usdata3/lp_navi", "server's navi");
+    EXPECT_TRUE(copyBundleData(res, documents));
+    EXPECT_EQ(readFile(documents + "Brisenda/help/lp_error"), "packed error");
+    EXPECT_EQ(readFile(documents + "Brisenda/usdata3/lp_navi"), "server's navi");
+    EXPECT_EQ(readFile(documents + "Brisenda/setting/defsetting.ini"), "user's copy");
+    EXPECT_EQ(readFile(documents + "Brisenda/usdata2/lp_navi"), "user's navi");
+}
+
 TEST_F(BundleDataCopyTest, LeftoverOfAnInterruptedCopyIsReplaced)
 {
     writeFile(documents + "Brisenda.tmp/setting/half", "half");
