@@ -18,6 +18,7 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 
+#include "bench/TimedLoad.h"
 #include "bench/LargePages.h"
 #include "bench/MachineLoad.h"
 #include "bench/Median.h"
@@ -320,20 +321,10 @@ LoadResult loadOnce(bool ours, const QUrl& url, bool paint)
         QObject::connect(p->mainFrame(), &QWebFrame::contentsSizeChanged, [p](const QSize& size) { p->setViewportSize(size); });
     }
     LoadResult result;
-    bool finished = false;
-    QObject::connect(page.get(), &QWebPage::loadFinished, [&](bool ok) {
-        finished = true;
-        result.ok = ok;
-    });
-    QElapsedTimer timer;
-    timer.start();
-    page->mainFrame()->load(url);
-    QTimer guard;
-    guard.setSingleShot(true);
-    guard.start(60000);
-    while (!finished && guard.isActive())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    result.ms = double(timer.nsecsElapsed()) / 1e6;
+    const bench::TimedLoad load = bench::loadAndWait(*page, url);
+    const bool finished = load.finished;
+    result.ok = load.ok;
+    result.ms = load.ms;
     if (paint && finished) {
         // Late work of the page (fonts, images, scripts after the load) settles first.
         QTimer settle;

@@ -21,6 +21,7 @@
 #include "tests/support/TempDir.h"
 
 #include "bench/Median.h"
+#include "bench/TimedLoad.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,21 +60,9 @@ void loadOnce(const QUrl& url, Road& road)
         Proxy::MediaIdCache::shared().clear();
         auto page = std::make_unique<WebPageVq>();
         page->setViewportSize(QSize(768, 1024));
-        bool finished = false, ok = false;
-        QObject::connect(page.get(), &QWebPage::loadFinished, [&](bool success) {
-            finished = true;
-            ok = success;
-        });
         const double before = receivedKilobytes();
-        QElapsedTimer timer;
-        timer.start();
-        page->mainFrame()->load(url);
-        QTimer guard;
-        guard.setSingleShot(true);
-        guard.start(60000);
-        while (!finished && guard.isActive())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        road.ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const bench::TimedLoad load = bench::loadAndWait(*page, url);
+        road.ms.push_back(load.ms);
         // Connections still bringing pushed records end before the count.
         QTimer settle;
         settle.setSingleShot(true);
@@ -81,7 +70,7 @@ void loadOnce(const QUrl& url, Road& road)
         while (settle.isActive())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         road.kilobytes = receivedKilobytes() - before;
-        road.ok = road.ok && ok;
+        road.ok = road.ok && load.ok;
     });
 }
 
