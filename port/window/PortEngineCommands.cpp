@@ -4,7 +4,6 @@
 #include "net/ext/ExtTransactionQueue.h"
 #include "port/window/ExtRequestHostVq.h"
 #include "foundation/device/MemoryPressure.h"
-#include "foundation/settings/CSettingManager.h"
 #include "foundation/thread/EngineCommand.h"
 #include "foundation/thread/EngineCommandIds.h"
 #include "port/window/CWebView.h"
@@ -329,14 +328,4 @@ void registerPortEngineCommands()
     EngineCommandQueue::addStartStep([] { ExtTransactionQueue::instance().setHost(&ExtRequestHostVq::instance()); });
     registerWindowCommandPayloads();
     MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());
-}
-
-uint32_t settingsDirtyGroupMask(const CSettingManager& settings)
-{
-    uint32_t mask = 0;
-    for (int group = 0; group < GroupCount; ++group) {
-        if (settings.isGroupDirty(group))
-            mask |= 1u << group;
-    }
-    return mask;
 }

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-class CSettingManager;
 
 // Command 104: the free-copy menu's size.
 struct MenuSizeRecord {
@@ -30,7 +29,3 @@ const EngineCommandEntry* registerPortCommand(uint32_t type, const EngineCommand
 
 // Whether a command of this type waits while its window is inside a callback.
 bool isHeldDuringWindowCallback(uint32_t type);
-
-// The dirty-group mask command 39 carries (bit g for group g), taken on the
-// main thread when the command is posted.
-uint32_t settingsDirtyGroupMask(const CSettingManager& settings);
