@@ -511,7 +511,7 @@ void SelectionUtils::layerScrolled()
 void SelectionUtils::invalidate(const QRect& rect)
 {
     if (!rect.isEmpty())
-        m_window->invalidateRect(rect, true, false, false);
+        m_window->invalidateRect(rect);
 }
 
 QRect SelectionUtils::visibleContentRect() const

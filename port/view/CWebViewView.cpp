@@ -279,14 +279,14 @@ void CWebView::resetScaleForNewPage(bool useGivenScale, bool resizeViews, float 
     }
 }
 
-void CWebView::zoomFromFrameView(bool useGivenScale, bool flag, const QPoint& anchor, float scale, bool flag2)
+void CWebView::zoomFromFrameView(const FrameViewZoom& how, const QPoint& anchor, float scale)
 {
     if (!m_pictureImage)
         return;
     const float fixed = m_viewState->fixedScale;
-    const float s = useGivenScale ? scale : (fixed != 0 ? fixed : m_zoom);
+    const float s = how.useGivenScale ? scale : (fixed != 0 ? fixed : m_zoom);
     m_pictureImage->setScale(m_viewRect.size(), s, true, false);
-    m_pictureImage->zoom(s, flag, flag2, anchor);
+    m_pictureImage->zoom(s, how.preview, how.reflow, anchor);
 }
 
 QRect CWebView::visibleContentRect() const
@@ -348,13 +348,13 @@ bool CWebView::renderPicture(const QRect& rect, bool)
     return true;
 }
 
-void CWebView::invalidateRect(const QRect& rect, bool, bool immediate, bool)
+void CWebView::invalidateRect(const QRect& rect, const RepaintOptions& options)
 {
     if (!m_page)
         return;
     // Without a picture image (no shell factory) nothing collects repaints.
     if (m_pictureImage)
-        m_pictureImage->invalidate(rect, true, immediate);
+        m_pictureImage->invalidate(rect, true, options.immediate);
 }
 
 void CWebView::scrollRect(int dx, int dy, const QRect& scrolled, const QRect& clip)
@@ -379,7 +379,7 @@ void CWebView::didCommitNewPage()
 {
     clearViewportScales();
     if (m_active) {
-        invalidateRect(QRect(QPoint(0, 0), visibleContentRect().size()), true, false, false);
+        invalidateRect(QRect(QPoint(0, 0), visibleContentRect().size()));
         notifyViewState(12);
         if (IPageWaitingAnimation* animation = waitingAnimer())
             animation->startAnimation();

@@ -21,5 +21,5 @@ void ChromeClientVq::invalidate(const QRect& rect, bool contentChanged, bool imm
         if (animation->stopOnPaint() && rect.width() > 0 && rect.height() > 0)
             animation->stopAnimation(true);
     }
-    m_window.invalidateRect(rect, contentChanged, immediate, false);
+    m_window.invalidateRect(rect, { .contentChanged = contentChanged, .immediate = immediate });
 }

@@ -106,17 +106,17 @@ void FrameViewState::updateFitZoom(bool recompute, bool centre)
         m_fitScale = float(m_window.viewRect().width()) / float(visibleWidth);
         const QSize view = m_window.viewRect().size();
         if (recompute && centre)
-            m_window.zoomFromFrameView(true, false, QPoint(view.width() / 2, view.height() / 2), m_fitScale, true);
+            m_window.zoomFromFrameView({ .useGivenScale = true, .reflow = true }, QPoint(view.width() / 2, view.height() / 2), m_fitScale);
         else if (recompute)
-            m_window.zoomFromFrameView(true, false, QPoint(), m_fitScale, false);
+            m_window.zoomFromFrameView({ .useGivenScale = true }, QPoint(), m_fitScale);
         else
-            m_window.zoomFromFrameView(true, true, QPoint(), m_fitScale, false);
+            m_window.zoomFromFrameView({ .useGivenScale = true, .preview = true }, QPoint(), m_fitScale);
         return;
     }
     if (!recompute)
-        m_window.zoomFromFrameView(false, true, QPoint(), m_fitScale, false);
+        m_window.zoomFromFrameView({ .preview = true }, QPoint(), m_fitScale);
     else
-        m_window.zoomFromFrameView(false, false, QPoint(), m_fitScale, centre);
+        m_window.zoomFromFrameView({ .reflow = centre }, QPoint(), m_fitScale);
 }
 
 void FrameViewState::startFitTimer(double seconds)
@@ -128,5 +128,5 @@ void FrameViewState::startFitTimer(double seconds)
 void FrameViewState::repaintAll()
 {
     const QSize size = m_page.viewportSize();
-    m_window.invalidateRect(QRect(QPoint(0, 0), size), true, false, false);
+    m_window.invalidateRect(QRect(QPoint(0, 0), size));
 }

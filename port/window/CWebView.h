@@ -357,14 +357,28 @@ public:
     QRect visibleContentRect() const;
     bool isThumbnailMode() const;
     // From the page: chrome client, frame view, viewport.
-    void invalidateRect(const QRect& rect, bool contentChanged, bool immediate, bool repaintContentOnly);
+    // How a repaint is asked for: only `immediate` changes what happens here.
+    struct RepaintOptions {
+        bool contentChanged = true;
+        bool immediate = false;
+        bool repaintContentOnly = false;
+    };
+    void invalidateRect(const QRect& rect, const RepaintOptions& options);
+    void invalidateRect(const QRect& rect) { invalidateRect(rect, RepaintOptions()); }
     void scrollRect(int dx, int dy, const QRect& scrollRect, const QRect& clipRect);
     void contentsSizeChanged(QWebFrame* frame, const QSize& size);
     void didCommitNewPage();
     void setViewportScales(float minimum, float maximum, float initial);
     void clearViewportScales();
     void resetScaleForNewPage(bool useGivenScale, bool resizeViews, float scale);
-    void zoomFromFrameView(bool useGivenScale, bool flag, const QPoint& anchor, float scale, bool flag2);
+    // The frame view's zoom: its own scale or the window's, and the picture
+    // image's preview and reflow.
+    struct FrameViewZoom {
+        bool useGivenScale = false;
+        bool preview = false;
+        bool reflow = false;
+    };
+    void zoomFromFrameView(const FrameViewZoom& how, const QPoint& anchor, float scale);
     void setStatusText(const QString& text);
     bool dispatchTouchEvent(int type, const QPoint& point);
     // A script moved the page (scrollTo, scrollBy, an in-page anchor).
