@@ -133,6 +133,12 @@ struct Received {
     int kind = 0;
     float fraction = 0;
     int64_t bytes = 0;
+    // Resource progress records.
+    bool resource = false;
+    int value1 = 0;
+    int value2 = 0;
+    int total = 0;
+    int done = 0;
 };
 
 // The tab's wrapper as the engine window sees it: registered with the bridge
@@ -182,6 +188,11 @@ public:
             seen.fraction = progress->fraction;
             seen.bytes = progress->byteCount;
             seen.text = progress->text;
+            seen.resource = progress->isResourceProgress;
+            seen.value1 = progress->value1;
+            seen.value2 = progress->value2;
+            seen.total = progress->total;
+            seen.done = progress->done;
         }
         if (record->type == wcmd::TitleAndAddress)
             seen.text = static_cast<TitleRecord*>(record->payload)->title;
