@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWebFrame>
 #include <QWebHistory>
@@ -76,6 +77,22 @@ inline bool waitOnMain(const std::function<bool()>& done, double guardSeconds = 
 inline void wakeMain()
 {
     platform::RunLoop::main().post([] { });
+}
+
+// A real click on the page of a 400 x 300 viewport, on the engine thread,
+// without waiting for it (a file field's click waits for the picker);
+// `returned` is set once the click has returned.
+inline void clickWithoutWaiting(CWebView* window, QPoint at, std::atomic<bool>& returned)
+{
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([window, at, &returned] {
+        QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        window->page()->setViewportSize(QSize(400, 300));
+        window->page()->event(&press);
+        window->page()->event(&release);
+        returned = true;
+        wakeMain();
+    });
 }
 
 // The value of a script in the window's main frame, as text.

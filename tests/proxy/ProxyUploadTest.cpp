@@ -5,7 +5,6 @@
 #include "tests/proxy/ProxyTestSupport.h"
 
 #include <QCryptographicHash>
-#include <QMouseEvent>
 #include <QWebElement>
 
 namespace {
@@ -148,19 +147,22 @@ protected:
     {
         wrapper.clear();
         std::atomic<bool> returned { false };
-        CWebView* w = window;
-        WebCoreWorkerThread::globalWebCoreThread()->performOnThread([w, at, &returned] {
-            QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-            w->page()->setViewportSize(QSize(400, 300));
-            w->page()->event(&press);
-            w->page()->event(&release);
-            returned = true;
-            porttest::wakeMain();
-        });
+        porttest::clickWithoutWaiting(window, at, returned);
         ASSERT_TRUE(porttest::waitOnMain([&] { return wrapper.count(wcmd::FileOrMediaPanel) == 1; }));
         EngineCommandQueue::instance().post(porttest::command(window, 80, new StringCell { path }));
         ASSERT_TRUE(porttest::waitOnMain([&] { return returned.load(); }));
+    }
+    // The page's form is sent; served until the answer's page has loaded.
+    void submitForm()
+    {
+        bool finished = false;
+        onEngine([&] {
+            auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
+            window->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('form').submit()"));
+            EXPECT_TRUE(serveEngineUntil([&] { return finished; }, 60000));
+            QObject::disconnect(connection);
+        });
+        settle();
     }
     QString writeFile(const QString& name, const QByteArray& bytes)
     {
@@ -188,14 +190,7 @@ TEST_F(ProxyUploadTest, AFormsFileGoesInChunksToTheUploadServerAndTheFormFollows
     const QByteArray bytes = fileBytes(40000);
     chooseFile(QPoint(50, 35), writeFile(QStringLiteral("a.bin"), bytes));
     wrapper.clear();
-    bool finished = false;
-    onEngine([&] {
-        auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
-        window->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('form').submit()"));
-        EXPECT_TRUE(serveEngineUntil([&] { return finished; }, 60000));
-        QObject::disconnect(connection);
-    });
-    settle();
+    submitForm();
 
     // Two chunks: the boundary, the file's header and 32,728 bytes; then the
     // rest and the final boundary, marked as the end.
@@ -259,14 +254,7 @@ TEST_F(ProxyUploadTest, TwoFilesAndATextFieldKeepTheirPlacesInTheForm)
     const QByteArray second("the second file\n");
     chooseFile(QPoint(50, 35), writeFile(QStringLiteral("one.bin"), first));
     chooseFile(QPoint(50, 95), writeFile(QStringLiteral("two.txt"), second));
-    bool finished = false;
-    onEngine([&] {
-        auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
-        window->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('form').submit()"));
-        EXPECT_TRUE(serveEngineUntil([&] { return finished; }, 60000));
-        QObject::disconnect(connection);
-    });
-    settle();
+    submitForm();
     const auto forms = formRequests();
     ASSERT_EQ(forms.size(), 1u);
     const QString flat = forms[0].text("0x60");
