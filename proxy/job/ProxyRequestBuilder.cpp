@@ -10,6 +10,7 @@
 #include "proxy/block/ProxyParamBlock.h"
 #include "proxy/job/ProxyState.h"
 #include "proxy/job/VqproxyJob.h"
+#include "proxy/link/FormBodyParts.h"
 #include "proxy/media/MediaIdCache.h"
 #include "proxy/userinfo/ProxyUserInfo.h"
 #include "platform/core/Clock.h"
@@ -78,17 +79,21 @@ bool VqproxyJob::wantsFavicon(const ResourceRequest& request) const
     return !IconManager::instance().isIconCurrent(request.urlText(), icon);
 }
 
-bool VqproxyJob::buildRequest(const Proxy::ProxyConnectionParams& params, ResourceRequest& request)
+bool VqproxyJob::buildRequest(const Proxy::ProxyConnectionParams& params, ResourceRequest& request, const Proxy::FormBodyParts* form)
 {
     using Block = ProxyParamBlock;
     ProxyParamBlock block;
     ProxyState& state = ProxyState::shared();
     QString headerText;
     QByteArray body;
+    QVector<qint64> partSizes;
     const bool post = request.httpMethod() == QLatin1String("POST");
 
     if (post && !request.httpBody().isEmpty()) {
-        body = request.httpBody();
+        // A form's files go to the upload server, not into the block.
+        body = form ? form->flattened : request.httpBody();
+        if (form)
+            partSizes = form->partSizes;
         if (!request.hasHttpHeaderField(QStringLiteral("Content-Length")))
             headerText = QStringLiteral("Content-Length: %1\r\n").arg(body.size());
         // The form's character set travels with the engine's Content-Type.
@@ -123,6 +128,16 @@ bool VqproxyJob::buildRequest(const Proxy::ProxyConnectionParams& params, Resour
     const bool ajax = request.httpHeaderField(QStringLiteral("isAjaxRequest")) == QLatin1String("1");
     for (int bit : {12, 13, 14})
         block.setBit(0x41, Block::Int, bit, !ajax);
+
+    const QString session = params.value(Proxy::ConnectionParam::UploadSession);
+    if (partSizes.size() > 1 && !session.isEmpty()) {
+        m_uploadRef = QStringLiteral("upload://") + session;
+        block.addPair(0x13, Block::Pairs, QStringLiteral("ssn"), m_uploadRef);
+        for (int i = 0; i + 1 < partSizes.size(); ++i)
+            block.appendPair(0x13, Block::Pairs, QStringLiteral("pos"), QString::number(partSizes[i]));
+        if (CSettingManager::existingInstance())
+            block.appendPair(0x13, Block::Pairs, QStringLiteral("upad"), ProxyState::uploadServerUrl());
+    }
 
     if (post)
         block.add(0xD6, Block::Byte, QStringLiteral("1"));

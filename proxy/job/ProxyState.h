@@ -23,8 +23,15 @@ public:
     // built-in mode of a run without a settings screen is not enough) and a
     // proxy address.
     static bool roadOpen();
+    // Where uploaded files go: the address the dispatcher set, else the
+    // bundle's "[Proxy] DefaultUploadAddress"; empty when neither is set.
+    static QString uploadServerUrl();
+    // A new upload session, 14 digits of the local time, later than the
+    // last one: two uploads within one second must not share a session.
+    QString nextUploadSession();
 
 private:
     bool m_shortForm = false;
     QHash<QString, QString> m_directHosts;
+    qint64 m_lastUploadSecond = 0;
 };

@@ -24,6 +24,7 @@ class ConnectionSet;
 class MediaInfo;
 class ProxyResponser;
 class ReplyStore;
+struct FormBodyParts;
 }
 
 // One resource load carried through the proxy.
@@ -104,7 +105,11 @@ public:
     void removeStored(const QString& url);
 
     // Request building.
-    bool buildRequest(const Proxy::ProxyConnectionParams& params, ResourceRequest& request);
+    // `form` is the request's body as a multipart form, when it is one: its
+    // file bytes stay out of the block.
+    bool buildRequest(const Proxy::ProxyConnectionParams& params, ResourceRequest& request, const Proxy::FormBodyParts* form = nullptr);
+    // "upload://" and the session of the job's last upload.
+    const QString& uploadReference() const { return m_uploadRef; }
     QString makeJobId(const QString& url) const;
     static int imageQualityCode(int quality, bool extraFlag);
 
@@ -139,6 +144,7 @@ private:
     std::unique_ptr<Proxy::ConnectionSet> m_connections;
     std::unique_ptr<Proxy::ReplyStore> m_ownStore;
     QString m_sn;
+    QString m_uploadRef;
     bool m_isMainFrame = false;
     bool m_direct = false;
     bool m_resetting = false;

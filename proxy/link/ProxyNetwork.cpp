@@ -3,6 +3,8 @@
 #include "net/transaction/TransactionFactory.h"
 #include "proxy/job/VqproxyJob.h"
 #include "proxy/link/ConnectionSet.h"
+#include "proxy/link/FormBodyParts.h"
+#include "proxy/link/ProxyUpload.h"
 #include "proxy/stream/MediaInfo.h"
 #include "proxy/stream/MediaStreamParser.h"
 
@@ -23,11 +25,49 @@ ProxyNetwork::~ProxyNetwork()
     m_state = Destroyed;
 }
 
+VqproxyJob& ProxyNetwork::job()
+{
+    return m_set.job();
+}
+
+const std::shared_ptr<const FormBodyParts>& ProxyNetwork::form()
+{
+    if (!m_formParsed) {
+        m_formParsed = true;
+        if (!m_request.httpBody().isEmpty()) {
+            if (std::optional<FormBodyParts> parts = FormBodyParts::parse(m_request.httpBody(), m_request.httpHeaderField(QStringLiteral("Content-Type"))))
+                m_form = std::make_shared<const FormBodyParts>(std::move(*parts));
+        }
+    }
+    return m_form;
+}
+
 bool ProxyNetwork::send(const ProxyConnectionParams& params)
 {
-    // Uploads of file parts take their own road (not built here); the body
-    // goes with the block.
+    // A form with files sends them to the upload server first; the form
+    // itself follows once they are all accepted.
+    if (m_request.httpMethod() == QLatin1String("POST") && !params.contains(ConnectionParam::SecondUrl) && form() && m_form->hasFiles()) {
+        auto upload = std::make_unique<ProxyUpload>(*this, m_form, params);
+        ProxyUpload* running = upload.get();
+        m_upload = std::move(upload);
+        if (VqproxyDataLoader* loader = m_set.job().loader(m_loaderId))
+            loader->uploading = true;
+        if (running->prepare()) {
+            m_state = Sent;
+            return true;
+        }
+        if (VqproxyDataLoader* loader = m_set.job().loader(m_loaderId))
+            loader->uploading = false;
+        m_upload.reset();
+    }
     return sendRequest(params);
+}
+
+void ProxyNetwork::failUpload(const ResourceError& error)
+{
+    if (m_state == Failed || m_state == Closed || m_state == Destroyed)
+        return;
+    failed(error);
 }
 
 bool ProxyNetwork::sendRequest(const ProxyConnectionParams& params)
@@ -39,7 +79,7 @@ bool ProxyNetwork::sendRequest(const ProxyConnectionParams& params)
             withMain.insert(ConnectionParam::MainResource, QStringLiteral("1"));
         withMain.insert(ConnectionParam::TargetType, QString::number(loader->targetType));
     }
-    if (!m_set.job().buildRequest(withMain, copy))
+    if (!m_set.job().buildRequest(withMain, copy, form().get()))
         return false;
     releaseTransaction();
     if (!m_parser)
@@ -71,6 +111,8 @@ void ProxyNetwork::close()
     // Records of a closed connection are no longer wanted.
     m_state = Closed;
     m_parser.reset();
+    if (m_upload)
+        m_upload->cancel();
 }
 
 void ProxyNetwork::endStream()
@@ -149,6 +191,8 @@ void ProxyNetwork::failed(const ResourceError& error)
 {
     endStream();
     m_state = Failed;
+    if (m_upload)
+        m_upload->cancel();
     m_set.connectionFailed(this, error);
 }
 

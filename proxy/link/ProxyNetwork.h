@@ -8,11 +8,14 @@
 #include <memory>
 
 class BaseTransaction;
+class VqproxyJob;
 
 namespace Proxy {
 
 class ConnectionSet;
 class MediaStreamParser;
+class ProxyUpload;
+struct FormBodyParts;
 
 // Keys of the parameters a connection gives the request builder.
 using ProxyConnectionParams = QMap<int, QString>;
@@ -45,6 +48,13 @@ public:
     const ResourceRequest& request() const { return m_request; }
     State state() const { return m_state; }
     bool foundMain() const { return m_foundMain; }
+    VqproxyJob& job();
+
+    // The upload's ends: the form request with the upload session, and the
+    // upload's failure, which takes the connection's failure road unless it
+    // has already ended.
+    bool sendFormAfterUpload(const ProxyConnectionParams& params) { return sendRequest(params); }
+    void failUpload(const ResourceError& error);
 
     // IMediaOwner
     QString connectionUrl() const override { return m_url; }
@@ -73,6 +83,9 @@ protected:
 private:
     bool sendRequest(const ProxyConnectionParams& params);
     void releaseTransaction();
+    // The POST body as a multipart form, parsed on first use; none when it
+    // is not one.
+    const std::shared_ptr<const FormBodyParts>& form();
 
     // ITransactionObserver
     void willSendRequest(ResourceRequest& newRequest, const ResourceResponse& redirectResponse) override;
@@ -91,6 +104,9 @@ private:
     std::unique_ptr<MediaStreamParser> m_parser;
     bool m_foundMain = false;
     bool m_dropping = false;
+    bool m_formParsed = false;
+    std::shared_ptr<const FormBodyParts> m_form;
+    std::unique_ptr<ProxyUpload> m_upload;
 };
 
 // One of the two connections that carry a page's request in parallel: the

@@ -50,6 +50,26 @@ request; a missing file means the defaults). Keys, all optional:
   "link2": {...keys above...}   for the second link of a pair (and its resends),
                        answered once the first link's answer is out
   "rules": [{"match": text, ...keys above...}]   for a target containing text
+Uploads (Part of the same peer: the client's upload server). A POST to a path
+starting "/upload" is one chunk of an upload stream; its query holds sn,
+session, boundary (percent-encoded), seq and end. The answer follows the
+script's "upload" key:
+  "upload": {"answer": {"<seq>": [value, ...]}   the "upload_rst" values for
+             chunk seq, one per arrival, the last one repeated (default "0");
+             a value "none" sends no header, "drop" closes without an answer,
+             "stall" holds the chunk without an answer
+             "status": N   the status of every chunk's answer (default 200)}
+Every chunk is logged as {"upload": true, "seq", "end", "session", "sn", "head"
+(its first 64 bytes in hex), "headers",
+"boundary", "length", "answer"}. Accepted chunks are joined in seq order; once
+the chunk marked end=1 is accepted the stream (boundary, file part header
+[u16 15 + n][01][00 08]"filename"[u16 n][name], data, ..., boundary) is taken
+apart and each file logged as {"uploadedFile": name, "size", "sha256",
+"session"}. A proxy request that carries tag 0x13 (ssn "upload://<session>",
+one "pos" per file, "upad") is not fetched from an origin: the peer puts the
+uploaded files back into the 0x60 body at the "pos" sizes, reads the form
+and answers a page (type 1) that lists its fields ("name=value"), its files
+("name size sha256") and "upload ok", or "upload mismatch: <why>".
 Command line:
   proxy_peer.py [--script FILE] [--log FILE] [--port N]
 Prints "PORT <n>" once listening; stops on SIGTERM, SIGINT or end of stdin.
@@ -212,6 +232,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(data)
 
     def do_POST(self):
+        if self.path.startswith("/upload"):
+            self.upload_chunk()
+            return
         # The client may send its body only once the head is acknowledged.
         try:
             self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_QUICKACK, 1)
@@ -251,6 +274,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer_plain(script["status"], b"")
             return
         entry["status"] = 200
+        if 0x13 in fields:
+            self.answer_uploaded_form(entry, fields, first, target, script)
+            return
         self.server.log(entry)
 
         parts = urllib.parse.urlsplit(target)
@@ -271,6 +297,73 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_stream(stream, script)
         if link == 1:
             self.server.first_link_answered(first(0xB2)).set()
+
+    def upload_chunk(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length)
+        query = urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query, keep_blank_values=True,
+                                      encoding="latin-1")
+        value = lambda key: query.get(key, [""])[0]
+        seq, end, session = value("seq"), value("end"), value("session")
+        rules = self.server.script_for("").get("upload", {})
+        answers = rules.get("answer", {}).get(seq, ["0"])
+        answer = answers[min(self.server.arrivals(session, seq), len(answers) - 1)]
+        entry = {"upload": True, "seq": int(seq or -1), "end": end, "session": session, "sn": value("sn"),
+                 "boundary": value("boundary"), "length": len(body), "answer": answer, "head": body[:64].hex(),
+                 "headers": {k: v for k, v in self.headers.items()}}
+        self.server.log(entry)
+        if answer == "drop":
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+            return
+        if answer == "stall":
+            self.hold()
+            return
+        self.send_response(int(rules.get("status", 200)))
+        if answer != "none":
+            self.send_header("upload_rst", answer)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+        if answer == "0" and int(rules.get("status", 200)) == 200:
+            self.server.accept_chunk(session, int(seq), body, end == "1", value("boundary").encode("latin-1"))
+
+    def answer_uploaded_form(self, entry, fields, first, target, script):
+        pairs = fields[0x13]
+        ssn = [v for k, v in pairs if k == "ssn"]
+        pos = [int(v) for k, v in pairs if k == "pos"]
+        session = ssn[0][len("upload://"):] if ssn and ssn[0].startswith("upload://") else None
+        files = self.server.uploaded.get(session)
+        lines, why = [], None
+        if files is None:
+            why = "no upload for %r" % (ssn,)
+        elif len(pos) != len(files):
+            why = "%d pos for %d files" % (len(pos), len(files))
+        else:
+            flat = first(0x60).encode("latin-1")
+            whole, at = b"", 0
+            for size, (_, data) in zip(pos, files):
+                whole += flat[at:at + size] + data
+                at += size
+            whole += flat[at:]
+            match = re.search(r"boundary=([^\r\n;]+)", first(0xAC))
+            if not match:
+                why = "no boundary in the header text"
+            else:
+                for name, filename, data in split_form(whole, match.group(1).strip('"').encode("latin-1")):
+                    if filename is None:
+                        lines.append("%s=%s" % (name, data.decode("utf-8", "replace")))
+                    else:
+                        lines.append("%s %d %s" % (filename, len(data), hashlib.sha256(data).hexdigest()))
+                names = [f for _, f, _ in split_form(whole, match.group(1).strip('"').encode("latin-1")) if f]
+                if [n for n, d in files] != [n for n in names if n]:
+                    why = "files %r, form names %r" % ([n for n, d in files], names)
+        check = "upload ok" if why is None else "upload mismatch: " + why
+        entry["uploadCheck"] = check
+        self.server.log(entry)
+        page = "<html><head><title>uploaded</title></head><body>%s</body></html>" % "".join(
+            "<p>%s</p>" % html_escape(l) for l in lines + [check])
+        fetched = Fetched(target, 200, "OK", [("Content-Type", "text/html; charset=utf-8")], page.encode("utf-8"))
+        self.send_stream(self.response_record(1, fetched, script), script)
 
     def target_records(self, script, fields, first, target, link):
         if not target or script.get("origin", True) is False:
@@ -356,6 +449,45 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.close_connection = True
 
 
+def html_escape(text):
+    return text.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def split_form(body, boundary):
+    """(name, filename or None, data) for each part of a multipart body."""
+    out = []
+    for piece in body.split(b"--" + boundary)[1:]:
+        if piece.startswith(b"--"):
+            break
+        head, _, data = piece[2:].partition(b"\r\n\r\n")
+        if data.endswith(b"\r\n"):
+            data = data[:-2]
+        disposition = head.decode("utf-8", "replace")
+        name = re.search(r'name="([^"]*)"', disposition)
+        filename = re.search(r'filename="([^"]*)"', disposition)
+        out.append((name.group(1) if name else "", filename.group(1) if filename else None, data))
+    return out
+
+
+def split_upload_stream(stream, boundary):
+    """[(name, bytes)] of an upload stream: boundary, part, ..., boundary."""
+    if not stream.startswith(boundary) or not stream.endswith(boundary):
+        raise ValueError("the stream does not start and end with the boundary")
+    files, at = [], len(boundary)
+    while at < len(stream):
+        header_length, count, key_length = struct.unpack(">HBH", stream[at:at + 5])
+        key = stream[at + 5:at + 5 + key_length]
+        (value_length,) = struct.unpack(">H", stream[at + 5 + key_length:at + 7 + key_length])
+        name = stream[at + 7 + key_length:at + 7 + key_length + value_length].decode("utf-8")
+        if count != 1 or key != b"filename" or header_length != 7 + key_length + value_length:
+            raise ValueError("bad file part header at %d" % at)
+        data_start = at + header_length
+        data_end = stream.index(boundary, data_start)
+        files.append((name, stream[data_start:data_end]))
+        at = data_end + len(boundary)
+    return files
+
+
 class Server(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
@@ -368,6 +500,9 @@ class Server(http.server.ThreadingHTTPServer):
         self._log = open(log_path, "a", encoding="utf-8") if log_path else None
         self._links = {}
         self._answered = {}
+        self._arrivals = {}
+        self._chunks = {}
+        self.uploaded = {}
 
     def handle_error(self, request, client_address):
         if isinstance(sys.exc_info()[1], ConnectionError):
@@ -395,6 +530,31 @@ class Server(http.server.ThreadingHTTPServer):
         with self._lock:
             self._links[job_id] = self._links.get(job_id, 0) + 1
             return min(self._links[job_id], 2)
+
+    def arrivals(self, session, seq):
+        """How many times this chunk came before."""
+        with self._lock:
+            key = (session, seq)
+            self._arrivals[key] = self._arrivals.get(key, 0) + 1
+            return self._arrivals[key] - 1
+
+    def accept_chunk(self, session, seq, body, last, boundary):
+        with self._lock:
+            chunks = self._chunks.setdefault(session, {})
+            chunks[seq] = body
+            if not last:
+                return
+            stream = b"".join(chunks[i] for i in sorted(chunks))
+        try:
+            files = split_upload_stream(stream, boundary)
+        except (ValueError, struct.error) as error:
+            self.log({"uploadError": str(error), "session": session})
+            return
+        for name, data in files:
+            self.log({"uploadedFile": name, "size": len(data), "sha256": hashlib.sha256(data).hexdigest(),
+                      "session": session})
+        with self._lock:
+            self.uploaded[session] = files
 
     def log(self, entry):
         if not self._log:

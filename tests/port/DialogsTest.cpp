@@ -175,20 +175,7 @@ protected:
         ASSERT_TRUE(load(window, QStringLiteral("<input type=file id=f style='position:absolute;left:10px;top:20px;width:200px;height:30px'>")));
     }
     // A real click on the field, on the engine thread, without waiting.
-    void clickField(std::atomic<bool>& returned)
-    {
-        CWebView* w = window;
-        WebCoreWorkerThread::globalWebCoreThread()->performOnThread([w, &returned] {
-            const QPoint at(50, 35);
-            QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-            w->page()->setViewportSize(QSize(400, 300));
-            w->page()->event(&press);
-            w->page()->event(&release);
-            returned = true;
-            wakeMain();
-        });
-    }
+    void clickField(std::atomic<bool>& returned) { clickWithoutWaiting(window, QPoint(50, 35), returned); }
     QString chosenName() { return evaluate(window, QStringLiteral("var f = document.getElementById('f').files; f.length ? f[0].name : ''")); }
 
     CWebView* window = nullptr;

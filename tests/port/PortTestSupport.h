@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWebFrame>
 #include <QWebHistory>
@@ -78,6 +79,22 @@ inline void wakeMain()
     platform::RunLoop::main().post([] { });
 }
 
+// A real click on the page of a 400 x 300 viewport, on the engine thread,
+// without waiting for it (a file field's click waits for the picker);
+// `returned` is set once the click has returned.
+inline void clickWithoutWaiting(CWebView* window, QPoint at, std::atomic<bool>& returned)
+{
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([window, at, &returned] {
+        QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        window->page()->setViewportSize(QSize(400, 300));
+        window->page()->event(&press);
+        window->page()->event(&release);
+        returned = true;
+        wakeMain();
+    });
+}
+
 // The value of a script in the window's main frame, as text.
 inline QString evaluate(CWebView* window, const QString& script)
 {
@@ -133,6 +150,12 @@ struct Received {
     int kind = 0;
     float fraction = 0;
     int64_t bytes = 0;
+    // Resource progress records.
+    bool resource = false;
+    int value1 = 0;
+    int value2 = 0;
+    int total = 0;
+    int done = 0;
 };
 
 // The tab's wrapper as the engine window sees it: registered with the bridge
@@ -182,6 +205,11 @@ public:
             seen.fraction = progress->fraction;
             seen.bytes = progress->byteCount;
             seen.text = progress->text;
+            seen.resource = progress->isResourceProgress;
+            seen.value1 = progress->value1;
+            seen.value2 = progress->value2;
+            seen.total = progress->total;
+            seen.done = progress->done;
         }
         if (record->type == wcmd::TitleAndAddress)
             seen.text = static_cast<TitleRecord*>(record->payload)->title;

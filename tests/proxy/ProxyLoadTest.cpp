@@ -392,10 +392,17 @@ TEST_F(ProxyTest, MediaHeldFromAnEarlierLoadIsOfferedByItsIds)
     loadHandle(again, at(kPage), true);
     EXPECT_TRUE(again.events.last() == QLatin1String("finish")) << again.events.join(" | ").toStdString();
     std::vector<ProxyRequest> visits;
-    for (const ProxyRequest& r : proxyRequests()) {
-        if (r.text("0xa5") == at(kPage))
-            visits.push_back(r);
-    }
+    auto collect = [&] {
+        visits.clear();
+        for (const ProxyRequest& r : proxyRequests()) {
+            if (r.text("0xa5") == at(kPage))
+                visits.push_back(r);
+        }
+        return visits.size() >= 3;
+    };
+    // The page may come on the first link before the peer has logged the
+    // second.
+    onEngine([&] { serveEngineUntil(collect); });
     ASSERT_EQ(visits.size(), 3u);
     EXPECT_FALSE(visits[0].has("0x61"));
     // The page and its five resources, 8 bytes each, on one link of the pair

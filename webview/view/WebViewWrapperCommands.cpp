@@ -97,7 +97,9 @@ bool WebViewWrapper::handle(ShellCommand* record)
                 pageVisitStatistics(true);
                 break;
             }
-            switch (progress->kind) {
+            // A resource's progress (an upload's files) is not the page's:
+            // the page's load state stays as it is.
+            switch (progress->isResourceProgress ? 0 : progress->kind) {
             case 1: view->postProgressStarted(); break;
             case 2: view->postProgressNotification(2, progress->fraction, progress->byteCount); break;
             case 3: view->postProgressFinished(); break;

@@ -135,6 +135,25 @@ TEST_F(WindowCommands, ProgressMarkersAndKinds)
     const QStringList expected { QStringLiteral("start"), QStringLiteral("progress 0.5"), QStringLiteral("finish") };
     EXPECT_EQ(delegate.calls, expected);
     EXPECT_EQ(services.calls().last(), QStringLiteral("networkIndicator 0"));
+
+    // A resource's progress (an upload's kinds 1 to 3) leaves the page's
+    // load state as it is, loading or not.
+    for (bool loading : { false, true }) {
+        SCOPED_TRACE(loading);
+        if (loading)
+            deliver(view->wrapper(), wcmd::Progress, progress(1, ""));
+        delegate.calls.clear();
+        for (int kind : { 1, 2, 3 }) {
+            ProgressRecord* record = progress(kind, "");
+            record->isResourceProgress = 1;
+            deliver(view->wrapper(), wcmd::Progress, record);
+        }
+        EXPECT_EQ(view->isLoading(), loading);
+        EXPECT_TRUE(delegate.calls.isEmpty()) << delegate.calls.join(" | ").toStdString();
+    }
+    // The page's own finish still ends its load.
+    deliver(view->wrapper(), wcmd::Progress, progress(3, ""));
+    EXPECT_FALSE(view->isLoading());
 }
 
 // Titles reach the delegate once, loading or not; an empty title is nothing;
