@@ -39,22 +39,29 @@ TEST_F(PageJourney, APageWhoseBeforeunloadAsksIsLeftWithoutAQuestion)
 class FileChooserJourney : public Journey {
 protected:
     bool startsItself() const override { return false; }
+    // Starts with one picture in the album, so the picker has something to
+    // offer, and taps the page's second file field; answers its box.
+    std::optional<QRect> openThePickerAtTheSecondField()
+    {
+        QDir().mkpath(dataPath("Pictures"));
+        QImage album(8, 8, QImage::Format_RGB32);
+        album.fill(Qt::green);
+        EXPECT_TRUE(album.save(dataPath("Pictures/album.png")));
+        start();
+        openAddress(url("/journeys/files.html"));
+        EXPECT_TRUE(waitForColour(kOrange, 2000));
+        const std::optional<QRect> second = waitForColour(kBlue, 2000);
+        if (second)
+            tap(*second);
+        return second;
+    }
 };
 
 // The picker points at the field that was tapped, not at the page's first one.
 TEST_F(FileChooserJourney, OpensAtTheTappedField)
 {
-    // One picture in the album, so the picker has something to offer.
-    QDir().mkpath(dataPath("Pictures"));
-    QImage album(8, 8, QImage::Format_RGB32);
-    album.fill(Qt::green);
-    ASSERT_TRUE(album.save(dataPath("Pictures/album.png")));
-    start();
-    openAddress(url("/journeys/files.html"));
-    ASSERT_TRUE(waitForColour(kOrange, 2000));
-    const std::optional<QRect> second = waitForColour(kBlue, 2000);
+    const std::optional<QRect> second = openThePickerAtTheSecondField();
     ASSERT_TRUE(second);
-    tap(*second);
     const std::optional<QRect> offered = waitForText(QStringLiteral("album.png"));
     ASSERT_TRUE(offered);
     // Below the field, across from it.
@@ -64,6 +71,19 @@ TEST_F(FileChooserJourney, OpensAtTheTappedField)
     // A touch beside the picker picks nothing: the page's wait for a file ends.
     tap(ui::Point(700, 1000));
     EXPECT_TRUE(waitFor([&] { return !textBox(QStringLiteral("album.png")); }));
+}
+
+// The page still waits for a file when the user quits: the browser ends all
+// the same.
+TEST_F(FileChooserJourney, TheBrowserQuitsWhileThePickerIsOpen)
+{
+    if (!inQuittingChild()) {
+        expectTheChildQuits();
+        return;
+    }
+    ASSERT_TRUE(openThePickerAtTheSecondField());
+    ASSERT_TRUE(waitForText(QStringLiteral("album.png")));
+    quit();
 }
 
 } // namespace
