@@ -73,10 +73,11 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
     scripts.setScriptPart(QStringLiteral("port.scroll"), ScriptViewBridge::scriptPart(), PageScriptInjector::Scope::MainFrame);
     v.timers = new TimerDeferral(page.mainFrame(), &page);
     QPointer<TimerDeferral> deferral(v.timers);
-    scripts.setFrameBridgeFactory(TimerDeferral::bridgeName(), [deferral](QWebFrame*) -> QObject* {
-        return new TimerDeferralBridge(deferral.data());
-    }, PageScriptInjector::Scope::MainFrame);
-    scripts.setScriptPart(QStringLiteral("port.timers"), TimerDeferral::scriptPart(), PageScriptInjector::Scope::MainFrame);
+    QWebFrame* mainFrame = page.mainFrame();
+    scripts.setFrameBridgeFactory(TimerDeferral::bridgeName(), [this, deferral, mainFrame](QWebFrame* frame) -> QObject* {
+        return new TimerDeferralBridge(frame == mainFrame ? deferral.data() : TimerDeferral::forChildFrame(frame, !m_active));
+    });
+    scripts.setScriptPart(QStringLiteral("port.timers"), TimerDeferral::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.leaving"), leavingpage::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.screen"), ScreenGlue::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.vendor"),

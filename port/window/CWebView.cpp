@@ -548,6 +548,7 @@ void CWebView::setActive(bool active)
         else
             timers->deferTimers();
     }
+    TimerDeferral::setChildFramesDeferred(m_page->mainFrame(), !active);
     if (m_animationTimer) {
         m_animationTimer->stop();
         m_animationTimer->startOneShot(active ? 0 : kHiddenAnimationDelay);
