@@ -2,6 +2,7 @@
 #include "tests/journeys/FixtureColours.h"
 
 #include <QDir>
+#include <cmath>
 
 namespace {
 
@@ -34,6 +35,28 @@ TEST_F(PageJourney, APageWhoseBeforeunloadAsksIsLeftWithoutAQuestion)
     }));
     EXPECT_FALSE(visibleTexts().contains(QStringLiteral("Do you want to leave?")));
     EXPECT_TRUE(pageShows(kPurple));
+}
+
+// A field that the page moves while it is edited takes the overlay along.
+TEST_F(PageJourney, AnEditedFieldThatMovesTakesItsOverlayAlong)
+{
+    openAddress(url("/journeys/moving-field.html"));
+    const std::optional<QRect> field = waitForColour(kOrange, 2000);
+    ASSERT_TRUE(field);
+    tap(*field);
+    const auto coveredAt = [&](const QRect& box) {
+        const journey::Picture p = picture();
+        return p.fractionNear(box, kOrange, 8) < 0.05 && p.fractionNear(box.adjusted(2, 2, -2, -2), kOverlay, 8) > 0.9;
+    };
+    ASSERT_TRUE(waitFor([&] { return coveredAt(*field); }));
+    // Half a second later the page moves the field 200 page pixels down (and
+    // marks that it did): the overlay follows it there.
+    ASSERT_TRUE(waitForColour(kGreen, 2000));
+    const double fitted = 768.0 / 900.0;
+    const QRect moved = field->translated(0, int(std::lround(200 * fitted)));
+    EXPECT_TRUE(waitFor([&] { return coveredAt(moved); }))
+        << "orange left " << picture().fractionNear(moved, kOrange, 8);
+    EXPECT_EQ(picture().fractionNear(field->adjusted(2, 2, -2, -2), kOverlay, 8), 0.0) << "the overlay stayed behind";
 }
 
 class FileChooserJourney : public Journey {
