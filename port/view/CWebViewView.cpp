@@ -14,6 +14,7 @@
 #include "port/view/ChromeClientVq.h"
 #include "port/view/FrameViewState.h"
 #include "port/view/ScriptViewBridge.h"
+#include "port/view/FullScreenRequests.h"
 #include "port/view/TimerDeferral.h"
 #include "port/view/WebViewScroller.h"
 #include "port/view/WindowViewState.h"
@@ -64,6 +65,7 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
     if (companion)
         return;
     v.chrome = new ChromeClientVq(*this, page);
+    FullScreenRequests::attach(page);
     v.scroller = std::make_unique<WebViewScroller>();
     PageScriptInjector& scripts = *page.scripts();
     // Scripts get adapters made per document, never the window's own objects.

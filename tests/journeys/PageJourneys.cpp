@@ -59,6 +59,21 @@ TEST_F(PageJourney, AnEditedFieldThatMovesTakesItsOverlayAlong)
     EXPECT_EQ(picture().fractionNear(field->adjusted(2, 2, -2, -2), kOverlay, 8), 0.0) << "the overlay stayed behind";
 }
 
+// An element that asks for the full screen gets it: the page gives way to
+// black around it, and the element shows its full-screen style.
+TEST_F(PageJourney, AnElementAskingForTheFullScreenGetsIt)
+{
+    openAddress(url("/journeys/full-screen.html"));
+    const std::optional<QRect> box = waitForColour(kBlue, 2000);
+    ASSERT_TRUE(box);
+    tap(*box);
+    EXPECT_TRUE(waitFor([&] {
+        const journey::Picture p = picture();
+        return p.fractionNear(box->adjusted(2, 2, -2, -2), kPurple, 8) > 0.9
+            && p.fractionNear(QRect(0, 500, 650, 400), qRgb(0, 0, 0), 8) > 0.99;
+    }));
+}
+
 class FileChooserJourney : public Journey {
 protected:
     bool startsItself() const override { return false; }
