@@ -99,8 +99,29 @@ protected:
         std::lock_guard<std::mutex> lock(mutex);
         return menus.empty() ? std::vector<ContextMenuItemCopy> {} : menus.back();
     }
+    // A window showing a page the peer serves from the menus fixtures, whose
+    // settings `prepare` may change first; the whole load is waited for.
+    CWebView* openServed(const std::string& path, const std::function<void(QWebSettings&)>& prepare = nullptr)
+    {
+        if (!server.running())
+            EXPECT_TRUE(server.start(scratch.file("log.json"), testsupport::fixturePath("menus"))) << server.error();
+        CWebView* window = open();
+        onEngine([&] {
+            if (prepare)
+                prepare(*window->page()->settings());
+            bool finished = false;
+            auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
+            window->page()->mainFrame()->load(QUrl(QString::fromStdString(server.url(path))));
+            serveEngineUntil([&] { return finished; });
+            QObject::disconnect(connection);
+        });
+        settle();
+        return window;
+    }
     std::mutex mutex;
     std::vector<std::vector<ContextMenuItemCopy>> menus;
+    testsupport::TempDir scratch;
+    testsupport::HttpPeer server;
 };
 
 } // namespace
@@ -191,18 +212,7 @@ TEST_F(ContextMenu, ALongPressPostsCopiesAndRunsOnlyItsOwnItems)
 TEST_F(ContextMenu, ViewImageCarriesTheServedBytes)
 {
     MenuView view;
-    testsupport::TempDir scratch;
-    testsupport::HttpPeer server;
-    ASSERT_TRUE(server.start(scratch.file("log.json"), testsupport::fixturePath("menus"))) << server.error();
-    CWebView* window = open();
-    onEngine([&] {
-        bool finished = false;
-        auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
-        window->page()->mainFrame()->load(QUrl(QString::fromStdString(server.url("/page.html"))));
-        serveEngineUntil([&] { return finished; });
-        QObject::disconnect(connection);
-    });
-    settle();
+    CWebView* window = openServed("/page.html");
     // Under the finger: the large image (below the link, the small image and the list).
     const auto menu = pressAt(window, QPoint(200, 400));
     ASSERT_EQ(tags(menu), (std::vector<int> { 211, 209, 204, 222 }));
@@ -228,25 +238,15 @@ TEST_F(ContextMenu, ViewImageCarriesTheServedBytes)
 TEST_F(ContextMenu, ViewImageFetchesAnImageThePageDidNotLoad)
 {
     MenuView view;
-    testsupport::TempDir scratch;
-    testsupport::HttpPeer server;
-    ASSERT_TRUE(server.start(scratch.file("log.json"), testsupport::fixturePath("menus"))) << server.error();
-    CWebView* window = open();
+    CWebView* window = openServed("/unloaded.html", [](QWebSettings& settings) {
+        settings.setAttribute(QWebSettings::AutoLoadImages, false);
+    });
     auto imageRequests = [&] {
         int n = 0;
         for (const std::string& line : server.requests())
             n += line.find("/large.png") != std::string::npos;
         return n;
     };
-    onEngine([&] {
-        window->page()->settings()->setAttribute(QWebSettings::AutoLoadImages, false);
-        bool finished = false;
-        auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
-        window->page()->mainFrame()->load(QUrl(QString::fromStdString(server.url("/unloaded.html"))));
-        serveEngineUntil([&] { return finished; });
-        QObject::disconnect(connection);
-    });
-    settle();
     EXPECT_EQ(imageRequests(), 0);
     const auto menu = pressAt(window, QPoint(100, 100));
     ASSERT_EQ(tags(menu), (std::vector<int> { 211, 209, 204, 222 }));
