@@ -15,6 +15,7 @@
 #include "foundation/thread/ShellThread.h"
 #include "port/glue/Pasteboard.h"
 #include "port/save/PageSaveCommands.h"
+#include "port/save/PageSaver.h"
 #include "port/window/PortEngineCommands.h"
 #include "port/window/WindowCallbackScope.h"
 
@@ -155,6 +156,9 @@ void CWebView::runContextMenuItem(int tag)
             postToMenuView(wcmd::SaveImage, new SaveImageRecord { hit.imageAddress, image, 0 });
             return;
         }
+        // Images are not loaded by themselves: the one the user wants to see is.
+        if (!hit.autoLoadImages && !hit.imageLoaded)
+            PageSaver(*m_page).requestImageResource(hit.imageAddress);
         setImageCursor(menu->result().element());
         auto* record = new ImageStepRecord;
         record->url = hit.imageAddress;

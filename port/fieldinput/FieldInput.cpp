@@ -1,10 +1,12 @@
 #include "port/window/CWebView.h"
 #include "port/selection/SelectionUtils.h"
+#include "port/util/ActiveElement.h"
 
 #include "engine/page/WebPageVq.h"
 #include "port/window/WindowCommands.h"
 
 #include <QInputMethodEvent>
+#include <QPointer>
 #include <QWebElement>
 #include <QWebFrame>
 #include <atomic>
@@ -30,6 +32,10 @@ public:
     bool markedText = false;
     bool passwordKnown = false;
     bool password = false;
+    // The edited field's box when the shell last placed its overlay, and
+    // whether a look at it is already queued.
+    QRect focusRing;
+    bool ringCheckQueued = false;
 };
 
 // Some engine window shows the input method.
@@ -102,7 +108,42 @@ FocusedField focusedField(QWebFrame* frame)
     return field;
 }
 
+// The focused field's box in the page's contents.
+QRect focusedFieldBox(QWebPage& page)
+{
+    QWebFrame* frame = focusedFrame(page);
+    const QWebElement field = activeElement(frame);
+    if (field.isNull())
+        return QRect();
+    QRect box = field.geometry();
+    for (QWebFrame* f = frame; f && f->parentFrame(); f = f->parentFrame())
+        box.translate(f->geometry().topLeft() - f->scrollPosition());
+    return box;
+}
+
 } // namespace
+
+void CWebView::checkFocusRing()
+{
+    FieldInputState* state = FieldInputState::find(m_page.get());
+    if (!state || !state->inputActive || state->ringCheckQueued || isLocalPage())
+        return;
+    // Asked while the page paints: the box is read once the change is over.
+    state->ringCheckQueued = true;
+    QPointer<FieldInputState> queued(state);
+    QMetaObject::invokeMethod(state, [this, queued] {
+        if (!queued)
+            return;
+        queued->ringCheckQueued = false;
+        if (!m_page || !queued->inputActive)
+            return;
+        const QRect box = focusedFieldBox(*m_page);
+        if (box.isEmpty() || box == queued->focusRing)
+            return;
+        queued->focusRing = box;
+        postCommand(wcmd::CheckInputRect, payloadValue(1));
+    }, Qt::QueuedConnection);
+}
 
 bool CWebView::isInputActive() const
 {
@@ -167,6 +208,7 @@ void CWebView::setInputMode(bool show, int type)
         return;
     }
     state->inputActive = true;
+    state->focusRing = focusedFieldBox(*m_page);
     const QRect rect = inputRect();
     if (rect.width() <= 0 || rect.height() <= 0)
         return;

@@ -8,7 +8,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QSet>
+#include <QWebElement>
 #include <QWebFrame>
 #include <QWebPage>
 #include <QWebSettings>
@@ -135,6 +139,29 @@ bool PageSaver::saveText(const QString& path)
     QByteArray buffer = kByteOrderMark;
     extractPageText(*frame, buffer, true);
     return writeBytesToFile(path, buffer);
+}
+
+bool PageSaver::requestImageResource(const QString& address)
+{
+    if (address.isEmpty())
+        return false;
+    QWebFrame* frame = m_page.currentFrame() ? m_page.currentFrame() : m_page.mainFrame();
+    if (!frame || frame->documentElement().isNull() || !m_page.networkAccessManager())
+        return false;
+    const QUrl url = frame->baseUrl().resolved(QUrl(address));
+    if (!url.isValid() || url.scheme().isEmpty())
+        return false;
+    QNetworkRequest request(url);
+    // The frame's own sub-resource request: its page keeps the bytes.
+    request.setOriginatingObject(frame);
+    request.setRawHeader("Accept", "image/png,image/svg+xml,image/*;q=0.8,*/*;q=0.5");
+    if (!frame->url().isEmpty())
+        request.setRawHeader("Referer", frame->url().toEncoded());
+    QNetworkReply* reply = m_page.networkAccessManager()->get(request);
+    if (!reply)
+        return false;
+    QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
+    return true;
 }
 
 void PageSaver::extractPageText(QWebFrame& frame, QByteArray& buffer, bool includeChildFrames)

@@ -28,6 +28,12 @@ public:
     // An empty folder saves into the product data directory.
     bool savePageToFolder(const QString& folder, const QString& name, int type);
 
+    // Fetches an image address for the document of the focused frame (the
+    // main frame when none has the focus), as the document would, so its
+    // bytes join the page's resources; the answer is not waited for. False
+    // for an empty or unusable address or a frame without a document.
+    bool requestImageResource(const QString& address);
+
     // The text of the frame's document as the text save writes it, appended
     // to a buffer that already ends in a byte (the save's byte-order mark).
     static void extractPageText(QWebFrame& frame, QByteArray& buffer, bool includeChildFrames);

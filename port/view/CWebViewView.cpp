@@ -14,6 +14,7 @@
 #include "port/view/ChromeClientVq.h"
 #include "port/view/FrameViewState.h"
 #include "port/view/ScriptViewBridge.h"
+#include "port/view/FullScreenRequests.h"
 #include "port/view/TimerDeferral.h"
 #include "port/view/WebViewScroller.h"
 #include "port/view/WindowViewState.h"
@@ -64,6 +65,7 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
     if (companion)
         return;
     v.chrome = new ChromeClientVq(*this, page);
+    FullScreenRequests::attach(page);
     v.scroller = std::make_unique<WebViewScroller>();
     PageScriptInjector& scripts = *page.scripts();
     // Scripts get adapters made per document, never the window's own objects.
@@ -73,10 +75,11 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
     scripts.setScriptPart(QStringLiteral("port.scroll"), ScriptViewBridge::scriptPart(), PageScriptInjector::Scope::MainFrame);
     v.timers = new TimerDeferral(page.mainFrame(), &page);
     QPointer<TimerDeferral> deferral(v.timers);
-    scripts.setFrameBridgeFactory(TimerDeferral::bridgeName(), [deferral](QWebFrame*) -> QObject* {
-        return new TimerDeferralBridge(deferral.data());
-    }, PageScriptInjector::Scope::MainFrame);
-    scripts.setScriptPart(QStringLiteral("port.timers"), TimerDeferral::scriptPart(), PageScriptInjector::Scope::MainFrame);
+    QWebFrame* mainFrame = page.mainFrame();
+    scripts.setFrameBridgeFactory(TimerDeferral::bridgeName(), [this, deferral, mainFrame](QWebFrame* frame) -> QObject* {
+        return new TimerDeferralBridge(frame == mainFrame ? deferral.data() : TimerDeferral::forChildFrame(frame, !m_active));
+    });
+    scripts.setScriptPart(QStringLiteral("port.timers"), TimerDeferral::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.leaving"), leavingpage::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.screen"), ScreenGlue::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.vendor"),

@@ -22,4 +22,5 @@ void ChromeClientVq::invalidate(const QRect& rect, bool contentChanged, bool imm
             animation->stopAnimation(true);
     }
     m_window.invalidateRect(rect, { .contentChanged = contentChanged, .immediate = immediate });
+    m_window.checkFocusRing();
 }

@@ -66,6 +66,33 @@ void TimerDeferral::reset()
     m_deferredIds.clear();
 }
 
+TimerDeferral* TimerDeferral::forChildFrame(QWebFrame* frame, bool deferred)
+{
+    if (!frame)
+        return nullptr;
+    auto* timers = frame->findChild<TimerDeferral*>(QString(), Qt::FindDirectChildrenOnly);
+    if (timers)
+        timers->reset();
+    else
+        timers = new TimerDeferral(frame, frame);
+    if (deferred)
+        timers->deferTimers();
+    else
+        timers->undeferTimers();
+    return timers;
+}
+
+void TimerDeferral::setChildFramesDeferred(QWebFrame* main, bool deferred)
+{
+    if (!main)
+        return;
+    for (QWebFrame* child : main->childFrames()) {
+        if (auto* timers = child->findChild<TimerDeferral*>(QString(), Qt::FindDirectChildrenOnly))
+            deferred ? timers->deferTimers() : timers->undeferTimers();
+        setChildFramesDeferred(child, deferred);
+    }
+}
+
 TimerDeferral::State TimerDeferral::timerState(int id) const
 {
     auto it = m_entries.find(id);

@@ -15,7 +15,8 @@ class QWebFrame;
 // grows by 10 s, so it runs at most every other firing. Postponed timers run
 // on engine timers (the test clock moves them). Half a second after the
 // window becomes active again, a repeating timer is restarted at once with
-// its own interval. Main frame only. Engine thread only.
+// its own interval. One per frame: the main frame's belongs to the window,
+// a child frame's to that frame (`forChildFrame`). Engine thread only.
 //
 // Scripts never reach this object: each document gets a TimerDeferralBridge.
 class TimerDeferral : public QObject {
@@ -39,6 +40,13 @@ public:
     };
     State timerState(int id) const;
     size_t postponedCount() const { return m_deferredIds.size(); }
+
+    // The child frame's own deferral, made on its first document; a new
+    // document of the frame finds it reset. Deferred from the start when
+    // the window is inactive.
+    static TimerDeferral* forChildFrame(QWebFrame* frame, bool deferred);
+    // Defers or restores the timers of every child frame below `main`.
+    static void setChildFramesDeferred(QWebFrame* main, bool deferred);
 
     static QString bridgeName();
     static QString scriptPart();

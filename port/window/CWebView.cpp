@@ -344,10 +344,10 @@ void CWebView::applySettings(bool all, uint32_t dirtyGroups)
         s->setFontFamily(QWebSettings::SerifFont, kFontFamily);
         s->setFontFamily(QWebSettings::SansSerifFont, kFontFamily);
         s->setFontFamily(QWebSettings::CursiveFont, kFontFamily);
-        // Media plays inside the page through the engine's own player; there
-        // is no full-screen handler, so elements stay inline.
+        // Media plays inside the page through the engine's own player; its
+        // full-screen requests are granted (FullScreenRequests).
         s->setAttribute(QWebSettings::MediaEnabled, true);
-        s->setAttribute(QWebSettings::FullScreenSupportEnabled, false);
+        s->setAttribute(QWebSettings::FullScreenSupportEnabled, true);
     }
 
     const int previousQuality = m_pageHooks.imageQuality;
@@ -548,6 +548,7 @@ void CWebView::setActive(bool active)
         else
             timers->deferTimers();
     }
+    TimerDeferral::setChildFramesDeferred(m_page->mainFrame(), !active);
     if (m_animationTimer) {
         m_animationTimer->stop();
         m_animationTimer->startOneShot(active ? 0 : kHiddenAnimationDelay);

@@ -246,6 +246,9 @@ public:
     void startEditingFocusedField();
     void stopEditing();
     void setInputMode(bool show, int type);
+    // After the page changed: when the edited field moved or changed size,
+    // the shell lays its overlay over it again (command 98).
+    void checkFocusRing();
     void setKeyboardShown(bool shown);
     bool isFocusedPasswordField();
 

@@ -49,12 +49,6 @@ TEST_P(TapJourney, ASmallLinkIsHit)
 
 TEST_P(TapJourney, AFormFieldIsHitAndItsOverlayCoversIt)
 {
-    // Known fault: at zoom 2 on a heavily loaded machine the page area
-    // sometimes turns white after the field takes the focus (no tiles, no
-    // overlay) and stays so. It passes alone; until the tile road is mended
-    // the case would fail the suite at random.
-    if (GetParam() == 2.0)
-        GTEST_SKIP() << "the page goes white after the focus at zoom 2 under load";
     ASSERT_FALSE(openAtZoom().isEmpty());
     const std::optional<QRect> field = waitForColour(kOrange, 64);
     ASSERT_TRUE(field);
@@ -62,10 +56,16 @@ TEST_P(TapJourney, AFormFieldIsHitAndItsOverlayCoversIt)
     // The page saw its field take the focus.
     EXPECT_TRUE(waitForColour(kGreen, 100));
     // The overlay stands where the field is: none of the field's colour is left.
-    EXPECT_TRUE(waitFor([&] {
+    const auto covered = [&] {
         const journey::Picture p = picture();
         return p.fractionNear(*field, kOrange, 8) < 0.05 && p.fractionNear(field->adjusted(2, 2, -2, -2), kOverlay, 8) > 0.9;
-    })) << "field " << field->x() << "," << field->y() << " " << field->width() << "x" << field->height();
+    };
+    EXPECT_TRUE(waitFor(covered)) << "field " << field->x() << "," << field->y() << " " << field->width() << "x" << field->height();
+    // The keyboard came up with the overlay. The field stands above it, so
+    // once any scroll it asked for is over, the field is still where it was.
+    pass(1.0);
+    EXPECT_TRUE(waitFor(covered)) << "after the keyboard came up";
+    EXPECT_TRUE(waitForColour(kGreen, 100)) << "the page's marker beside the field";
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, TapJourney, ::testing::Values(0.0, 1.0, 2.0), [](const ::testing::TestParamInfo<double>& info) {

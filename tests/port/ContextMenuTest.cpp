@@ -1,6 +1,7 @@
 #include "foundation/thread/CoreThreadContext.h"
 #include "port/contextmenu/ContextMenuVq.h"
 #include "port/save/PageSaveCommands.h"
+#include "port/save/PageSaver.h"
 #include "port/window/PortEngineCommands.h"
 #include "tests/port/PortTestSupport.h"
 #include "tests/support/FileBytes.h"
@@ -8,6 +9,7 @@
 #include "tests/support/TempDir.h"
 
 #include <QBuffer>
+#include <QWebSettings>
 #include <gtest/gtest.h>
 
 using namespace porttest;
@@ -97,8 +99,29 @@ protected:
         std::lock_guard<std::mutex> lock(mutex);
         return menus.empty() ? std::vector<ContextMenuItemCopy> {} : menus.back();
     }
+    // A window showing a page the peer serves from the menus fixtures, whose
+    // settings `prepare` may change first; the whole load is waited for.
+    CWebView* openServed(const std::string& path, const std::function<void(QWebSettings&)>& prepare = nullptr)
+    {
+        if (!server.running())
+            EXPECT_TRUE(server.start(scratch.file("log.json"), testsupport::fixturePath("menus"))) << server.error();
+        CWebView* window = open();
+        onEngine([&] {
+            if (prepare)
+                prepare(*window->page()->settings());
+            bool finished = false;
+            auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
+            window->page()->mainFrame()->load(QUrl(QString::fromStdString(server.url(path))));
+            serveEngineUntil([&] { return finished; });
+            QObject::disconnect(connection);
+        });
+        settle();
+        return window;
+    }
     std::mutex mutex;
     std::vector<std::vector<ContextMenuItemCopy>> menus;
+    testsupport::TempDir scratch;
+    testsupport::HttpPeer server;
 };
 
 } // namespace
@@ -189,18 +212,7 @@ TEST_F(ContextMenu, ALongPressPostsCopiesAndRunsOnlyItsOwnItems)
 TEST_F(ContextMenu, ViewImageCarriesTheServedBytes)
 {
     MenuView view;
-    testsupport::TempDir scratch;
-    testsupport::HttpPeer server;
-    ASSERT_TRUE(server.start(scratch.file("log.json"), testsupport::fixturePath("menus"))) << server.error();
-    CWebView* window = open();
-    onEngine([&] {
-        bool finished = false;
-        auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
-        window->page()->mainFrame()->load(QUrl(QString::fromStdString(server.url("/page.html"))));
-        serveEngineUntil([&] { return finished; });
-        QObject::disconnect(connection);
-    });
-    settle();
+    CWebView* window = openServed("/page.html");
     // Under the finger: the large image (below the link, the small image and the list).
     const auto menu = pressAt(window, QPoint(200, 400));
     ASSERT_EQ(tags(menu), (std::vector<int> { 211, 209, 204, 222 }));
@@ -220,6 +232,44 @@ TEST_F(ContextMenu, ViewImageCarriesTheServedBytes)
     ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 25, &save)));
     EXPECT_TRUE(save.result);
     EXPECT_EQ(testsupport::readBytes(QString::fromStdString(scratch.file("saved.png"))), served);
+}
+
+// With images off, "view image" fetches the image the page left unloaded.
+TEST_F(ContextMenu, ViewImageFetchesAnImageThePageDidNotLoad)
+{
+    MenuView view;
+    CWebView* window = openServed("/unloaded.html", [](QWebSettings& settings) {
+        settings.setAttribute(QWebSettings::AutoLoadImages, false);
+    });
+    auto imageRequests = [&] {
+        int n = 0;
+        for (const std::string& line : server.requests())
+            n += line.find("/large.png") != std::string::npos;
+        return n;
+    };
+    EXPECT_EQ(imageRequests(), 0);
+    const auto menu = pressAt(window, QPoint(100, 100));
+    ASSERT_EQ(tags(menu), (std::vector<int> { 211, 209, 204, 222 }));
+    post(window, 58, 211);
+    settle();
+    // The fetch goes on without the menu waiting; its bytes join the page's resources.
+    const QString address = QString::fromStdString(server.url("/large.png"));
+    QByteArray kept;
+    onEngine([&] {
+        serveEngineUntil([&] {
+            kept = window->encodedImageFor(address);
+            return !kept.isEmpty();
+        });
+    });
+    EXPECT_EQ(kept, testsupport::readBytes(QString::fromStdString(testsupport::fixturePath("menus/large.png"))));
+    EXPECT_EQ(imageRequests(), 1);
+    // Nothing to fetch: no address, or a window without a document.
+    bool empty = true, blank = true;
+    onEngine([&] { empty = PageSaver(*window->page()).requestImageResource(QString()); });
+    EXPECT_FALSE(empty);
+    CWebView* fresh = open();
+    onEngine([&] { blank = PageSaver(*fresh->page()).requestImageResource(QStringLiteral("a.png")); });
+    EXPECT_FALSE(blank);
 }
 
 TEST_F(ContextMenu, TheFreeCopyMenuSizeIsKept)

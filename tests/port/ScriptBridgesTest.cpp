@@ -109,7 +109,8 @@ TEST_F(ScriptBridges, APageThatDeletesItsBridgesHarmsOnlyItself)
 
 // The tab's status is its own site's to set: a frame of another site gets no
 // message bridge (its page hooks' bridge, which acts for that frame alone,
-// the hooks' script keeps out of the page's reach).
+// the hooks' script keeps out of the page's reach). Every frame has a timer
+// bridge of its own, which postpones that frame's timers and nothing else.
 TEST_F(ScriptBridges, AFrameOfAnotherSiteGetsNoBridgeOfTheTab)
 {
     CWebView* window = openLaidOut();
@@ -126,8 +127,8 @@ TEST_F(ScriptBridges, AFrameOfAnotherSiteGetsNoBridgeOfTheTab)
     });
     const QString probe = QStringLiteral("[typeof __vqMessageBridge, typeof postVqMessage,"
                                          " typeof __vqTimers, typeof __vqView, location.hostname].join(',')");
-    EXPECT_EQ(inChild(window, 0, probe).toStdString(), "undefined,undefined,undefined,undefined,localhost");
-    EXPECT_EQ(inChild(window, 1, probe).toStdString(), "object,function,undefined,undefined,127.0.0.1");
+    EXPECT_EQ(inChild(window, 0, probe).toStdString(), "undefined,undefined,object,undefined,localhost");
+    EXPECT_EQ(inChild(window, 1, probe).toStdString(), "object,function,object,undefined,127.0.0.1");
     EXPECT_EQ(eval(window, probe).toString().toStdString(), "object,function,object,object,127.0.0.1");
 }
 

@@ -2,6 +2,7 @@
 
 #include "port/view/TimerDeferral.h"
 
+#include <QWebFrame>
 #include <gtest/gtest.h>
 
 using namespace viewtest;
@@ -144,6 +145,43 @@ TEST_F(ViewScripts, InactiveTabsPostponeTheirTimers)
     // Cleared timers stop.
     eval(window, "clearInterval(1)");
     advance(5.0);
+    EXPECT_EQ(runs(), 3);
+}
+
+// A frame's timers wait with the window's: the first firing 10 s late, and
+// the frame's own timers run again once the window is active.
+TEST_F(ViewScripts, InactiveTabsPostponeTheTimersOfTheirFrames)
+{
+    platform::Clock::useTestClock();
+    CWebView* window = openLaidOut();
+    send(window, 82, 0);
+    const QString frame = "data:text/html,<script>window.runs = 0; setInterval(function () { runs++; }, 1000);</script>";
+    ASSERT_TRUE(load(window, "<iframe src='" + frame + "'></iframe>"));
+    auto advance = [&](double seconds) {
+        onEngine([&] {
+            platform::Clock::advance(seconds);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        });
+    };
+    auto runs = [&] {
+        int n = -1;
+        onEngine([&] {
+            if (QWebFrame* child = window->page()->mainFrame()->childFrames().value(0))
+                n = child->evaluateJavaScript("window.runs").toInt();
+        });
+        return n;
+    };
+    advance(1.0);
+    EXPECT_EQ(runs(), 0);
+    advance(9.9);
+    EXPECT_EQ(runs(), 0);
+    advance(0.1);
+    EXPECT_EQ(runs(), 1);
+    send(window, 82, 1);
+    advance(0.5);
+    EXPECT_EQ(runs(), 2);
+    advance(1.0);
     EXPECT_EQ(runs(), 3);
 }
 

@@ -75,11 +75,14 @@ void VqWebView::needScroll(ui::Size keyboard)
     if (s == 0 || !m_webView)
         return;
     const QRect r = m_webView->inputRect();
+    // The field's origin comes in contents units; what counts is where it
+    // stands in the visible part of the page, under the current scroll.
     const QPoint p = m_webView->inputOrigin();
-    double bottom = s * r.height() + s * p.y();
+    const ui::Point offset = m_webScrollView->contentOffset();
+    double bottom = s * r.height() + s * p.y() - offset.y();
     if (m_needReset)
         bottom -= m_offsetY;
-    const double left = s * p.x();
+    const double left = s * p.x() - offset.x();
     const double w = keyboard.width(), h = keyboard.height();
     const bool landscape = int(h) > int(w);
     const double visibleWidth = landscape ? LandscapeWidth : PortraitWidth;
