@@ -5,6 +5,8 @@
 #include "engine/style/FormControlStyle.h"
 #include "foundation/settings/CSettingManager.h"
 #include "engine/page/FrameRecord.h"
+#include "hooks/elements/AdCommentFrames.h"
+#include "hooks/elements/ClickTargetFocus.h"
 #include "hooks/rendering/RenderingScripts.h"
 #include "hooks/rendering/UserStyleSheet.h"
 #include "port/window/PageHookSettings.h"
@@ -42,11 +44,11 @@ PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
     setObjectName(QStringLiteral("PageRenderingHooks"));
     QWebFrame* main = page.mainFrame();
     connect(main, &QWebFrame::initialLayoutCompleted, this, [this] {
-        runScripts(QStringLiteral("window.__vqWalkAds && window.__vqWalkAds()"));
+        convertAdComments();
         runPasses();
     });
     connect(&page, &QWebPage::loadFinished, this, [this] {
-        runScripts(QStringLiteral("window.__vqWalkAds && window.__vqWalkAds()"));
+        convertAdComments();
         // Elements parsed after the first layout, or changes by the page's
         // scripts since (its load handlers, say); a document that is as it
         // was then keeps that run's values.
@@ -109,10 +111,20 @@ StylePass::Inputs PageRenderingHooks::passInputs() const
 void PageRenderingHooks::runPasses()
 {
     markImages();
+    ClickTargetFocus::apply(*m_page.mainFrame());
     m_pass.run(*m_page.mainFrame(), passInputs());
     m_passedElements = elementCount();
     // The pass's own writes are no page change.
     runScripts(QStringLiteral("window.__vqPassDone && window.__vqPassDone()"));
+}
+
+void PageRenderingHooks::convertAdComments()
+{
+    // With scripts on the page-hooks script also sees comments inserted later.
+    if (m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled))
+        runScripts(QStringLiteral("window.__vqWalkAds && window.__vqWalkAds()"));
+    else
+        AdCommentFrames::convert(*m_page.mainFrame());
 }
 
 void PageRenderingHooks::runScripts(const QString& script)
