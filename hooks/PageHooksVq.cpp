@@ -6,6 +6,7 @@
 #include "foundation/device/MemoryPressure.h"
 #include "hooks/DocumentFlags.h"
 #include "hooks/LinkDispatcher.h"
+#include "hooks/NavigationSteps.h"
 #include "hooks/RequestHeaders.h"
 #include "port/window/CWebView.h"
 #include "port/window/EngineCacheControlVq.h"
@@ -91,6 +92,12 @@ void PageHooksVq::receivedData(int length, bool dataHeld)
 void PageHooksVq::noteLinkActivation(const QString& address, bool trusted)
 {
     m_trustedLink = trusted ? address : QString();
+    // A script link never asks the navigation question: the shell hears of
+    // it here, as of every other followed link.
+    if (address.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)) {
+        if (CWebView* window = CWebView::windowForPage(&m_page))
+            window->postPageEvent();
+    }
 }
 
 bool PageHooksVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, QWebPage::NavigationType type,
@@ -123,9 +130,14 @@ bool PageHooksVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkReques
             delete target;
     }
 
+    if (type == QWebPage::NavigationTypeReload && window && frame && NavigationSteps::reloadThroughWindow(*window, *frame, address))
+        return false;
+
     if (!frame || RequestRoles::takesLinkSteps(origin)) {
-        if (window)
+        if (window) {
             window->postPageEvent();
+            NavigationSteps::noteInternalPageLink(*window, address);
+        }
         const bool scriptsOff = !m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled);
         const bool clicked = type == QWebPage::NavigationTypeLinkClicked
             && (scriptsOff || (!m_trustedLink.isEmpty() && QUrl(m_trustedLink) == url));
@@ -147,6 +159,8 @@ bool PageHooksVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkReques
             }
             return false;
         }
+        if (frame && window)
+            NavigationSteps::titleNotice(*window, *frame, address, sameDocument);
     }
     // Leaving the error page: it never goes to the page cache.
     const FrameRecord* record = frame ? FrameRecords::instance().current(frame) : nullptr;

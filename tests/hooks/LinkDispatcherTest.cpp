@@ -294,6 +294,98 @@ TEST_F(LinkDispatcherTest, WrappedJumpAndWindowPagesLoadWhatTheyName)
     EXPECT_TRUE(paths.contains(QLatin1String("/hk/page?body=p&name=wrapped"))) << paths.join(' ').toStdString();
 }
 
+TEST_F(LinkDispatcherTest, ScriptLinksTellTheShellAsEveryFollowedLinkDoes)
+{
+    CWebView* window = open();
+    const struct {
+        const char* href;
+        int pageEvents;
+    } rows[] = { { "javascript:void(0)", 1 }, { "JavaScript:void(0)", 1 }, { "#here", 1 } };
+    for (const auto& row : rows) {
+        follow(window, QLatin1String(row.href), "http://test.invalid/page");
+        EXPECT_EQ(wrapper.count(wcmd::PageEvent), row.pageEvents) << row.href;
+    }
+}
+
+TEST_F(LinkDispatcherTest, InternalPageLinksAreRememberedWhileVisitsAreRecorded)
+{
+    CWebView* window = open();
+    const struct {
+        const char* footmark; // "IsNoFootmark"
+        const char* base;
+        const char* href;
+        const char* remembered;
+    } rows[] = {
+        { "0", "ext:lp:lp_navi", "ext:a:http://test.invalid/a", "http://test.invalid/a" },
+        { "0", "http://test.invalid/", "http://test.invalid/b", "" },
+        { "1", "ext:lp:lp_navi", "http://test.invalid/c", "" },
+        { "0", "EXT:LP:LP_NAVI", "http://test.invalid/d", "" }, // exact case
+    };
+    for (const auto& row : rows) {
+        settings->setValue(85, QLatin1String(row.footmark));
+        settle();
+        onEngine([&] { window->setLastInternalPageLink(QString()); });
+        follow(window, QLatin1String(row.href), row.base);
+        QString remembered;
+        onEngine([&] { remembered = window->lastInternalPageLink(); });
+        EXPECT_EQ(remembered, QLatin1String(row.remembered)) << row.footmark << " " << row.base << " " << row.href;
+    }
+}
+
+TEST_F(LinkDispatcherTest, AFollowedWebLinkNamesThePageUntilItsTitleComes)
+{
+    CWebView* window = open();
+    const struct {
+        const char* base;
+        const char* href;
+        bool named;
+    } rows[] = {
+        { "http://test.invalid/first", "http://test.invalid/next", true },
+        { "http://test.invalid/first", "HTTPS://test.invalid/secure", true },
+        { "http://test.invalid/first", "#anchor", false },
+        { "ext:lp:lp_navi", "http://test.invalid/next", false },
+        { "http://test.invalid/first", "ftp://test.invalid/file", false },
+    };
+    for (const auto& row : rows) {
+        follow(window, QLatin1String(row.href), row.base);
+        const QString resolved = QUrl(QLatin1String(row.base)).resolved(QUrl(QLatin1String(row.href))).toString();
+        bool named = false;
+        for (const auto& seen : wrapper.received())
+            named |= seen.id == wcmd::TitleAndAddress && seen.text.compare(resolved, Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(named, row.named) << row.base << " " << row.href;
+    }
+}
+
+TEST_F(LinkDispatcherTest, AWindowPageReloadsThroughTheWindow)
+{
+    CWebView* window = open();
+    onEngine([&] { window->loadWndPage(QStringLiteral("ZudUzeruv#2")); });
+    onEngine([&] { serveEngineUntil([&] { return window->page()->mainFrame()->url().toString() == "wnd:ZudUzeruv#2"; }, 5000); });
+    settle();
+    std::vector<NavigationOrigin> origins;
+    onEngine([&] {
+        QObject::connect(window->page(), &QWebPage::loadStarted, window->page(), [&] {
+            origins.push_back(RequestRoles::instance().lastOrigin(window->page()->mainFrame()));
+        });
+        window->reload();
+        serveEngineUntil([&] { return origins.size() >= 1 && window->page()->mainFrame()->url().toString() == "wnd:ZudUzeruv#2"; }, 5000);
+    });
+    settle();
+    // The window's own load, not the engine's reload.
+    ASSERT_EQ(origins.size(), 1u);
+    EXPECT_EQ(origins[0], NavigationOrigin::OwnLoad);
+
+    // An ordinary page reloads the engine's way.
+    ASSERT_TRUE(load(window, "<p>x</p>", QUrl(QStringLiteral("http://test.invalid/plain"))));
+    origins.clear();
+    onEngine([&] {
+        window->reload();
+        serveEngineUntil([&] { return !origins.empty(); }, 5000);
+    });
+    ASSERT_EQ(origins.size(), 1u);
+    EXPECT_EQ(origins[0], NavigationOrigin::Reload);
+}
+
 TEST_F(LinkDispatcherTest, TheLinkPolicyOpensANewPageExceptFromTheErrorPage)
 {
     settings->setValue(settingId("LinkOpenPolicy"), QStringLiteral("3"));
