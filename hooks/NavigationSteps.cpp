@@ -1,5 +1,6 @@
 #include "hooks/NavigationSteps.h"
 
+#include "engine/page/WebPageVq.h"
 #include "foundation/settings/CSettingManager.h"
 #include "hooks/LinkDispatcher.h"
 #include "port/window/CWebView.h"

@@ -137,6 +137,11 @@ void SelectionUtils::setSelectionMode(bool on)
         invalidate(m_endHandleRect);
         m_startHandleRect = m_endHandleRect = QRect();
     }
+    // The engine's caret shows exactly while the mode is off.
+    if (on && m_window->page())
+        m_caret.hide(*m_window->page());
+    else
+        m_caret.show();
 }
 
 void SelectionUtils::setDragging(bool on)

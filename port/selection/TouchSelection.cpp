@@ -72,7 +72,7 @@ if (!window.__brisendaTouch) window.__brisendaTouch = {
   editable: function () {
     // A text field's own selection shows outside as a place beside the field.
     var f = document.activeElement;
-    if (f && /^(INPUT|TEXTAREA)$/.test(f.tagName) && f.selectionEnd > f.selectionStart) return true;
+    try { if (f && /^(INPUT|TEXTAREA)$/.test(f.tagName) && f.selectionEnd > f.selectionStart) return true; } catch (x) { }
     var s = window.getSelection(); if (!s.rangeCount) return false;
     var n = s.getRangeAt(0).startContainer, e = n.nodeType === 1 ? n : n.parentNode;
     return !!(e && e.isContentEditable);

@@ -410,6 +410,37 @@ TEST_F(Selection, APanOverTheSelectedFieldScrollsItsText)
     }
 }
 
+TEST_F(Selection, TheFieldsCaretIsHiddenWhileTheModeIsOnAndItsTextStays)
+{
+    CWebView* window = openPage();
+    auto styles = [&] {
+        QString out;
+        onEngine([&] {
+            const QWebElement f = window->page()->mainFrame()->findFirstElement("#f");
+            out = f.styleProperty("color", QWebElement::ComputedStyle) + " / "
+                + f.styleProperty("-webkit-text-fill-color", QWebElement::ComputedStyle) + " / "
+                + f.styleProperty("-webkit-text-fill-color", QWebElement::InlineStyle);
+        });
+        return out;
+    };
+    onEngine([&] {
+        QWebElement f = window->page()->mainFrame()->findFirstElement("#f");
+        f.setAttribute("style", "font:20px monospace;color:rgb(10, 20, 30)");
+        f.setFocus();
+    });
+    const QString before = styles();
+    EXPECT_EQ(before, "rgb(10, 20, 30) / rgb(10, 20, 30) / ");
+    SelectionUtils* su = nullptr;
+    onEngine([&] {
+        su = window->selectionUtils();
+        su->setSelectionMode(true);
+    });
+    // The caret takes the text colour; the text is drawn in the fill colour.
+    EXPECT_TRUE(styles().startsWith("rgba(0, 0, 0, 0) / rgb(10, 20, 30) / ")) << styles().toStdString();
+    onEngine([&] { su->setSelectionMode(false); });
+    EXPECT_EQ(styles(), before);
+}
+
 TEST_F(Selection, TapsEndTheModeOutsideAPageRangeAndKeepItInside)
 {
     CWebView* window = openPage();
