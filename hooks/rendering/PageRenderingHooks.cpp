@@ -1,6 +1,7 @@
 #include "hooks/rendering/PageRenderingHooks.h"
 
 #include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/page/PluginFactoryVq.h"
 #include "engine/page/WebPageVq.h"
 #include "engine/style/FormControlStyle.h"
 #include "foundation/settings/CSettingManager.h"
@@ -63,6 +64,9 @@ PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
         m_failed.clear();
         m_passedElements = -1;
     });
+    // The placeholders follow the plug-in code's reports.
+    if (auto* plugins = qobject_cast<PluginFactoryVq*>(page.pluginFactory()))
+        connect(plugins, &PluginFactoryVq::stateChanged, this, &PageRenderingHooks::runPasses);
     UserStyleSheet::apply(page, { m_settings.linkUnderline, m_settings.night });
 }
 
@@ -99,6 +103,7 @@ StylePass::Inputs PageRenderingHooks::passInputs() const
     in.night = m_settings.night;
     in.imagesOff = !m_page.settings()->testAttribute(QWebSettings::AutoLoadImages);
     in.pluginsOff = !m_page.settings()->testAttribute(QWebSettings::PluginsEnabled);
+    in.plugins = qobject_cast<const PluginFactoryVq*>(m_page.pluginFactory());
     const FrameRecord* record = FrameRecords::instance().current(m_page.mainFrame());
     // Content set without a response has no flags of its own.
     in.internalPage = (record && record->has(FrameRecord::InternalPage))
