@@ -2,6 +2,8 @@
 
 #include "platform/core/ThreadChecks.h"
 
+#include <QMetaObject>
+
 namespace {
 
 PluginFactoryVq::IPluginHost*& registeredHost()
@@ -51,8 +53,11 @@ QObject* PluginFactoryVq::create(const QString& mimeType, const QUrl& url, const
     if (!host || !offers(mimeType))
         return nullptr;
     const State state = host->start(*const_cast<PluginFactoryVq*>(this), mimeType, url);
-    if (state.state != 0)
+    if (state.state != 0) {
         m_states.insert(keyOf(url, mimeType), state);
+        // Told on the next turn: the engine is inside its widget update now.
+        QMetaObject::invokeMethod(const_cast<PluginFactoryVq*>(this), "stateChanged", Qt::QueuedConnection);
+    }
     // No widget: the page would never paint it; the placeholder stands.
     return nullptr;
 }
