@@ -3,6 +3,7 @@
 #include "platform/core/ThreadChecks.h"
 
 #include <QMetaObject>
+#include <QWidget>
 
 namespace {
 
@@ -58,8 +59,14 @@ QObject* PluginFactoryVq::create(const QString& mimeType, const QUrl& url, const
         // Told on the next turn: the engine is inside its widget update now.
         QMetaObject::invokeMethod(const_cast<PluginFactoryVq*>(this), "stateChanged", Qt::QueuedConnection);
     }
-    // No widget: the page would never paint it; the placeholder stands.
-    return nullptr;
+    if (state.state == 0)
+        return nullptr;
+    // A widget the page never paints (it has no view) and never shows: the
+    // engine takes the plug-in as started and draws no missing-plug-in mark
+    // over the placeholder.
+    auto* widget = new QWidget;
+    widget->setAttribute(Qt::WA_DontShowOnScreen);
+    return widget;
 }
 
 std::optional<PluginFactoryVq::State> PluginFactoryVq::stateOf(const QUrl& url, const QString& mimeType) const

@@ -38,7 +38,7 @@ void applyTo(QWebFrame& frame)
         const bool wanted = isClickFocusable(element) && !focusableByItself(element);
         if (wanted && !element.hasAttribute(tabIndex())) {
             element.setAttribute(tabIndex(), QStringLiteral("0"));
-            element.setAttribute(mark, QString());
+            element.setAttribute(mark, QStringLiteral(""));
         } else if (!wanted && ours) {
             element.removeAttribute(tabIndex());
             element.removeAttribute(mark);

@@ -356,34 +356,49 @@ TEST_F(LinkDispatcherTest, AFollowedWebLinkNamesThePageUntilItsTitleComes)
     }
 }
 
+// The navigations the engine asks about after the system's own hooks let them.
+struct NavigationLog : IPageHooks {
+    std::shared_ptr<std::vector<std::pair<QWebPage::NavigationType, NavigationOrigin>>> seen;
+    bool acceptNavigationRequest(QWebFrame*, const QNetworkRequest&, QWebPage::NavigationType type, NavigationOrigin origin) override
+    {
+        seen->push_back({ type, origin });
+        return true;
+    }
+};
+
 TEST_F(LinkDispatcherTest, AWindowPageReloadsThroughTheWindow)
 {
-    CWebView* window = open();
-    onEngine([&] { window->loadWndPage(QStringLiteral("ZudUzeruv#2")); });
-    onEngine([&] { serveEngineUntil([&] { return window->page()->mainFrame()->url().toString() == "wnd:ZudUzeruv#2"; }, 5000); });
-    settle();
-    std::vector<NavigationOrigin> origins;
+    auto shared = std::make_shared<std::vector<std::pair<QWebPage::NavigationType, NavigationOrigin>>>();
+    auto& seen = *shared;
     onEngine([&] {
-        QObject::connect(window->page(), &QWebPage::loadStarted, window->page(), [&] {
-            origins.push_back(RequestRoles::instance().lastOrigin(window->page()->mainFrame()));
+        IPageHooks::addFactory(QStringLiteral("test.log"), [shared](WebPageVq&) {
+            auto log = std::make_unique<NavigationLog>();
+            log->seen = shared;
+            return log;
         });
-        window->reload();
-        serveEngineUntil([&] { return origins.size() >= 1 && window->page()->mainFrame()->url().toString() == "wnd:ZudUzeruv#2"; }, 5000);
     });
-    settle();
-    // The window's own load, not the engine's reload.
-    ASSERT_EQ(origins.size(), 1u);
-    EXPECT_EQ(origins[0], NavigationOrigin::OwnLoad);
+    CWebView* window = open();
+    auto urlIs = [&](const char* address) {
+        onEngine([&] { serveEngineUntil([&] { return window->page()->mainFrame()->url().toString() == address; }, 5000); });
+        settle();
+    };
+    onEngine([&] { window->loadWndPage(QStringLiteral("ZudUzeruv#2")); });
+    urlIs("wnd:ZudUzeruv#2");
+    onEngine([&] { seen.clear(); window->reload(); });
+    onEngine([&] { serveEngineUntil([&] { return !seen.empty(); }, 5000); });
+    urlIs("wnd:ZudUzeruv#2");
+    // The window's own load; the engine's reload never got past the hooks.
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, QWebPage::NavigationTypeOther);
+    EXPECT_EQ(seen[0].second, NavigationOrigin::OwnLoad);
 
     // An ordinary page reloads the engine's way.
     ASSERT_TRUE(load(window, "<p>x</p>", QUrl(QStringLiteral("http://test.invalid/plain"))));
-    origins.clear();
-    onEngine([&] {
-        window->reload();
-        serveEngineUntil([&] { return !origins.empty(); }, 5000);
-    });
-    ASSERT_EQ(origins.size(), 1u);
-    EXPECT_EQ(origins[0], NavigationOrigin::Reload);
+    onEngine([&] { seen.clear(); window->reload(); });
+    onEngine([&] { serveEngineUntil([&] { return !seen.empty(); }, 5000); });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].first, QWebPage::NavigationTypeReload);
+    onEngine([] { IPageHooks::addFactory(QStringLiteral("test.log"), nullptr); });
 }
 
 TEST_F(LinkDispatcherTest, TheLinkPolicyOpensANewPageExceptFromTheErrorPage)

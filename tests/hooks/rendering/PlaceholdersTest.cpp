@@ -212,7 +212,8 @@ TEST_F(Placeholders, PluginPlaceholdersFollowTheStatesThePluginCodeReports)
         QImage shot = renderWhen(run, [&](const QImage& i) { return countIn(i, running, is(kStarted)) == 400; });
         ASSERT_EQ(host.started, QList<QUrl> { base().resolved(QUrl("movie.tp")) });
         EXPECT_EQ(countIn(shot, running, is(kStarted)), 400);
-        EXPECT_EQ(countIn(shot, none, is(kNoPlugin)), 400);
+        // The engine draws its missing-plug-in mark over the middle of this one.
+        EXPECT_GT(countIn(shot, none, is(kNoPlugin)), 100);
 
         auto* factory = qobject_cast<PluginFactoryVq*>(run.page->pluginFactory());
         ASSERT_TRUE(factory);
