@@ -9,6 +9,7 @@ namespace {
 
 const QString kColour = QStringLiteral("color");
 const QString kFill = QStringLiteral("-webkit-text-fill-color");
+const QString kStyle = QStringLiteral("style");
 
 bool isField(const QWebElement& element)
 {
@@ -28,8 +29,8 @@ void FieldCaretHiding::hide(QWebPage& page)
     if (field.isNull() || !isField(field))
         return;
     m_field = field;
-    m_colour = field.styleProperty(kColour, QWebElement::InlineStyle);
-    m_fill = field.styleProperty(kFill, QWebElement::InlineStyle);
+    m_hadStyle = field.hasAttribute(kStyle);
+    m_style = field.attribute(kStyle);
     const QString drawn = field.styleProperty(kFill, QWebElement::ComputedStyle);
     field.setStyleProperty(kFill, drawn + QStringLiteral(" !important"));
     field.setStyleProperty(kColour, QStringLiteral("transparent !important"));
@@ -39,7 +40,11 @@ void FieldCaretHiding::show()
 {
     if (m_field.isNull())
         return;
-    m_field.setStyleProperty(kColour, m_colour);
-    m_field.setStyleProperty(kFill, m_fill);
+    // The field's own style attribute as it was: an important value once
+    // written is not replaced by a plain one.
+    if (m_hadStyle)
+        m_field.setAttribute(kStyle, m_style);
+    else
+        m_field.removeAttribute(kStyle);
     m_field = QWebElement();
 }

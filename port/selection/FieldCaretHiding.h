@@ -8,7 +8,7 @@ class QWebPage;
 // own decorations. The engine has no caret colour of its own: the caret
 // takes the field's text colour, while the text is drawn in its fill
 // colour. So the text colour goes transparent with the fill colour kept,
-// and the field's own inline values come back on show(). Engine thread only.
+// and the field's own style attribute comes back on show(). Engine thread only.
 class FieldCaretHiding {
 public:
     void hide(QWebPage& page);
@@ -17,6 +17,6 @@ public:
 
 private:
     QWebElement m_field;
-    QString m_colour;
-    QString m_fill;
+    QString m_style;
+    bool m_hadStyle = false;
 };

@@ -80,8 +80,10 @@ if (!window.__brisendaTouch) window.__brisendaTouch = {
   // The focused field (or editable block) under the point scrolls by
   // (dx, dy) while it still can: true when it moved.
   scrollField: function (x, y, dx, dy) {
-    var e = document.elementFromPoint(x, y);
-    if (!e || !(e.isContentEditable || (e === document.activeElement && /^(INPUT|TEXTAREA)$/.test(e.tagName)))) return false;
+    var f = document.activeElement, b = f && f.getBoundingClientRect();
+    var field = f && /^(INPUT|TEXTAREA)$/.test(f.tagName) && x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+    var e = field ? f : document.elementFromPoint(x, y);
+    if (!e || !(field || e.isContentEditable)) return false;
     for (; e && e.nodeType === 1; e = e.parentNode) {
       var w = e.scrollWidth - e.clientWidth, h = e.scrollHeight - e.clientHeight;
       if (w <= 0 && h <= 0) continue;

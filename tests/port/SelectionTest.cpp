@@ -374,6 +374,7 @@ TEST_F(Selection, APanOverTheSelectedFieldScrollsItsText)
             QWebElement f = window->page()->mainFrame()->findFirstElement("#f");
             f.setAttribute("value", QString(60, QLatin1Char('x')));
             f.setAttribute("style", "font:20px monospace;width:100px");
+            f.evaluateJavaScript("this.offsetWidth"); // laid out again
             field = f.geometry();
             f.setFocus();
             f.evaluateJavaScript("this.setSelectionRange(0, 5)");
