@@ -24,18 +24,18 @@ bool visitsRecorded(CSettingManager* settings)
     return value == QLatin1String("0") || value.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0;
 }
 
-bool isNavigationPage(const QString& address)
-{
-    return address.compare(QLatin1String("ext:lp:lp_navi"), Qt::CaseInsensitive) == 0
-        || address.compare(QLatin1String("ext:lp:sl_sidebar_android"), Qt::CaseInsensitive) == 0;
-}
-
 QString addressOf(const QWebFrame& frame)
 {
     return QString::fromLatin1(frame.url().toEncoded());
 }
 
 } // namespace
+
+bool isNavigationPage(const QString& address)
+{
+    return address.compare(QLatin1String("ext:lp:lp_navi"), Qt::CaseInsensitive) == 0
+        || address.compare(QLatin1String("ext:lp:sl_sidebar_android"), Qt::CaseInsensitive) == 0;
+}
 
 void noteInternalPageLink(CWebView& window, const QString& address)
 {

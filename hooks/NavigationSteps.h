@@ -11,6 +11,8 @@ class QWebPage;
 // the window's own road. Engine thread only.
 namespace NavigationSteps {
 
+// "ext:lp:lp_navi" and "ext:lp:sl_sidebar_android", any case.
+bool isNavigationPage(const QString& address);
 // A link (or script load) of the window's page, before the link dispatcher.
 void noteInternalPageLink(CWebView& window, const QString& address);
 // A link the engine loads in the frame itself (the dispatcher let it).

@@ -195,6 +195,27 @@ void PageHooksVq::frameCommitted(QWebFrame* frame)
     QWebSettings::setMaximumPagesInCache(EngineCacheControlVq::instance().maximumPagesInCache());
 }
 
+bool PageHooksVq::takesOverFormPost(QWebFrame* frame, const QNetworkRequest& request, const QByteArray& body)
+{
+    CWebView* window = CWebView::windowForPage(&m_page);
+    if (!window || !frame || frame->parentFrame() || !NavigationSteps::isNavigationPage(QString::fromLatin1(frame->url().toEncoded())))
+        return false;
+    // The navigation and sidebar pages post into a new page, whatever the
+    // form's target; on a later turn, never inside the engine's request.
+    QPointer<QWebFrame> guarded(frame);
+    QTimer::singleShot(0, frame, [guarded, window, request, body] {
+        if (!guarded || !CWebView::isLive(window))
+            return;
+        CWebView* made = window->createWindow(0, request.url().toString());
+        if (!made || !made->page())
+            return;
+        QWebFrame* target = made->page()->mainFrame();
+        RequestRoles::instance().markOwnLoad(target, request.url());
+        target->load(request, QNetworkAccessManager::PostOperation, body);
+    });
+    return true;
+}
+
 void PageHooksVq::prepareRequest(const RequestRoleInfo& role, QNetworkRequest& request)
 {
     const CWebView* window = CWebView::windowForPage(&m_page);

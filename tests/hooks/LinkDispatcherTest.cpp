@@ -401,6 +401,35 @@ TEST_F(LinkDispatcherTest, AWindowPageReloadsThroughTheWindow)
     onEngine([] { IPageHooks::addFactory(QStringLiteral("test.log"), nullptr); });
 }
 
+TEST_F(LinkDispatcherTest, FormPostsOfTheNavigationPagesOpenANewPage)
+{
+    CWebView* window = open();
+    const struct {
+        const char* base;
+        const char* method;
+        int newWindows;
+    } rows[] = {
+        { "ext:lp:lp_navi", "post", 1 },
+        { "EXT:LP:SL_SIDEBAR_ANDROID", "post", 1 },
+        { "ext:lp:lp_navi", "get", 0 },
+        { "http://test.invalid/form", "post", 0 },
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(loadOwn(window, QStringLiteral("<form method=%1 action='http://test.invalid/post'><input name=q value=1></form>").arg(row.method),
+            QUrl(QLatin1String(row.base))));
+        wrapper.clear();
+        onEngine([&] { window->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.forms[0].submit()")); });
+        onEngine([] { serveEngineUntil([] { return false; }, 100); });
+        settle();
+        EXPECT_EQ(wrapper.count(wcmd::NewWindow), row.newWindows) << row.base << " " << row.method;
+        if (row.newWindows) {
+            QString now;
+            onEngine([&] { now = window->page()->mainFrame()->url().toString(); });
+            EXPECT_EQ(now.toLower(), QString::fromLatin1(row.base).toLower()) << "the navigation page stays";
+        }
+    }
+}
+
 TEST_F(LinkDispatcherTest, TheLinkPolicyOpensANewPageExceptFromTheErrorPage)
 {
     settings->setValue(settingId("LinkOpenPolicy"), QStringLiteral("3"));
