@@ -6,6 +6,7 @@
 #include "foundation/device/MemoryPressure.h"
 #include "hooks/DocumentFlags.h"
 #include "hooks/LinkDispatcher.h"
+#include "hooks/NavigationSteps.h"
 #include "hooks/RequestHeaders.h"
 #include "port/window/CWebView.h"
 #include "port/window/EngineCacheControlVq.h"
@@ -91,6 +92,12 @@ void PageHooksVq::receivedData(int length, bool dataHeld)
 void PageHooksVq::noteLinkActivation(const QString& address, bool trusted)
 {
     m_trustedLink = trusted ? address : QString();
+    // A script link never asks the navigation question: the shell hears of
+    // it here, as of every other followed link.
+    if (address.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive)) {
+        if (CWebView* window = CWebView::windowForPage(&m_page))
+            window->postPageEvent();
+    }
 }
 
 bool PageHooksVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, QWebPage::NavigationType type,
@@ -123,9 +130,14 @@ bool PageHooksVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkReques
             delete target;
     }
 
+    if (type == QWebPage::NavigationTypeReload && window && frame && NavigationSteps::reloadThroughWindow(*window, *frame, address))
+        return false;
+
     if (!frame || RequestRoles::takesLinkSteps(origin)) {
-        if (window)
+        if (window) {
             window->postPageEvent();
+            NavigationSteps::noteInternalPageLink(*window, address);
+        }
         const bool scriptsOff = !m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled);
         const bool clicked = type == QWebPage::NavigationTypeLinkClicked
             && (scriptsOff || (!m_trustedLink.isEmpty() && QUrl(m_trustedLink) == url));
@@ -147,6 +159,8 @@ bool PageHooksVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkReques
             }
             return false;
         }
+        if (frame && window)
+            NavigationSteps::titleNotice(*window, *frame, address, sameDocument);
     }
     // Leaving the error page: it never goes to the page cache.
     const FrameRecord* record = frame ? FrameRecords::instance().current(frame) : nullptr;
@@ -179,6 +193,27 @@ void PageHooksVq::frameCommitted(QWebFrame* frame)
         return;
     m_pageCacheHeld = false;
     QWebSettings::setMaximumPagesInCache(EngineCacheControlVq::instance().maximumPagesInCache());
+}
+
+bool PageHooksVq::takesOverFormPost(QWebFrame* frame, const QNetworkRequest& request, const QByteArray& body)
+{
+    CWebView* window = CWebView::windowForPage(&m_page);
+    if (!window || !frame || frame->parentFrame() || !NavigationSteps::isNavigationPage(QString::fromLatin1(frame->url().toEncoded())))
+        return false;
+    // The navigation and sidebar pages post into a new page, whatever the
+    // form's target; on a later turn, never inside the engine's request.
+    QPointer<QWebFrame> guarded(frame);
+    QTimer::singleShot(0, frame, [guarded, window, request, body] {
+        if (!guarded || !CWebView::isLive(window))
+            return;
+        CWebView* made = window->createWindow(0, request.url().toString());
+        if (!made || !made->page())
+            return;
+        QWebFrame* target = made->page()->mainFrame();
+        RequestRoles::instance().markOwnLoad(target, request.url());
+        target->load(request, QNetworkAccessManager::PostOperation, body);
+    });
+    return true;
 }
 
 void PageHooksVq::prepareRequest(const RequestRoleInfo& role, QNetworkRequest& request)

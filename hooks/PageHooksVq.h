@@ -12,6 +12,7 @@ public:
 
     bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request,
         QWebPage::NavigationType type, NavigationOrigin origin) override;
+    bool takesOverFormPost(QWebFrame* frame, const QNetworkRequest& request, const QByteArray& body) override;
     void prepareRequest(const RequestRoleInfo& role, QNetworkRequest& request) override;
     void receivedData(int length, bool dataHeld) override;
 

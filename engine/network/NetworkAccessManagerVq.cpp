@@ -1,4 +1,5 @@
 #include "engine/network/NetworkAccessManagerVq.h"
+
 #include "engine/network/CookieJarVq.h"
 #include "engine/network/EmptyReplyVq.h"
 #include "engine/network/NetworkReplyVq.h"
@@ -104,12 +105,18 @@ QNetworkReply* NetworkAccessManagerVq::createRequest(Operation operation, const 
         return new EmptyReplyVq(operation, request, "text/html", this);
 
     QObject* frame = request.originatingObject();
+    ResourceRequest record = toResourceRequest(operation, request, outgoing);
+    const QByteArray postBody = operation == PostOperation ? record.httpBody() : QByteArray();
+    if (operation == PostOperation && role.role == RequestRole::Document && role.origin == NavigationOrigin::Form && m_page) {
+        for (const auto& hooks : m_page->hooks()) {
+            if (hooks->takesOverFormPost(role.frame, request, postBody))
+                return new LocalReplyVq(operation, request, QNetworkReply::OperationCanceledError, this);
+        }
+    }
     const QString userAgent = m_page ? m_page->userAgentFor(request.url()) : QString();
     const QString referrer = QString::fromLatin1(request.rawHeader("Referer"));
     auto context = FrameNetworkingContextVq::create(frame, userAgent, referrer);
 
-    ResourceRequest record = toResourceRequest(operation, request, outgoing);
-    const QByteArray postBody = operation == PostOperation ? record.httpBody() : QByteArray();
     auto* reply = new NetworkReplyVq(operation, request, std::move(record), role, this);
     keepPostBody(reply, frame, postBody);
     emit replyStarting(reply);

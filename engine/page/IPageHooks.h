@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 
+class QByteArray;
 class QNetworkRequest;
 class QWebFrame;
 class WebPageVq;
@@ -29,6 +30,13 @@ public:
     {
         (void)frame; (void)request; (void)type; (void)origin;
         return true;
+    }
+    // A form's document POST with its body, before it leaves: true when the
+    // hooks take it over (the frame's request is then cancelled).
+    virtual bool takesOverFormPost(QWebFrame* frame, const QNetworkRequest& request, const QByteArray& body)
+    {
+        (void)frame; (void)request; (void)body;
+        return false;
     }
     // Every request of the page, synchronous ones too, before it leaves.
     virtual void prepareRequest(const RequestRoleInfo& role, QNetworkRequest& request) { (void)role; (void)request; }

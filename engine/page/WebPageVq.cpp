@@ -1,4 +1,6 @@
 #include "engine/page/WebPageVq.h"
+
+#include "engine/page/PluginFactoryVq.h"
 #include "foundation/base/NamedEntries.h"
 #include "engine/page/FrameRecord.h"
 #include "engine/page/IPageDocumentHook.h"
@@ -39,6 +41,7 @@ WebPageVq::WebPageVq(QObject* parent)
     new PageHooksBundle(*this, *m_scripts);
     registerLocalSchemes();
     setNetworkAccessManager(m_network);
+    setPluginFactory(new PluginFactoryVq(this));
     // Downloads are handed to the window (unsupportedContent).
     setForwardUnsupportedContent(true);
     m_resources->follow(mainFrame());

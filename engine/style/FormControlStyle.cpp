@@ -4,6 +4,7 @@
 #include "engine/style/ThemeDrawing.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -128,6 +129,12 @@ void FormControlStyle::install()
     palette.setColor(QPalette::Active, QPalette::HighlightedText, Qt::black);
     palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
     QApplication::setPalette(palette);
+    // The system font keywords (menu, caption, status-bar, -webkit-control...)
+    // all take the application font: the engine has one for every keyword.
+    QFont system(QStringLiteral("Lucida Grande"));
+    system.setPixelSize(kSystemFontPixels);
+    system.setWeight(QFont::Normal);
+    QApplication::setFont(system);
 }
 
 void FormControlStyle::setNightTheme(bool night)

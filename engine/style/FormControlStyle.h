@@ -23,7 +23,9 @@ public:
     };
     static const Colours& colours(bool night);
 
-    // Sets this style and the selection colours on the application; the
+    // The size of the system font keywords' font.
+    static constexpr int kSystemFontPixels = 14;
+    // Sets this style, the selection colours and the system font on the application; the
     // engine reads both when a page is made, so this runs before the first.
     static void install();
     // The process's skin: one for all pages. Pages repaint on their own.

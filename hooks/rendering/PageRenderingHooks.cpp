@@ -1,10 +1,13 @@
 #include "hooks/rendering/PageRenderingHooks.h"
 
 #include "engine/network/NetworkAccessManagerVq.h"
+#include "engine/page/PluginFactoryVq.h"
 #include "engine/page/WebPageVq.h"
 #include "engine/style/FormControlStyle.h"
 #include "foundation/settings/CSettingManager.h"
 #include "engine/page/FrameRecord.h"
+#include "hooks/elements/AdCommentFrames.h"
+#include "hooks/elements/ClickTargetFocus.h"
 #include "hooks/rendering/RenderingScripts.h"
 #include "hooks/rendering/UserStyleSheet.h"
 #include "port/window/PageHookSettings.h"
@@ -42,11 +45,11 @@ PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
     setObjectName(QStringLiteral("PageRenderingHooks"));
     QWebFrame* main = page.mainFrame();
     connect(main, &QWebFrame::initialLayoutCompleted, this, [this] {
-        runScripts(QStringLiteral("window.__vqWalkAds && window.__vqWalkAds()"));
+        convertAdComments();
         runPasses();
     });
     connect(&page, &QWebPage::loadFinished, this, [this] {
-        runScripts(QStringLiteral("window.__vqWalkAds && window.__vqWalkAds()"));
+        convertAdComments();
         // Elements parsed after the first layout, or changes by the page's
         // scripts since (its load handlers, say); a document that is as it
         // was then keeps that run's values.
@@ -61,6 +64,9 @@ PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
         m_failed.clear();
         m_passedElements = -1;
     });
+    // The placeholders follow the plug-in code's reports.
+    if (auto* plugins = qobject_cast<PluginFactoryVq*>(page.pluginFactory()))
+        connect(plugins, &PluginFactoryVq::stateChanged, this, &PageRenderingHooks::runPasses);
     UserStyleSheet::apply(page, { m_settings.linkUnderline, m_settings.night });
 }
 
@@ -97,6 +103,7 @@ StylePass::Inputs PageRenderingHooks::passInputs() const
     in.night = m_settings.night;
     in.imagesOff = !m_page.settings()->testAttribute(QWebSettings::AutoLoadImages);
     in.pluginsOff = !m_page.settings()->testAttribute(QWebSettings::PluginsEnabled);
+    in.plugins = qobject_cast<const PluginFactoryVq*>(m_page.pluginFactory());
     const FrameRecord* record = FrameRecords::instance().current(m_page.mainFrame());
     // Content set without a response has no flags of its own.
     in.internalPage = (record && record->has(FrameRecord::InternalPage))
@@ -109,10 +116,20 @@ StylePass::Inputs PageRenderingHooks::passInputs() const
 void PageRenderingHooks::runPasses()
 {
     markImages();
+    ClickTargetFocus::apply(*m_page.mainFrame());
     m_pass.run(*m_page.mainFrame(), passInputs());
     m_passedElements = elementCount();
     // The pass's own writes are no page change.
     runScripts(QStringLiteral("window.__vqPassDone && window.__vqPassDone()"));
+}
+
+void PageRenderingHooks::convertAdComments()
+{
+    // With scripts on the page-hooks script also sees comments inserted later.
+    if (m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled))
+        runScripts(QStringLiteral("window.__vqWalkAds && window.__vqWalkAds()"));
+    else
+        AdCommentFrames::convert(*m_page.mainFrame());
 }
 
 void PageRenderingHooks::runScripts(const QString& script)

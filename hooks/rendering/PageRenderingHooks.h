@@ -40,6 +40,8 @@ private:
     bool markImages();
     StylePass::Inputs passInputs() const;
     int elementCount() const;
+    // Advertisement comments to frames, by the script road or without it.
+    void convertAdComments();
     // In every frame, with scripts on (the bundle's entry points).
     void runScripts(const QString& script);
     // True when the script answers true in any frame (never with scripts off).

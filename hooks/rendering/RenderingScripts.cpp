@@ -4,7 +4,9 @@
 #include "engine/page/PageHooksBundle.h"
 #include "engine/page/ScriptLiteral.h"
 #include "engine/page/WebPageVq.h"
+#include "hooks/elements/AdCommentFrames.h"
 #include "hooks/elements/AdMarkers.h"
+#include "hooks/elements/ClickTargetFocus.h"
 #include "hooks/rendering/PageRenderingHooks.h"
 #include "port/util/ClickFocus.h"
 
@@ -19,9 +21,16 @@ namespace {
 // Listeners added from scripts, by addEventListener or an on… property.
 const char* const kClickMarks = R"JS(
 var MARK = "%MARK%";
+var marked = false;
 function mark(node, type) {
-    if ((type === "click" || type === "mousedown") && node && node.nodeType === 1)
-        try { node.setAttribute(MARK, ""); } catch (e) { }
+    if (!((type === "click" || type === "mousedown") && node && node.nodeType === 1) || node.hasAttribute(MARK))
+        return;
+    try { node.setAttribute(MARK, ""); } catch (e) { return; }
+    // One report for the marks of a task: the system makes them focusable.
+    if (!marked) {
+        marked = true;
+        setTimeout(function () { marked = false; report("clickMarked", []); }, 0);
+    }
 }
 var target = window.EventTarget ? EventTarget.prototype : Node.prototype;
 var add = target.addEventListener;
@@ -120,6 +129,7 @@ Object.defineProperty(window, "__vqInsertAdFrame", { value: function (index, add
     var frame = document.createElement("iframe");
     frame.setAttribute("style", "border:none");
     frame.setAttribute("src", address);
+    frame.setAttribute("%FRAMEMARK%", "");
     comment.parentNode.insertBefore(frame, comment);
     return true;
 }, configurable: true });
@@ -181,10 +191,14 @@ void install()
     PageHooksBundle::setModule(QStringLiteral("rendering.clickMarks"), QString::fromLatin1(kClickMarks).replace(QStringLiteral("%MARK%"), mark));
     PageHooksBundle::setModule(QStringLiteral("rendering.changes"),
         QString::fromLatin1(kChanges).replace(QStringLiteral("%MARK%"), mark).replace(QStringLiteral("%THROTTLE%"), QString::number(kChangeThrottleMs)));
-    PageHooksBundle::setModule(QStringLiteral("rendering.ads"), QString::fromLatin1(kAds));
+    PageHooksBundle::setModule(QStringLiteral("rendering.ads"),
+        QString::fromLatin1(kAds).replace(QStringLiteral("%FRAMEMARK%"), QLatin1String(AdCommentFrames::kFrameMark)));
     PageHooksBundle::registerReport(QStringLiteral("styleChanged"), {}, [](QWebFrame* frame, const QVariantList&) {
         if (auto* page = qobject_cast<WebPageVq*>(frame->page()))
             PageRenderingHooks::of(*page).runPasses();
+    });
+    PageHooksBundle::registerReport(QStringLiteral("clickMarked"), {}, [](QWebFrame* frame, const QVariantList&) {
+        ClickTargetFocus::apply(*frame);
     });
     PageHooksBundle::registerReport(QStringLiteral("adComment"), { QMetaType::QString, QMetaType::Int }, adComment);
 }

@@ -359,8 +359,11 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
             out.push_back({ e, QStringLiteral("height"), QStringLiteral("0 !important") });
     }
     if (isPluginElement(e, tag)) {
+        const PluginPlaceholder::Content content = PluginPlaceholder::stateOf(e, frame.base, in.pluginsOff, in.plugins);
+        if (content.state == 0)
+            return; // the engine's own look
         const QString text = QCoreApplication::translate("QWebPage", "Missing Plug-in");
-        pushBackground(out, e, PluginPlaceholder::paint(contentSize(e), in.pluginsOff ? 1 : 2, in.night, text));
+        pushBackground(out, e, PluginPlaceholder::paint(contentSize(e), content, in.night, text));
         return;
     }
     if (image && e.attribute(n.imageState) == QLatin1String(UserStyleSheet::kImageFailed)) {

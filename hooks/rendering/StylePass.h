@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class PluginFactoryVq;
 class QWebFrame;
 
 // The style corrections that need an element's computed style: overlays
@@ -27,6 +28,7 @@ public:
         bool imagesOff = false;     // automatic image loading is off
         bool internalPage = false;  // the document is one of the browser's own
         bool pluginsOff = false;
+        const PluginFactoryVq* plugins = nullptr; // what the page's plug-in code reports
         QStringList tinyImageHostSuffixes;
         QStringList tinyImageHostPrefixes;
     };

@@ -1,5 +1,6 @@
 #include "port/selection/SelectionUtils.h"
 
+#include "engine/page/DocumentScript.h"
 #include "engine/page/PageScriptInjector.h"
 #include "engine/page/WebPageVq.h"
 #include "engine/style/BuiltinImageStore.h"
@@ -71,7 +72,7 @@ SelectionUtils::SelectionUtils(CWebView* window)
         auto* bridge = new SelectionScrollBridge(this, m_alive.get());
         bridge->setParent(page->mainFrame());
         page->mainFrame()->addToJavaScriptWindowObject(QLatin1String(kScrollBridge), bridge);
-        page->mainFrame()->evaluateJavaScript(QStringLiteral(
+        runInDocument(*page->mainFrame(), QStringLiteral(
             "if (!window.__selectionScroll) { window.__selectionScroll = 1;"
             " document.addEventListener('scroll', function (e) {"
             " if (e.target !== document && window.%1) %1.elementScrolled(); }, true); }").arg(kScrollBridge));
@@ -136,6 +137,11 @@ void SelectionUtils::setSelectionMode(bool on)
         invalidate(m_endHandleRect);
         m_startHandleRect = m_endHandleRect = QRect();
     }
+    // The engine's caret shows exactly while the mode is off.
+    if (on && m_window->page())
+        m_caret.hide(*m_window->page());
+    else
+        m_caret.show();
 }
 
 void SelectionUtils::setDragging(bool on)
@@ -267,7 +273,7 @@ void SelectionUtils::showMagnifier(const QPoint& finger)
         return;
     }
     // The line under the finger, from the text position there.
-    const QJsonObject line = QJsonDocument::fromJson(m_window->page()->mainFrame()->evaluateJavaScript(QStringLiteral(
+    const QJsonObject line = QJsonDocument::fromJson(runInDocument(*m_window->page()->mainFrame(), QStringLiteral(
         "(function (x, y) { var r = document.caretRangeFromPoint && document.caretRangeFromPoint(x, y);"
         " if (!r) return ''; var l = r.getClientRects(); var b = l.length ? l[0] : r.getBoundingClientRect();"
         " return JSON.stringify({ r: [b.left, b.top, b.width, b.height] }); })(%1, %2)")
@@ -355,7 +361,7 @@ void SelectionUtils::selectRangeAndShowMenu()
     if (g.kind != SelectionGeometry::Kind::Range)
         return;
     if (g.editableBox.isEmpty() && m_window->page())
-        m_window->page()->mainFrame()->evaluateJavaScript(QStringLiteral(
+        runInDocument(*m_window->page()->mainFrame(), QStringLiteral(
             "(function () { var s = window.getSelection(), r = s.rangeCount ? s.getRangeAt(0) : null;"
             " if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();"
             " if (r) { s.removeAllRanges(); s.addRange(r); } })()"));
@@ -372,7 +378,7 @@ bool SelectionUtils::focusTextField()
     if (!page)
         return false;
     // A field with text to move in: an input with a value, a text area with text.
-    const bool hasText = page->mainFrame()->evaluateJavaScript(QStringLiteral(
+    const bool hasText = runInDocument(*page->mainFrame(), QStringLiteral(
         "(function (e) { if (!e) return false; var t = e.tagName;"
         " if (t === 'INPUT') return /^(text|search|url|tel|email|password|number|)$/i.test(e.type) && e.value.length > 0;"
         " return t === 'TEXTAREA' && e.value.length > 0; })(document.activeElement)")).toBool();
@@ -389,7 +395,7 @@ void SelectionUtils::selectAtPoint(const QPoint& point)
     if (!page)
         return;
     // A link's whole text, else the word at the point without its spaces.
-    page->mainFrame()->evaluateJavaScript(QStringLiteral(
+    runInDocument(*page->mainFrame(), QStringLiteral(
         "(function (x, y) { var c = document.caretRangeFromPoint(x, y); if (!c) return;"
         " var n = c.startContainer, e = n.nodeType === 1 ? n : n.parentNode, a = e && e.closest ? e.closest('a[href]') : null;"
         " var r = document.createRange();"
@@ -535,7 +541,7 @@ SelectionGeometry SelectionUtils::selectionGeometry() const
     WebPageVq* page = m_window->page();
     if (!page)
         return g;
-    const QString json = page->mainFrame()->evaluateJavaScript(QStringLiteral(
+    const QString json = runInDocument(*page->mainFrame(), QStringLiteral(
         "(function () { var s = window.getSelection(); if (!s || !s.rangeCount) return '';"
         " var r = s.getRangeAt(0), l = r.getClientRects(), rects = [];"
         " for (var i = 0; i < l.length; ++i) { var q = l[i]; if (q.width > 0 || q.height > 0) rects.push([q.left, q.top, q.width, q.height]); }"

@@ -1,4 +1,5 @@
 #pragma once
+#include "port/selection/FieldCaretHiding.h"
 #include "foundation/thread/Timer.h"
 
 #include <QImage>
@@ -110,6 +111,7 @@ private:
 
     CWebView* m_window;
     bool m_selectionMode = false;
+    FieldCaretHiding m_caret;
     bool m_magnifierHold = false;
     QRect m_startHandleRect;
     QRect m_endHandleRect;

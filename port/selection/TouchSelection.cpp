@@ -1,5 +1,6 @@
 #include "port/selection/TouchSelection.h"
 
+#include "engine/page/DocumentScript.h"
 #include "engine/page/WebPageVq.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "port/fieldinput/TouchSelectionMetrics.h"
@@ -69,11 +70,32 @@ if (!window.__brisendaTouch) window.__brisendaTouch = {
     return false;
   },
   editable: function () {
+    // A text field's own selection shows outside as a place beside the field.
+    var f = document.activeElement;
+    try { if (f && /^(INPUT|TEXTAREA)$/.test(f.tagName) && f.selectionEnd > f.selectionStart) return true; } catch (x) { }
     var s = window.getSelection(); if (!s.rangeCount) return false;
     var n = s.getRangeAt(0).startContainer, e = n.nodeType === 1 ? n : n.parentNode;
     return !!(e && e.isContentEditable);
   },
-  empty: function () { var s = window.getSelection(); return !s.rangeCount || (s.isCollapsed && !this.editable()); },
+  // The focused field (or editable block) under the point scrolls by
+  // (dx, dy) while it still can: true when it moved.
+  scrollField: function (x, y, dx, dy) {
+    var f = document.activeElement, b = f && f.getBoundingClientRect();
+    var field = f && /^(INPUT|TEXTAREA)$/.test(f.tagName) && x >= b.left && x < b.right && y >= b.top && y < b.bottom;
+    var e = field ? f : document.elementFromPoint(x, y);
+    if (!e || !(field || e.isContentEditable)) return false;
+    for (; e && e.nodeType === 1; e = e.parentNode) {
+      var w = e.scrollWidth - e.clientWidth, h = e.scrollHeight - e.clientHeight;
+      if (w <= 0 && h <= 0) continue;
+      var left = Math.min(Math.max(e.scrollLeft + dx, 0), Math.max(w, 0));
+      var top = Math.min(Math.max(e.scrollTop + dy, 0), Math.max(h, 0));
+      if (left === e.scrollLeft && top === e.scrollTop) continue;
+      e.scrollLeft = left; e.scrollTop = top;
+      return true;
+    }
+    return false;
+  },
+  empty: function () { var s = window.getSelection(); return !this.editable() && (!s.rangeCount || s.isCollapsed); },
   endTap: function (x, y, caret) {
     var s = window.getSelection();
     s.removeAllRanges();
@@ -97,8 +119,8 @@ QString TouchSelection::run(const QString& call)
     if (!page)
         return QString();
     QWebFrame* frame = page->mainFrame();
-    frame->evaluateJavaScript(QString::fromLatin1(kTouchScript));
-    return frame->evaluateJavaScript(call).toString();
+    runInDocument(*frame, QString::fromLatin1(kTouchScript));
+    return runInDocument(*frame, call).toString();
 }
 
 bool TouchSelection::findNearestNodeInTouchRect(const QSize& padding, QPoint& point)
@@ -159,8 +181,20 @@ bool TouchSelection::handleSelectionMoveEvent(const QPoint& p)
     const QPoint q(p.x(), p.y() + m_fingerOffset);
     if (q == m_current)
         return true;
-    if (m_handleMode == 0)
-        return false; // the finger pans: the shell scrolls the page
+    if (m_handleMode == 0) {
+        // A finger that pans over a field of the selection scrolls the
+        // field's text; elsewhere the shell scrolls the page.
+        const QPoint delta = m_current - q;
+        const bool scrolled = run(QStringLiteral("__brisendaTouch.scrollField(%1, %2, %3, %4)")
+                                      .arg(m_lastPress.x()).arg(m_lastPress.y()).arg(delta.x()).arg(delta.y()))
+            == QLatin1String("true");
+        m_current = q;
+        if (scrolled) {
+            m_controller->hideLocatorAndMagnifier();
+            m_controller->layerScrolled();
+        }
+        return scrolled;
+    }
     m_current = q;
     QPoint target = q;
     const int padding = touchselection::touchPadding(CoreThreadContext::instance().scale());

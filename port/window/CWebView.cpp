@@ -532,8 +532,12 @@ void CWebView::reloadIfUnloaded()
 void CWebView::reload()
 {
     platform::assertEngineThread();
-    if (m_page)
-        m_page->triggerAction(QWebPage::Reload);
+    // A reload asked for while one runs (from inside its callbacks) is dropped.
+    if (!m_page || m_reloading)
+        return;
+    m_reloading = true;
+    m_page->triggerAction(QWebPage::Reload);
+    m_reloading = false;
 }
 
 void CWebView::setActive(bool active)

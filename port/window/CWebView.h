@@ -138,6 +138,10 @@ public:
     // The read-ahead feature's next page, while it holds one (set by it;
     // tests set it).
     void setPrereadPage(const QString& address) { m_prereadAddress = address; }
+    const QString& prereadAddress() const { return m_prereadAddress; }
+    // The last address a link of one of the browser's own pages opened.
+    void setLastInternalPageLink(const QString& address) { m_lastInternalPageLink = address; }
+    const QString& lastInternalPageLink() const { return m_lastInternalPageLink; }
     // The document's mobile-page flag (the hooks set it; tests too).
     // A mobile page keeps the screen's layout width.
     void setMobilePage(bool on);
@@ -453,6 +457,8 @@ private:
     bool m_frameHasFocus = false;
     QPoint m_focusedFrameMousePosition;
     QString m_prereadAddress;
+    QString m_lastInternalPageLink;
+    bool m_reloading = false;
     IElementRequest* m_awaitedElement = nullptr;
     bool m_mobilePage = false;
     bool m_stopping = false;

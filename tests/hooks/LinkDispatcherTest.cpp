@@ -294,6 +294,142 @@ TEST_F(LinkDispatcherTest, WrappedJumpAndWindowPagesLoadWhatTheyName)
     EXPECT_TRUE(paths.contains(QLatin1String("/hk/page?body=p&name=wrapped"))) << paths.join(' ').toStdString();
 }
 
+TEST_F(LinkDispatcherTest, ScriptLinksTellTheShellAsEveryFollowedLinkDoes)
+{
+    CWebView* window = open();
+    const struct {
+        const char* href;
+        int pageEvents;
+    } rows[] = { { "javascript:void(0)", 1 }, { "JavaScript:void(0)", 1 }, { "#here", 1 } };
+    for (const auto& row : rows) {
+        follow(window, QLatin1String(row.href), "http://test.invalid/page");
+        EXPECT_EQ(wrapper.count(wcmd::PageEvent), row.pageEvents) << row.href;
+    }
+}
+
+TEST_F(LinkDispatcherTest, InternalPageLinksAreRememberedWhileVisitsAreRecorded)
+{
+    CWebView* window = open();
+    const struct {
+        const char* footmark; // "IsNoFootmark"
+        const char* base;
+        const char* href;
+        const char* remembered;
+    } rows[] = {
+        { "0", "ext:lp:lp_navi", "ext:a:http://test.invalid/a", "http://test.invalid/a" },
+        { "0", "http://test.invalid/", "http://test.invalid/b", "" },
+        { "1", "ext:lp:lp_navi", "http://test.invalid/c", "" },
+        { "0", "EXT:LP:LP_NAVI", "http://test.invalid/d", "" }, // exact case
+    };
+    for (const auto& row : rows) {
+        settings->setValue(85, QLatin1String(row.footmark));
+        settle();
+        onEngine([&] { window->setLastInternalPageLink(QString()); });
+        follow(window, QLatin1String(row.href), row.base);
+        QString remembered;
+        onEngine([&] { remembered = window->lastInternalPageLink(); });
+        EXPECT_EQ(remembered, QLatin1String(row.remembered)) << row.footmark << " " << row.base << " " << row.href;
+    }
+}
+
+TEST_F(LinkDispatcherTest, AFollowedWebLinkNamesThePageUntilItsTitleComes)
+{
+    CWebView* window = open();
+    const struct {
+        const char* base;
+        const char* href;
+        bool named;
+    } rows[] = {
+        { "http://test.invalid/first", "http://test.invalid/next", true },
+        { "http://test.invalid/first", "HTTPS://test.invalid/secure", true },
+        { "http://test.invalid/first", "#anchor", false },
+        { "ext:lp:lp_navi", "http://test.invalid/next", false },
+        { "http://test.invalid/first", "ftp://test.invalid/file", false },
+    };
+    for (const auto& row : rows) {
+        follow(window, QLatin1String(row.href), row.base);
+        const QString resolved = QUrl(QLatin1String(row.base)).resolved(QUrl(QLatin1String(row.href))).toString();
+        bool named = false;
+        for (const auto& seen : wrapper.received())
+            named |= seen.id == wcmd::TitleAndAddress && seen.text.compare(resolved, Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(named, row.named) << row.base << " " << row.href;
+    }
+}
+
+// The navigations the engine asks about after the system's own hooks let them.
+struct NavigationLog : IPageHooks {
+    std::shared_ptr<std::vector<std::pair<QWebPage::NavigationType, NavigationOrigin>>> seen;
+    bool acceptNavigationRequest(QWebFrame*, const QNetworkRequest&, QWebPage::NavigationType type, NavigationOrigin origin) override
+    {
+        seen->push_back({ type, origin });
+        return true;
+    }
+};
+
+TEST_F(LinkDispatcherTest, AWindowPageReloadsThroughTheWindow)
+{
+    auto shared = std::make_shared<std::vector<std::pair<QWebPage::NavigationType, NavigationOrigin>>>();
+    auto& seen = *shared;
+    onEngine([&] {
+        IPageHooks::addFactory(QStringLiteral("test.log"), [shared](WebPageVq&) {
+            auto log = std::make_unique<NavigationLog>();
+            log->seen = shared;
+            return log;
+        });
+    });
+    CWebView* window = open();
+    auto urlIs = [&](const char* address) {
+        onEngine([&] { serveEngineUntil([&] { return window->page()->mainFrame()->url().toString() == address; }, 5000); });
+        settle();
+    };
+    onEngine([&] { window->loadWndPage(QStringLiteral("ZudUzeruv#2")); });
+    urlIs("wnd:ZudUzeruv#2");
+    onEngine([&] { seen.clear(); window->reload(); });
+    onEngine([&] { serveEngineUntil([&] { return !seen.empty(); }, 5000); });
+    urlIs("wnd:ZudUzeruv#2");
+    // The window's own load; the engine's reload never got past the hooks.
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].first, QWebPage::NavigationTypeOther);
+    EXPECT_EQ(seen[0].second, NavigationOrigin::OwnLoad);
+
+    // An ordinary page reloads the engine's way.
+    ASSERT_TRUE(load(window, "<p>x</p>", QUrl(QStringLiteral("http://test.invalid/plain"))));
+    onEngine([&] { seen.clear(); window->reload(); });
+    onEngine([&] { serveEngineUntil([&] { return !seen.empty(); }, 5000); });
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen[0].first, QWebPage::NavigationTypeReload);
+    onEngine([] { IPageHooks::addFactory(QStringLiteral("test.log"), nullptr); });
+}
+
+TEST_F(LinkDispatcherTest, FormPostsOfTheNavigationPagesOpenANewPage)
+{
+    CWebView* window = open();
+    const struct {
+        const char* base;
+        const char* method;
+        int newWindows;
+    } rows[] = {
+        { "ext:lp:lp_navi", "post", 1 },
+        { "EXT:LP:SL_SIDEBAR_ANDROID", "post", 1 },
+        { "ext:lp:lp_navi", "get", 0 },
+        { "http://test.invalid/form", "post", 0 },
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(loadOwn(window, QStringLiteral("<form method=%1 action='http://test.invalid/post'><input name=q value=1></form>").arg(row.method),
+            QUrl(QLatin1String(row.base))));
+        wrapper.clear();
+        onEngine([&] { window->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.forms[0].submit()")); });
+        onEngine([] { serveEngineUntil([] { return false; }, 100); });
+        settle();
+        EXPECT_EQ(wrapper.count(wcmd::NewWindow), row.newWindows) << row.base << " " << row.method;
+        if (row.newWindows) {
+            QString now;
+            onEngine([&] { now = window->page()->mainFrame()->url().toString(); });
+            EXPECT_EQ(now.toLower(), QString::fromLatin1(row.base).toLower()) << "the navigation page stays";
+        }
+    }
+}
+
 TEST_F(LinkDispatcherTest, TheLinkPolicyOpensANewPageExceptFromTheErrorPage)
 {
     settings->setValue(settingId("LinkOpenPolicy"), QStringLiteral("3"));

@@ -68,6 +68,19 @@ TEST_P(TapJourney, AFormFieldIsHitAndItsOverlayCoversIt)
     EXPECT_TRUE(waitForColour(kGreen, 100)) << "the page's marker beside the field";
 }
 
+// A plain block with a click listener takes the focus when tapped, as the
+// page's own :focus style shows.
+class ClickFocusJourney : public Journey { };
+
+TEST_F(ClickFocusJourney, ATappedBlockWithAClickListenerTakesTheFocus)
+{
+    openAddress(url("/journeys/clickfocus.html"));
+    const std::optional<QRect> block = waitForColour(kBlue, 64);
+    ASSERT_TRUE(block);
+    tap(*block);
+    EXPECT_TRUE(waitForColour(kGreen, 64));
+}
+
 INSTANTIATE_TEST_SUITE_P(Zooms, TapJourney, ::testing::Values(0.0, 1.0, 2.0), [](const ::testing::TestParamInfo<double>& info) {
     return info.param == 0 ? std::string("Fitted") : info.param == 1 ? std::string("One") : std::string("Two");
 });

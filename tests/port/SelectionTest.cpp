@@ -1,3 +1,4 @@
+#include "engine/page/DocumentScript.h"
 #include "engine/style/BuiltinImageStore.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "platform/core/Clock.h"
@@ -325,6 +326,120 @@ TEST_F(Selection, DraggingTheEndHandleExtendsTheRangeAndShowsTheMenu)
     // Hidden at the press, shown again after the release.
     EXPECT_EQ(wrapper.count(75), 2);
     EXPECT_TRUE(su->isCopyMenuShown());
+}
+
+TEST_F(Selection, WithScriptsOffAWordIsSelectedAndCopied)
+{
+    set("EnableJavaScript", QStringLiteral("0"));
+    settle();
+    CWebView* window = openPage();
+    QPoint word;
+    onEngine([&] {
+        ASSERT_FALSE(window->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled));
+        const QRect p = window->page()->mainFrame()->findFirstElement("#p").geometry();
+        word = QPoint(p.x() + 20, p.center().y()); // inside "hello"
+    });
+    SelectionUtils* su = nullptr;
+    QString selected;
+    SelectionGeometry g;
+    onEngine([&] {
+        su = window->selectionUtils();
+        su->selectAtPoint(word);
+        selected = window->page()->selectedText();
+        g = su->selectionGeometry();
+    });
+    EXPECT_EQ(selected, QString("hello"));
+    EXPECT_TRUE(su->selectionMode());
+    EXPECT_EQ(g.kind, SelectionGeometry::Kind::Range);
+    EXPECT_GT(g.endCaret.x(), g.startCaret.x());
+    wrapper.clear();
+    onEngine([&] { window->copySelectedText(); });
+    settle();
+    std::vector<QString> copied;
+    for (const auto& seen : wrapper.received()) {
+        if (seen.id == wcmd::CopyToPasteboard)
+            copied.push_back(seen.text);
+    }
+    EXPECT_EQ(copied, std::vector<QString> { QString("hello") });
+}
+
+TEST_F(Selection, APanOverTheSelectedFieldScrollsItsText)
+{
+    for (const bool scripts : { true, false }) {
+        set("EnableJavaScript", scripts ? QStringLiteral("1") : QStringLiteral("0"));
+        settle();
+        CWebView* window = openPage();
+        QRect field;
+        onEngine([&] {
+            QWebElement f = window->page()->mainFrame()->findFirstElement("#f");
+            f.setAttribute("value", QString(60, QLatin1Char('x')));
+            f.setAttribute("style", "font:20px monospace;width:100px");
+            f.evaluateJavaScript("this.offsetWidth"); // laid out again
+            field = f.geometry();
+            f.setFocus();
+            f.evaluateJavaScript("this.setSelectionRange(0, 5)");
+        });
+        SelectionUtils* su = nullptr;
+        onEngine([&] {
+            su = window->selectionUtils();
+            su->setSelectionMode(true);
+        });
+        auto scrollLeft = [&] {
+            int left = -1;
+            onEngine([&] { left = runInDocument(*window->page()->mainFrame(), "document.getElementById('f').scrollLeft").toInt(); });
+            return left;
+        };
+        const int before = scrollLeft();
+        bool taken = false;
+        onEngine([&] {
+            su->touch().handleSelectionPressEvent(field.center());
+            taken = su->touch().handleSelectionMoveEvent(field.center() - QPoint(30, 0));
+            su->touch().handleSelectionReleaseEvent(field.center() - QPoint(30, 0));
+        });
+        EXPECT_TRUE(taken) << "scripts " << scripts;
+        EXPECT_EQ(scrollLeft(), before + 30) << "scripts " << scripts;
+        // Over page text the pan stays the shell's.
+        onEngine([&] {
+            su->selectAtPoint(window->page()->mainFrame()->findFirstElement("#p").geometry().topLeft() + QPoint(20, 10));
+            const QPoint text = window->page()->mainFrame()->findFirstElement("#p").geometry().topLeft() + QPoint(20, 10);
+            su->touch().handleSelectionPressEvent(text);
+            taken = su->touch().handleSelectionMoveEvent(text - QPoint(30, 0));
+            su->touch().handleSelectionReleaseEvent(text - QPoint(30, 0));
+        });
+        EXPECT_FALSE(taken) << "scripts " << scripts;
+        close(window);
+    }
+}
+
+TEST_F(Selection, TheFieldsCaretIsHiddenWhileTheModeIsOnAndItsTextStays)
+{
+    CWebView* window = openPage();
+    auto styles = [&] {
+        QString out;
+        onEngine([&] {
+            const QWebElement f = window->page()->mainFrame()->findFirstElement("#f");
+            out = f.styleProperty("color", QWebElement::ComputedStyle) + " / "
+                + f.styleProperty("-webkit-text-fill-color", QWebElement::ComputedStyle) + " / "
+                + f.styleProperty("-webkit-text-fill-color", QWebElement::InlineStyle);
+        });
+        return out;
+    };
+    onEngine([&] {
+        QWebElement f = window->page()->mainFrame()->findFirstElement("#f");
+        f.setAttribute("style", "font:20px monospace;color:rgb(10, 20, 30)");
+        f.setFocus();
+    });
+    const QString before = styles();
+    EXPECT_EQ(before, "rgb(10, 20, 30) / rgb(10, 20, 30) / ");
+    SelectionUtils* su = nullptr;
+    onEngine([&] {
+        su = window->selectionUtils();
+        su->setSelectionMode(true);
+    });
+    // The caret takes the text colour; the text is drawn in the fill colour.
+    EXPECT_TRUE(styles().startsWith("rgba(0, 0, 0, 0) / rgb(10, 20, 30) / ")) << styles().toStdString();
+    onEngine([&] { su->setSelectionMode(false); });
+    EXPECT_EQ(styles(), before);
 }
 
 TEST_F(Selection, TapsEndTheModeOutsideAPageRangeAndKeepItInside)

@@ -147,6 +147,30 @@ TEST_F(FormControlStyleTest, SelectionsTakeTheApplicationColours)
     });
 }
 
+TEST_F(FormControlStyleTest, SystemFontKeywordsAndTheCheckBoxBaseline)
+{
+    transtest::onEngineThread([] {
+        PageRun run;
+        run.page->setViewportSize(QSize(300, 200));
+        ASSERT_TRUE(run.setHtml("<body style='margin:0'>"
+                                "<p id=menu style='font:menu'>a</p><p id=caption style='font:small-caption'>b</p>"
+                                "<p id=control style='font:-webkit-small-control'>c</p>"
+                                "<div style='font:20px sans-serif'>x<input type=checkbox id=c style='margin:3px;width:14px;height:14px'>"
+                                "<span id=base style='display:inline-block;width:0;height:0'></span></div></body>",
+            QUrl("http://form.test/")));
+        for (const char* id : { "#menu", "#caption", "#control" }) {
+            const QWebElement e = run.page->mainFrame()->findFirstElement(id);
+            EXPECT_EQ(e.styleProperty("font-size", QWebElement::ComputedStyle), "14px") << id;
+            EXPECT_EQ(e.styleProperty("font-weight", QWebElement::ComputedStyle), "normal") << id;
+        }
+        // A check box stands on the line's baseline at its height plus its
+        // top margin, less 2.
+        const QRect box = run.page->mainFrame()->findFirstElement("#c").geometry();
+        const int baseline = run.page->mainFrame()->findFirstElement("#base").geometry().y();
+        EXPECT_EQ(baseline - (box.y() - 3), 3 + box.height() - 2);
+    });
+}
+
 TEST(FormControlStyleSizes, ListRightPaddingFollowsTheFontSize)
 {
     EXPECT_EQ(FormControlStyle::menuListRightPadding(12), 20);

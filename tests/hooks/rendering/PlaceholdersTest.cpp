@@ -1,3 +1,4 @@
+#include "engine/page/PluginFactoryVq.h"
 #include "engine/style/BuiltinImageStore.h"
 #include "foundation/files/AppFolders.h"
 #include "hooks/rendering/PageRenderingHooks.h"
@@ -40,6 +41,9 @@ const QColor kLoading(10, 200, 30);
 const QColor kFailed(200, 30, 180);
 const QColor kNone(30, 60, 220);
 const QColor kPlugin(250, 120, 10);
+const QColor kNoPlugin(120, 250, 10);
+const QColor kStarted(10, 120, 250);
+const QColor kPluginState6(250, 10, 120);
 
 class Placeholders : public ::testing::Test {
 protected:
@@ -53,6 +57,9 @@ protected:
             store.setImage(BuiltinImageStore::ImageFailed, solid(10, 10, kFailed));
             store.setImage(BuiltinImageStore::ImagePlaceholder, solid(12, 12, kNone));
             store.setImage(BuiltinImageStore::PluginPlaceholder0, solid(20, 20, kPlugin));
+            store.setImage(BuiltinImageStore::PluginPlaceholder0 + 1, solid(20, 20, kNoPlugin));
+            store.setImage(BuiltinImageStore::PluginPlaceholder0 + 2, solid(20, 20, kStarted));
+            store.setImage(BuiltinImageStore::PluginPlaceholder0 + 3, solid(20, 20, kPluginState6));
         });
     }
     void TearDown() override { setDataRoot(QString()); }
@@ -165,6 +172,65 @@ TEST_F(Placeholders, PluginsThatDoNotRunShowTheirPictureAndTextWhenThereIsRoom)
         EXPECT_GT(countIn(shot, tall.adjusted(1, 50, -1, -1), text), 10);
         EXPECT_EQ(countIn(shot, low, picture), 400);
         EXPECT_EQ(countIn(shot, low.adjusted(1, 1, -1, -1), text), 0);
+    });
+}
+
+// A plug-in host as the port's plug-in code would be: it runs one type and
+// reports its states.
+struct TestHost : PluginFactoryVq::IPluginHost {
+    QList<QWebPluginFactory::Plugin> plugins() const override
+    {
+        QWebPluginFactory::Plugin plugin;
+        plugin.name = QStringLiteral("test");
+        QWebPluginFactory::MimeType type;
+        type.name = QStringLiteral("application/x-test-plugin");
+        plugin.mimeTypes << type;
+        return { plugin };
+    }
+    PluginFactoryVq::State start(PluginFactoryVq&, const QString&, const QUrl& url) override
+    {
+        started << url;
+        return { 3, 0 };
+    }
+    QList<QUrl> started;
+};
+
+TEST_F(Placeholders, PluginPlaceholdersFollowTheStatesThePluginCodeReports)
+{
+    transtest::onEngineThread([&] {
+        TestHost host;
+        PluginFactoryVq::setHost(&host);
+        HookedPage run;
+        run.page->settings()->setAttribute(QWebSettings::PluginsEnabled, true);
+        ASSERT_TRUE(run.setHtml("<body style='margin:0'>"
+                                "<embed id=run style='display:block' type='application/x-test-plugin' src='movie.tp' width=200 height=100>"
+                                "<embed id=none style='display:block' type='application/x-shockwave-flash' src='a.swf' width=200 height=100>"
+                                "</body>", base()));
+        const QRect running = run.box("#run");
+        const QRect none = run.box("#none");
+        const auto is = [](QColor colour) { return [colour](QRgb p) { return QColor(p) == colour; }; };
+        QImage shot = renderWhen(run, [&](const QImage& i) { return countIn(i, running, is(kStarted)) == 400; });
+        ASSERT_EQ(host.started, QList<QUrl> { base().resolved(QUrl("movie.tp")) });
+        EXPECT_EQ(countIn(shot, running, is(kStarted)), 400);
+        // The engine draws its missing-plug-in mark over the middle of this one.
+        EXPECT_GT(countIn(shot, none, is(kNoPlugin)), 100);
+
+        auto* factory = qobject_cast<PluginFactoryVq*>(run.page->pluginFactory());
+        ASSERT_TRUE(factory);
+        // Loading: the bar's track and, over its left half, the fill.
+        factory->report(base().resolved(QUrl("movie.tp")), QStringLiteral("application/x-test-plugin"), { 4, 0.5f });
+        const auto green = [](QRgb p) { return qGreen(p) > 150 && qRed(p) < 170 && qBlue(p) < 60; };
+        shot = renderWhen(run, [&](const QImage& i) { return countIn(i, running, green) > 100; });
+        EXPECT_EQ(countIn(shot, running, is(kStarted)), 0);
+        const QRect leftHalf(running.x() + 12, running.y(), running.width() / 2 - 14, running.height());
+        const QRect rightHalf(running.center().x() + 4, running.y(), running.width() / 2 - 16, running.height());
+        EXPECT_GT(countIn(shot, leftHalf, green), 100);
+        EXPECT_EQ(countIn(shot, rightHalf, green), 0);
+
+        factory->report(base().resolved(QUrl("movie.tp")), QStringLiteral("application/x-test-plugin"), { 6, 0 });
+        shot = renderWhen(run, [&](const QImage& i) { return countIn(i, running, is(kPluginState6)) == 400; });
+        EXPECT_EQ(countIn(shot, running, is(kPluginState6)), 400);
+        PluginFactoryVq::setHost(nullptr);
     });
 }
 

@@ -7,7 +7,9 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 
+#include <QMouseEvent>
 #include <QWebElement>
+#include <QWebSettings>
 #include <gtest/gtest.h>
 
 namespace {
@@ -62,6 +64,65 @@ TEST_F(RenderingScriptsTest, ListenersAddedFromScriptsMarkTheirElements)
         EXPECT_TRUE(isClickFocusable(run.element("#property")));
         EXPECT_FALSE(isClickFocusable(run.element("#key")));
         EXPECT_FALSE(isClickFocusable(run.element("#opted")));
+    });
+}
+
+// A press and release of the mouse at the element's centre, as a tap ends.
+void clickAt(QWebPage& page, const QWebElement& element)
+{
+    const QPoint centre = element.geometry().center();
+    for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
+        QMouseEvent event(type, centre, Qt::LeftButton, type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        page.event(&event);
+    }
+}
+
+TEST_F(RenderingScriptsTest, ClickTargetsTakeTheFocusWithScriptsOnAndOff)
+{
+    transtest::onEngineThread([&] {
+        for (const bool scripts : { true, false }) {
+            ScriptedPage run;
+            run.page->settings()->setAttribute(QWebSettings::JavascriptEnabled, scripts);
+            run.page->setViewportSize(QSize(400, 400));
+            ASSERT_TRUE(run.load(page("focus.html",
+                "<style>div{height:20px}</style>"
+                "<div id=handler onclick='1'>a</div>"
+                "<div id=out onclick='1' vq-nofocusable=true>b</div>"
+                "<div id=own onclick='1' tabindex=-1>c</div>"
+                "<button id=button onclick='1'>d</button>"
+                "<div id=plain>e</div>"
+                "<div id=listener>f</div>"
+                "<script>document.getElementById('listener').addEventListener('click', function () {});</script>")));
+            struct Case {
+                const char* id;
+                const char* tabIndex; // after the pass
+                bool focused;         // after a click
+            };
+            const Case cases[] = {
+                { "#handler", "0", true },
+                { "#out", "", false },
+                { "#own", "-1", true },
+                { "#button", "", true },
+                { "#plain", "", false },
+                { "#listener", scripts ? "0" : "", scripts },
+            };
+            for (const Case& c : cases) {
+                const QWebElement element = run.element(c.id);
+                EXPECT_EQ(element.attribute("tabindex"), c.tabIndex) << c.id << " scripts " << scripts;
+                run.element("#plain").setFocus(); // a plain div cannot take it: nothing is focused
+                clickAt(*run.page, element);
+                transtest::serveTurns();
+                EXPECT_EQ(run.element(c.id).hasFocus(), c.focused) << c.id << " scripts " << scripts;
+            }
+            if (!scripts)
+                continue;
+            // A listener added after load, and an opt-out set later, are followed.
+            run.page->mainFrame()->evaluateJavaScript("document.getElementById('plain').onmousedown = function () {};"
+                                                      "document.getElementById('handler').setAttribute('vq-nofocusable', 'true');");
+            EXPECT_TRUE(transtest::serveUntil([&] { return run.element("#plain").attribute("tabindex") == "0"; }));
+            EXPECT_FALSE(run.element("#handler").hasAttribute("tabindex"));
+            EXPECT_FALSE(run.element("#out").hasAttribute("tabindex"));
+        }
     });
 }
 
@@ -124,20 +185,29 @@ TEST_F(RenderingScriptsTest, AdCommentsBecomeFramesUpToTheLimit)
             { 2, "VQAD[v=1;ad=%1", 0 },
             { 0, "VQAD[v=1;ad=%1]", 0 },
         };
+        for (const bool scripts : { true, false })
         for (const Case& c : cases) {
             AdMarkers::setFrameLimit(c.limit);
             ScriptedPage run;
+            run.page->settings()->setAttribute(QWebSettings::JavascriptEnabled, scripts);
             QString html = "<body>";
             for (int i = 1; i <= 3; ++i)
                 html += QStringLiteral("<p>%1</p><!--%2-->").arg(i).arg(QString::fromLatin1(c.comment).arg(i));
             ASSERT_TRUE(run.load(page("ads.html", html + "</body>")));
             transtest::serveTurns();
             QWebFrame* main = run.page->mainFrame();
-            EXPECT_EQ(main->findAllElements("iframe").count(), c.frames) << c.comment << " limit " << c.limit;
+            EXPECT_EQ(main->findAllElements("iframe").count(), c.frames) << c.comment << " limit " << c.limit << " scripts " << scripts;
             if (c.frames == 2) {
                 const QWebElement first = main->findFirstElement("iframe");
                 EXPECT_EQ(first.attribute("style"), "border:none");
                 EXPECT_EQ(first.attribute("src"), builder.base + "status?code=200&v=1&ad=1");
+                // Before its comment, in the paragraph's place after it.
+                EXPECT_EQ(first.previousSibling().toPlainText(), "1");
+                EXPECT_EQ(first.nextSibling().toPlainText(), "2");
+                // The load-end walk converts nothing twice.
+                EXPECT_EQ(main->findAllElements("iframe[src$='ad=1']").count(), 1);
+                if (!scripts)
+                    continue;
                 EXPECT_EQ(main->evaluateJavaScript("document.querySelector('iframe').nextSibling.data").toString(), "VQAD[v=1;ad=1]");
                 // A fourth comment attached later gets none.
                 main->evaluateJavaScript("setTimeout(function () { document.body.appendChild(document.createComment('VQAD[v=1;ad=4]')); window.added = 1; }, 0)");
