@@ -285,4 +285,26 @@ TEST_F(PreparedStart, DISABLED_ANewTabShowsTheHomePage)
     EXPECT_TRUE(textBox(QStringLiteral("Home")));
 }
 
+// Started with an address on its command line, the browser takes a typed
+// address once the start-up has ended, and the tab keeps it: the field, the
+// tab's title and the page stay those of the typed address.
+TEST_F(PreparedStart, AnAddressTypedAfterACommandLineStartStays)
+{
+    const QString first = url("/journeys/titled.html");
+    const QString second = url("/journeys/target.html");
+    start(first);
+    ASSERT_TRUE(waitForColour(qRgb(0x30, 0x50, 0xc0), 5000));
+    // Past the start-up's last steps.
+    pass(8.0);
+    openAddress(second);
+    auto showsSecond = [&] {
+        auto* field = static_cast<ui::TextField*>(addressFieldView());
+        return field && field->text() == QString(second).remove(QStringLiteral("http://"))
+            && picture().fractionNear(QRect(0, 200, 768, 600), qRgb(0xa0, 0, 0xa0), 8) > 0.99 && textBox(QStringLiteral("Target"));
+    };
+    ASSERT_TRUE(waitFor(showsSecond)) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    pass(5.0);
+    EXPECT_TRUE(showsSecond()) << visibleTexts().join(QLatin1Char('|')).toStdString();
+}
+
 } // namespace
