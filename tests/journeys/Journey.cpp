@@ -395,6 +395,19 @@ void Journey::openAddress(const QString& address)
     key(ui::Key::Return);
 }
 
+void Journey::replaceAddress(const QString& address)
+{
+    tap(addressField());
+    pass(0.5);
+    auto* field = static_cast<ui::TextField*>(addressFieldView());
+    ASSERT_TRUE(field);
+    const QRect at = windowRect(*field);
+    const ui::Rect clear = field->clearButtonRectForBounds(field->bounds());
+    tap(ui::Point(at.x() + clear.x() + clear.width() / 2, at.y() + clear.y() + clear.height() / 2));
+    type(address);
+    key(ui::Key::Return);
+}
+
 int Journey::childRun()
 {
     const char* run = std::getenv(kChildVariable);

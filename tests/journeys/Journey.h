@@ -109,6 +109,8 @@ protected:
     static ui::Point centreOf(const QRect& box) { return ui::Point(box.x() + box.width() / 2.0, box.y() + box.height() / 2.0); }
     // Types an address into the address bar and presses Return.
     void openAddress(const QString& url);
+    // The same over a shown address: the field's clear button first, as a user does.
+    void replaceAddress(const QString& url);
 
     // Journeys that end with the user quitting run in a process of their
     // own. In the test's own process: runs this journey again in a child

@@ -214,17 +214,6 @@ TEST_F(PreparedStart, EveryKindOfLoadNamesTheShownPage)
     start();
     const QString roads = url("/journeys/roads.html");
     const QString titled = url("/journeys/titled.html");
-    // Over a shown address: the field's clear button first, as a user does.
-    auto typeAddress = [&](const QString& address) {
-        tap(addressField());
-        pass(0.5);
-        auto* field = static_cast<ui::TextField*>(addressFieldView());
-        const QRect at = windowRect(*field);
-        const ui::Rect clear = field->clearButtonRectForBounds(field->bounds());
-        tap(ui::Point(at.x() + clear.x() + clear.width() / 2, at.y() + clear.y() + clear.height() / 2));
-        type(address);
-        key(ui::Key::Return);
-    };
     const struct {
         const char* how;
         std::function<void()> move;
@@ -233,11 +222,11 @@ TEST_F(PreparedStart, EveryKindOfLoadNamesTheShownPage)
     } loads[] = {
         { "typed", [&] { openAddress(roads); }, roads, QStringLiteral("Roads") },
         { "link", [&] { tap(ui::Point(384, 300)); }, titled + QStringLiteral("?link"), QStringLiteral("Titled page") },
-        { "typed again", [&] { typeAddress(roads); }, roads, QStringLiteral("Roads") },
+        { "typed again", [&] { replaceAddress(roads); }, roads, QStringLiteral("Roads") },
         { "form", [&] { tap(ui::Point(384, 560)); }, titled + QStringLiteral("?form=1"), QStringLiteral("Titled page") },
-        { "redirect", [&] { typeAddress(url("/to?code=302&url=") + titled + QStringLiteral("?redirect")); },
+        { "redirect", [&] { replaceAddress(url("/to?code=302&url=") + titled + QStringLiteral("?redirect")); },
           titled + QStringLiteral("?redirect"), QStringLiteral("Titled page") },
-        { "script", [&] { typeAddress(url("/journeys/moves-itself.html")); }, titled + QStringLiteral("?script"), QStringLiteral("Titled page") },
+        { "script", [&] { replaceAddress(url("/journeys/moves-itself.html")); }, titled + QStringLiteral("?script"), QStringLiteral("Titled page") },
     };
     for (const auto& load : loads) {
         SCOPED_TRACE(load.how);
@@ -296,7 +285,7 @@ TEST_F(PreparedStart, AnAddressTypedAfterACommandLineStartStays)
     ASSERT_TRUE(waitForColour(qRgb(0x30, 0x50, 0xc0), 5000));
     // Past the start-up's last steps.
     pass(8.0);
-    openAddress(second);
+    replaceAddress(second);
     auto showsSecond = [&] {
         auto* field = static_cast<ui::TextField*>(addressFieldView());
         return field && field->text() == QString(second).remove(QStringLiteral("http://"))
