@@ -2,6 +2,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <set>
 
 #include "foundation/languages/LanguageImpl.h"
 #include "platform/ui/Label.h"
@@ -22,6 +23,16 @@ bool isPeerBody(const QByteArray& bytes, int size)
             return false;
     }
     return true;
+}
+
+int distinctColours(const QImage& image, const QRect& rect)
+{
+    std::set<QRgb> seen;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            seen.insert(image.pixel(x, y) & 0xffffff);
+    return int(seen.size());
 }
 
 class Downloads : public Journey {
@@ -70,7 +81,11 @@ TEST_F(Downloads, ATypedFileAddressAsksThenRunsToTheFinishedFile)
     ASSERT_TRUE(downloads) << visibleTexts().join(QLatin1Char('|')).toStdString();
     tap(*downloads);
     EXPECT_TRUE(waitForTextWith(QStringLiteral("/292.97KB"))) << visibleTexts().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(waitForText(QStringLiteral("movie.bin")));
+    const std::optional<QRect> name = waitForText(QStringLiteral("movie.bin"));
+    ASSERT_TRUE(name);
+    // The row's state icon stands left of the name.
+    const QRect icon(name->left() - 50, name->top() + 10, 32, 32);
+    EXPECT_TRUE(waitFor([&] { return distinctColours(picture().image, icon) >= 8; })) << "the row's icon";
 
     // Finished: the row gives its whole size, the file is the peer's body.
     EXPECT_TRUE(waitFor([&] {
