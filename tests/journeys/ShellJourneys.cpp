@@ -14,6 +14,7 @@
 #include "services/proto/ResourceMessages.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/controls/TextField.h"
 #include "browserdata/agents/HistoryAgent.h"
@@ -174,6 +175,34 @@ TEST_F(SearchStart, ASearchLoadsTheEnginesAddressWithTheWord)
     ASSERT_TRUE(request);
     EXPECT_EQ(request->path, QStringLiteral("/journeys/titled.html?q=tiles%20and%20caps"));
     EXPECT_TRUE(waitForColour(qRgb(0x30, 0x50, 0xc0), 5000));
+}
+
+// The engine button beside the search field lists the engines; after one
+// is picked, the go button beside the widened field searches with it.
+TEST_F(SearchStart, TheEngineButtonListsTheEnginesAndGoSearches)
+{
+    start();
+    tap(ui::Point(592, 78));
+    std::optional<QRect> engine = waitForText(QStringLiteral("Echo"));
+    ASSERT_TRUE(engine) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    tap(*engine);
+    ASSERT_TRUE(waitFor([&] { return settle() && !textBox(QStringLiteral("Echo")); }));
+    tap(ui::Point(650, 78));
+    pass(0.5);
+    type(QStringLiteral("caps"));
+    const QString go = LanguageImpl::localizedString(QStringLiteral("Search"));
+    ui::View* button = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        button = findView([&](ui::View& v) {
+            auto* b = dynamic_cast<ui::Button*>(&v);
+            return b && b->currentTitle() == go && !ui::Layer::animationsRunning();
+        });
+        return button != nullptr;
+    })) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    tap(windowRect(*button));
+    const std::optional<testsupport::PeerRequest> request = waitForRequest(QStringLiteral("/journeys/titled.html"));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->path, QStringLiteral("/journeys/titled.html?q=caps"));
 }
 
 // Home shows the browser's own home page in place of the page shown.
