@@ -1,8 +1,6 @@
 #include "tests/journeys/Journey.h"
 
-#include <QDirIterator>
 #include <QFile>
-#include <set>
 
 #include "foundation/languages/LanguageImpl.h"
 #include "platform/ui/Label.h"
@@ -25,24 +23,8 @@ bool isPeerBody(const QByteArray& bytes, int size)
     return true;
 }
 
-int distinctColours(const QImage& image, const QRect& rect)
-{
-    std::set<QRgb> seen;
-    const QRect r = rect.intersected(image.rect());
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            seen.insert(image.pixel(x, y) & 0xffffff);
-    return int(seen.size());
-}
-
 class Downloads : public Journey {
 protected:
-    // The first file of that name anywhere under the data root.
-    QString findData(const QString& name) const
-    {
-        QDirIterator it(dataPath(QString()), { name }, QDir::Files, QDirIterator::Subdirectories);
-        return it.hasNext() ? it.next() : QString();
-    }
     // A shown text that contains the part; its box.
     std::optional<QRect> waitForTextWith(const QString& part)
     {
@@ -85,7 +67,7 @@ TEST_F(Downloads, ATypedFileAddressAsksThenRunsToTheFinishedFile)
     ASSERT_TRUE(name);
     // The row's state icon stands left of the name.
     const QRect icon(name->left() - 50, name->top() + 10, 32, 32);
-    EXPECT_TRUE(waitFor([&] { return distinctColours(picture().image, icon) >= 8; })) << "the row's icon";
+    EXPECT_TRUE(waitFor([&] { return picture().distinctColours(icon) >= 8; })) << "the row's icon";
 
     // Finished: the row gives its whole size, the file is the peer's body.
     EXPECT_TRUE(waitFor([&] {

@@ -1,6 +1,8 @@
 #include "tests/journeys/Journey.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <set>
 #include <atomic>
 #include <cstdio>
 #include <QElapsedTimer>
@@ -125,6 +127,16 @@ QRect Picture::boxOf(QRgb colour, int tolerance, const QRect& within) const
         }
     }
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+int Picture::distinctColours(const QRect& rect, int step) const
+{
+    std::set<QRgb> seen;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); y += step)
+        for (int x = r.left(); x <= r.right(); x += step)
+            seen.insert(image.pixel(x, y) & 0xffffff);
+    return int(seen.size());
 }
 
 Journey::Journey()
@@ -477,5 +489,11 @@ void Journey::quit()
 QString Journey::url(const QString& path) const { return QString::fromStdString(m_peer.url(path.toStdString())); }
 
 QString Journey::dataPath(const QString& relative) const { return QString::fromStdString(m_root) + relative; }
+
+QString Journey::findData(const QString& name) const
+{
+    QDirIterator it(dataPath(QString()), { name }, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
 
 } // namespace journey

@@ -41,6 +41,9 @@ struct Picture {
     // The bounding box of the pixels near the colour; empty when none.
     QRect boxOf(QRgb colour, int tolerance = 24, const QRect& within = QRect()) const;
     QRgb at(int x, int y) const { return image.pixel(x, y); }
+    // How many colours the rectangle holds, every `step`-th pixel each way:
+    // a drawn picture has many, a placeholder or an empty spot few.
+    int distinctColours(const QRect& rect, int step = 1) const;
 };
 
 // The whole browser, started as app/main.cpp starts it, on a fresh data root
@@ -130,6 +133,8 @@ protected:
     QString url(const QString& path) const;
     // A path under the data root.
     QString dataPath(const QString& relative) const;
+    // The first file of that name anywhere under the data root; empty when none.
+    QString findData(const QString& name) const;
     ui::Window& window();
 
 private:

@@ -1,6 +1,5 @@
 #include "tests/journeys/Journey.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QUrl>
 
@@ -20,16 +19,6 @@ const QRect kTabBar(0, 20, 768, 38);
 class Restart : public Journey {
 protected:
     bool startsItself() const override { return false; }
-    QByteArray readData(const QString& relative) const
-    {
-        QFile file(dataPath(relative));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    QString findData(const QString& name) const
-    {
-        QDirIterator it(dataPath(QString()), { name }, QDir::Files, QDirIterator::Subdirectories);
-        return it.hasNext() ? it.next() : QString();
-    }
 };
 
 // A page shown once is counted for its host in the statistics file, which
@@ -44,8 +33,10 @@ TEST_F(Restart, AVisitReachesTheStatisticsFile)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         EXPECT_TRUE(bytes.startsWith("[StatsDataBegin]\r\n")) << bytes.toStdString();
+        // One line per host, without the port: "url=" host ";cnt=" visits.
         const QByteArray host = QUrl(url(QStringLiteral("/"))).host().toUtf8();
-        EXPECT_TRUE(bytes.contains("\r\nurl=" + host)) << bytes.toStdString();
+        EXPECT_TRUE(bytes.contains("\r\nurl=" + host + ";cnt=1\r\n")) << bytes.toStdString();
+        EXPECT_TRUE(bytes.endsWith("[StatsDataEnd]\r\n")) << bytes.toStdString();
         return;
     }
     start();

@@ -42,12 +42,6 @@ protected:
         start();
         return platform::Clock::now() - before;
     }
-    // The first file of that name anywhere under the data root.
-    QString findData(const QString& name) const
-    {
-        QDirIterator it(dataPath(QString()), { name }, QDir::Files, QDirIterator::Subdirectories);
-        return it.hasNext() ? it.next() : QString();
-    }
 };
 
 // No server the start-up asks can be reached (their hosts do not resolve
@@ -72,15 +66,6 @@ TEST_F(PreparedStart, AUsedDataRootReachesThePageWithoutWaitingForServers)
     EXPECT_LT(took, kServerPatience) << "seconds on the test clock";
 }
 
-int distinctColours(const QImage& image, const QRect& rect)
-{
-    std::set<QRgb> seen;
-    for (int y = rect.top(); y <= rect.bottom(); y += 2)
-        for (int x = rect.left(); x <= rect.right(); x += 2)
-            seen.insert(image.pixel(x, y) & 0xffffff);
-    return int(seen.size());
-}
-
 // The first start shows the guide: each page a drawn picture with its words;
 // swiping leads through it and the start button out of it.
 TEST_F(PreparedStart, TheGuideExplainsItselfAndLeadsOut)
@@ -94,7 +79,7 @@ TEST_F(PreparedStart, TheGuideExplainsItselfAndLeadsOut)
         SCOPED_TRACE(i);
         ASSERT_FALSE(pages[i].isEmpty());
         ASSERT_TRUE(waitForText(pages[i])) << visibleTexts().join(QLatin1Char('|')).toStdString();
-        ASSERT_TRUE(waitFor([&] { return distinctColours(picture().image, QRect(0, 150, 768, 700)) >= 64; }));
+        ASSERT_TRUE(waitFor([&] { return picture().distinctColours(QRect(0, 150, 768, 700), 2) >= 64; }));
         if (i < 2)
             drag(ui::Point(700, 500), ui::Point(100, 500), 0.3);
         pass(0.5);
