@@ -193,4 +193,34 @@ TEST_F(Buttons, NewTabSwitchAndClose)
     EXPECT_TRUE(waitForText(QStringLiteral("Target"))) << texts();
 }
 
+// A long press on a tab offers to close the other pages: the pressed tab
+// stays, with its page.
+TEST_F(Buttons, ALongPressOnATabClosesTheOthers)
+{
+    const QString first = url("/journeys/titled.html");
+    const QString second = url("/journeys/target.html");
+    openAddress(first);
+    ASSERT_TRUE(waitFor([&] { return shows(kTitledBlue) && fieldShows(first); }));
+    pass(1.0);
+    TabView* bar = tabBar();
+    ASSERT_TRUE(bar && bar->addButton());
+    tap(windowRect(*bar->addButton()));
+    ASSERT_TRUE(waitFor([&] { return tabCount() == 2; })) << texts();
+    pass(1.0);
+    replaceAddress(second);
+    ASSERT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(second); }));
+    pass(1.0);
+
+    // The first tab, pressed near its left end (clear of its close button).
+    const QRect tab = windowRect(*bar->getItem(0));
+    longPress(ui::Point(tab.left() + 80, tab.center().y()));
+    std::optional<QRect> others = waitForText(text("CloseAllButThis"));
+    ASSERT_TRUE(others) << texts();
+    EXPECT_TRUE(textBox(text("CloseAllTabs")));
+    tap(*others);
+    EXPECT_TRUE(waitFor([&] { return tabCount() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return shows(kTitledBlue) && fieldShows(first); })) << field()->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !textBox(QStringLiteral("Target")); })) << texts();
+}
+
 } // namespace
