@@ -1,6 +1,5 @@
 #include "downloads/ui/DownloadCellLook.h"
 
-#include "foundation/themes/ThemeImpl.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/Label.h"
 
@@ -20,7 +19,7 @@ platform::RefPtr<ui::Label> label(const ui::Rect& frame, double fontSize, const 
 
 platform::RefPtr<ui::Image> stretchable(const QString& name, int leftCap, int topCap)
 {
-    platform::RefPtr<ui::Image> image = ui::Image::imageNamed(ThemeImpl::image(name));
+    platform::RefPtr<ui::Image> image = ui::Image::imageNamed(name);
     return image ? image->stretchableImage(leftCap, topCap) : image;
 }
 

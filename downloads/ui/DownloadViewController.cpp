@@ -16,7 +16,6 @@
 #include "foundation/device/SystemDevice.h"
 #include "foundation/device/SystemMemory.h"
 #include "foundation/languages/LanguageImpl.h"
-#include "foundation/themes/ThemeImpl.h"
 #include "platform/ui/controls/NavigationController.h"
 #include "platform/ui/controls/NavigationItem.h"
 
@@ -34,7 +33,7 @@ QString formatted(const char* key, const QString& argument)
 
 platform::RefPtr<ui::Image> image(const char* name)
 {
-    return ui::Image::imageNamed(ThemeImpl::image(QString::fromLatin1(name)));
+    return ui::Image::imageNamed(QString::fromLatin1(name));
 }
 
 } // namespace

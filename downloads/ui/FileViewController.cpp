@@ -8,7 +8,6 @@
 #include "downloads/ui/FileDownload.h"
 #include "downloads/ui/VqInstall.h"
 #include "foundation/languages/LanguageImpl.h"
-#include "foundation/themes/ThemeImpl.h"
 #include "platform/ui/controls/NavigationController.h"
 #include "platform/ui/controls/NavigationItem.h"
 
@@ -116,7 +115,7 @@ platform::RefPtr<ui::TableViewCell> FileViewController::cellForRowAtIndexPath(ui
     platform::RefPtr<DownloadedCell> cell(dynamic_cast<DownloadedCell*>(table.dequeueReusableCellWithIdentifier(QStringLiteral("Celled")).get()));
     if (!cell) {
         cell = platform::makeRef<DownloadedCell>(QStringLiteral("Celled"));
-        cell->fileTypeImage()->setImage(ui::Image::imageNamed(ThemeImpl::image(QStringLiteral("tabbar/top_tab_favicon_home.png"))));
+        cell->fileTypeImage()->setImage(ui::Image::imageNamed(QStringLiteral("tabbar/top_tab_favicon_home.png")));
     }
     cell->fileNameLabel()->setText(m_fileAgent->nameAtIndex(path.row));
     cell->fileSizeLabel()->setText(formatByteSize(m_fileAgent->fileSizeAtIndex(path.row)));

@@ -15,8 +15,15 @@ void Label::setNumberOfLines(int lines) { m_lines = std::max(0, lines); setNeeds
 
 Size Label::sizeThatFits(Size size) const
 {
-    double width = m_lines == 1 ? 0 : size.width();
-    return m_font.sizeOfText(m_text, width, m_lineBreak, m_lines);
+    return measuredText(size.width());
+}
+
+Size Label::measuredText(double width) const
+{
+    if (m_lines == 1)
+        return m_font.sizeOfText(m_text, 0, m_lineBreak, m_lines);
+    const LineBreakMode wrap = m_lineBreak == LineBreakMode::CharacterWrap ? LineBreakMode::CharacterWrap : LineBreakMode::WordWrap;
+    return m_font.sizeOfText(m_text, width, wrap, m_lines);
 }
 
 int Label::drawFlags() const
@@ -50,7 +57,7 @@ QString Label::displayedText(double width) const
 
 Rect Label::textRectForBounds(const Rect& b) const
 {
-    Size fit = m_font.sizeOfText(m_text, m_lines == 1 ? 0 : b.width(), m_lineBreak, m_lines);
+    Size fit = measuredText(b.width());
     double h = std::min(fit.height(), b.height());
     return Rect(b.x(), b.y() + (b.height() - h) / 2, b.width(), h);
 }

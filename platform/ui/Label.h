@@ -40,6 +40,9 @@ public:
 
 private:
     int drawFlags() const;
+    // The size of the text as drawn: more than one line wraps by words (by
+    // characters in that mode), whatever the truncation mode says.
+    Size measuredText(double width) const;
     QString displayedText(double width) const;
 
     QString m_text;

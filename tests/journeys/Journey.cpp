@@ -1,6 +1,8 @@
 #include "tests/journeys/Journey.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <set>
 #include <atomic>
 #include <cstdio>
 #include <QElapsedTimer>
@@ -41,6 +43,10 @@ constexpr double kWaitLimitSeconds = 30;
 // What a quitting child prints once the user has asked it to quit.
 constexpr char kQuitMark[] = "journey: quitting";
 constexpr char kChildVariable[] = "BRISENDA_JOURNEY_QUITS";
+// What a child takes from the test's own process: its data root, its peer.
+constexpr char kRootVariable[] = "BRISENDA_JOURNEY_ROOT";
+constexpr char kPeerPortVariable[] = "BRISENDA_JOURNEY_PEER_PORT";
+constexpr char kPeerLogVariable[] = "BRISENDA_JOURNEY_PEER_LOG";
 // The longest a user waits for the quit to end the process.
 constexpr int kQuitLimitMs = 10000;
 // Test-clock time moved per idle turn of a wait: the clock keeps pace with
@@ -123,7 +129,21 @@ QRect Picture::boxOf(QRgb colour, int tolerance, const QRect& within) const
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }
 
-Journey::Journey() = default;
+int Picture::distinctColours(const QRect& rect, int step) const
+{
+    std::set<QRgb> seen;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); y += step)
+        for (int x = r.left(); x <= r.right(); x += step)
+            seen.insert(image.pixel(x, y) & 0xffffff);
+    return int(seen.size());
+}
+
+Journey::Journey()
+{
+    const char* root = std::getenv(kRootVariable);
+    m_root = inQuittingChild() && root ? std::string(root) : m_data.path();
+}
 
 Journey::~Journey()
 {
@@ -140,7 +160,13 @@ Journey::~Journey()
 
 void Journey::SetUp()
 {
-    ASSERT_TRUE(m_peer.start(m_scratch.file("requests.log"))) << m_peer.error();
+    const char* port = std::getenv(kPeerPortVariable);
+    const char* log = std::getenv(kPeerLogVariable);
+    if (inQuittingChild() && port && log) {
+        m_peer.attach(std::atoi(port), log);
+    } else {
+        ASSERT_TRUE(m_peer.start(m_scratch.file("requests.log"), {}, { "--with", "download_behaviours" })) << m_peer.error();
+    }
     // A user who has seen the first-run guide and the new-tab tip: both cover the window.
     presetUserDefault(QStringLiteral("NewUserGuideHasShown"), true);
     presetUserDefault(QStringLiteral("NewCreateWindowTipHasShown"), true);
@@ -150,7 +176,7 @@ void Journey::SetUp()
 
 void Journey::presetUserDefault(const QString& key, bool value)
 {
-    const QString path = QString::fromStdString(m_data.path()) + QStringLiteral("Library/Preferences/UserDefaults.json");
+    const QString path = dataPath(QStringLiteral("Library/Preferences/UserDefaults.json"));
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     QJsonObject values;
@@ -162,14 +188,14 @@ void Journey::presetUserDefault(const QString& key, bool value)
     file.write(QJsonDocument(values).toJson());
 }
 
-void Journey::start()
+void Journey::start(const QString& address)
 {
     static bool launchedBefore = false;
     ASSERT_FALSE(launchedBefore) << "one journey per process: run it with --gtest_filter (ctest does)";
     launchedBefore = true;
     // As app/main.cpp does, with the built bundle beside the binary (the
     // source tree's, plus the packed built-in pages).
-    setDataRoot(QString::fromStdString(m_data.path()));
+    setDataRoot(QString::fromStdString(m_root));
     QString error;
     ASSERT_TRUE(prepareDataRoot(error)) << error.toStdString();
     setBundlePath(QStringLiteral(BRISENDA_BINARY_DIR "/app"));
@@ -182,7 +208,7 @@ void Journey::start()
     m_services = std::make_unique<LaunchServices>();
     m_delegate = std::make_unique<BrisendaAppDelegate>(*m_services);
     ui::Application::shared().setDelegate(m_delegate.get());
-    ASSERT_TRUE(ui::Application::shared().launch({}));
+    ASSERT_TRUE(ui::Application::shared().launch(address.isEmpty() ? QStringList() : QStringList { address }));
     ASSERT_TRUE(m_delegate->window());
     m_input = std::make_unique<ui::InputDriver>(*m_delegate->window());
     m_started = true;
@@ -381,14 +407,34 @@ void Journey::openAddress(const QString& address)
     key(ui::Key::Return);
 }
 
-bool Journey::inQuittingChild() { return std::getenv(kChildVariable) != nullptr; }
+void Journey::replaceAddress(const QString& address)
+{
+    tap(addressField());
+    pass(0.5);
+    auto* field = static_cast<ui::TextField*>(addressFieldView());
+    ASSERT_TRUE(field);
+    const QRect at = windowRect(*field);
+    const ui::Rect clear = field->clearButtonRectForBounds(field->bounds());
+    tap(ui::Point(at.x() + clear.x() + clear.width() / 2, at.y() + clear.y() + clear.height() / 2));
+    type(address);
+    key(ui::Key::Return);
+}
 
-void Journey::expectTheChildQuits()
+int Journey::childRun()
+{
+    const char* run = std::getenv(kChildVariable);
+    return run ? std::max(1, std::atoi(run)) : 0;
+}
+
+void Journey::expectTheChildQuits(int run)
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kChildVariable), QStringLiteral("1"));
+    env.insert(QString::fromLatin1(kChildVariable), QString::number(run));
+    env.insert(QString::fromLatin1(kRootVariable), QString::fromStdString(m_root));
+    env.insert(QString::fromLatin1(kPeerPortVariable), QString::number(m_peer.port()));
+    env.insert(QString::fromLatin1(kPeerLogVariable), QString::fromStdString(m_peer.logPath()));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QStringLiteral("/proc/self/exe"),
@@ -427,7 +473,12 @@ void Journey::quit()
     application.setDelegate(nullptr);
     m_delegate.reset();
     m_services.reset();
+    // A child's peer belongs to the test's own process: it stays up.
     m_peer.stop();
+    // Nothing runs destructors past here: the child's own unused folders go now.
+    if (m_root != m_data.path())
+        QDir(QString::fromStdString(m_data.path())).removeRecursively();
+    QDir(QString::fromStdString(m_scratch.path())).removeRecursively();
     if (WebCoreWorkerThread* engine = EngineCommandQueue::engineThread())
         engine->stopFor(kEngineStopSeconds);
     std::fflush(stdout);
@@ -437,6 +488,12 @@ void Journey::quit()
 
 QString Journey::url(const QString& path) const { return QString::fromStdString(m_peer.url(path.toStdString())); }
 
-QString Journey::dataPath(const QString& relative) const { return QString::fromStdString(m_data.path()) + relative; }
+QString Journey::dataPath(const QString& relative) const { return QString::fromStdString(m_root) + relative; }
+
+QString Journey::findData(const QString& name) const
+{
+    QDirIterator it(dataPath(QString()), { name }, QDir::Files, QDirIterator::Subdirectories);
+    return it.hasNext() ? it.next() : QString();
+}
 
 } // namespace journey

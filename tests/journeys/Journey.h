@@ -41,6 +41,9 @@ struct Picture {
     // The bounding box of the pixels near the colour; empty when none.
     QRect boxOf(QRgb colour, int tolerance = 24, const QRect& within = QRect()) const;
     QRgb at(int x, int y) const { return image.pixel(x, y); }
+    // How many colours the rectangle holds, every `step`-th pixel each way:
+    // a drawn picture has many, a placeholder or an empty spot few.
+    int distinctColours(const QRect& rect, int step = 1) const;
 };
 
 // The whole browser, started as app/main.cpp starts it, on a fresh data root
@@ -55,8 +58,9 @@ protected:
 
     // Before start(): a user-defaults value the first run should find.
     void presetUserDefault(const QString& key, bool value);
-    // Launches the browser (SetUp does it unless startsItself() says not).
-    void start();
+    // Launches the browser (SetUp does it unless startsItself() says not),
+    // with the command line's address when one is given.
+    void start(const QString& address = QString());
     virtual bool startsItself() const { return true; }
 
     // Input at window points; each moves the test clock by its own duration.
@@ -108,12 +112,20 @@ protected:
     static ui::Point centreOf(const QRect& box) { return ui::Point(box.x() + box.width() / 2.0, box.y() + box.height() / 2.0); }
     // Types an address into the address bar and presses Return.
     void openAddress(const QString& url);
+    // The same over a shown address: the field's clear button first, as a user does.
+    void replaceAddress(const QString& url);
 
     // Journeys that end with the user quitting run in a process of their
     // own. In the test's own process: runs this journey again in a child
-    // (SetUp launches nothing there) and judges how that child ended.
-    static bool inQuittingChild();
-    void expectTheChildQuits();
+    // (SetUp launches nothing there) and judges how that child ended. The
+    // child works on the data root and the peer of the test's own process,
+    // so a journey that runs children in turn (run 1, then run 2) sees what
+    // a restart keeps, and the test's own process can judge the data root
+    // and the peer's log after them.
+    static bool inQuittingChild() { return childRun() > 0; }
+    // The run a child was started for; 0 in the test's own process.
+    static int childRun();
+    void expectTheChildQuits(int run = 1);
     // In the child: the user closes the browser; the process goes down as
     // main() takes it down and ends, with 1 when the journey saw a failure.
     [[noreturn]] void quit();
@@ -121,12 +133,16 @@ protected:
     QString url(const QString& path) const;
     // A path under the data root.
     QString dataPath(const QString& relative) const;
+    // The first file of that name anywhere under the data root; empty when none.
+    QString findData(const QString& name) const;
     ui::Window& window();
 
 private:
     void keepPictureOfFailedWait();
 
     testsupport::TempDir m_data;
+    // The data root in use: m_data's, or in a child the test's own process's.
+    std::string m_root;
     testsupport::TempDir m_scratch;
     testsupport::HttpPeer m_peer;
     std::unique_ptr<LaunchServices> m_services;

@@ -14,6 +14,7 @@
 #include "services/proto/ResourceMessages.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
 #include "platform/ui/controls/TextField.h"
 #include "browserdata/agents/HistoryAgent.h"
@@ -41,12 +42,6 @@ protected:
         start();
         return platform::Clock::now() - before;
     }
-    // The first file of that name anywhere under the data root.
-    QString findData(const QString& name) const
-    {
-        QDirIterator it(dataPath(QString()), { name }, QDir::Files, QDirIterator::Subdirectories);
-        return it.hasNext() ? it.next() : QString();
-    }
 };
 
 // No server the start-up asks can be reached (their hosts do not resolve
@@ -71,15 +66,6 @@ TEST_F(PreparedStart, AUsedDataRootReachesThePageWithoutWaitingForServers)
     EXPECT_LT(took, kServerPatience) << "seconds on the test clock";
 }
 
-int distinctColours(const QImage& image, const QRect& rect)
-{
-    std::set<QRgb> seen;
-    for (int y = rect.top(); y <= rect.bottom(); y += 2)
-        for (int x = rect.left(); x <= rect.right(); x += 2)
-            seen.insert(image.pixel(x, y) & 0xffffff);
-    return int(seen.size());
-}
-
 // The first start shows the guide: each page a drawn picture with its words;
 // swiping leads through it and the start button out of it.
 TEST_F(PreparedStart, TheGuideExplainsItselfAndLeadsOut)
@@ -93,7 +79,7 @@ TEST_F(PreparedStart, TheGuideExplainsItselfAndLeadsOut)
         SCOPED_TRACE(i);
         ASSERT_FALSE(pages[i].isEmpty());
         ASSERT_TRUE(waitForText(pages[i])) << visibleTexts().join(QLatin1Char('|')).toStdString();
-        ASSERT_TRUE(waitFor([&] { return distinctColours(picture().image, QRect(0, 150, 768, 700)) >= 64; }));
+        ASSERT_TRUE(waitFor([&] { return picture().distinctColours(QRect(0, 150, 768, 700), 2) >= 64; }));
         if (i < 2)
             drag(ui::Point(700, 500), ui::Point(100, 500), 0.3);
         pass(0.5);
@@ -176,6 +162,34 @@ TEST_F(SearchStart, ASearchLoadsTheEnginesAddressWithTheWord)
     EXPECT_TRUE(waitForColour(qRgb(0x30, 0x50, 0xc0), 5000));
 }
 
+// The engine button beside the search field lists the engines; after one
+// is picked, the go button beside the widened field searches with it.
+TEST_F(SearchStart, TheEngineButtonListsTheEnginesAndGoSearches)
+{
+    start();
+    tap(ui::Point(592, 78));
+    std::optional<QRect> engine = waitForText(QStringLiteral("Echo"));
+    ASSERT_TRUE(engine) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    tap(*engine);
+    ASSERT_TRUE(waitFor([&] { return settle() && !textBox(QStringLiteral("Echo")); }));
+    tap(ui::Point(650, 78));
+    pass(0.5);
+    type(QStringLiteral("caps"));
+    const QString go = LanguageImpl::localizedString(QStringLiteral("Search"));
+    ui::View* button = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        button = findView([&](ui::View& v) {
+            auto* b = dynamic_cast<ui::Button*>(&v);
+            return b && b->currentTitle() == go && !ui::Layer::animationsRunning();
+        });
+        return button != nullptr;
+    })) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    tap(windowRect(*button));
+    const std::optional<testsupport::PeerRequest> request = waitForRequest(QStringLiteral("/journeys/titled.html"));
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->path, QStringLiteral("/journeys/titled.html?q=caps"));
+}
+
 // Home shows the browser's own home page in place of the page shown.
 // Off while nothing of the shell answers the engine's question for the start
 // page ("ext:lp:lp_navi"): since the shell's ext host is registered the load
@@ -214,17 +228,6 @@ TEST_F(PreparedStart, EveryKindOfLoadNamesTheShownPage)
     start();
     const QString roads = url("/journeys/roads.html");
     const QString titled = url("/journeys/titled.html");
-    // Over a shown address: the field's clear button first, as a user does.
-    auto typeAddress = [&](const QString& address) {
-        tap(addressField());
-        pass(0.5);
-        auto* field = static_cast<ui::TextField*>(addressFieldView());
-        const QRect at = windowRect(*field);
-        const ui::Rect clear = field->clearButtonRectForBounds(field->bounds());
-        tap(ui::Point(at.x() + clear.x() + clear.width() / 2, at.y() + clear.y() + clear.height() / 2));
-        type(address);
-        key(ui::Key::Return);
-    };
     const struct {
         const char* how;
         std::function<void()> move;
@@ -233,11 +236,11 @@ TEST_F(PreparedStart, EveryKindOfLoadNamesTheShownPage)
     } loads[] = {
         { "typed", [&] { openAddress(roads); }, roads, QStringLiteral("Roads") },
         { "link", [&] { tap(ui::Point(384, 300)); }, titled + QStringLiteral("?link"), QStringLiteral("Titled page") },
-        { "typed again", [&] { typeAddress(roads); }, roads, QStringLiteral("Roads") },
+        { "typed again", [&] { replaceAddress(roads); }, roads, QStringLiteral("Roads") },
         { "form", [&] { tap(ui::Point(384, 560)); }, titled + QStringLiteral("?form=1"), QStringLiteral("Titled page") },
-        { "redirect", [&] { typeAddress(url("/to?code=302&url=") + titled + QStringLiteral("?redirect")); },
+        { "redirect", [&] { replaceAddress(url("/to?code=302&url=") + titled + QStringLiteral("?redirect")); },
           titled + QStringLiteral("?redirect"), QStringLiteral("Titled page") },
-        { "script", [&] { typeAddress(url("/journeys/moves-itself.html")); }, titled + QStringLiteral("?script"), QStringLiteral("Titled page") },
+        { "script", [&] { replaceAddress(url("/journeys/moves-itself.html")); }, titled + QStringLiteral("?script"), QStringLiteral("Titled page") },
     };
     for (const auto& load : loads) {
         SCOPED_TRACE(load.how);
@@ -283,6 +286,28 @@ TEST_F(PreparedStart, DISABLED_ANewTabShowsTheHomePage)
     // Both tabs stay in the strip: the page shown before and the new one.
     EXPECT_TRUE(textBox(QStringLiteral("Titled page")));
     EXPECT_TRUE(textBox(QStringLiteral("Home")));
+}
+
+// Started with an address on its command line, the browser takes a typed
+// address once the start-up has ended, and the tab keeps it: the field, the
+// tab's title and the page stay those of the typed address.
+TEST_F(PreparedStart, AnAddressTypedAfterACommandLineStartStays)
+{
+    const QString first = url("/journeys/titled.html");
+    const QString second = url("/journeys/target.html");
+    start(first);
+    ASSERT_TRUE(waitForColour(qRgb(0x30, 0x50, 0xc0), 5000));
+    // Past the start-up's last steps.
+    pass(8.0);
+    replaceAddress(second);
+    auto showsSecond = [&] {
+        auto* field = static_cast<ui::TextField*>(addressFieldView());
+        return field && field->text() == QString(second).remove(QStringLiteral("http://"))
+            && picture().fractionNear(QRect(0, 200, 768, 600), qRgb(0xa0, 0, 0xa0), 8) > 0.99 && textBox(QStringLiteral("Target"));
+    };
+    ASSERT_TRUE(waitFor(showsSecond)) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    pass(5.0);
+    EXPECT_TRUE(showsSecond()) << visibleTexts().join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

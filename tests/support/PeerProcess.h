@@ -20,6 +20,9 @@ public:
     // it cannot start or prints no port within 20 seconds.
     bool start(const std::string& script, const std::vector<std::string>& args = {});
     void stop();
+    // Speaks to a peer another process started and stops (a journey's child
+    // runs use the peer of the test's own process).
+    void attach(int port) { m_port = port; }
 
     bool running() const { return m_pid > 0; }
     int port() const { return m_port; }
@@ -43,6 +46,13 @@ public:
     // Serves `root` (default tests/fixtures) and the HTTP behaviours; extra
     // arguments go to httpd.py (for example {"--tls", cert, key}).
     bool start(const std::string& logPath, const std::string& root = {}, const std::vector<std::string>& extra = {});
+    // The peer another process runs on `port`, logging to `logPath`.
+    void attach(int port, const std::string& logPath)
+    {
+        PeerProcess::attach(port);
+        m_logPath = logPath;
+    }
+    const std::string& logPath() const { return m_logPath; }
     // The JSON lines logged so far, one request each.
     std::vector<std::string> requests() const;
 

@@ -224,6 +224,50 @@ TEST_F(ToolkitTest, LabelMeasuresWrappedText)
     EXPECT_GT(wrapped.height(), 2 * single.height() - 1);
 }
 
+// A label of more than one line wraps in every line-break mode: the
+// truncation modes shorten only what does not fit, and the label draws all
+// its lines, not just the first (its text rectangle is as tall as they are).
+TEST_F(ToolkitTest, AManyLineLabelDrawsEveryLineInEachMode)
+{
+    const struct {
+        const char* name;
+        LineBreakMode mode;
+    } modes[] = {
+        { "word wrap", LineBreakMode::WordWrap },
+        { "tail truncation", LineBreakMode::TailTruncation },
+        { "head truncation", LineBreakMode::HeadTruncation },
+        { "middle truncation", LineBreakMode::MiddleTruncation },
+    };
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.name);
+        auto window = makeRef<Window>(Rect(0, 0, 200, 400));
+        window->makeKeyAndVisible();
+        auto root = makeRef<View>(Rect(0, 0, 200, 400));
+        root->setBackgroundColor(Color(255, 255, 255));
+        window->addSubview(root);
+        auto label = makeRef<Label>(Rect(0, 0, 100, 400));
+        label->setText(QStringLiteral("one two three four five six seven eight nine ten eleven twelve"));
+        label->setTextColor(Color(0, 0, 0));
+        const double line = label->sizeThatFits(Size(0, 0)).height();
+        label->setNumberOfLines(0);
+        label->setLineBreakMode(m.mode);
+        root->addSubview(label);
+        EXPECT_GT(label->sizeThatFits(Size(100, 1000)).height(), 2 * line - 1);
+        EXPECT_GT(label->textRectForBounds(label->bounds()).height(), 2 * line - 1);
+        // Ink in each third of the text's height: three lines or more are drawn.
+        const QImage image = Compositor::compose(*window);
+        const Rect text = label->textRectForBounds(label->bounds());
+        for (int third = 0; third < 3; ++third) {
+            int dark = 0;
+            const int top = int(text.y() + third * text.height() / 3);
+            for (int y = top; y < int(top + text.height() / 3); ++y)
+                for (int x = 0; x < 100; ++x)
+                    dark += qGray(image.pixel(x, y)) < 128;
+            EXPECT_GT(dark, 5) << "third " << third;
+        }
+    }
+}
+
 TEST_F(ToolkitTest, NamedAnimationRunsOnTheClockWithCallbacks)
 {
     auto window = makeRef<Window>(Screen::mainScreen().bounds());

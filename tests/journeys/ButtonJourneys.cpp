@@ -1,0 +1,226 @@
+#include "tests/journeys/Journey.h"
+
+#include "browser/tabbar/TabView.h"
+#include "foundation/languages/LanguageImpl.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Layer.h"
+#include "platform/ui/View.h"
+#include "platform/ui/controls/TextField.h"
+
+namespace {
+
+using journey::Journey;
+
+constexpr QRgb kTitledBlue = qRgb(0x30, 0x50, 0xc0);
+constexpr QRgb kPurple = qRgb(0xa0, 0x00, 0xa0);
+
+QString text(const char* key) { return LanguageImpl::localizedString(QString::fromLatin1(key)); }
+
+// The toolbar's buttons, 32 points square, centred on these points.
+const ui::Point kBack(26, 78);
+const ui::Point kForward(78, 78);
+const ui::Point kHome(130, 78);
+const ui::Point kBookmarks(182, 78);
+const ui::Point kMenu(742, 78);
+
+class Buttons : public Journey {
+protected:
+    ui::TextField* field() { return static_cast<ui::TextField*>(addressFieldView()); }
+    // The field shows the address without its scheme once the page is in.
+    bool fieldShows(const QString& address)
+    {
+        ui::TextField* f = field();
+        return f && f->text() == QString(address).remove(QStringLiteral("http://"));
+    }
+    bool shows(QRgb colour) { return picture().fractionNear(QRect(0, 200, 768, 600), colour, 8) > 0.99; }
+    // The address bar's right button: refresh at rest, stop while loading.
+    ui::Button* rightButton()
+    {
+        ui::TextField* f = field();
+        return f ? dynamic_cast<ui::Button*>(f->rightView()) : nullptr;
+    }
+    bool rightButtonShows(const char* image)
+    {
+        ui::Button* button = rightButton();
+        platform::RefPtr<ui::Image> shown = button ? button->currentImage() : nullptr;
+        platform::RefPtr<ui::Image> expected = ui::Image::imageNamed(QLatin1String(image));
+        return shown && expected && shown->qimage() == expected->qimage();
+    }
+    ui::Button* buttonAt(const QPoint& at)
+    {
+        return static_cast<ui::Button*>(findView([&](ui::View& v) { return dynamic_cast<ui::Button*>(&v) && windowRect(v).contains(at); }));
+    }
+    int requestsFor(const QString& path)
+    {
+        int count = 0;
+        for (const testsupport::PeerRequest& r : requests())
+            count += r.path == path;
+        return count;
+    }
+    TabView* tabBar() { return static_cast<TabView*>(findView([](ui::View& v) { return dynamic_cast<TabView*>(&v) != nullptr; })); }
+    size_t tabCount()
+    {
+        TabView* bar = tabBar();
+        return bar ? bar->tabItems().size() : 0;
+    }
+    std::string texts() { return visibleTexts().join(QLatin1Char('|')).toStdString(); }
+};
+
+// Back and forward walk the tab's pages, refresh asks the peer again, and
+// stop ends a load that would run on: each shows what it did.
+TEST_F(Buttons, BackForwardRefreshAndStop)
+{
+    const QString first = url("/journeys/titled.html");
+    const QString second = url("/journeys/target.html");
+    openAddress(first);
+    ASSERT_TRUE(waitFor([&] { return shows(kTitledBlue) && fieldShows(first); }));
+    pass(1.0);
+    replaceAddress(second);
+    ASSERT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(second); }));
+    pass(1.0);
+
+    tap(kBack);
+    EXPECT_TRUE(waitFor([&] { return shows(kTitledBlue) && fieldShows(first); })) << field()->text().toStdString();
+    pass(1.0);
+    tap(kForward);
+    EXPECT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(second); })) << field()->text().toStdString();
+    pass(1.0);
+
+    ASSERT_TRUE(rightButtonShows("toolbar/top_toolbar_input_refresh_nor.png"));
+    const int asked = requestsFor(QStringLiteral("/journeys/target.html"));
+    ui::Button* refresh = rightButton();
+    ASSERT_TRUE(refresh);
+    tap(windowRect(*refresh));
+    EXPECT_TRUE(waitFor([&] { return requestsFor(QStringLiteral("/journeys/target.html")) > asked; }));
+    EXPECT_TRUE(waitFor([&] { return shows(kPurple) && rightButtonShows("toolbar/top_toolbar_input_refresh_nor.png"); }));
+    pass(1.0);
+
+    // A page whose body keeps coming for a minute.
+    replaceAddress(url("/slow?pieces=120&delay=0.5"));
+    ASSERT_TRUE(waitForRequest(QStringLiteral("/slow?pieces=120")));
+    ASSERT_TRUE(waitFor([&] { return rightButtonShows("toolbar/top_toolbar_input_close_nor.png"); }));
+    pass(0.5);
+    ui::Button* stop = rightButton();
+    ASSERT_TRUE(stop);
+    tap(windowRect(*stop));
+    EXPECT_TRUE(waitFor([&] { return rightButtonShows("toolbar/top_toolbar_input_refresh_nor.png"); }));
+}
+
+// The bookmarks button opens the bookmarks and history panel, the menu
+// button the settings menu.
+TEST_F(Buttons, BookmarksAndMenuOpenTheirPanels)
+{
+    const struct {
+        const char* what;
+        ui::Point button;
+        QString shows;
+    } panels[] = {
+        { "bookmarks", kBookmarks, text("Bookmark") },
+        { "menu", kMenu, text("SystemSetting") },
+    };
+    for (const auto& panel : panels) {
+        SCOPED_TRACE(panel.what);
+        pass(1.0);
+        ASSERT_FALSE(textBox(panel.shows)) << texts();
+        tap(panel.button);
+        EXPECT_TRUE(waitForText(panel.shows)) << texts();
+        // A tap beside the panel puts it away.
+        tap(ui::Point(384, 1000));
+        EXPECT_TRUE(waitFor([&] { return !ui::Layer::animationsRunning() && !textBox(panel.shows); })) << texts();
+    }
+}
+
+// The Go button beside the field opens what was typed, as Return does.
+TEST_F(Buttons, GoOpensTheTypedAddress)
+{
+    const QString address = url("/journeys/target.html");
+    tap(addressField());
+    pass(0.5);
+    type(address);
+    ASSERT_FALSE(text("Goto").isEmpty()) << "the Go button's word";
+    std::optional<QRect> go = waitForText(text("Goto"));
+    ASSERT_TRUE(go) << texts();
+    tap(*go);
+    EXPECT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(address); }));
+}
+
+// Home leaves the page shown for the home page: the tab and the field tell.
+// (What the home page draws is the start page's own journey.)
+TEST_F(Buttons, HomeLeavesThePage)
+{
+    const QString address = url("/journeys/target.html");
+    openAddress(address);
+    ASSERT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(address); }));
+    pass(1.0);
+    tap(kHome);
+    EXPECT_TRUE(waitFor([&] { return field() && field()->text().isEmpty(); })) << field()->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !textBox(QStringLiteral("Target")); })) << texts();
+    // On the home page the button is off.
+    ui::Button* home = buttonAt(QPoint(int(kHome.x()), int(kHome.y())));
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(waitFor([&] { return !home->isEnabled(); }));
+}
+
+// The tab bar: "+" adds a tab in front, a tap on a tab brings its page, a
+// tab's close button closes it and the other tab's page stays.
+TEST_F(Buttons, NewTabSwitchAndClose)
+{
+    const QString first = url("/journeys/titled.html");
+    const QString second = url("/journeys/target.html");
+    openAddress(first);
+    ASSERT_TRUE(waitFor([&] { return shows(kTitledBlue) && fieldShows(first); }));
+    pass(1.0);
+    TabView* bar = tabBar();
+    ASSERT_TRUE(bar && bar->addButton());
+    tap(windowRect(*bar->addButton()));
+    ASSERT_TRUE(waitFor([&] { return tabCount() == 2; })) << texts();
+    pass(1.0);
+    replaceAddress(second);
+    ASSERT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(second); }));
+    pass(1.0);
+
+    ASSERT_TRUE(bar->getItem(0));
+    tap(windowRect(*bar->getItem(0)));
+    EXPECT_TRUE(waitFor([&] { return shows(kTitledBlue) && fieldShows(first); })) << field()->text().toStdString();
+    pass(1.0);
+
+    // The shown tab's close button, at the tab's right end.
+    const QRect tab = windowRect(*bar->getItem(0));
+    tap(ui::Point(tab.left() + 213, tab.top() + 20));
+    EXPECT_TRUE(waitFor([&] { return tabCount() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(second); })) << field()->text().toStdString();
+    EXPECT_TRUE(waitForText(QStringLiteral("Target"))) << texts();
+}
+
+// A long press on a tab offers to close the other pages: the pressed tab
+// stays, with its page.
+TEST_F(Buttons, ALongPressOnATabClosesTheOthers)
+{
+    const QString first = url("/journeys/titled.html");
+    const QString second = url("/journeys/target.html");
+    openAddress(first);
+    ASSERT_TRUE(waitFor([&] { return shows(kTitledBlue) && fieldShows(first); }));
+    pass(1.0);
+    TabView* bar = tabBar();
+    ASSERT_TRUE(bar && bar->addButton());
+    tap(windowRect(*bar->addButton()));
+    ASSERT_TRUE(waitFor([&] { return tabCount() == 2; })) << texts();
+    pass(1.0);
+    replaceAddress(second);
+    ASSERT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(second); }));
+    pass(1.0);
+
+    // The first tab, pressed near its left end (clear of its close button).
+    const QRect tab = windowRect(*bar->getItem(0));
+    longPress(ui::Point(tab.left() + 80, tab.center().y()));
+    std::optional<QRect> others = waitForText(text("CloseAllButThis"));
+    ASSERT_TRUE(others) << texts();
+    EXPECT_TRUE(textBox(text("CloseAllTabs")));
+    tap(*others);
+    EXPECT_TRUE(waitFor([&] { return tabCount() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return shows(kTitledBlue) && fieldShows(first); })) << field()->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return !textBox(QStringLiteral("Target")); })) << texts();
+}
+
+} // namespace
