@@ -1,3 +1,4 @@
+#include "port/dialogs/WindowDialogs.h"
 #include "hooks/PageHooksVq.h"
 
 #include "engine/page/FrameRecord.h"
@@ -135,7 +136,7 @@ bool PageHooksVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkReques
         if (frame && !frame->parentFrame() && window && opensInNewPage(*window, frame)) {
             // By setting, links of ordinary pages open a new page.
             const int policy = window->hookSettings(&m_page).linkOpenPolicy;
-            CWebView* made = window->createWindow(policy == 3 ? 1 : 0, address);
+            CWebView* made = window->dialogs().createWindow(policy == 3 ? 1 : 0, address);
             if (made && made->page()) {
                 QWebFrame* target = made->page()->mainFrame();
                 RequestRoles::instance().markOwnLoad(target, url);

@@ -41,6 +41,9 @@ class SelectionUtils;
 class QWebPage;
 class WebPageVq;
 class WebViewImage;
+class WindowContextMenu;
+class WindowDialogs;
+class WindowFieldInput;
 struct EngineCommand;
 struct ShellCommand;
 
@@ -193,23 +196,8 @@ public:
     void runJavaScriptAlert(const QString& message);
 
     // ---- Dialogs, new windows, file choosers, downloads (port/dialogs/) ----
-    bool runJavaScriptConfirm(const QString& message);
-    bool runJavaScriptPrompt(const QString& message, const QString& defaultText, QString& result);
-    // Window command 6; the shell's new window with this window's layout
-    // style, or null.
-    CWebView* createWindow(int flag, const QString& url);
-    // Posts 46 with the focused field's rectangle and waits re-entrantly for
-    // this window's engine command 80 or its close; a null path is no file.
-    QString chooseFile();
-    void fileChosen(const QString& path);                       // 80
-    bool isChoosingFile() const;
-    bool wantsCamera() const;
-    // Window command 37 from a request and its response (null: started
-    // without one). Nothing without a page.
-    void download(const QNetworkRequest& request, const QNetworkReply* response);
-    void requestShell(QWebFrame* frame, int kind, const QString& address, const QString& command, int argument);
-    void postFormUrls(const QString& a, const QString& b);
-    int askSelectionMenu();
+    WindowDialogs& dialogs() { return *m_dialogs; }
+    const WindowDialogs& dialogs() const { return *m_dialogs; }
 
     // ---- Page features (port/pagefeatures/) ----
     int findInPage(FindRequest& request);                        // 62
@@ -238,27 +226,15 @@ public:
     bool smartReaderEnabled() const { return m_pageHooks.smartReader; }
 
     // ---- Focused-field input (port/fieldinput/) ----
-    bool isInputActive() const;
-    bool isKeyboardShown() const;
-    void insertText(const QString& text);                        // 32
-    void setMarkedText(const QString& text, int selectionStart); // 33
-    void setFieldText(const QString& text, int code);            // 34: 10000 replaces
-    void startEditingFocusedField();
-    void stopEditing();
-    void setInputMode(bool show, int type);
-    void setKeyboardShown(bool shown);
-    bool isFocusedPasswordField();
+    WindowFieldInput& fieldInput() { return *m_fieldInput; }
+    const WindowFieldInput& fieldInput() const { return *m_fieldInput; }
 
     // ---- Free copy (port/selection/) ----
     // The page's touch-selection controller, made on first use.
     SelectionUtils* selectionUtils(bool create = true);
 
     // ---- Context menus (port/contextmenu/) ----
-    // A long press at a point (contents coordinates): the page's DOM event,
-    // then the menu for what lies there (window command 38 with copies).
-    void openContextMenu(const QPoint& point);
-    void runContextMenuItem(int tag);                            // 58
-    QByteArray encodedImageFor(const QString& address) const;
+    WindowContextMenu& contextMenu() { return *m_contextMenu; }
 
     // The free-copy menu's size the shell last told (104), for placing the
     // selection menu; empty until told. Engine thread.
@@ -465,6 +441,9 @@ private:
     bool isPlainDocument() const;
 
     std::unique_ptr<SelectionUtils> m_selection;
+    std::unique_ptr<WindowContextMenu> m_contextMenu;
+    std::unique_ptr<WindowFieldInput> m_fieldInput;
+    std::unique_ptr<WindowDialogs> m_dialogs;
 
     // The closing rule.
     int m_callbackDepth = 0;

@@ -1,3 +1,4 @@
+#include "port/fieldinput/WindowFieldInput.h"
 #include "engine/style/BuiltinImageStore.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "platform/core/Clock.h"
@@ -376,7 +377,7 @@ TEST_F(Selection, TypingEndsTheMode)
     onEngine([&] {
         su = window->selectionUtils();
         su->setSelectionMode(true);
-        window->startEditingFocusedField();
+        window->fieldInput().startEditingFocusedField();
     });
     post(window, 32, reinterpret_cast<intptr_t>(new StringCell { QStringLiteral("x") }));
     settle();
