@@ -1,3 +1,4 @@
+#include "port/pagefeatures/WindowPageFeatures.h"
 #include "port/dialogs/WindowDialogs.h"
 #include "port/fieldinput/WindowFieldInput.h"
 #include "port/contextmenu/WindowContextMenu.h"
@@ -159,7 +160,7 @@ void WindowContextMenu::runContextMenuItem(int tag)
             postToMenuView(wcmd::SaveImage, new SaveImageRecord { hit.imageAddress, image, 0 });
             return;
         }
-        m_window.setImageCursor(menu->result().element());
+        m_window.pageFeatures().setImageCursor(menu->result().element());
         auto* record = new ImageStepRecord;
         record->url = hit.imageAddress;
         record->image = image;

@@ -6,6 +6,7 @@
 #include "port/selection/SelectionUtils.h"
 #include "port/contextmenu/WindowContextMenu.h"
 #include "port/dialogs/WindowDialogs.h"
+#include "port/pagefeatures/WindowPageFeatures.h"
 #include "port/fieldinput/WindowFieldInput.h"
 
 #include "engine/page/WebPageVq.h"
@@ -88,6 +89,7 @@ CWebView::CWebView(IWindowHandler* handler, CSettingManager* settings)
     , m_contextMenu(std::make_unique<WindowContextMenu>(*this))
     , m_fieldInput(std::make_unique<WindowFieldInput>(*this))
     , m_dialogs(std::make_unique<WindowDialogs>(*this))
+    , m_pageFeatures(std::make_unique<WindowPageFeatures>(*this))
 {
     if (auto snapshot = snapshotOf(settings))
         m_layoutStyle = snapshot->values.page.LayoutStyle;

@@ -44,6 +44,7 @@ class WebViewImage;
 class WindowContextMenu;
 class WindowDialogs;
 class WindowFieldInput;
+class WindowPageFeatures;
 struct EngineCommand;
 struct ShellCommand;
 
@@ -200,28 +201,8 @@ public:
     const WindowDialogs& dialogs() const { return *m_dialogs; }
 
     // ---- Page features (port/pagefeatures/) ----
-    int findInPage(FindRequest& request);                        // 62
-    void clearFindHighlight();                                   // 63
-    int findMatchCount() const;
-    void handleAdDiv(const QString& html);                       // 85
-    void handleLinkClick(const QString& address);                // 86
-    void stepImage(bool forward);                                // 100, 101
-    void setImageCursor(const QWebElement& image);
-    void postSelectedText();                                     // 48
-    void postTrimmedSelection();                                 // 49
-    void searchSelection();                                      // 51
-    void copySelectedText();                                     // 52
-    void copyFocusedAddress();                                   // 53
-    void copyFocusedLinkText();                                  // 54
-    void copyCurrentUrl();                                       // 55
-    void handleMyNaviCommand(NaviRequest& request);              // 105
-    void refreshMyNaviElement(bool layoutOnly, bool reset);
-    QString pendingMyNaviUrl() const;
-    void setFormAutoFillOption(int answer);                      // 87
-    void clearFormAutoFill();                                    // 89
-    void postElementRequest(IElementRequest* element, int kind, const QString& text);
-    void forgetElementRequest(IElementRequest* element);
-    void answerElementRequest(int type, int value);              // 88
+    WindowPageFeatures& pageFeatures() { return *m_pageFeatures; }
+    const WindowPageFeatures& pageFeatures() const { return *m_pageFeatures; }
     void setSmartReaderEnabled(bool on);                         // 102
     bool smartReaderEnabled() const { return m_pageHooks.smartReader; }
 
@@ -392,7 +373,6 @@ private:
     double m_activationTime = 0;
     QString m_userAgent;
     QString m_encodingOverride;
-    QString m_pendingNaviAddress;
     QRect m_viewRect;
     WindowHandlerSlot m_handler;
     CSettingManager* m_settings;
@@ -426,7 +406,6 @@ private:
     bool m_frameHasFocus = false;
     QPoint m_focusedFrameMousePosition;
     QString m_prereadAddress;
-    IElementRequest* m_awaitedElement = nullptr;
     bool m_mobilePage = false;
     bool m_stopping = false;
     bool m_pluginFlag = false;
@@ -444,6 +423,7 @@ private:
     std::unique_ptr<WindowContextMenu> m_contextMenu;
     std::unique_ptr<WindowFieldInput> m_fieldInput;
     std::unique_ptr<WindowDialogs> m_dialogs;
+    std::unique_ptr<WindowPageFeatures> m_pageFeatures;
 
     // The closing rule.
     int m_callbackDepth = 0;
