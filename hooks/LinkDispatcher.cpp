@@ -1,3 +1,4 @@
+#include "port/dialogs/WindowDialogs.h"
 #include "hooks/LinkDispatcher.h"
 
 #include "engine/page/VisitedLinks.h"
@@ -50,7 +51,7 @@ bool mayStoreCookie(const QString& referrer, const QString& field1, const QStrin
 void handOff(CWebView* window, QWebFrame* frame, int kind, const QString& referrer, const QString& address)
 {
     if (window)
-        window->requestShell(frame, kind, referrer, address, 0);
+        window->dialogs().requestShell(frame, kind, referrer, address, 0);
 }
 
 // The engine loads the address itself on a later turn (never inside its

@@ -8,6 +8,7 @@
 #include "hooks/LinkDispatcher.h"
 #include "hooks/NavigationSteps.h"
 #include "hooks/RequestHeaders.h"
+#include "port/dialogs/WindowDialogs.h"
 #include "port/window/CWebView.h"
 #include "port/window/EngineCacheControlVq.h"
 #include "port/window/WindowCommands.h"
@@ -147,7 +148,7 @@ bool PageHooksVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkReques
         if (frame && !frame->parentFrame() && window && opensInNewPage(*window, frame)) {
             // By setting, links of ordinary pages open a new page.
             const int policy = window->hookSettings(&m_page).linkOpenPolicy;
-            CWebView* made = window->createWindow(policy == 3 ? 1 : 0, address);
+            CWebView* made = window->dialogs().createWindow(policy == 3 ? 1 : 0, address);
             if (made && made->page()) {
                 QWebFrame* target = made->page()->mainFrame();
                 RequestRoles::instance().markOwnLoad(target, url);
@@ -206,7 +207,7 @@ bool PageHooksVq::takesOverFormPost(QWebFrame* frame, const QNetworkRequest& req
     QTimer::singleShot(0, frame, [guarded, window, request, body] {
         if (!guarded || !CWebView::isLive(window))
             return;
-        CWebView* made = window->createWindow(0, request.url().toString());
+        CWebView* made = window->dialogs().createWindow(0, request.url().toString());
         if (!made || !made->page())
             return;
         QWebFrame* target = made->page()->mainFrame();

@@ -1,3 +1,7 @@
+#include "port/pagefeatures/WindowPageFeatures.h"
+#include "port/dialogs/WindowDialogs.h"
+#include "port/fieldinput/WindowFieldInput.h"
+#include "port/contextmenu/WindowContextMenu.h"
 #include "port/contextmenu/ContextMenuCommands.h"
 #include "foundation/thread/EngineCommandIds.h"
 #include "port/contextmenu/ContextMenuVq.h"
@@ -56,7 +60,7 @@ int naviSlotOf(QWebElement element)
 
 int runContextMenuItem(EngineCommand& c)
 {
-    c.window->runContextMenuItem(int(valueOfPayload(c.payload)));
+    c.window->contextMenu().runContextMenuItem(int(valueOfPayload(c.payload)));
     return 1;
 }
 
@@ -74,31 +78,32 @@ void registerContextMenuCommands()
         if (!menu || !window || menu->hit().imageAddress.isEmpty())
             return {};
         const QString address = menu->hit().imageAddress;
-        return { QUrl(address), window->encodedImageFor(address) };
+        return { QUrl(address), window->contextMenu().encodedImageFor(address) };
     });
 }
 
-void CWebView::openContextMenu(const QPoint& point)
+void WindowContextMenu::openContextMenu(const QPoint& point)
 {
-    if (!m_page || m_closed)
+    if (!m_window.page() || m_window.isClosed())
         return;
-    WindowCallbackScope scope(*this);
+    WindowCallbackScope scope(m_window);
     // The page's handlers see the event; what they do with it changes nothing here.
     QContextMenuEvent event(QContextMenuEvent::Mouse, point);
-    m_page->swallowContextMenuEvent(&event);
-    if (m_closed)
+    m_window.page()->swallowContextMenuEvent(&event);
+    if (m_window.isClosed())
         return;
-    const QWebHitTestResult result = m_page->mainFrame()->hitTestContent(point);
+    const QWebHitTestResult result = m_window.page()->mainFrame()->hitTestContent(point);
     ContextMenuVq::Hit hit;
-    QWebFrame* frame = result.frame() ? result.frame() : m_page->mainFrame();
+    QWebFrame* frame = result.frame() ? result.frame() : m_window.page()->mainFrame();
     hit.editable = result.isContentEditable();
     hit.linkAddress = result.linkUrl().isEmpty() ? QString() : result.linkUrl().toString();
     hit.linkText = result.linkElement().isNull() ? QString() : result.linkElement().toPlainText();
     hit.imageAddress = result.imageUrl().isEmpty() ? QString() : result.imageUrl().toString();
     hit.pageAddress = frame->url().toString();
-    hit.autoLoadImages = m_page->settings()->testAttribute(QWebSettings::AutoLoadImages);
-    hit.hasSelection = !m_page->selectedText().isEmpty();
-    hit.selectionMode = m_selection && m_selection->selectionMode();
+    hit.autoLoadImages = m_window.page()->settings()->testAttribute(QWebSettings::AutoLoadImages);
+    hit.hasSelection = !m_window.page()->selectedText().isEmpty();
+    SelectionUtils* selection = m_window.selectionUtils(false);
+    hit.selectionMode = selection && selection->selectionMode();
     QWebElement element = result.element();
     if (!hit.imageAddress.isEmpty() && !element.isNull()) {
         const QVariantList image = element.evaluateJavaScript(QStringLiteral("[this.naturalWidth || 0, !!this.complete]")).toList();
@@ -107,19 +112,19 @@ void CWebView::openContextMenu(const QPoint& point)
             hit.imageLoaded = image[1].toBool() && hit.imageNaturalWidth > 0;
         }
     }
-    QWebFrame* focused = m_page->currentFrame() ? m_page->currentFrame() : m_page->mainFrame();
+    QWebFrame* focused = m_window.page()->currentFrame() ? m_window.page()->currentFrame() : m_window.page()->mainFrame();
     hit.focusedIsInput = focused->evaluateJavaScript(QStringLiteral(
         "!!document.activeElement && document.activeElement.tagName === 'INPUT'")).toBool();
     hit.naviSlot = naviSlotOf(result.enclosingBlockElement().isNull() ? element : element.isNull() ? result.enclosingBlockElement() : element);
 
-    const int count = hit.editable ? askSelectionMenu() : 0;
-    if (m_closed || !m_page)
+    const int count = hit.editable ? m_window.dialogs().askSelectionMenu() : 0;
+    if (m_window.isClosed() || !m_window.page())
         return;
     INavigationPageModel* model = INavigationPageModel::model();
     std::vector<ContextMenuItemCopy> items = ContextMenuVq::populate(hit, count, model);
-    ContextMenuVq* menu = ContextMenuVq::of(m_page.get());
+    ContextMenuVq* menu = ContextMenuVq::of(m_window.page());
     if (!menu)
-        menu = new ContextMenuVq(m_page.get());
+        menu = new ContextMenuVq(m_window.page());
     menu->set(hit, result, items);
 
     auto* record = new ContextMenuRecord;
@@ -134,15 +139,15 @@ void CWebView::openContextMenu(const QPoint& point)
             record->naviUrl = slot.url;
         }
     }
-    if (!postCommand(wcmd::ContextMenu, record))
+    if (!m_window.postCommand(wcmd::ContextMenu, record))
         delete record;
 }
 
-void CWebView::runContextMenuItem(int tag)
+void WindowContextMenu::runContextMenuItem(int tag)
 {
-    if (!m_page || tag == 0)
+    if (!m_window.page() || tag == 0)
         return;
-    ContextMenuVq* menu = ContextMenuVq::of(m_page.get());
+    ContextMenuVq* menu = ContextMenuVq::of(m_window.page());
     if (!menu || !menu->holds(tag))
         return;
     const ContextMenuVq::Hit& hit = menu->hit();
@@ -158,26 +163,26 @@ void CWebView::runContextMenuItem(int tag)
         }
         // Images are not loaded by themselves: the one the user wants to see is.
         if (!hit.autoLoadImages && !hit.imageLoaded)
-            PageSaver(*m_page).requestImageResource(hit.imageAddress);
-        setImageCursor(menu->result().element());
+            PageSaver(*m_window.page()).requestImageResource(hit.imageAddress);
+        m_window.pageFeatures().setImageCursor(menu->result().element());
         auto* record = new ImageStepRecord;
         record->url = hit.imageAddress;
         record->image = image;
         record->encoded = hit.imageLoaded ? encodedImageFor(hit.imageAddress) : QByteArray();
-        record->window = this;
+        record->window = &m_window;
         postToMenuView(wcmd::ImageViewerStep, record);
         return;
     }
     case 225:
-        startEditingFocusedField();
+        m_window.fieldInput().startEditingFocusedField();
         [[fallthrough]];
     case 101:
-        if (SelectionUtils* selection = selectionUtils())
+        if (SelectionUtils* selection = m_window.selectionUtils())
             selection->selectAtPoint(menu->result().pos());
         return;
     case 100: {
         auto* cell = new StringCell { Pasteboard::generalPasteboard().plainText() };
-        if (!postCommand(wcmd::CopyToPasteboard, cell))
+        if (!m_window.postCommand(wcmd::CopyToPasteboard, cell))
             delete cell;
         return;
     }
@@ -186,13 +191,13 @@ void CWebView::runContextMenuItem(int tag)
     }
 }
 
-QByteArray CWebView::encodedImageFor(const QString& address) const
+QByteArray WindowContextMenu::encodedImageFor(const QString& address) const
 {
     // The bytes as served, from the page's resource store; none while the
     // image is still loading or when the store let it go.
-    if (!m_page || address.isEmpty())
+    if (!m_window.page() || address.isEmpty())
         return QByteArray();
-    const PageResourceStore::Resource* resource = m_page->resources().find(QUrl(address));
+    const PageResourceStore::Resource* resource = m_window.page()->resources().find(QUrl(address));
     return resource ? resource->data : QByteArray();
 }
 

@@ -1,3 +1,4 @@
+#include "port/dialogs/WindowDialogs.h"
 #include "port/dialogs/DialogEngineCommands.h"
 
 #include "foundation/thread/EngineCommand.h"
@@ -18,7 +19,7 @@ T& payloadOf(EngineCommand& c)
 // 80: the file the user picked (a null text: none).
 int runFileChosen(EngineCommand& c)
 {
-    c.window->fileChosen(c.payload ? payloadOf<StringCell>(c).text : QString());
+    c.window->dialogs().fileChosen(c.payload ? payloadOf<StringCell>(c).text : QString());
     return 1;
 }
 

@@ -1,3 +1,4 @@
+#include "port/dialogs/WindowDialogs.h"
 #include "port/window/PageClientVq.h"
 
 #include "engine/page/WebPageVq.h"
@@ -18,7 +19,7 @@ bool PageClientVq::javaScriptConfirm(QWebFrame* frame, const QString& message)
     if (leavingpage::isLeaving(frame))
         return true;
     WindowCallbackScope scope(m_window);
-    return m_window.runJavaScriptConfirm(message);
+    return m_window.dialogs().runJavaScriptConfirm(message);
 }
 
 bool PageClientVq::javaScriptPrompt(QWebFrame*, const QString& message, const QString& defaultText, QString* result)
@@ -27,7 +28,7 @@ bool PageClientVq::javaScriptPrompt(QWebFrame*, const QString& message, const QS
         return false;
     WindowCallbackScope scope(m_window);
     QString text;
-    const bool accepted = m_window.runJavaScriptPrompt(message, defaultText, text);
+    const bool accepted = m_window.dialogs().runJavaScriptPrompt(message, defaultText, text);
     if (accepted && result)
         *result = text;
     return accepted;
@@ -41,7 +42,7 @@ QWebPage* PageClientVq::createWindow(const QString& linkAddress)
     int flag = 0;
     if (!linkAddress.isEmpty() && m_window.settings())
         flag = m_window.settings()->snapshot()->values.page.LinkOpenPolicy == 3 ? 1 : 0;
-    CWebView* made = m_window.createWindow(flag, linkAddress);
+    CWebView* made = m_window.dialogs().createWindow(flag, linkAddress);
     return made ? made->page() : nullptr;
 }
 
@@ -49,10 +50,10 @@ QString PageClientVq::chooseFile(QWebFrame*)
 {
     if (m_window.isClosed())
         return QString();
-    return m_window.chooseFile();
+    return m_window.dialogs().chooseFile();
 }
 
 void PageClientVq::downloadRequested(const QNetworkRequest& request)
 {
-    m_window.download(request, nullptr);
+    m_window.dialogs().download(request, nullptr);
 }

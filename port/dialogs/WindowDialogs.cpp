@@ -1,3 +1,4 @@
+#include "port/dialogs/WindowDialogs.h"
 #include "port/window/CWebView.h"
 #include "port/util/ActiveElement.h"
 
@@ -43,63 +44,63 @@ bool sendDialog(CWebView& window, DialogRecord* record, QString* text)
 
 } // namespace
 
-bool CWebView::runJavaScriptConfirm(const QString& message)
+bool WindowDialogs::runJavaScriptConfirm(const QString& message)
 {
     auto* record = new DialogRecord;
     record->kind = 1;
     record->message = message;
     record->result = std::make_unique<DialogResult>();
-    return sendDialog(*this, record, nullptr);
+    return sendDialog(m_window, record, nullptr);
 }
 
-bool CWebView::runJavaScriptPrompt(const QString& message, const QString& defaultText, QString& result)
+bool WindowDialogs::runJavaScriptPrompt(const QString& message, const QString& defaultText, QString& result)
 {
     auto* record = new DialogRecord;
     record->kind = 2;
     record->message = message;
     record->defaultText = defaultText;
     record->result = std::make_unique<DialogResult>();
-    return sendDialog(*this, record, &result);
+    return sendDialog(m_window, record, &result);
 }
 
-CWebView* CWebView::createWindow(int flag, const QString& url)
+CWebView* WindowDialogs::createWindow(int flag, const QString& url)
 {
-    if (!m_handler.present())
+    if (!m_window.hasHandler())
         return nullptr;
     auto* request = new NewWindowRequest;
     request->url = url;
     request->flag = flag;
-    const RoundTrip trip = sendCommandSync(wcmd::NewWindow, request);
-    if (trip == RoundTrip::Cancelled)
+    const CWebView::RoundTrip trip = m_window.sendCommandSync(wcmd::NewWindow, request);
+    if (trip == CWebView::RoundTrip::Cancelled)
         return nullptr;
-    CWebView* made = trip == RoundTrip::Answered ? request->result : nullptr;
+    CWebView* made = trip == CWebView::RoundTrip::Answered ? request->result : nullptr;
     delete request;
     // The opener may have closed meanwhile; the new window must still be live
     // and have its page.
-    if (!made || !isLive(made) || !made->page())
+    if (!made || !CWebView::isLive(made) || !made->page())
         return nullptr;
-    made->setLayoutStyle(m_layoutStyle);
+    made->setLayoutStyle(m_window.layoutStyle());
     return made;
 }
 
-bool CWebView::wantsCamera() const
+bool WindowDialogs::wantsCamera() const
 {
-    if (!m_page)
+    if (!m_window.page())
         return false;
-    QWebFrame* frame = m_page->currentFrame() ? m_page->currentFrame() : m_page->mainFrame();
+    QWebFrame* frame = m_window.page()->currentFrame() ? m_window.page()->currentFrame() : m_window.page()->mainFrame();
     return frame->evaluateJavaScript(QStringLiteral(
         "(function () { var e = document.activeElement; return !!e && e.tagName === 'INPUT'"
         " && (e.getAttribute('data-vq-camera') || '').toLowerCase() === 'cameramodel'; })()")).toBool();
 }
 
-QString CWebView::chooseFile()
+QString WindowDialogs::chooseFile()
 {
-    if (!m_page || m_closed || chooserWaits().count(this))
+    if (!m_window.page() || m_window.isClosed() || chooserWaits().count(&m_window))
         return QString();
     auto* record = new MediaPanelRecord;
     record->cameraModel = wantsCamera() ? 1 : 0;
     // The picker anchors at the focused field (contents coordinates).
-    QWebFrame* frame = m_page->currentFrame() ? m_page->currentFrame() : m_page->mainFrame();
+    QWebFrame* frame = m_window.page()->currentFrame() ? m_window.page()->currentFrame() : m_window.page()->mainFrame();
     QWebElement field = activeElement(frame);
     if (field.tagName().compare(QLatin1String("input"), Qt::CaseInsensitive) != 0)
         field = frame->findFirstElement(QStringLiteral("input[type=file]"));
@@ -112,29 +113,29 @@ QString CWebView::chooseFile()
         record->width = box.width();
         record->height = box.height();
     }
-    if (!postCommand(wcmd::FileOrMediaPanel, record)) {
+    if (!m_window.postCommand(wcmd::FileOrMediaPanel, record)) {
         delete record;
         return QString();
     }
     ChooserWait wait;
-    chooserWaits()[this] = &wait;
+    chooserWaits()[&m_window] = &wait;
     {
-        WindowCallbackScope scope(*this);
+        WindowCallbackScope scope(m_window);
         // Serves the engine inbox only; 80 and a close arrive through it.
-        ReentryThreadHelper::waiterForCurrentThread().waitUntil([&] { return wait.answered || m_closed; });
+        ReentryThreadHelper::waiterForCurrentThread().waitUntil([&] { return wait.answered || m_window.isClosed(); });
     }
-    chooserWaits().erase(this);
+    chooserWaits().erase(&m_window);
     return wait.answered ? wait.path : QString();
 }
 
-bool CWebView::isChoosingFile() const
+bool WindowDialogs::isChoosingFile() const
 {
-    return chooserWaits().count(this) != 0;
+    return chooserWaits().count(&m_window) != 0;
 }
 
-void CWebView::fileChosen(const QString& path)
+void WindowDialogs::fileChosen(const QString& path)
 {
-    auto it = chooserWaits().find(this);
+    auto it = chooserWaits().find(&m_window);
     if (it == chooserWaits().end())
         return;
     it->second->answered = true;
@@ -142,39 +143,39 @@ void CWebView::fileChosen(const QString& path)
     ReentryThreadHelper::waiterForCurrentThread().wake();
 }
 
-void CWebView::download(const QNetworkRequest& request, const QNetworkReply* response)
+void WindowDialogs::download(const QNetworkRequest& request, const QNetworkReply* response)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
     DownloadRecord* record = makeDownloadRecord(DownloadSource::from(request, response));
-    if (!postCommand(wcmd::Download, record))
+    if (!m_window.postCommand(wcmd::Download, record))
         delete record;
 }
 
-void CWebView::requestShell(QWebFrame* frame, int kind, const QString& address, const QString& command, int argument)
+void WindowDialogs::requestShell(QWebFrame* frame, int kind, const QString& address, const QString& command, int argument)
 {
     auto* record = new ShellRequestRecord { kind, address, command, argument };
     if (frame && command.startsWith(QLatin1String("ext:scan_addr_book"), Qt::CaseInsensitive))
-        notifyProgress(frame, 1);
-    if (!postCommand(wcmd::ShellRequest, record))
+        m_window.notifyProgress(frame, 1);
+    if (!m_window.postCommand(wcmd::ShellRequest, record))
         delete record;
 }
 
-void CWebView::postFormUrls(const QString& a, const QString& b)
+void WindowDialogs::postFormUrls(const QString& a, const QString& b)
 {
-    postCurrentURL();
+    m_window.postCurrentURL();
     auto* pair = new StringPair { a, b };
-    if (!postCommand(wcmd::FormUrls, pair))
+    if (!m_window.postCommand(wcmd::FormUrls, pair))
         delete pair;
 }
 
-int CWebView::askSelectionMenu()
+int WindowDialogs::askSelectionMenu()
 {
     auto* cell = new IntCell;
-    const RoundTrip trip = sendCommandSync(wcmd::SelectionMenu, cell);
-    if (trip == RoundTrip::Cancelled)
+    const CWebView::RoundTrip trip = m_window.sendCommandSync(wcmd::SelectionMenu, cell);
+    if (trip == CWebView::RoundTrip::Cancelled)
         return 0;
-    const int value = trip == RoundTrip::Answered ? cell->value : 0;
+    const int value = trip == CWebView::RoundTrip::Answered ? cell->value : 0;
     delete cell;
     return value;
 }

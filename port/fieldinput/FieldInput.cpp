@@ -1,3 +1,4 @@
+#include "port/fieldinput/WindowFieldInput.h"
 #include "port/window/CWebView.h"
 #include "port/selection/SelectionUtils.h"
 #include "port/util/ActiveElement.h"
@@ -123,64 +124,67 @@ QRect focusedFieldBox(QWebPage& page)
 
 } // namespace
 
-void CWebView::checkFocusRing()
+void WindowFieldInput::checkFocusRing()
 {
-    FieldInputState* state = FieldInputState::find(m_page.get());
-    if (!state || !state->inputActive || state->ringCheckQueued || isLocalPage())
+    QWebPage* page = m_window.page();
+    FieldInputState* state = FieldInputState::find(page);
+    if (!state || !state->inputActive || state->ringCheckQueued || m_window.isLocalPage())
         return;
     // Asked while the page paints: the box is read once the change is over.
     state->ringCheckQueued = true;
     QPointer<FieldInputState> queued(state);
-    QMetaObject::invokeMethod(state, [this, queued] {
+    CWebView* window = &m_window;
+    QMetaObject::invokeMethod(state, [window, queued] {
         if (!queued)
             return;
         queued->ringCheckQueued = false;
-        if (!m_page || !queued->inputActive)
+        QWebPage* page = window->page();
+        if (!page || !queued->inputActive)
             return;
-        const QRect box = focusedFieldBox(*m_page);
+        const QRect box = focusedFieldBox(*page);
         if (box.isEmpty() || box == queued->focusRing)
             return;
         queued->focusRing = box;
-        postCommand(wcmd::CheckInputRect, payloadValue(1));
+        window->postCommand(wcmd::CheckInputRect, payloadValue(1));
     }, Qt::QueuedConnection);
 }
 
-bool CWebView::isInputActive() const
+bool WindowFieldInput::isInputActive() const
 {
-    const FieldInputState* state = FieldInputState::find(m_page.get());
+    const FieldInputState* state = FieldInputState::find(m_window.page());
     return state && state->inputActive;
 }
 
-bool CWebView::isKeyboardShown() const
+bool WindowFieldInput::isKeyboardShown() const
 {
-    const FieldInputState* state = FieldInputState::find(m_page.get());
+    const FieldInputState* state = FieldInputState::find(m_window.page());
     return state && state->keyboardShown;
 }
 
-bool CWebView::isFocusedPasswordField()
+bool WindowFieldInput::isFocusedPasswordField()
 {
-    FieldInputState* state = stateOf(m_page.get());
+    FieldInputState* state = stateOf(m_window.page());
     if (!state)
         return false;
     if (!state->passwordKnown) {
         // The page answers no hints without a view: the element says it then.
-        state->password = (m_page->inputMethodQuery(Qt::ImHints).toInt() & Qt::ImhHiddenText) != 0
-            || focusedFrame(*m_page)->evaluateJavaScript(QStringLiteral(
+        state->password = (m_window.page()->inputMethodQuery(Qt::ImHints).toInt() & Qt::ImhHiddenText) != 0
+            || focusedFrame(*m_window.page())->evaluateJavaScript(QStringLiteral(
                    "(function () { var e = document.activeElement; return !!e && e.tagName === 'INPUT' && (e.type || '').toLowerCase() === 'password'; })()")).toBool();
         state->passwordKnown = true;
     }
     return state->password;
 }
 
-void CWebView::startEditingFocusedField()
+void WindowFieldInput::startEditingFocusedField()
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    QWebFrame* frame = focusedFrame(*m_page);
+    QWebFrame* frame = focusedFrame(*m_window.page());
     const FocusedField field = focusedField(frame);
     if (field.kind < 0)
         return;
-    FieldInputState* state = stateOf(m_page.get());
+    FieldInputState* state = stateOf(m_window.page());
     if (!state->inputActive) {
         // An input's text is selected whole; a textarea gets its caret at the end.
         frame->evaluateJavaScript(QStringLiteral(
@@ -192,28 +196,28 @@ void CWebView::startEditingFocusedField()
     setInputMode(true, field.kind);
 }
 
-void CWebView::setInputMode(bool show, int type)
+void WindowFieldInput::setInputMode(bool show, int type)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    FieldInputState* state = stateOf(m_page.get());
+    FieldInputState* state = stateOf(m_window.page());
     if (!show) {
         if (!s_inputMethodShown.load() && !state->inputActive)
             return;
         s_inputMethodShown = false;
         state->inputActive = false;
         auto* hide = new InputMethodRecord;
-        if (!postCommand(wcmd::InputMethodState, hide))
+        if (!m_window.postCommand(wcmd::InputMethodState, hide))
             delete hide;
         return;
     }
     state->inputActive = true;
-    state->focusRing = focusedFieldBox(*m_page);
-    const QRect rect = inputRect();
+    state->focusRing = focusedFieldBox(*m_window.page());
+    const QRect rect = m_window.inputRect();
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
     state->passwordKnown = false;
-    const FocusedField field = focusedField(focusedFrame(*m_page));
+    const FocusedField field = focusedField(focusedFrame(*m_window.page()));
     auto* record = new InputMethodRecord;
     record->type = type;
     record->active = 1;
@@ -226,13 +230,13 @@ void CWebView::setInputMode(bool show, int type)
     record->leftPadding = field.leftPadding;
     record->fontFamily = field.fontFamily;
     s_inputMethodShown = true;
-    if (!postCommand(wcmd::InputMethodState, record))
+    if (!m_window.postCommand(wcmd::InputMethodState, record))
         delete record;
 }
 
-void CWebView::setKeyboardShown(bool shown)
+void WindowFieldInput::setKeyboardShown(bool shown)
 {
-    FieldInputState* state = stateOf(m_page.get());
+    FieldInputState* state = stateOf(m_window.page());
     if (!state || state->keyboardShown == shown)
         return;
     state->keyboardShown = shown;
@@ -240,11 +244,11 @@ void CWebView::setKeyboardShown(bool shown)
         setInputMode(false, 0);
 }
 
-void CWebView::stopEditing()
+void WindowFieldInput::stopEditing()
 {
     if (!isInputActive())
         return;
-    focusedFrame(*m_page)->evaluateJavaScript(QStringLiteral(
+    focusedFrame(*m_window.page())->evaluateJavaScript(QStringLiteral(
         "(function () { var s = window.getSelection(); if (s) s.removeAllRanges();"
         " if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur(); })()"));
     setKeyboardShown(false);
@@ -253,38 +257,38 @@ void CWebView::stopEditing()
         setInputMode(false, 0);
 }
 
-void CWebView::insertText(const QString& text)
+void WindowFieldInput::insertText(const QString& text)
 {
-    FieldInputState* state = stateOf(m_page.get());
+    FieldInputState* state = stateOf(m_window.page());
     if (!state)
         return;
     // Typing ends free copy: its handles and menu go.
-    if (m_selection)
-        m_selection->setSelectionMode(false);
+    if (SelectionUtils* selection = m_window.selectionUtils(false))
+        selection->setSelectionMode(false);
     QInputMethodEvent commit;
     commit.setCommitString(text);
-    m_page->event(&commit);
+    m_window.page()->event(&commit);
     state->markedText = false;
 }
 
-void CWebView::setMarkedText(const QString& text, int selectionStart)
+void WindowFieldInput::setMarkedText(const QString& text, int selectionStart)
 {
-    FieldInputState* state = stateOf(m_page.get());
+    FieldInputState* state = stateOf(m_window.page());
     if (!state)
         return;
     // Typing ends free copy: its handles and menu go.
-    if (m_selection)
-        m_selection->setSelectionMode(false);
+    if (SelectionUtils* selection = m_window.selectionUtils(false))
+        selection->setSelectionMode(false);
     QList<QInputMethodEvent::Attribute> attributes;
     attributes << QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, selectionStart, 1, QVariant());
     QInputMethodEvent compose(text, attributes);
-    m_page->event(&compose);
+    m_window.page()->event(&compose);
     state->markedText = true;
 }
 
-void CWebView::setFieldText(const QString& text, int code)
+void WindowFieldInput::setFieldText(const QString& text, int code)
 {
-    FieldInputState* state = stateOf(m_page.get());
+    FieldInputState* state = stateOf(m_window.page());
     if (!state)
         return;
     if (code != 10000) {
@@ -293,6 +297,6 @@ void CWebView::setFieldText(const QString& text, int code)
         return;
     }
     // The field's text is replaced, never joined with the new one.
-    m_page->triggerAction(QWebPage::SelectAll);
+    m_window.page()->triggerAction(QWebPage::SelectAll);
     insertText(text);
 }

@@ -1,3 +1,4 @@
+#include "port/fieldinput/WindowFieldInput.h"
 #include "port/fieldinput/FieldInputCommands.h"
 
 #include "engine/page/WebPageVq.h"
@@ -22,21 +23,21 @@ T& payloadOf(EngineCommand& c)
 int runInsertText(EngineCommand& c)
 {
     if (c.payload)
-        c.window->insertText(payloadOf<StringCell>(c).text);
+        c.window->fieldInput().insertText(payloadOf<StringCell>(c).text);
     return 1;
 }
 
 int runMarkedText(EngineCommand& c)
 {
     if (c.payload)
-        c.window->setMarkedText(payloadOf<FieldTextRequest>(c).text, payloadOf<FieldTextRequest>(c).value);
+        c.window->fieldInput().setMarkedText(payloadOf<FieldTextRequest>(c).text, payloadOf<FieldTextRequest>(c).value);
     return 1;
 }
 
 int runFieldText(EngineCommand& c)
 {
     if (c.payload)
-        c.window->setFieldText(payloadOf<FieldTextRequest>(c).text, payloadOf<FieldTextRequest>(c).value);
+        c.window->fieldInput().setFieldText(payloadOf<FieldTextRequest>(c).text, payloadOf<FieldTextRequest>(c).value);
     return 1;
 }
 
@@ -86,12 +87,12 @@ void attachFieldInput(CWebView& window, WebPageVq& page)
             return;
         *last = element;
         if (isTextField(element)) {
-            w->startEditingFocusedField();
+            w->fieldInput().startEditingFocusedField();
             return;
         }
         // Anything else that takes the focus hides the keyboard.
-        w->setKeyboardShown(false);
-        if (w->isInputActive())
-            w->setInputMode(false, 0);
+        w->fieldInput().setKeyboardShown(false);
+        if (w->fieldInput().isInputActive())
+            w->fieldInput().setInputMode(false, 0);
     });
 }

@@ -1,3 +1,4 @@
+#include "port/pagefeatures/WindowPageFeatures.h"
 #include "port/pagefeatures/FeatureEngineCommands.h"
 
 #include "foundation/thread/EngineCommand.h"
@@ -21,28 +22,28 @@ QString textOf(EngineCommand& c)
     return c.payload ? payloadOf<StringCell>(c).text : QString();
 }
 
-int runSelectedText(EngineCommand& c) { c.window->postSelectedText(); return 1; }
-int runTrimmedSelection(EngineCommand& c) { c.window->postTrimmedSelection(); return 1; }
-int runSearchSelection(EngineCommand& c) { c.window->searchSelection(); return 1; }
+int runSelectedText(EngineCommand& c) { c.window->pageFeatures().postSelectedText(); return 1; }
+int runTrimmedSelection(EngineCommand& c) { c.window->pageFeatures().postTrimmedSelection(); return 1; }
+int runSearchSelection(EngineCommand& c) { c.window->pageFeatures().searchSelection(); return 1; }
 int runOpenSelectionAsUrl(EngineCommand& c) { c.window->openSelectionAsUrl(); return 1; }
-int runCopySelection(EngineCommand& c) { c.window->copySelectedText(); return 1; }
-int runCopyAddress(EngineCommand& c) { c.window->copyFocusedAddress(); return 1; }
-int runCopyLinkText(EngineCommand& c) { c.window->copyFocusedLinkText(); return 1; }
-int runCopyCurrentUrl(EngineCommand& c) { c.window->copyCurrentUrl(); return 1; }
-int runFind(EngineCommand& c) { c.window->findInPage(payloadOf<FindRequest>(c)); return 1; }
-int runClearFind(EngineCommand& c) { c.window->clearFindHighlight(); return 1; }
-int runAd(EngineCommand& c) { c.window->handleAdDiv(textOf(c)); return 1; }
-int runLinkClick(EngineCommand& c) { c.window->handleLinkClick(textOf(c)); return 1; }
-int runStepForward(EngineCommand& c) { c.window->stepImage(true); return 1; }
-int runStepBackward(EngineCommand& c) { c.window->stepImage(false); return 1; }
-int runMyNavi(EngineCommand& c) { c.window->handleMyNaviCommand(payloadOf<NaviRequest>(c)); return 1; }
-int runFormAutoFillOption(EngineCommand& c) { c.window->setFormAutoFillOption(int(valueOfPayload(c.payload))); return 1; }
-int runClearFormAutoFill(EngineCommand& c) { c.window->clearFormAutoFill(); return 1; }
+int runCopySelection(EngineCommand& c) { c.window->pageFeatures().copySelectedText(); return 1; }
+int runCopyAddress(EngineCommand& c) { c.window->pageFeatures().copyFocusedAddress(); return 1; }
+int runCopyLinkText(EngineCommand& c) { c.window->pageFeatures().copyFocusedLinkText(); return 1; }
+int runCopyCurrentUrl(EngineCommand& c) { c.window->pageFeatures().copyCurrentUrl(); return 1; }
+int runFind(EngineCommand& c) { c.window->pageFeatures().findInPage(payloadOf<FindRequest>(c)); return 1; }
+int runClearFind(EngineCommand& c) { c.window->pageFeatures().clearFindHighlight(); return 1; }
+int runAd(EngineCommand& c) { c.window->pageFeatures().handleAdDiv(textOf(c)); return 1; }
+int runLinkClick(EngineCommand& c) { c.window->pageFeatures().handleLinkClick(textOf(c)); return 1; }
+int runStepForward(EngineCommand& c) { c.window->pageFeatures().stepImage(true); return 1; }
+int runStepBackward(EngineCommand& c) { c.window->pageFeatures().stepImage(false); return 1; }
+int runMyNavi(EngineCommand& c) { c.window->pageFeatures().handleMyNaviCommand(payloadOf<NaviRequest>(c)); return 1; }
+int runFormAutoFillOption(EngineCommand& c) { c.window->pageFeatures().setFormAutoFillOption(int(valueOfPayload(c.payload))); return 1; }
+int runClearFormAutoFill(EngineCommand& c) { c.window->pageFeatures().clearFormAutoFill(); return 1; }
 int runSmartReader(EngineCommand& c) { c.window->setSmartReaderEnabled(valueOfPayload(c.payload) != 0); return 1; }
 int runElementAnswer(EngineCommand& c)
 {
     if (c.payload)
-        c.window->answerElementRequest(payloadOf<ElementAnswer>(c).type, payloadOf<ElementAnswer>(c).value);
+        c.window->pageFeatures().answerElementRequest(payloadOf<ElementAnswer>(c).type, payloadOf<ElementAnswer>(c).value);
     return 1;
 }
 

@@ -1,4 +1,5 @@
 #include "foundation/base/AbsentPart.h"
+#include "port/pagefeatures/WindowPageFeatures.h"
 #include "port/window/CWebView.h"
 
 #include "engine/page/ScriptLiteral.h"
@@ -146,71 +147,71 @@ INavigationPageModel* INavigationPageModel::model()
 
 // ---- Find ----
 
-int CWebView::findInPage(FindRequest& request)
+int WindowPageFeatures::findInPage(FindRequest& request)
 {
-    if (!m_page)
+    if (!m_window.page())
         return 0;
     const QWebPage::FindFlags caseFlag = request.caseSensitive ? QWebPage::FindCaseSensitively : QWebPage::FindFlags();
-    m_page->findText(QString(), QWebPage::HighlightAllOccurrences);
+    m_window.page()->findText(QString(), QWebPage::HighlightAllOccurrences);
     if (request.selectFirst)
-        m_page->findText(request.text, caseFlag);
-    m_page->setProperty(kFindMatches, 1);
+        m_window.page()->findText(request.text, caseFlag);
+    m_window.page()->setProperty(kFindMatches, 1);
     if (!request.noHighlight)
-        m_page->findText(request.text, caseFlag | QWebPage::HighlightAllOccurrences);
+        m_window.page()->findText(request.text, caseFlag | QWebPage::HighlightAllOccurrences);
     // The engine marks every match; the count is capped by the limit.
-    int count = countMatches(*m_page, request.text, request.caseSensitive);
+    int count = countMatches(*m_window.page(), request.text, request.caseSensitive);
     if (request.limit && count > request.limit)
         count = request.limit;
-    m_page->setProperty(kFindMatches, count);
+    m_window.page()->setProperty(kFindMatches, count);
     request.matchCount = count;
     return count;
 }
 
-void CWebView::clearFindHighlight()
+void WindowPageFeatures::clearFindHighlight()
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    m_page->setProperty(kFindMatches, 0);
-    m_page->findText(QString(), QWebPage::HighlightAllOccurrences);
-    focusedFrame(*m_page)->evaluateJavaScript(QStringLiteral(
+    m_window.page()->setProperty(kFindMatches, 0);
+    m_window.page()->findText(QString(), QWebPage::HighlightAllOccurrences);
+    focusedFrame(*m_window.page())->evaluateJavaScript(QStringLiteral(
         "(function () { var s = window.getSelection(); if (s && s.type === 'Range') s.removeAllRanges(); })()"));
 }
 
-int CWebView::findMatchCount() const
+int WindowPageFeatures::findMatchCount() const
 {
-    return m_page ? m_page->property(kFindMatches).toInt() : 0;
+    return m_window.page() ? m_window.page()->property(kFindMatches).toInt() : 0;
 }
 
 // ---- Advertisements ----
 
-void CWebView::handleAdDiv(const QString& html)
+void WindowPageFeatures::handleAdDiv(const QString& html)
 {
-    if (!m_page || m_page->mainFrame()->findFirstElement(QStringLiteral("body")).isNull())
+    if (!m_window.page() || m_window.page()->mainFrame()->findFirstElement(QStringLiteral("body")).isNull())
         return;
-    m_page->mainFrame()->evaluateJavaScript(QString::fromLatin1(kSanitiseAd).arg(scriptLiteral(html)));
+    m_window.page()->mainFrame()->evaluateJavaScript(QString::fromLatin1(kSanitiseAd).arg(scriptLiteral(html)));
 }
 
 // ---- Image stepping ----
 
-void CWebView::stepImage(bool forward)
+void WindowPageFeatures::stepImage(bool forward)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
     QList<QWebFrame*> frames;
-    collectFrames(m_page->mainFrame(), frames);
+    collectFrames(m_window.page()->mainFrame(), frames);
     QList<QWebElement> images;
     for (QWebFrame* frame : frames) {
         for (const QWebElement& image : frame->findAllElements(QStringLiteral("img")))
             images << image;
     }
-    QWebElement cursor = m_page->property(kImageCursor).value<QWebElement>();
+    QWebElement cursor = m_window.page()->property(kImageCursor).value<QWebElement>();
     int at = cursor.isNull() ? -1 : images.indexOf(cursor);
     if (at < 0) // gone from its document: start again
         at = forward ? -1 : images.size();
-    const bool autoLoad = m_page->settings()->testAttribute(QWebSettings::AutoLoadImages);
+    const bool autoLoad = m_window.page()->settings()->testAttribute(QWebSettings::AutoLoadImages);
 
     auto* record = new ImageStepRecord;
-    record->window = this;
+    record->window = &m_window;
     record->url = forward ? QStringLiteral("Last") : QStringLiteral("First");
     for (int i = at + (forward ? 1 : -1); i >= 0 && i < images.size(); i += forward ? 1 : -1) {
         bool withImage = false;
@@ -219,11 +220,11 @@ void CWebView::stepImage(bool forward)
         record->url = images[i].webFrame()->baseUrl().resolved(QUrl(images[i].attribute(QStringLiteral("src")))).toString();
         if (withImage)
             record->image = pictureOf(images[i]);
-        m_page->setProperty(kImageCursor, QVariant::fromValue(images[i]));
+        m_window.page()->setProperty(kImageCursor, QVariant::fromValue(images[i]));
         break;
     }
     IThreadCmdHandler* view = CoreThreadContext::instance().contextMenuView();
-    if (!view || m_closed) {
+    if (!view || m_window.isClosed()) {
         delete record;
         return;
     }
@@ -234,60 +235,60 @@ void CWebView::stepImage(bool forward)
     ShellThread::instance().post(command);
 }
 
-void CWebView::setImageCursor(const QWebElement& image)
+void WindowPageFeatures::setImageCursor(const QWebElement& image)
 {
-    if (m_page)
-        m_page->setProperty(kImageCursor, QVariant::fromValue(image));
+    if (m_window.page())
+        m_window.page()->setProperty(kImageCursor, QVariant::fromValue(image));
 }
 
 // ---- Selection and address commands ----
 
-void CWebView::postSelectedText()
+void WindowPageFeatures::postSelectedText()
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    postText(*this, wcmd::SelectedText, m_page->selectedText());
-    clearFocus();
+    postText(m_window, wcmd::SelectedText, m_window.page()->selectedText());
+    m_window.clearFocus();
 }
 
-void CWebView::postTrimmedSelection()
+void WindowPageFeatures::postTrimmedSelection()
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    postText(*this, wcmd::TrimmedSelection, m_page->selectedText().trimmed());
-    clearFocus();
+    postText(m_window, wcmd::TrimmedSelection, m_window.page()->selectedText().trimmed());
+    m_window.clearFocus();
 }
 
-void CWebView::searchSelection()
+void WindowPageFeatures::searchSelection()
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    QString text = m_page->selectedText();
+    QString text = m_window.page()->selectedText();
     if (text.isEmpty())
-        text = firstTextChildOfLink(focusedFrame(*m_page));
+        text = firstTextChildOfLink(focusedFrame(*m_window.page()));
     for (QChar& c : text) {
         if (c.isSpace() && c != QLatin1Char(' '))
             c = QLatin1Char(' ');
     }
-    clearFocus();
-    postText(*this, wcmd::SearchWithText, text);
+    m_window.clearFocus();
+    postText(m_window, wcmd::SearchWithText, text);
 }
 
-void CWebView::copySelectedText()
+void WindowPageFeatures::copySelectedText()
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    const QString text = m_page->selectedText();
+    const QString text = m_window.page()->selectedText();
     if (!text.isEmpty())
-        postText(*this, wcmd::CopyToPasteboard, text);
-    clearFocus();
+        postText(m_window, wcmd::CopyToPasteboard, text);
+    m_window.clearFocus();
 }
 
-void CWebView::copyFocusedAddress()
+void WindowPageFeatures::copyFocusedAddress()
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    QWebFrame* frame = focusedFrame(*m_page);
+    QWebFrame* frame = focusedFrame(*m_window.page());
     const QString address = frame->evaluateJavaScript(QStringLiteral(
         "(function () { var e = document.activeElement; if (!e) return '';"
         " if (e.tagName === 'A' || e.tagName === 'AREA') return e.getAttribute('href') || '';"
@@ -296,34 +297,34 @@ void CWebView::copyFocusedAddress()
         return;
     const QUrl completed = frame->baseUrl().resolved(QUrl(address));
     Pasteboard::generalPasteboard().writeURL(completed);
-    postText(*this, wcmd::CopyToPasteboard, completed.toString());
+    postText(m_window, wcmd::CopyToPasteboard, completed.toString());
 }
 
-void CWebView::copyFocusedLinkText()
+void WindowPageFeatures::copyFocusedLinkText()
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    const QString text = firstTextChildOfLink(focusedFrame(*m_page));
+    const QString text = firstTextChildOfLink(focusedFrame(*m_window.page()));
     if (!text.isEmpty())
-        postText(*this, wcmd::CopyToPasteboard, text);
+        postText(m_window, wcmd::CopyToPasteboard, text);
 }
 
-void CWebView::copyCurrentUrl()
+void WindowPageFeatures::copyCurrentUrl()
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    const QString address = currentURL();
+    const QString address = m_window.currentURL();
     if (!address.startsWith(QLatin1String("ext:")))
-        postText(*this, wcmd::CopyToPasteboard, address);
+        postText(m_window, wcmd::CopyToPasteboard, address);
 }
 
 // ---- Link clicks from the shell ----
 
-void CWebView::handleLinkClick(const QString& address)
+void WindowPageFeatures::handleLinkClick(const QString& address)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    QWebFrame* frame = focusedFrame(*m_page);
+    QWebFrame* frame = focusedFrame(*m_window.page());
     if (address.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive))
         return;
     const QString document = frame->url().toString();
@@ -337,14 +338,14 @@ void CWebView::handleLinkClick(const QString& address)
 
 // ---- Navigation page ----
 
-void CWebView::handleMyNaviCommand(NaviRequest& request)
+void WindowPageFeatures::handleMyNaviCommand(NaviRequest& request)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
     INavigationPageModel* model = INavigationPageModel::model();
     auto answer = [&](int result) {
         const bool ok = result >= 0;
-        postCommand(wcmd::MyNaviResult, payloadValue(ok ? 1 : 0));
+        m_window.postCommand(wcmd::MyNaviResult, payloadValue(ok ? 1 : 0));
         if (ok)
             refreshMyNaviElement(true, false);
         if (request.result)
@@ -378,18 +379,18 @@ void CWebView::handleMyNaviCommand(NaviRequest& request)
     }
 }
 
-void CWebView::refreshMyNaviElement(bool layoutOnly, bool reset)
+void WindowPageFeatures::refreshMyNaviElement(bool layoutOnly, bool reset)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
     // The page's own element rebuilds itself on this event.
-    m_page->mainFrame()->evaluateJavaScript(QStringLiteral(
+    m_window.page()->mainFrame()->evaluateJavaScript(QStringLiteral(
         "(function (layoutOnly, reset) { var e = document.getElementById('vq_mynavi'); if (!e) return;"
         " var ev = document.createEvent('CustomEvent'); ev.initCustomEvent('vqrefresh', false, false, { layoutOnly: layoutOnly, reset: reset });"
         " e.dispatchEvent(ev); })(%1, %2)").arg(layoutOnly ? "true" : "false", reset ? "true" : "false"));
 }
 
-QString CWebView::pendingMyNaviUrl() const
+QString WindowPageFeatures::pendingMyNaviUrl() const
 {
     return m_pendingNaviAddress;
 }

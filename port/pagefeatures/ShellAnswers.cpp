@@ -1,3 +1,4 @@
+#include "port/pagefeatures/WindowPageFeatures.h"
 #include "port/window/CWebView.h"
 
 #include "foundation/base/AbsentPart.h"
@@ -31,35 +32,35 @@ IFormAutoFillStore* set(IFormAutoFillStore* store)
 
 } // namespace FormAutoFillStore
 
-void CWebView::setFormAutoFillOption(int answer)
+void WindowPageFeatures::setFormAutoFillOption(int answer)
 {
-    if (IFormAutoFillStore* store = FormAutoFillStore::get(); store && m_page)
-        store->setFormAutoFillOption(*this, answer);
+    if (IFormAutoFillStore* store = FormAutoFillStore::get(); store && m_window.page())
+        store->setFormAutoFillOption(m_window, answer);
 }
 
-void CWebView::clearFormAutoFill()
+void WindowPageFeatures::clearFormAutoFill()
 {
     if (IFormAutoFillStore* store = FormAutoFillStore::get())
-        store->clearAll(*this);
+        store->clearAll(m_window);
 }
 
-void CWebView::postElementRequest(IElementRequest* element, int kind, const QString& text)
+void WindowPageFeatures::postElementRequest(IElementRequest* element, int kind, const QString& text)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
     m_awaitedElement = element;
     auto* record = new ElementRequestRecord { kind, text };
-    if (!postCommand(wcmd::ElementRequest, record))
+    if (!m_window.postCommand(wcmd::ElementRequest, record))
         delete record;
 }
 
-void CWebView::forgetElementRequest(IElementRequest* element)
+void WindowPageFeatures::forgetElementRequest(IElementRequest* element)
 {
     if (m_awaitedElement == element)
         m_awaitedElement = nullptr;
 }
 
-void CWebView::answerElementRequest(int type, int value)
+void WindowPageFeatures::answerElementRequest(int type, int value)
 {
     if (!m_awaitedElement || type < 1 || type > 4)
         return;

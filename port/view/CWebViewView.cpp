@@ -2,6 +2,7 @@
 #include "port/dialogs/LeavingPage.h"
 #include "port/glue/ScreenGlue.h"
 #include "port/window/CWebView.h"
+#include "port/contextmenu/WindowContextMenu.h"
 #include "port/util/ActiveElement.h"
 #include "port/editor/EditorKeyBindings.h"
 
@@ -618,7 +619,7 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
                 focusable.setFocus();
             // The engine's context menu for what lies under the finger (window command 38).
             if (!hit.linkUrl().isEmpty() || !hit.imageUrl().isEmpty() || isLocalPage())
-                openContextMenu(p);
+                m_contextMenu->openContextMenu(p);
             // A long press on plain text starts free copy with the word under the finger.
             else if (!hit.isContentEditable() && !hit.enclosingBlockElement().toPlainText().trimmed().isEmpty())
                 if (SelectionUtils* selection = selectionUtils())

@@ -1,4 +1,5 @@
 #include "port/view/ChromeClientVq.h"
+#include "port/fieldinput/WindowFieldInput.h"
 
 #include "engine/page/WebPageVq.h"
 #include "port/window/CWebView.h"
@@ -22,5 +23,5 @@ void ChromeClientVq::invalidate(const QRect& rect, bool contentChanged, bool imm
             animation->stopAnimation(true);
     }
     m_window.invalidateRect(rect, { .contentChanged = contentChanged, .immediate = immediate });
-    m_window.checkFocusRing();
+    m_window.fieldInput().checkFocusRing();
 }

@@ -4,6 +4,10 @@
 #include "platform/core/ThreadChecks.h"
 #include "port/view/FrameViewState.h"
 #include "port/selection/SelectionUtils.h"
+#include "port/contextmenu/WindowContextMenu.h"
+#include "port/dialogs/WindowDialogs.h"
+#include "port/pagefeatures/WindowPageFeatures.h"
+#include "port/fieldinput/WindowFieldInput.h"
 
 #include "engine/page/WebPageVq.h"
 #include "foundation/device/MemoryPressure.h"
@@ -82,6 +86,10 @@ CWebView::CWebView(IWindowHandler* handler, CSettingManager* settings)
     , m_settings(settings)
     , m_pictureOwner(std::make_unique<PictureImageOwnerVq>(*this))
     , m_viewState(std::make_unique<WindowViewState>())
+    , m_contextMenu(std::make_unique<WindowContextMenu>(*this))
+    , m_fieldInput(std::make_unique<WindowFieldInput>(*this))
+    , m_dialogs(std::make_unique<WindowDialogs>(*this))
+    , m_pageFeatures(std::make_unique<WindowPageFeatures>(*this))
 {
     if (auto snapshot = snapshotOf(settings))
         m_layoutStyle = snapshot->values.page.LayoutStyle;

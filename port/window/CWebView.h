@@ -41,6 +41,10 @@ class SelectionUtils;
 class QWebPage;
 class WebPageVq;
 class WebViewImage;
+class WindowContextMenu;
+class WindowDialogs;
+class WindowFieldInput;
+class WindowPageFeatures;
 struct EngineCommand;
 struct ShellCommand;
 
@@ -197,75 +201,25 @@ public:
     void runJavaScriptAlert(const QString& message);
 
     // ---- Dialogs, new windows, file choosers, downloads (port/dialogs/) ----
-    bool runJavaScriptConfirm(const QString& message);
-    bool runJavaScriptPrompt(const QString& message, const QString& defaultText, QString& result);
-    // Window command 6; the shell's new window with this window's layout
-    // style, or null.
-    CWebView* createWindow(int flag, const QString& url);
-    // Posts 46 with the focused field's rectangle and waits re-entrantly for
-    // this window's engine command 80 or its close; a null path is no file.
-    QString chooseFile();
-    void fileChosen(const QString& path);                       // 80
-    bool isChoosingFile() const;
-    bool wantsCamera() const;
-    // Window command 37 from a request and its response (null: started
-    // without one). Nothing without a page.
-    void download(const QNetworkRequest& request, const QNetworkReply* response);
-    void requestShell(QWebFrame* frame, int kind, const QString& address, const QString& command, int argument);
-    void postFormUrls(const QString& a, const QString& b);
-    int askSelectionMenu();
+    WindowDialogs& dialogs() { return *m_dialogs; }
+    const WindowDialogs& dialogs() const { return *m_dialogs; }
 
     // ---- Page features (port/pagefeatures/) ----
-    int findInPage(FindRequest& request);                        // 62
-    void clearFindHighlight();                                   // 63
-    int findMatchCount() const;
-    void handleAdDiv(const QString& html);                       // 85
-    void handleLinkClick(const QString& address);                // 86
-    void stepImage(bool forward);                                // 100, 101
-    void setImageCursor(const QWebElement& image);
-    void postSelectedText();                                     // 48
-    void postTrimmedSelection();                                 // 49
-    void searchSelection();                                      // 51
-    void copySelectedText();                                     // 52
-    void copyFocusedAddress();                                   // 53
-    void copyFocusedLinkText();                                  // 54
-    void copyCurrentUrl();                                       // 55
-    void handleMyNaviCommand(NaviRequest& request);              // 105
-    void refreshMyNaviElement(bool layoutOnly, bool reset);
-    QString pendingMyNaviUrl() const;
-    void setFormAutoFillOption(int answer);                      // 87
-    void clearFormAutoFill();                                    // 89
-    void postElementRequest(IElementRequest* element, int kind, const QString& text);
-    void forgetElementRequest(IElementRequest* element);
-    void answerElementRequest(int type, int value);              // 88
+    WindowPageFeatures& pageFeatures() { return *m_pageFeatures; }
+    const WindowPageFeatures& pageFeatures() const { return *m_pageFeatures; }
     void setSmartReaderEnabled(bool on);                         // 102
     bool smartReaderEnabled() const { return m_pageHooks.smartReader; }
 
     // ---- Focused-field input (port/fieldinput/) ----
-    bool isInputActive() const;
-    bool isKeyboardShown() const;
-    void insertText(const QString& text);                        // 32
-    void setMarkedText(const QString& text, int selectionStart); // 33
-    void setFieldText(const QString& text, int code);            // 34: 10000 replaces
-    void startEditingFocusedField();
-    void stopEditing();
-    void setInputMode(bool show, int type);
-    // After the page changed: when the edited field moved or changed size,
-    // the shell lays its overlay over it again (command 98).
-    void checkFocusRing();
-    void setKeyboardShown(bool shown);
-    bool isFocusedPasswordField();
+    WindowFieldInput& fieldInput() { return *m_fieldInput; }
+    const WindowFieldInput& fieldInput() const { return *m_fieldInput; }
 
     // ---- Free copy (port/selection/) ----
     // The page's touch-selection controller, made on first use.
     SelectionUtils* selectionUtils(bool create = true);
 
     // ---- Context menus (port/contextmenu/) ----
-    // A long press at a point (contents coordinates): the page's DOM event,
-    // then the menu for what lies there (window command 38 with copies).
-    void openContextMenu(const QPoint& point);
-    void runContextMenuItem(int tag);                            // 58
-    QByteArray encodedImageFor(const QString& address) const;
+    WindowContextMenu& contextMenu() { return *m_contextMenu; }
 
     // The free-copy menu's size the shell last told (104), for placing the
     // selection menu; empty until told. Engine thread.
@@ -283,6 +237,8 @@ public:
 
     // Accessors.
     WebPageVq* page() const { return m_page.get(); }
+    // The page is one of the store's own.
+    bool isLocalPage() const;
     WebPageVq* companionPage() const { return m_companion.get(); }
     const QRect& viewRect() const { return m_viewRect; }
     WebViewImage* pictureImage() const { return m_pictureImage.get(); }
@@ -415,7 +371,6 @@ private:
     void applyPageSettings(WebPageVq& page);
     void animationTimerFired(Timer<CWebView>*);
     void onActivationChanged();
-    bool isLocalPage() const;
     void prepareHistoryStep();
     bool isTabMainFrame(const QWebFrame* frame) const;
 
@@ -423,7 +378,6 @@ private:
     double m_activationTime = 0;
     QString m_userAgent;
     QString m_encodingOverride;
-    QString m_pendingNaviAddress;
     QRect m_viewRect;
     WindowHandlerSlot m_handler;
     CSettingManager* m_settings;
@@ -459,7 +413,6 @@ private:
     QString m_prereadAddress;
     QString m_lastInternalPageLink;
     bool m_reloading = false;
-    IElementRequest* m_awaitedElement = nullptr;
     bool m_mobilePage = false;
     bool m_stopping = false;
     bool m_pluginFlag = false;
@@ -474,6 +427,10 @@ private:
     bool isPlainDocument() const;
 
     std::unique_ptr<SelectionUtils> m_selection;
+    std::unique_ptr<WindowContextMenu> m_contextMenu;
+    std::unique_ptr<WindowFieldInput> m_fieldInput;
+    std::unique_ptr<WindowDialogs> m_dialogs;
+    std::unique_ptr<WindowPageFeatures> m_pageFeatures;
 
     // The closing rule.
     int m_callbackDepth = 0;

@@ -1,6 +1,7 @@
 // The engine window's load-state machine: progress records for the shell,
 // titles and the display address, and the browser's error page.
 #include "port/window/CWebView.h"
+#include "port/pagefeatures/WindowPageFeatures.h"
 #include "foundation/base/AbsentPart.h"
 #include "engine/page/FrameRecord.h"
 
@@ -64,7 +65,7 @@ void CWebView::notifyProgress(QWebFrame* frame, int n)
             if (mainFrameTitle().isEmpty() && !display.startsWith(QLatin1String("ext:")))
                 didReceiveTitle(frame, QUrl::fromPercentEncoding(display.toUtf8()));
             postCurrentURL();
-            m_pendingNaviAddress.clear();
+            m_pageFeatures->clearPendingMyNaviUrl();
         }
         m_progressEnabled = true;
         onActivationChanged();

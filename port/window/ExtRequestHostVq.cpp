@@ -1,3 +1,4 @@
+#include "port/dialogs/WindowDialogs.h"
 #include "port/window/ExtRequestHostVq.h"
 
 #include "port/window/CWebView.h"
@@ -23,6 +24,6 @@ bool ExtRequestHostVq::requestExtContent(QObject* frame, int kind, const QString
     if (!window || window->isClosed())
         return false;
     // The frame's address, the "ext:" command, and the key the answer names.
-    window->requestShell(webFrame, kind, frameAddress, address, id);
+    window->dialogs().requestShell(webFrame, kind, frameAddress, address, id);
     return true;
 }

@@ -1,3 +1,4 @@
+#include "port/dialogs/WindowDialogs.h"
 #include "port/window/PageClientVq.h"
 
 #include "engine/page/WebPageVq.h"
@@ -14,7 +15,7 @@ PageClientVq::PageClientVq(CWebView& window, QWebPage& page)
     // Content the engine cannot show is a download: the shell fetches it
     // again from the record, so this reply ends here.
     m_loader->setUnsupportedContentHandler([this](QNetworkReply* reply) {
-        m_window.download(reply->request(), reply);
+        m_window.dialogs().download(reply->request(), reply);
         reply->abort();
         reply->deleteLater();
     });

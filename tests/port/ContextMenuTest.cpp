@@ -1,3 +1,4 @@
+#include "port/contextmenu/WindowContextMenu.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "port/contextmenu/ContextMenuVq.h"
 #include "port/save/PageSaveCommands.h"
@@ -94,7 +95,7 @@ protected:
             std::lock_guard<std::mutex> lock(mutex);
             menus.clear();
         }
-        onEngine([&] { window->openContextMenu(at); });
+        onEngine([&] { window->contextMenu().openContextMenu(at); });
         settle();
         std::lock_guard<std::mutex> lock(mutex);
         return menus.empty() ? std::vector<ContextMenuItemCopy> {} : menus.back();
@@ -257,7 +258,7 @@ TEST_F(ContextMenu, ViewImageFetchesAnImageThePageDidNotLoad)
     QByteArray kept;
     onEngine([&] {
         serveEngineUntil([&] {
-            kept = window->encodedImageFor(address);
+            kept = window->contextMenu().encodedImageFor(address);
             return !kept.isEmpty();
         });
     });

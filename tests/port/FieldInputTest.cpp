@@ -1,3 +1,4 @@
+#include "port/fieldinput/WindowFieldInput.h"
 #include "port/fieldinput/FieldInputCommands.h"
 #include "port/fieldinput/TouchSelectionMetrics.h"
 #include "tests/port/PortTestSupport.h"
@@ -80,7 +81,7 @@ TEST_F(FieldInput, FocusingAFieldTellsTheKeyboardWhatItIs)
             EXPECT_EQ(r.value, QStringLiteral("old text"));
         }
     }
-    EXPECT_TRUE(window->isInputActive());
+    EXPECT_TRUE(window->fieldInput().isInputActive());
     // Leaving the fields hides the keyboard with an empty record.
     const auto hidden = focus("plain");
     evaluate(window, QStringLiteral("document.activeElement.blur()"));
@@ -90,7 +91,7 @@ TEST_F(FieldInput, FocusingAFieldTellsTheKeyboardWhatItIs)
     EXPECT_EQ(records.back().active, 0);
     EXPECT_EQ(records.back().type, 0);
     EXPECT_TRUE(records.back().rect.isNull());
-    EXPECT_FALSE(window->isInputActive());
+    EXPECT_FALSE(window->fieldInput().isInputActive());
 }
 
 TEST_F(FieldInput, AZeroSizedFieldPostsNothing)

@@ -1,3 +1,4 @@
+#include "port/pagefeatures/WindowPageFeatures.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "port/pagefeatures/FeatureCommands.h"
 #include "port/pagefeatures/INavigationPageModel.h"
@@ -121,11 +122,11 @@ TEST_F(PageFeatures, FindMarksEveryMatchAndSelectsOnlyWhenAsked)
         FindRequest request { QStringLiteral("cat"), c.caseSensitive, 0, c.selectFirst, c.limit, -1 };
         sendRecord(window, 62, request);
         EXPECT_EQ(request.matchCount, c.count);
-        EXPECT_EQ(window->findMatchCount(), c.count);
+        EXPECT_EQ(window->pageFeatures().findMatchCount(), c.count);
         EXPECT_EQ(evaluate(window, QStringLiteral("String(window.getSelection())")).trimmed().toLower(), QString::fromLatin1(c.selected));
     }
     send(window, 63);
-    EXPECT_EQ(window->findMatchCount(), 0);
+    EXPECT_EQ(window->pageFeatures().findMatchCount(), 0);
 }
 
 TEST_F(PageFeatures, NavigationPageAddReportsTheModelsAnswer)
@@ -152,7 +153,7 @@ TEST_F(PageFeatures, NavigationPageAddReportsTheModelsAnswer)
     EXPECT_EQ(model.added, QStringList { QStringLiteral("http://n.test/") });
     NaviRequest pending { 7, 0, QString(), QStringLiteral("http://p.test/"), nullptr, 0 };
     sendRecord(window, 105, pending);
-    EXPECT_EQ(window->pendingMyNaviUrl(), QStringLiteral("http://p.test/"));
+    EXPECT_EQ(window->pageFeatures().pendingMyNaviUrl(), QStringLiteral("http://p.test/"));
     INavigationPageModel::setModel(previous);
 }
 

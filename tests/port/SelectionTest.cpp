@@ -1,4 +1,6 @@
 #include "engine/page/DocumentScript.h"
+#include "port/fieldinput/WindowFieldInput.h"
+#include "port/pagefeatures/WindowPageFeatures.h"
 #include "engine/style/BuiltinImageStore.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "platform/core/Clock.h"
@@ -353,7 +355,7 @@ TEST_F(Selection, WithScriptsOffAWordIsSelectedAndCopied)
     EXPECT_EQ(g.kind, SelectionGeometry::Kind::Range);
     EXPECT_GT(g.endCaret.x(), g.startCaret.x());
     wrapper.clear();
-    onEngine([&] { window->copySelectedText(); });
+    onEngine([&] { window->pageFeatures().copySelectedText(); });
     settle();
     std::vector<QString> copied;
     for (const auto& seen : wrapper.received()) {
@@ -491,7 +493,7 @@ TEST_F(Selection, TypingEndsTheMode)
     onEngine([&] {
         su = window->selectionUtils();
         su->setSelectionMode(true);
-        window->startEditingFocusedField();
+        window->fieldInput().startEditingFocusedField();
     });
     post(window, 32, reinterpret_cast<intptr_t>(new StringCell { QStringLiteral("x") }));
     settle();

@@ -1,3 +1,4 @@
+#include "port/pagefeatures/WindowPageFeatures.h"
 #include "port/pagefeatures/FeatureCommands.h"
 #include "port/pagefeatures/IElementRequest.h"
 #include "port/pagefeatures/IFormAutoFillStore.h"
@@ -56,7 +57,7 @@ TEST_F(ShellAnswers, AnElementHearsOneAnswerOfItsKinds)
 {
     CWebView* window = open();
     RecordingElement element;
-    onEngine([&] { window->postElementRequest(&element, 4, QStringLiteral("app item")); });
+    onEngine([&] { window->pageFeatures().postElementRequest(&element, 4, QStringLiteral("app item")); });
     settle();
     EXPECT_EQ(wrapper.count(wcmd::ElementRequest), 1);
     for (ElementAnswer answer : { ElementAnswer { 0, 5 }, ElementAnswer { 5, 5 }, ElementAnswer { 4, 7 }, ElementAnswer { 3, 9 } })
@@ -65,8 +66,8 @@ TEST_F(ShellAnswers, AnElementHearsOneAnswerOfItsKinds)
     EXPECT_EQ(element.answers, (std::vector<std::pair<int, int>> { { 4, 7 } }));
 
     onEngine([&] {
-        window->postElementRequest(&element, 1, QString());
-        window->forgetElementRequest(&element);
+        window->pageFeatures().postElementRequest(&element, 1, QString());
+        window->pageFeatures().forgetElementRequest(&element);
     });
     EngineCommandQueue::instance().post(command(window, 88, new ElementAnswer { 1, 2 }));
     settle();

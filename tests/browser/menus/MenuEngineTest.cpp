@@ -1,3 +1,4 @@
+#include "port/contextmenu/WindowContextMenu.h"
 #include "tests/port/PortTestSupport.h"
 #include "tests/browser/menus/QuietNaviDelegate.h"
 
@@ -112,7 +113,7 @@ protected:
     ui::ActionSheet& longPress(const QPoint& at)
     {
         menus.clear();
-        onEngine([&] { window->openContextMenu(at); });
+        onEngine([&] { window->contextMenu().openContextMenu(at); });
         settle();
         EXPECT_EQ(menus.size(), 1u);
         host.showContextMenuAtPoint(ui::Point(at), menus.empty() ? ContextMenuRecord() : menus.back(), root.get(), false);

@@ -1,6 +1,7 @@
 // The menus as a tab shows them: a real engine page from the loopback peer,
 // the tab view's handling of the window commands and the browser's menus
 // behind its menu host.
+#include "port/contextmenu/WindowContextMenu.h"
 #include "tests/webview/view/TabViewTestSupport.h"
 
 #include "browser/menus/BrowserMenuHost.h"
@@ -97,7 +98,7 @@ protected:
     ui::ActionSheet* longPress(const QPoint& at)
     {
         CWebView* engineWindow = view->coreWebView();
-        porttest::onEngine([&] { engineWindow->openContextMenu(at); });
+        porttest::onEngine([&] { engineWindow->contextMenu().openContextMenu(at); });
         wait();
         ui::ActionSheet* sheet = VqContextMenuController::sharedController().menu();
         return sheet && sheet->isVisible() ? sheet : nullptr;

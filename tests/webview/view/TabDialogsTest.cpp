@@ -2,6 +2,7 @@
 // loopback, in a headless key window: script dialogs answer the page, closing
 // the tab mid-dialog lets the engine go, the picker hands a photo to the
 // page's file input, and the menus reach the browser through the menu host.
+#include "port/dialogs/WindowDialogs.h"
 #include "tests/webview/view/FixturePeerTabTest.h"
 
 #include "tests/webview/WebviewTestSupport.h"
@@ -424,7 +425,7 @@ TEST_F(TabDialogs, APickedPhotoReachesThePagesFileInput)
     CWebView* engineWindow = view->coreWebView();
     auto choosing = [&] {
         bool answer = false;
-        porttest::onEngine([&] { answer = engineWindow->isChoosingFile(); });
+        porttest::onEngine([&] { answer = engineWindow->dialogs().isChoosingFile(); });
         return answer;
     };
     const QString fileName = QStringLiteral("(function(){var f=document.getElementById('file').files;return f.length?f[0].name:'';})()");
