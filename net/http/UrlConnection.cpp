@@ -2,6 +2,7 @@
 #include "net/http/BodyInflater.h"
 #include "net/http/ConnectionPool.h"
 #include "net/http/ResponseReader.h"
+#include <QNetworkProxy>
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
@@ -59,12 +60,14 @@ int portOf(const QUrl& url)
 
 // The request head, written from the request as it stands: the callers'
 // fields in their order, then what HTTP/1.1 needs that they left out.
-QByteArray requestHead(const UrlRequest& request, bool addAcceptEncoding, const QByteArray& authorization)
+QByteArray requestHead(const UrlRequest& request, bool addAcceptEncoding, const QByteArray& authorization, bool toProxy)
 {
     const QUrl& url = request.url;
     QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (target.isEmpty() || target[0] != '/')
         target.prepend('/');
+    if (toProxy) // the absolute form (RFC 9112 3.2.2)
+        target = url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment | QUrl::RemovePath | QUrl::RemoveQuery) + target;
     QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
     if (host.contains(':'))
         host = '[' + host + ']';
@@ -89,6 +92,18 @@ QByteArray requestHead(const UrlRequest& request, bool addAcceptEncoding, const 
         head += "Authorization: " + authorization + "\r\n";
     head += "\r\n";
     return head;
+}
+
+// The HTTP proxy a plain http request goes through, if any. An https
+// request's socket tunnels through the proxy itself.
+QNetworkProxy httpProxyFor(const QUrl& url)
+{
+    if (isTls(url))
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    const QNetworkProxy proxy = proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first();
+    const bool http = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy;
+    return http ? proxy : QNetworkProxy(QNetworkProxy::NoProxy);
 }
 
 // A Basic challenge among the response's WWW-Authenticate fields.
@@ -178,7 +193,14 @@ void UrlConnection::send()
     m_closedWhileHeld = false;
     m_reader = std::make_unique<ResponseReader>(m_request.method.toUpper() == "HEAD");
     m_inflater.reset();
+    const QNetworkProxy proxy = httpProxyFor(url);
+    m_viaProxy = proxy.type() != QNetworkProxy::NoProxy;
     ConnectionPool::Origin origin { isTls(url), url.host().toLower(), portOf(url), m_group };
+    if (m_viaProxy) {
+        origin.host = proxy.hostName().toLower();
+        origin.port = proxy.port();
+        m_proxy = std::make_unique<QNetworkProxy>(proxy);
+    }
     std::weak_ptr<bool> alive = m_alive;
     m_ticket = ConnectionPool::forThread().ask(origin, [this, alive](QTcpSocket* socket, bool reused) {
         if (!alive.expired())
@@ -213,6 +235,11 @@ void UrlConnection::attach(QTcpSocket* socket, bool reused)
     if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
         QObject::connect(tls, &QSslSocket::encrypted, watch, [this] { writeRequest(); });
         tls->connectToHostEncrypted(url.host(), quint16(portOf(url)));
+    } else if (m_viaProxy && m_proxy) {
+        // We speak to the proxy ourselves.
+        socket->setProxy(QNetworkProxy::NoProxy);
+        QObject::connect(socket, &QAbstractSocket::connected, watch, [this] { writeRequest(); });
+        socket->connectToHost(m_proxy->hostName(), quint16(m_proxy->port()));
     } else {
         QObject::connect(socket, &QAbstractSocket::connected, watch, [this] { writeRequest(); });
         socket->connectToHost(url.host(), quint16(portOf(url)));
@@ -230,7 +257,11 @@ void UrlConnection::writeRequest()
     if (m_challengeAnswered)
         authorization = "Basic " + (m_request.url.userName(QUrl::FullyDecoded) + QLatin1Char(':') + m_request.url.password(QUrl::FullyDecoded)).toUtf8().toBase64();
     const bool ownEncoding = !m_request.hasHeader("Accept-Encoding");
-    QByteArray bytes = requestHead(m_request, ownEncoding, authorization);
+    QByteArray bytes = requestHead(m_request, ownEncoding, authorization, m_viaProxy);
+    if (m_viaProxy && m_proxy && !m_proxy->user().isEmpty() && !m_request.hasHeader("Proxy-Authorization")) {
+        const QByteArray credentials = (m_proxy->user() + QLatin1Char(':') + m_proxy->password()).toUtf8().toBase64();
+        bytes.insert(bytes.size() - 2, "Proxy-Authorization: Basic " + credentials + "\r\n");
+    }
     m_headBytesToWrite = bytes.size();
     bytes += m_request.body;
     m_socket->write(bytes);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 
+class QNetworkProxy;
 class QObject;
 class QTcpSocket;
 class QTimer;
@@ -130,6 +131,8 @@ private:
     bool m_retried = false;
     bool m_challengeAnswered = false;
     bool m_anyResponseBytes = false;
+    bool m_viaProxy = false;
+    std::unique_ptr<QNetworkProxy> m_proxy;
     std::unique_ptr<QObject> m_watch; // receiver of the socket's signals
     std::unique_ptr<QTimer> m_silence;
     std::unique_ptr<ResponseReader> m_reader;
