@@ -28,6 +28,12 @@ int ConnectionPool::ask(const Origin& origin, Ready ready)
     const int ticket = m_nextTicket++;
     m_lanes[origin].waiting.push_back({ ticket, origin, std::move(ready) });
     // From the loop: the asker finishes its own set-up first.
+    serveLater(origin);
+    return ticket;
+}
+
+void ConnectionPool::serveLater(const Origin& origin)
+{
     std::weak_ptr<bool> alive = m_alive;
     QMetaObject::invokeMethod(
         QThread::currentThread(), [this, alive, origin] {
@@ -35,7 +41,6 @@ int ConnectionPool::ask(const Origin& origin, Ready ready)
                 serve(origin);
         },
         Qt::QueuedConnection);
-    return ticket;
 }
 
 void ConnectionPool::serve(const Origin& origin)
@@ -109,15 +114,8 @@ void ConnectionPool::giveBack(int ticket, bool reusable)
         socket->abort();
         socket->deleteLater();
     }
-    if (!lane.waiting.empty()) {
-        std::weak_ptr<bool> alive = m_alive;
-        QMetaObject::invokeMethod(
-            QThread::currentThread(), [this, alive, origin] {
-                if (!alive.expired())
-                    serve(origin);
-            },
-            Qt::QueuedConnection);
-    }
+    if (!lane.waiting.empty())
+        serveLater(origin);
 }
 
 void ConnectionPool::dropIdle(const Origin& origin, QTcpSocket* socket)

@@ -63,6 +63,7 @@ private:
     };
 
     void serve(const Origin& origin);
+    void serveLater(const Origin& origin);
     void lend(Ask ask, QTcpSocket* socket, bool reused);
     void dropIdle(const Origin& origin, QTcpSocket* socket);
 

@@ -65,6 +65,21 @@ bool ResponseReader::feed(const char* data, int64_t size, QByteArray& body)
     return m_state != State::Failed;
 }
 
+bool ResponseReader::feed(const QByteArray& bytes, QByteArray& body)
+{
+    const int64_t size = bytes.size();
+    const bool allBody = m_bodyMode == BodyMode::UntilClose || (m_bodyMode == BodyMode::Length && size <= m_left);
+    if (m_state != State::Body || !body.isEmpty() || !allBody)
+        return feed(bytes.constData(), size, body);
+    body = bytes;
+    if (m_bodyMode == BodyMode::Length) {
+        m_left -= size;
+        if (m_left == 0)
+            m_state = State::Done;
+    }
+    return true;
+}
+
 bool ResponseReader::takeHead(const char* data, int64_t size, int64_t& used)
 {
     // Only the bytes up to the blank line belong to the head; the scan goes

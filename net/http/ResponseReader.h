@@ -25,6 +25,9 @@ public:
     // `body`. False once the response is malformed. Bytes after the end of
     // the response are kept in extraBytes().
     bool feed(const char* data, int64_t size, QByteArray& body);
+    // The same; a piece that is body from end to end becomes `body` itself,
+    // uncopied.
+    bool feed(const QByteArray& bytes, QByteArray& body);
     // The connection closed: true when that ends the response (a body read
     // up to the close), false when the response was cut short.
     bool endOfStream();

@@ -317,7 +317,7 @@ bool UrlConnection::takeBody(const QByteArray& bytes)
     std::weak_ptr<bool> alive = m_alive;
     const bool hadHead = m_reader->headComplete();
     QByteArray body;
-    if (!m_reader->feed(bytes.constData(), bytes.size(), body)) {
+    if (!m_reader->feed(bytes, body)) {
         releaseSocket(false);
         fail(UrlErrorBadServerResponse, QStringLiteral("malformed response"));
         return false;

@@ -18,8 +18,11 @@ Read readAll(const QByteArray& wire, int piece, bool headRequest, bool closeAtEn
 {
     VqNet::ResponseReader reader(headRequest);
     Read r;
-    for (int at = 0; at < wire.size() && r.ok; at += piece)
-        r.ok = reader.feed(wire.constData() + at, std::min<int>(piece, wire.size() - at), r.body);
+    // Pieces as arrays too, as the connection hands them over.
+    for (int at = 0; at < wire.size() && r.ok; at += piece) {
+        const int n = std::min<int>(piece, wire.size() - at);
+        r.ok = (at / piece) % 2 ? reader.feed(wire.mid(at, n), r.body) : reader.feed(wire.constData() + at, n, r.body);
+    }
     if (r.ok && closeAtEnd)
         r.ok = reader.endOfStream();
     r.head = reader.head();
