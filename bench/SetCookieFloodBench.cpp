@@ -1,6 +1,6 @@
 // Whole-road benchmark of a response head with many Set-Cookie fields: for
 // each field count, the loopback peer's /manycookies answer is taken by a
-// bare URL connection (Qt's own head handling) and by an engine-road HTTP
+// bare URL connection (its own response reader) and by an engine-road HTTP
 // transaction (the connection, the joined response fields, the cookie store),
 // and the same head is handed to the transaction's connection side directly
 // (the system's own share, without Qt), interleaved; prints the median

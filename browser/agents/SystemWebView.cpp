@@ -33,51 +33,67 @@ SystemWebView::SystemWebView(const ui::Rect& frame)
     m_scroll->addSubview(m_imageView);
     ShellThread::instance().registerHandler(this);
     const QSize size = viewportOf(frame);
-    WebCoreWorkerThread::globalWebCoreThread()->performSync([this, size] { m_page = new SystemWebPage(this, size); });
+    // Posted, like every call that needs no answer: another page's script may
+    // hold the engine. Later calls queue behind it and find the page made.
+    std::shared_ptr<PageSlot> slot = m_page;
+    IThreadCmdHandler* shell = this;
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([slot, shell, size] { slot->page = new SystemWebPage(shell, size); });
 }
 
 SystemWebView::~SystemWebView()
 {
     m_scroll->setDelegate(nullptr);
     ShellThread::instance().unregisterHandler(this);
-    SystemWebPage* page = m_page;
-    m_page = nullptr;
-    if (!page)
-        return;
-    // A stopped engine keeps the page: nothing runs there any more.
-    WebCoreWorkerThread::globalWebCoreThread()->performSync([page] {
-        page->detach();
-        delete page;
+    // Posted: the page goes when the engine is free; until then what it tells
+    // this view is dropped, as the view has unregistered. A stopped engine
+    // keeps the page: nothing runs there any more.
+    std::shared_ptr<PageSlot> slot = std::move(m_page);
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([slot] {
+        if (SystemWebPage* page = slot->page) {
+            slot->page = nullptr;
+            page->detach();
+            delete page;
+        }
     });
 }
 
-void SystemWebView::onEngine(std::function<void()> call)
+void SystemWebView::onEngine(std::function<void(SystemWebPage*)> call)
 {
-    if (m_page)
-        WebCoreWorkerThread::globalWebCoreThread()->performOnThread(std::move(call));
+    if (!m_page)
+        return;
+    std::shared_ptr<PageSlot> slot = m_page;
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([slot, call = std::move(call)] {
+        if (slot->page)
+            call(slot->page);
+    });
 }
 
-bool SystemWebView::onEngineSync(std::function<void()> call)
+bool SystemWebView::askEngine(std::function<void(SystemWebPage*)> call, bool runsPageScript)
 {
-    return m_page && WebCoreWorkerThread::globalWebCoreThread()->performSync(std::move(call));
+    if (!m_page)
+        return false;
+    std::shared_ptr<PageSlot> slot = m_page;
+    auto ask = [slot, call = std::move(call)] {
+        if (slot->page)
+            call(slot->page);
+    };
+    WebCoreWorkerThread* engine = WebCoreWorkerThread::globalWebCoreThread();
+    return runsPageScript ? engine->performSyncWithin(ask, kQuestionTimeout) : engine->performSyncFor(ask, kQuestionTimeout);
 }
 
 void SystemWebView::setMediaEnabled(bool enabled)
 {
-    SystemWebPage* page = m_page;
-    onEngine([page, enabled] { page->settings()->setAttribute(QWebSettings::MediaEnabled, enabled); });
+    onEngine([enabled](SystemWebPage* page) { page->settings()->setAttribute(QWebSettings::MediaEnabled, enabled); });
 }
 
 void SystemWebView::setScriptsEnabled(bool enabled)
 {
-    SystemWebPage* page = m_page;
-    onEngine([page, enabled] { page->settings()->setAttribute(QWebSettings::JavascriptEnabled, enabled); });
+    onEngine([enabled](SystemWebPage* page) { page->settings()->setAttribute(QWebSettings::JavascriptEnabled, enabled); });
 }
 
 void SystemWebView::loadRequest(const QUrl& url, const QString& referer)
 {
-    SystemWebPage* page = m_page;
-    onEngine([page, url, referer] {
+    onEngine([url, referer](SystemWebPage* page) {
         QNetworkRequest request(url);
         if (!referer.isEmpty())
             request.setRawHeader("Referer", referer.toUtf8());
@@ -87,53 +103,48 @@ void SystemWebView::loadRequest(const QUrl& url, const QString& referer)
 
 void SystemWebView::reload()
 {
-    SystemWebPage* page = m_page;
-    onEngine([page] { page->triggerAction(QWebPage::Reload); });
+    onEngine([](SystemWebPage* page) { page->triggerAction(QWebPage::Reload); });
 }
 
 void SystemWebView::stopLoading()
 {
-    SystemWebPage* page = m_page;
-    onEngine([page] { page->triggerAction(QWebPage::Stop); });
+    onEngine([](SystemWebPage* page) { page->triggerAction(QWebPage::Stop); });
 }
 
 void SystemWebView::goBack()
 {
-    SystemWebPage* page = m_page;
-    onEngineSync([page] { page->history()->back(); });
+    // Posted: nothing waits for its answer.
+    onEngine([](SystemWebPage* page) { page->history()->back(); });
 }
 
 void SystemWebView::goForward()
 {
-    SystemWebPage* page = m_page;
-    onEngineSync([page] { page->history()->forward(); });
+    onEngine([](SystemWebPage* page) { page->history()->forward(); });
 }
 
 bool SystemWebView::canGoBack()
 {
-    bool can = false;
-    SystemWebPage* page = m_page;
-    onEngineSync([page, &can] { can = page->history()->canGoBack(); });
-    return can;
+    auto can = std::make_shared<bool>(false);
+    askEngine([can](SystemWebPage* page) { *can = page->history()->canGoBack(); }, false);
+    return *can;
 }
 
 bool SystemWebView::canGoForward()
 {
-    bool can = false;
-    SystemWebPage* page = m_page;
-    onEngineSync([page, &can] { can = page->history()->canGoForward(); });
-    return can;
+    auto can = std::make_shared<bool>(false);
+    askEngine([can](SystemWebPage* page) { *can = page->history()->canGoForward(); }, false);
+    return *can;
 }
 
 QString SystemWebView::stringByEvaluatingJavaScriptFromString(const QString& script)
 {
-    QString result;
-    SystemWebPage* page = m_page;
-    onEngineSync([page, &script, &result] {
+    // The script runs in the page, which can hold it: the answer is empty then.
+    auto result = std::make_shared<QString>();
+    askEngine([script, result](SystemWebPage* page) {
         const QVariant value = page->mainFrame()->evaluateJavaScript(script);
-        result = value.isValid() && !value.isNull() ? value.toString() : QString();
-    });
-    return result;
+        *result = value.isValid() && !value.isNull() ? value.toString() : QString();
+    }, true);
+    return *result;
 }
 
 void SystemWebView::setFrame(const ui::Rect& frame)
@@ -141,9 +152,8 @@ void SystemWebView::setFrame(const ui::Rect& frame)
     ui::View::setFrame(frame);
     if (!m_page)
         return;
-    SystemWebPage* page = m_page;
     const QSize size = viewportOf(frame);
-    onEngine([page, size] { page->setViewport(size); });
+    onEngine([size](SystemWebPage* page) { page->setViewport(size); });
 }
 
 void SystemWebView::scrollViewDidScroll(ui::ScrollView& view)
@@ -151,9 +161,8 @@ void SystemWebView::scrollViewDidScroll(ui::ScrollView& view)
     m_imageView->setFrame(ui::Rect(view.contentOffset(), bounds().size()));
     if (m_applyingScroll || !m_page)
         return;
-    SystemWebPage* page = m_page;
     const QPoint position(int(view.contentOffset().x()), int(view.contentOffset().y()));
-    onEngine([page, position] { page->scrollTo(position); });
+    onEngine([position](SystemWebPage* page) { page->scrollTo(position); });
 }
 
 void SystemWebView::applyState(const SystemWebPage::State& state)
@@ -192,9 +201,8 @@ bool SystemWebView::handle(ShellCommand* command)
         break;
     case SystemWebPage::LoadFinished:
         if (m_fitsWidth && state->ok && state->contentsSize.width() > bounds().width()) {
-            SystemWebPage* page = m_page;
             const double zoom = bounds().width() / state->contentsSize.width();
-            onEngine([page, zoom] { page->mainFrame()->setZoomFactor(page->mainFrame()->zoomFactor() * zoom); });
+            onEngine([zoom](SystemWebPage* page) { page->mainFrame()->setZoomFactor(page->mainFrame()->zoomFactor() * zoom); });
         }
         applyState(*state);
         center.post(QLatin1String(kFinished), {}, {}, this);

@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <functional>
+#include <memory>
 
 #include "engine/page/SystemWebPage.h"
 #include "foundation/thread/IThreadCmdHandler.h"
@@ -54,19 +56,29 @@ public:
     void setFitsWidth(bool fits) { m_fitsWidth = fits; }
     // The last picture of the page (tests and captures).
     QImage picture() const { return m_picture; }
+    // Seconds a question waits for an engine held by a page's script.
+    static constexpr double kQuestionTimeout = 2.0;
 
     void setFrame(const ui::Rect& frame) override;
     bool handle(ShellCommand* command) override;
     void scrollViewDidScroll(ui::ScrollView& view) override;
 
 private:
-    void onEngine(std::function<void()> call);
-    // Waits for the call; false (the caller keeps its "no answer") when the
-    // page or its engine is gone.
-    bool onEngineSync(std::function<void()> call);
+    // The page, made and used on the engine thread; calls posted after the
+    // view is gone find it still there until the engine deletes it.
+    struct PageSlot {
+        SystemWebPage* page = nullptr;
+    };
+    // Posted to the page.
+    void onEngine(std::function<void(SystemWebPage*)> call);
+    // A question with a fallback: false (the caller keeps its "no answer")
+    // when the engine, held by a page's script, did not answer within
+    // kQuestionTimeout seconds, or the page is gone. A call that runs page
+    // script is given up also once begun, so it writes only into shared state.
+    bool askEngine(std::function<void(SystemWebPage*)> call, bool runsPageScript);
     void applyState(const SystemWebPage::State& state);
 
-    SystemWebPage* m_page = nullptr;  // engine thread's
+    std::shared_ptr<PageSlot> m_page = std::make_shared<PageSlot>();
     SystemWebViewDelegate* m_delegate = nullptr;
     platform::RefPtr<ui::ScrollView> m_scroll;
     platform::RefPtr<ui::ImageView> m_imageView;

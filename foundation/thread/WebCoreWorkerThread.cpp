@@ -191,6 +191,16 @@ bool WebCoreWorkerThread::performSync(std::function<void()> call)
 
 bool WebCoreWorkerThread::performSyncFor(std::function<void()> call, double seconds)
 {
+    return performBounded(std::move(call), seconds, false);
+}
+
+bool WebCoreWorkerThread::performSyncWithin(std::function<void()> call, double seconds)
+{
+    return performBounded(std::move(call), seconds, true);
+}
+
+bool WebCoreWorkerThread::performBounded(std::function<void()> call, double seconds, bool evenOnceBegun)
+{
     if (isCurrentThread()) {
         call();
         return true;
@@ -203,16 +213,16 @@ bool WebCoreWorkerThread::performSyncFor(std::function<void()> call, double seco
     auto command = callRunOnlyIfTakenUp(state, std::move(call));
     ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
     platform::RunLoop& loop = platform::RunLoop::current();
-    const platform::RunLoop::TimerId watch = loop.addOneShot(seconds, [state, command] {
-        if (giveUp(*state))
-            command->abandon(); // wakes the wait; the engine drops the call
+    const platform::RunLoop::TimerId watch = loop.addOneShot(seconds, [state, command, evenOnceBegun] {
+        // Not begun: the engine drops the call. Begun: it finishes on its own.
+        if (giveUp(*state) || evenOnceBegun)
+            command->abandon(); // wakes the wait
     });
     const bool answered = waiter.reentryHandleCommand(command, &m_reentry);
     loop.cancelTimer(watch);
     if (answered && state->load() == TakenUp)
         return true;
-    // The engine drops an abandoned call without running it: a mark posted
-    // behind it says when the engine got past it.
+    // A mark posted behind the call says when the engine got past it.
     auto reached = std::make_shared<std::atomic<bool>>(false);
     deliver([reached] { reached->store(true); });
     m_lastGivenUpReached = reached;

@@ -66,6 +66,12 @@ public:
     // taken up, the answer is false at once. A call the engine has begun is
     // waited for: it must not run page script. Inline on the engine thread.
     bool performSyncFor(std::function<void()> call, double seconds);
+    // performSyncFor for a call that runs script in the page (a snippet of
+    // ours, which the page can hook to hold it): given up after `seconds`
+    // also once the engine has begun it. The call may then still finish on
+    // the engine later, so it writes only into what it keeps alive itself
+    // (shared state), never into the caller's stack.
+    bool performSyncWithin(std::function<void()> call, double seconds);
     // Calls posted to the engine's inbox so far, from any thread: engine work
     // that runs long can tell whether something began waiting for it.
     uint64_t inboxPostCount() const { return m_inbox.postCount(); }
@@ -94,6 +100,7 @@ private:
     // A bounded stop gave up: later stops give up at once.
     std::atomic<bool> m_stopGivenUp { false };
     EngineInbox m_inbox;
+    bool performBounded(std::function<void()> call, double seconds, bool evenOnceBegun);
     // Set when the engine reaches the last question given up (main thread reads).
     std::shared_ptr<std::atomic<bool>> m_lastGivenUpReached;
 };

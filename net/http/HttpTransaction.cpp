@@ -165,7 +165,7 @@ int HttpTransaction::startShellRoad()
 void HttpTransaction::open(const UrlRequest& request, int64_t readLimit, int32_t group)
 {
     IUrlConnectionClient* client = this;
-    m_connection = std::make_unique<UrlConnection>(request, client, group ? UrlConnection::groupManager(group) : nullptr);
+    m_connection = std::make_unique<UrlConnection>(request, client, group);
     m_connection->setReadBufferLimit(readLimit);
     m_connection->start();
 }

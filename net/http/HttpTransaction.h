@@ -16,7 +16,7 @@ namespace VqNet {
 //
 // Engine road (an observer): the request gets "Cookie", "Vqcpara", "Accept"
 // and, on a POST without body, "Content-Length: 0". A gzip body of a request
-// that set its own "Accept-Encoding" (Qt then leaves it alone) is inflated
+// that set its own "Accept-Encoding" (the connection then leaves it) is inflated
 // here. A redirect of a page
 // engine load (the observer is a resource handle's data load handler) is
 // handed to the engine, which follows it with a new load; the hop count goes
@@ -49,7 +49,7 @@ public:
     int redirectCount() const { return m_redirectCount; }
     // Shell road: reads the reply again after the listener was backed up.
     void resumeReading();
-    // Shell road: unread bytes Qt may keep per reply while reading is held.
+    // Shell road: unread bytes the socket may keep while reading is held.
     static constexpr int64_t shellReadBuffer = 1024 * 1024;
     // What is being sent now; null before start.
     const UrlRequest* connectionRequest() const { return m_connection ? &m_connection->currentRequest() : nullptr; }

@@ -2,7 +2,7 @@
 #include "net/http/UrlConnection.h"
 #include "foundation/settings/BundleLimit.h"
 #include <QEventLoop>
-#include <QNetworkAccessManager>
+#include <QCoreApplication>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -68,10 +68,9 @@ private:
 
 SynchronousLoadResult runOnThisThread(const UrlRequest& request)
 {
-    QNetworkAccessManager manager;
     QEventLoop loop;
     SynchronousClient client(request, loop);
-    UrlConnection connection(request, &client, &manager);
+    UrlConnection connection(request, &client);
     // However the bytes come, the load ends by the deadline.
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -84,6 +83,9 @@ SynchronousLoadResult runOnThisThread(const UrlRequest& request)
     loop.exec();
     deadline.stop();
     connection.cancel();
+    // The worker ends with this load: its connections go now, not at its exit.
+    UrlConnection::closeIdleConnections();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SynchronousLoadResult result = client.result;
     if (result.errorCode != 0 || !client.hadResponse) {
         UrlResponse failed;

@@ -1,9 +1,12 @@
 #include "net/http/UrlConnection.h"
-#include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include "net/http/BodyInflater.h"
+#include "net/http/ConnectionPool.h"
+#include "net/http/ResponseReader.h"
+#include <QNetworkProxy>
+#include <QSslSocket>
+#include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 
 namespace VqNet {
 
@@ -24,72 +27,108 @@ bool isFollowedRedirect(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Qt reports HTTP statuses of 400 and above as errors too; those are answers,
-// not failures.
-bool isHttpStatusError(QNetworkReply::NetworkError error)
-{
-    return (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
-}
-
-int urlErrorOf(QNetworkReply::NetworkError error)
+int urlErrorOf(QAbstractSocket::SocketError error)
 {
     switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
+    case QAbstractSocket::ConnectionRefusedError:
         return UrlErrorCannotConnectToHost;
-    case QNetworkReply::RemoteHostClosedError:
+    case QAbstractSocket::RemoteHostClosedError:
         return UrlErrorNetworkConnectionLost;
-    case QNetworkReply::HostNotFoundError:
+    case QAbstractSocket::HostNotFoundError:
         return UrlErrorCannotFindHost;
-    case QNetworkReply::TimeoutError:
-    case QNetworkReply::OperationCanceledError: // only Qt's transfer time-out aborts a reply we still hear
+    case QAbstractSocket::SocketTimeoutError:
         return UrlErrorTimedOut;
-    case QNetworkReply::SslHandshakeFailedError:
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInvalidUserDataError:
         return UrlErrorServerCertificateUntrusted;
-    case QNetworkReply::ProtocolUnknownError:
-        return UrlErrorUnsupportedUrl;
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::ProtocolFailure:
-        return UrlErrorBadServerResponse;
-    case QNetworkReply::AuthenticationRequiredError:
-        return UrlErrorUserCancelledAuthentication;
+    case QAbstractSocket::SslInternalError:
+        return UrlErrorSecureConnectionFailed;
     default:
         return UrlErrorUnknown;
     }
 }
 
-QNetworkRequest networkRequestOf(const UrlRequest& request)
+bool isTls(const QUrl& url)
 {
-    QNetworkRequest out(request.url);
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+int portOf(const QUrl& url)
+{
+    return url.port(isTls(url) ? 443 : 80);
+}
+
+// The request head, written from the request as it stands: the callers'
+// fields in their order, then what HTTP/1.1 needs that they left out.
+QByteArray requestHead(const UrlRequest& request, bool addAcceptEncoding, const QByteArray& authorization, bool toProxy)
+{
+    const QUrl& url = request.url;
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (target.isEmpty() || target[0] != '/')
+        target.prepend('/');
+    if (toProxy) // the absolute form (RFC 9112 3.2.2)
+        target = url.toEncoded(QUrl::RemoveUserInfo | QUrl::RemoveFragment | QUrl::RemovePath | QUrl::RemoveQuery) + target;
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() >= 0 && url.port() != (isTls(url) ? 443 : 80))
+        host += ':' + QByteArray::number(url.port());
+    QByteArray head;
+    head.reserve(256 + request.body.size());
+    const QByteArray method = request.method.toUpper();
+    head += method + ' ' + target + " HTTP/1.1\r\n";
+    if (!request.hasHeader("Host"))
+        head += "Host: " + host + "\r\n";
     for (const auto& field : request.headers)
-        out.setRawHeader(field.first, field.second);
-    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    // Qt answers a challenge from the address's user and password, and only
-    // once for one address; without them nothing is answered (no stored
-    // credentials are looked up either), and the 401 is the response.
-    const bool fromUrl = request.answerChallengeFromUrl && !request.url.userName().isEmpty();
-    out.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, fromUrl ? QNetworkRequest::Automatic : QNetworkRequest::Manual);
-    out.setTransferTimeout(UrlConnection::transferTimeout());
-    return out;
+        head += field.first + ": " + field.second + "\r\n";
+    const bool sendsBody = !request.body.isEmpty() || method == "POST" || method == "PUT" || method == "PATCH";
+    if (sendsBody && !request.hasHeader("Content-Length"))
+        head += "Content-Length: " + QByteArray::number(request.body.size()) + "\r\n";
+    if (!request.hasHeader("Connection"))
+        head += "Connection: keep-alive\r\n";
+    if (addAcceptEncoding)
+        head += "Accept-Encoding: gzip, deflate\r\n";
+    if (!authorization.isEmpty())
+        head += "Authorization: " + authorization + "\r\n";
+    head += "\r\n";
+    return head;
+}
+
+// The HTTP proxy a plain http request goes through, if any. An https
+// request's socket tunnels through the proxy itself.
+QNetworkProxy httpProxyFor(const QUrl& url)
+{
+    if (isTls(url))
+        return QNetworkProxy(QNetworkProxy::NoProxy);
+    const QList<QNetworkProxy> proxies = QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url));
+    const QNetworkProxy proxy = proxies.isEmpty() ? QNetworkProxy(QNetworkProxy::NoProxy) : proxies.first();
+    const bool http = proxy.type() == QNetworkProxy::HttpProxy || proxy.type() == QNetworkProxy::HttpCachingProxy;
+    return http ? proxy : QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
+// A Basic challenge among the response's WWW-Authenticate fields.
+bool offersBasic(const UrlResponse& response)
+{
+    for (const QByteArray& value : response.headerValues("WWW-Authenticate")) {
+        if (value.trimmed().toLower().startsWith("basic"))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
 
-UrlConnection::UrlConnection(const UrlRequest& request, IUrlConnectionClient* client, QNetworkAccessManager* manager)
+UrlConnection::UrlConnection(const UrlRequest& request, IUrlConnectionClient* client, int group)
     : m_request(request)
     , m_client(client)
-    , m_manager(manager ? manager : threadManager())
+    , m_group(group == 0 ? 0 : 1 + (group - 1) % groupCount)
 {
 }
 
 UrlConnection::~UrlConnection()
 {
     *m_alive = false;
-    dropReply();
+    releaseSocket(false);
 }
 
 int UrlConnection::transferTimeout()
@@ -102,32 +141,9 @@ void UrlConnection::setTransferTimeout(int milliseconds)
     s_transferTimeout = milliseconds > 0 ? milliseconds : 60000;
 }
 
-QNetworkAccessManager* UrlConnection::threadManager()
+void UrlConnection::closeIdleConnections()
 {
-    return groupManager(0);
-}
-
-QNetworkAccessManager* UrlConnection::groupManager(int group)
-{
-    // Group 0 is the thread's shared manager; the others have connections of
-    // their own. Every request sets its own cookie, cache, redirect and
-    // challenge rules (networkRequestOf) and proxy and TLS defaults are
-    // process-wide, so all of them behave alike. The application thread's
-    // managers go with the application object; any other thread's with the
-    // thread.
-    thread_local QPointer<QNetworkAccessManager> shared[groupCount + 1];
-    thread_local std::unique_ptr<QNetworkAccessManager> owned[groupCount + 1];
-    const unsigned slot = group == 0 ? 0 : 1 + unsigned(group - 1) % groupCount;
-    if (shared[slot])
-        return shared[slot];
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && app->thread() == QThread::currentThread()) {
-        shared[slot] = new QNetworkAccessManager(app);
-    } else {
-        owned[slot] = std::make_unique<QNetworkAccessManager>();
-        shared[slot] = owned[slot].get();
-    }
-    return shared[slot];
+    ConnectionPool::forThread().closeIdle();
 }
 
 void UrlConnection::start()
@@ -141,27 +157,30 @@ void UrlConnection::start()
 void UrlConnection::cancel()
 {
     m_cancelled = true;
-    dropReply();
+    releaseSocket(false);
 }
 
-void UrlConnection::dropReply()
+void UrlConnection::releaseSocket(bool reusable)
 {
-    if (!m_reply)
-        return;
-    QNetworkReply* reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect();
-    reply->abort();
-    reply->deleteLater();
+    m_watch.reset(); // no signal of the socket reaches us any more
+    m_silence.reset();
+    if (m_ticket) {
+        const int ticket = m_ticket;
+        m_ticket = 0;
+        m_socket = nullptr;
+        ConnectionPool::forThread().giveBack(ticket, reusable);
+        ConnectionPool::forThread().cancel(ticket); // still waiting: not answered
+    }
 }
 
 void UrlConnection::send()
 {
-    if (!isHttpScheme(m_request.url) || !m_request.url.isValid() || m_request.url.host().isEmpty()) {
+    const QUrl& url = m_request.url;
+    if (!isHttpScheme(url) || !url.isValid() || url.host().isEmpty()) {
         // Reported from the loop, like every other event.
         std::weak_ptr<bool> alive = m_alive;
         QMetaObject::invokeMethod(
-            m_manager, [this, alive] {
+            QThread::currentThread(), [this, alive] {
                 if (!alive.expired() && !m_cancelled)
                     fail(UrlErrorUnsupportedUrl, QStringLiteral("unsupported URL"));
             },
@@ -169,58 +188,179 @@ void UrlConnection::send()
         return;
     }
     m_responseDelivered = false;
-    m_redirectRefused = false;
-    m_uploadSent = 0;
-    const QNetworkRequest request = networkRequestOf(m_request);
-    const QByteArray method = m_request.method.toUpper();
-    if (method == "GET" && m_request.body.isEmpty())
-        m_reply = m_manager->get(request);
-    else if (method == "HEAD")
-        m_reply = m_manager->head(request);
-    else
-        m_reply = m_manager->sendCustomRequest(request, method, m_request.body);
-    QNetworkReply* reply = m_reply;
-    if (m_readLimit > 0)
-        reply->setReadBufferSize(m_readLimit);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { onMetaData(); });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { onReadyRead(); });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this] { onFinished(); });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [this](qint64 sent, qint64 total) { onUploadProgress(sent, total); });
-}
-
-UrlResponse UrlConnection::responseOfReply() const
-{
-    UrlResponse response;
-    response.url = m_reply->url();
-    response.statusCode = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.reasonPhrase = m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    response.expectedContentLength = length.isValid() ? length.toLongLong() : -1;
-    for (const auto& field : m_reply->rawHeaderPairs()) {
-        // Qt joins repeated Set-Cookie fields with line breaks, others with commas.
-        if (field.first.compare("Set-Cookie", Qt::CaseInsensitive) == 0) {
-            for (const QByteArray& value : field.second.split('\n'))
-                response.headers.append({ field.first, value });
-        } else {
-            response.headers.append(field);
-        }
+    m_anyResponseBytes = false;
+    m_bodySent = 0;
+    m_closedWhileHeld = false;
+    m_reader = std::make_unique<ResponseReader>(m_request.method.toUpper() == "HEAD");
+    m_inflater.reset();
+    const QNetworkProxy proxy = httpProxyFor(url);
+    m_viaProxy = proxy.type() != QNetworkProxy::NoProxy;
+    ConnectionPool::Origin origin { isTls(url), url.host().toLower(), portOf(url), m_group };
+    if (m_viaProxy) {
+        origin.host = proxy.hostName().toLower();
+        origin.port = proxy.port();
+        m_proxy = std::make_unique<QNetworkProxy>(proxy);
     }
-    return response;
+    std::weak_ptr<bool> alive = m_alive;
+    m_ticket = ConnectionPool::forThread().ask(origin, [this, alive](QTcpSocket* socket, bool reused) {
+        if (!alive.expired())
+            attach(socket, reused);
+    });
 }
 
-void UrlConnection::onMetaData()
+void UrlConnection::attach(QTcpSocket* socket, bool reused)
 {
-    if (!m_reply || m_responseDelivered || m_redirectRefused)
+    m_socket = socket;
+    m_reused = reused;
+    m_watch = std::make_unique<QObject>();
+    QObject* watch = m_watch.get();
+    m_silence = std::make_unique<QTimer>();
+    m_silence->setSingleShot(true);
+    m_silence->setInterval(transferTimeout());
+    QObject::connect(m_silence.get(), &QTimer::timeout, watch, [this] { onTimeout(); });
+    m_silence->start();
+    if (m_readLimit > 0)
+        socket->setReadBufferSize(m_readLimit);
+    else
+        socket->setReadBufferSize(0);
+    QObject::connect(socket, &QIODevice::readyRead, watch, [this] { onReadable(); });
+    QObject::connect(socket, &QAbstractSocket::disconnected, watch, [this] { onClosed(); });
+    QObject::connect(socket, &QAbstractSocket::errorOccurred, watch, [this] { onSocketError(); });
+    QObject::connect(socket, &QIODevice::bytesWritten, watch, [this](qint64 n) { onBytesWritten(n); });
+    if (reused) {
+        writeRequest();
         return;
-    const UrlResponse response = responseOfReply();
-    if (response.statusCode == 0)
-        return; // no head yet
+    }
+    const QUrl& url = m_request.url;
+    if (auto* tls = qobject_cast<QSslSocket*>(socket)) {
+        QObject::connect(tls, &QSslSocket::encrypted, watch, [this] { writeRequest(); });
+        tls->connectToHostEncrypted(url.host(), quint16(portOf(url)));
+    } else if (m_viaProxy && m_proxy) {
+        // We speak to the proxy ourselves.
+        socket->setProxy(QNetworkProxy::NoProxy);
+        QObject::connect(socket, &QAbstractSocket::connected, watch, [this] { writeRequest(); });
+        socket->connectToHost(m_proxy->hostName(), quint16(m_proxy->port()));
+    } else {
+        QObject::connect(socket, &QAbstractSocket::connected, watch, [this] { writeRequest(); });
+        socket->connectToHost(url.host(), quint16(portOf(url)));
+    }
+}
+
+void UrlConnection::writeRequest()
+{
+    if (!m_socket)
+        return;
+    // The head and a small body leave in one segment, and nothing waits for
+    // the peer's delayed acknowledgement of the head.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    QByteArray authorization;
+    if (m_challengeAnswered)
+        authorization = "Basic " + (m_request.url.userName(QUrl::FullyDecoded) + QLatin1Char(':') + m_request.url.password(QUrl::FullyDecoded)).toUtf8().toBase64();
+    const bool ownEncoding = !m_request.hasHeader("Accept-Encoding");
+    QByteArray bytes = requestHead(m_request, ownEncoding, authorization, m_viaProxy);
+    if (m_viaProxy && m_proxy && !m_proxy->user().isEmpty() && !m_request.hasHeader("Proxy-Authorization")) {
+        const QByteArray credentials = (m_proxy->user() + QLatin1Char(':') + m_proxy->password()).toUtf8().toBase64();
+        bytes.insert(bytes.size() - 2, "Proxy-Authorization: Basic " + credentials + "\r\n");
+    }
+    m_headBytesToWrite = bytes.size();
+    bytes += m_request.body;
+    m_socket->write(bytes);
+    if (m_silence)
+        m_silence->start();
+}
+
+void UrlConnection::onBytesWritten(qint64 bytes)
+{
+    if (m_silence)
+        m_silence->start();
+    int64_t body = bytes;
+    if (m_headBytesToWrite > 0) {
+        const int64_t head = std::min<int64_t>(m_headBytesToWrite, bytes);
+        m_headBytesToWrite -= head;
+        body -= head;
+    }
+    if (body <= 0 || m_request.body.isEmpty())
+        return;
+    m_bodySent += body;
+    m_client->didSendBodyData(this, body, m_bodySent, m_request.body.size());
+}
+
+void UrlConnection::onTimeout()
+{
+    if (m_readHeld)
+        return; // we hold the reading; the server is not silent
+    releaseSocket(false);
+    fail(UrlErrorTimedOut, QStringLiteral("Operation timed out"));
+}
+
+void UrlConnection::onReadable()
+{
+    if (!m_socket || m_readHeld)
+        return;
+    if (m_silence)
+        m_silence->start();
+    std::weak_ptr<bool> alive = m_alive;
+    QTcpSocket* socket = m_socket;
+    while (socket->bytesAvailable() > 0) {
+        // Whatever the socket holds, in one piece.
+        const QByteArray bytes = socket->read(socket->bytesAvailable());
+        if (bytes.isEmpty())
+            break;
+        m_anyResponseBytes = true;
+        if (!takeBody(bytes) || alive.expired() || m_cancelled || m_socket != socket || m_readHeld)
+            return;
+    }
+}
+
+bool UrlConnection::takeBody(const QByteArray& bytes)
+{
+    std::weak_ptr<bool> alive = m_alive;
+    const bool hadHead = m_reader->headComplete();
+    QByteArray body;
+    if (!m_reader->feed(bytes, body)) {
+        releaseSocket(false);
+        fail(UrlErrorBadServerResponse, QStringLiteral("malformed response"));
+        return false;
+    }
+    if (!hadHead && m_reader->headComplete()) {
+        QTcpSocket* socket = m_socket;
+        if (!onHead() || alive.expired() || m_cancelled || m_socket != socket)
+            return false;
+    }
+    if (!body.isEmpty() && !deliverData(std::move(body)))
+        return false;
+    if (m_reader->isDone()) {
+        finish();
+        return false;
+    }
+    return true;
+}
+
+bool UrlConnection::onHead()
+{
+    UrlResponse response = m_reader->head();
+    response.url = m_request.url;
+    if (response.statusCode == 401 && answerChallenge())
+        return false;
     if (isFollowedRedirect(response.statusCode) && !response.header("Location").isEmpty()) {
         if (offerRedirect(response))
-            return;
-        m_redirectRefused = true;
+            return false;
     }
-    deliverResponse();
+    if (!m_request.hasHeader("Accept-Encoding") && BodyInflater::handles(response.header("Content-Encoding")))
+        m_inflater = std::make_unique<BodyInflater>();
+    return deliverResponse();
+}
+
+bool UrlConnection::answerChallenge()
+{
+    // Once, from the address's user and password; without them the 401 is
+    // the response.
+    if (!m_request.answerChallengeFromUrl || m_request.url.userName().isEmpty() || m_challengeAnswered || !offersBasic(m_reader->head()))
+        return false;
+    m_challengeAnswered = true;
+    releaseSocket(false);
+    send();
+    return true;
 }
 
 bool UrlConnection::offerRedirect(const UrlResponse& response)
@@ -247,8 +387,9 @@ bool UrlConnection::offerRedirect(const UrlResponse& response)
         return true; // nothing more to do or say
     if (!follow)
         return false;
-    dropReply();
+    releaseSocket(false);
     m_request = proposed;
+    m_challengeAnswered = false;
     if (!isHttpScheme(m_request.url)) {
         fail(UrlErrorUnsupportedUrl, QStringLiteral("unsupported URL"));
         return true;
@@ -262,34 +403,99 @@ bool UrlConnection::deliverResponse()
     if (m_responseDelivered)
         return true;
     m_responseDelivered = true;
+    UrlResponse response = m_reader->head();
+    response.url = m_request.url;
+    if (m_inflater) {
+        // The length announced is the coded one.
+        response.expectedContentLength = -1;
+        for (int i = response.headers.size() - 1; i >= 0; --i) {
+            if (response.headers[i].first.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                response.headers.removeAt(i);
+        }
+    }
     std::weak_ptr<bool> alive = m_alive;
-    m_client->didReceiveResponse(this, responseOfReply());
+    m_client->didReceiveResponse(this, response);
     return !alive.expired() && !m_cancelled;
 }
 
-void UrlConnection::onReadyRead()
+bool UrlConnection::deliverData(QByteArray data)
 {
-    if (!m_reply)
-        return;
-    if (!m_responseDelivered) {
-        // The head always precedes the body; a reply still waiting for the
-        // redirect decision has none to give.
-        if (m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 0)
-            return;
-        // The client may end the connection while it hears the head.
-        std::weak_ptr<bool> alive = m_alive;
-        onMetaData();
-        if (alive.expired() || m_cancelled || !m_reply || !m_responseDelivered)
-            return;
+    if (m_inflater) {
+        QByteArray inflated;
+        if (!m_inflater->inflate(data, inflated)) {
+            releaseSocket(false);
+            fail(UrlErrorBadServerResponse, QStringLiteral("bad content encoding"));
+            return false;
+        }
+        data = std::move(inflated);
+        if (data.isEmpty())
+            return true;
     }
-    if (m_readHeld)
+    std::weak_ptr<bool> alive = m_alive;
+    const qint64 size = data.size();
+    m_client->didReceiveData(this, data, size);
+    return !alive.expired() && !m_cancelled;
+}
+
+void UrlConnection::finish()
+{
+    releaseSocket(m_reader->keepsConnection());
+    m_cancelled = true; // nothing follows the end
+    m_client->didFinishLoading(this);
+}
+
+void UrlConnection::retryFresh()
+{
+    // A kept connection the server had closed before our request reached
+    // it: once more on a new one.
+    m_retried = true;
+    releaseSocket(false);
+    send();
+}
+
+void UrlConnection::onClosed()
+{
+    if (!m_socket)
         return;
-    // Reading exactly what is there takes a single buffered chunk over as it
-    // is; readAll copies every chunk into a new array.
-    const QByteArray data = m_reply->read(m_reply->bytesAvailable());
-    if (data.isEmpty())
+    if (m_readHeld) {
+        m_closedWhileHeld = true; // the unread data comes first
         return;
-    m_client->didReceiveData(this, data, data.size());
+    }
+    std::weak_ptr<bool> alive = m_alive;
+    QTcpSocket* socket = m_socket;
+    onReadable();
+    if (alive.expired() || m_cancelled || m_socket != socket)
+        return;
+    if (m_reused && !m_anyResponseBytes && !m_retried) {
+        retryFresh();
+        return;
+    }
+    if (m_reader->headComplete() && m_reader->endOfStream()) {
+        if (!m_responseDelivered && !deliverResponse())
+            return;
+        finish();
+        return;
+    }
+    releaseSocket(false);
+    fail(UrlErrorNetworkConnectionLost, QStringLiteral("The network connection was lost."));
+}
+
+void UrlConnection::onSocketError()
+{
+    if (!m_socket)
+        return;
+    const QAbstractSocket::SocketError error = m_socket->error();
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        onClosed();
+        return;
+    }
+    if (m_reused && !m_anyResponseBytes && !m_retried) {
+        retryFresh();
+        return;
+    }
+    const QString reason = m_socket->errorString();
+    releaseSocket(false);
+    fail(urlErrorOf(error), reason);
 }
 
 void UrlConnection::holdReading(bool held)
@@ -297,63 +503,23 @@ void UrlConnection::holdReading(bool held)
     if (m_readHeld == held)
         return;
     m_readHeld = held;
-    if (held || !m_reply)
+    if (held || !m_socket)
         return;
     // From the loop, like every other event.
     std::weak_ptr<bool> alive = m_alive;
-    QPointer<QNetworkReply> reply = m_reply;
+    QTcpSocket* socket = m_socket;
     QMetaObject::invokeMethod(
-        m_reply, [this, alive, reply] {
-            if (alive.expired() || !reply || m_reply != reply || m_readHeld)
+        m_watch.get(), [this, alive, socket] {
+            if (alive.expired() || m_socket != socket || m_readHeld)
                 return;
-            if (m_finishHeld) {
-                m_finishHeld = false;
-                onFinished();
+            if (m_closedWhileHeld) {
+                m_closedWhileHeld = false;
+                onClosed();
             } else {
-                onReadyRead();
+                onReadable();
             }
         },
         Qt::QueuedConnection);
-}
-
-void UrlConnection::onFinished()
-{
-    if (!m_reply)
-        return;
-    if (m_readHeld && m_responseDelivered) {
-        m_finishHeld = true; // the unread data comes first
-        return;
-    }
-    QNetworkReply* reply = m_reply;
-    const QNetworkReply::NetworkError error = reply->error();
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 0;
-    if (error == QNetworkReply::NoError || (answered && isHttpStatusError(error))) {
-        std::weak_ptr<bool> alive = m_alive;
-        if (!m_responseDelivered) {
-            onMetaData();
-            if (alive.expired() || m_cancelled || m_reply != reply)
-                return;
-        }
-        onReadyRead();
-        if (alive.expired() || m_cancelled || m_reply != reply)
-            return;
-        dropReply();
-        m_client->didFinishLoading(this);
-        return;
-    }
-    const int code = urlErrorOf(error);
-    const QString reason = reply->errorString();
-    dropReply();
-    fail(code, reason);
-}
-
-void UrlConnection::onUploadProgress(qint64 sent, qint64 total)
-{
-    if (sent <= m_uploadSent)
-        return;
-    const qint64 step = sent - m_uploadSent;
-    m_uploadSent = sent;
-    m_client->didSendBodyData(this, step, sent, total);
 }
 
 void UrlConnection::fail(int code, const QString& reason)

@@ -1,14 +1,18 @@
 #pragma once
 #include "net/http/UrlRequest.h"
-#include <QPointer>
 #include <QString>
 #include <atomic>
 #include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class QNetworkProxy;
+class QObject;
+class QTcpSocket;
+class QTimer;
 
 namespace VqNet {
+
+class BodyInflater;
+class ResponseReader;
 
 // Error codes of the URL-loading domain, as the connection reports them.
 enum UrlError {
@@ -52,16 +56,21 @@ protected:
     ~IUrlConnectionClient() = default;
 };
 
-// One HTTP or HTTPS exchange over Qt's own network access, on the thread that
-// made it (which runs a Qt event loop). Redirects are offered to the client,
-// never followed on their own; cookies are left to the caller; nothing goes
-// into or comes from a Qt cache; TLS certificates are verified; a transfer
-// that stays silent longer than the transfer time-out fails with
+// One HTTP/1.1 or HTTPS exchange of our own over a socket of the thread's
+// connection pool, on the thread that made it (which runs a Qt event loop).
+// The response is read by ResponseReader, linear in its bytes however many
+// fields its head has. The request's head and body go out in one write, on a
+// socket without Nagle's delay. Redirects are offered to the client, never
+// followed on their own; cookies are left to the caller; nothing is cached;
+// TLS certificates are verified (Qt's default configuration); a gzip or
+// deflate body is inflated unless the request set its own Accept-Encoding; a
+// transfer that stays silent longer than the transfer time-out fails with
 // UrlErrorTimedOut.
 class UrlConnection {
 public:
-    // manager null: the calling thread's shared manager.
-    UrlConnection(const UrlRequest& request, IUrlConnectionClient* client, QNetworkAccessManager* manager = nullptr);
+    // group: the pool's connections of that group (0 the shared one; others
+    // wrap round at groupCount) carry the exchange.
+    UrlConnection(const UrlRequest& request, IUrlConnectionClient* client, int group = 0);
     ~UrlConnection();
     UrlConnection(const UrlConnection&) = delete;
     UrlConnection& operator=(const UrlConnection&) = delete;
@@ -70,8 +79,8 @@ public:
     // Stops the exchange; no event follows.
     void cancel();
     bool isCancelled() const { return m_cancelled; }
-    // Qt keeps at most this many unread bytes of a reply (0: no bound); set
-    // before start.
+    // At most this many unread bytes are taken from the server while reading
+    // is held (0: no bound); set before start.
     void setReadBufferLimit(int64_t bytes) { m_readLimit = bytes; }
     // While held, no data (and no end) is delivered and, with a read-buffer
     // limit, the server is not read either; releasing delivers what waited.
@@ -82,40 +91,55 @@ public:
     // Milliseconds of silence after which a transfer fails; 60 s unless set.
     static int transferTimeout();
     static void setTransferTimeout(int milliseconds);
-
-    // The calling thread's manager, made on first use.
-    static QNetworkAccessManager* threadManager();
-    // Group 0: threadManager(). Others: one of groupCount managers of the
-    // calling thread (groups above groupCount wrap round), made on first use and set up
-    // like threadManager(); each reads its replies on a network thread of its
-    // own.
+    // Closes the calling thread's idle connections: the next exchanges open
+    // new ones.
+    static void closeIdleConnections();
     static constexpr int groupCount = 5;
-    static QNetworkAccessManager* groupManager(int group);
 
 private:
     void send();
-    void dropReply();
-    void onMetaData();
-    void onReadyRead();
-    void onFinished();
-    void onUploadProgress(qint64 sent, qint64 total);
-    bool deliverResponse();
+    void attach(QTcpSocket* socket, bool reused);
+    void writeRequest();
+    void onReadable();
+    void onClosed();
+    void onSocketError();
+    void onBytesWritten(qint64 bytes);
+    void onTimeout();
+    bool takeBody(const QByteArray& bytes);
+    bool onHead();
+    bool answerChallenge();
     bool offerRedirect(const UrlResponse& response);
+    bool deliverResponse();
+    bool deliverData(QByteArray data);
+    void finish();
+    void releaseSocket(bool reusable);
     void fail(int code, const QString& reason);
-    UrlResponse responseOfReply() const;
+    void retryFresh();
 
     UrlRequest m_request;
     IUrlConnectionClient* m_client;
-    QNetworkAccessManager* m_manager;
-    QPointer<QNetworkReply> m_reply;
+    int m_group;
     bool m_started = false;
     bool m_cancelled = false;
-    bool m_responseDelivered = false;
-    bool m_redirectRefused = false;
-    qint64 m_uploadSent = 0;
     int64_t m_readLimit = 0;
     bool m_readHeld = false;
-    bool m_finishHeld = false;
+    bool m_closedWhileHeld = false;
+    // The exchange now on the wire.
+    int m_ticket = 0;
+    QTcpSocket* m_socket = nullptr;
+    bool m_reused = false;
+    bool m_retried = false;
+    bool m_challengeAnswered = false;
+    bool m_anyResponseBytes = false;
+    bool m_viaProxy = false;
+    std::unique_ptr<QNetworkProxy> m_proxy;
+    std::unique_ptr<QObject> m_watch; // receiver of the socket's signals
+    std::unique_ptr<QTimer> m_silence;
+    std::unique_ptr<ResponseReader> m_reader;
+    std::unique_ptr<BodyInflater> m_inflater;
+    bool m_responseDelivered = false;
+    int64_t m_headBytesToWrite = 0;
+    int64_t m_bodySent = 0;
     // Cleared on destruction, so a callback that deleted us stops at once.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 

@@ -41,6 +41,11 @@ void WebViewWrapper::askEngine(const std::function<void()>& call)
     WebCoreWorkerThread::globalWebCoreThread()->performSyncFor(call, kEngineQuestionTimeout);
 }
 
+void WebViewWrapper::askEngineRunningScript(const std::function<void()>& call)
+{
+    WebCoreWorkerThread::globalWebCoreThread()->performSyncWithin(call, kEngineQuestionTimeout);
+}
+
 bool WebViewWrapper::askEngine(ecmd::Id type, void* payload)
 {
     platform::assertMainThread();
@@ -315,14 +320,15 @@ bool WebViewWrapper::isInHomePage()
 
 QRect WebViewWrapper::inputRect()
 {
-    QRect rect;
-    askEngine([&] {
-        if (CWebView::isLive(m_window)) {
-            m_window->computeInputRect(true, 10000);
-            rect = m_window->inputRect();
-        }
+    // Runs a snippet in the page, which the page can hold: the answer lives
+    // as long as the call, which may end after we stopped waiting.
+    auto rect = std::make_shared<QRect>();
+    CWebView* window = m_window;
+    askEngineRunningScript([window, rect] {
+        if (CWebView::isLive(window))
+            *rect = window->inputRect();
     });
-    return rect;
+    return *rect;
 }
 
 QPoint WebViewWrapper::inputOrigin()
@@ -399,17 +405,19 @@ WebViewWrapper::VisitState WebViewWrapper::visitState()
 
 bool WebViewWrapper::acceptsText()
 {
-    bool answer = false;
-    askEngine([&] {
-        if (!CWebView::isLive(m_window) || !m_window->isActive() || !m_window->page())
+    // As inputRect: the page can hold its snippet.
+    auto answer = std::make_shared<bool>(false);
+    CWebView* window = m_window;
+    askEngineRunningScript([window, answer] {
+        if (!CWebView::isLive(window) || !window->isActive() || !window->page())
             return;
         // The document's active element: ":focus" matches only while the
         // page itself has the input focus, which a tab's page never gets here.
-        answer = m_window->page()->currentFrame()->evaluateJavaScript(QStringLiteral(
+        *answer = window->page()->currentFrame()->evaluateJavaScript(QStringLiteral(
             "(function () { var e = document.activeElement; if (!e) return false; var t = e.tagName.toLowerCase();"
             " return t === 'input' || t === 'textarea' || e.getAttribute('contenteditable') === 'true'; })()")).toBool();
     });
-    return answer;
+    return *answer;
 }
 
 // ---- Engine-thread calls ----

@@ -116,6 +116,9 @@ public:
     // kEngineQuestionTimeout seconds when a page's script holds the engine.
     // The call reads engine state only (it runs no page script).
     static void askEngine(const std::function<void()>& call);
+    // The same for a call that runs a snippet in the page, which the page can
+    // hold: given up also once begun, so the call keeps what it writes alive.
+    static void askEngineRunningScript(const std::function<void()>& call);
     static constexpr double kEngineQuestionTimeout = 2.0;
 
 private:

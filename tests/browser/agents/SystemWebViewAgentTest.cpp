@@ -8,14 +8,20 @@
 #include "browser/agents/PageControllers.h"
 #include "browser/agents/SystemWebViewAgent.h"
 #include "browser/agents/VqWebViewAgent.h"
+#include "browser/agents/SystemWebView.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
 #include "browser/tabbar/PageTabBarViewController.h"
 #include "browser/data/IHistoryRecorder.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "net/cookie/CookieCache.h"
+#include "platform/core/Clock.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/WindowAdditions.h"
 
 #include <QDir>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace pagetest;
 
@@ -328,6 +334,42 @@ TEST_F(SystemPages, StartPageHooks)
     page->systemWebView()->stringByEvaluatingJavaScriptFromString(QStringLiteral("document.getElementById('edit').click();"));
     ASSERT_TRUE(webviewtest::pumpUntil([&] { return page->hookAlert()->message() == QString::fromUtf8("编辑我的导航"); }, 10));
     EXPECT_TRUE(page->webProperty()->isHomePage());
+}
+
+// A script that holds the second engine's page: its questions give their
+// fallback instead of waiting, and making or closing another such view does
+// not wait for the engine either.
+TEST_F(SystemPages, AScriptThatHoldsThePageGetsTheFallbackAnswer)
+{
+    SystemWebViewAgent* page = openSystemPage();
+    ASSERT_TRUE(page);
+    SystemWebView* view = page->systemWebView();
+    ASSERT_EQ(view->stringByEvaluatingJavaScriptFromString(QStringLiteral("6 * 7")), QStringLiteral("42"));
+
+    const QString hold = QStringLiteral("(function () { var end = Date.now() + %1; while (Date.now() < end) { } return 'held'; })()")
+                             .arg(2.5 * SystemWebView::kQuestionTimeout * 1000);
+    // The fixture's clock stands still: a pacer moves it while the questions
+    // wait, ten times faster than the script's real time.
+    std::atomic<bool> asking { true };
+    std::thread pacer([&asking] {
+        while (asking.load()) {
+            platform::Clock::advance(0.25);
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    });
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(hold), QString()) << "the fallback";
+    std::atomic<bool> past { false };
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([&past] { past = true; });
+    EXPECT_FALSE(view->canGoBack());
+    EXPECT_FALSE(view->canGoForward());
+    view->goBack();
+    platform::makeRef<SystemWebView>(ui::Rect(0, 0, 300, 200)); // made and closed
+    EXPECT_FALSE(past.load()) << "a call waited for the held engine";
+    asking = false;
+    pacer.join();
+
+    ASSERT_TRUE(webviewtest::pumpUntil([&] { return past.load(); }, 60));
+    EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(QStringLiteral("6 * 7")), QStringLiteral("42")) << "answers again";
 }
 
 } // namespace

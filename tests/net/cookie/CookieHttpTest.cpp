@@ -48,7 +48,7 @@ TEST_F(CookieHttpTest, SecureCookiesOnlyOverHttps)
         QSslConfiguration config = saved;
         config.addCaCertificates(QString::fromStdString(certificates.caCert));
         QSslConfiguration::setDefaultConfiguration(config);
-        VqNet::UrlConnection::threadManager()->clearConnectionCache();
+        VqNet::UrlConnection::closeIdleConnections();
     });
     httptest::EngineLoad set(httptest::requestFor(tls, setCookiePath({ "sec=1; Secure; Max-Age=3600", "plain=2" })));
     EXPECT_EQ(cookieSent(tls), QStringList { "sec=1; plain=2" });
@@ -56,7 +56,7 @@ TEST_F(CookieHttpTest, SecureCookiesOnlyOverHttps)
     EXPECT_EQ(cookieSent(plain), QStringList { "plain=2" });
     engine([&] {
         QSslConfiguration::setDefaultConfiguration(saved);
-        VqNet::UrlConnection::threadManager()->clearConnectionCache();
+        VqNet::UrlConnection::closeIdleConnections();
     });
 }
 

@@ -77,26 +77,32 @@ TEST_F(CookieRoad, EngineRoadStoresEveryCookieAndSendsThemBack)
     }
 }
 
-// One response cannot flood a host with cookies: its newest 180 stay. (The
-// store test takes 20,000; Qt's own handling of a head with that many
-// Set-Cookie fields takes minutes, so the road carries 2,000.)
+// One response cannot flood a host with cookies: its newest 180 stay. The
+// head is read off the wire by our own reader in one pass: 10,000 and
+// 20,000 fields once held the engine thread for 46 s and 192 s inside Qt's
+// reply, which re-parsed every cookie so far at each field.
 TEST_F(CookieRoad, AFloodOfFieldsLeavesTheNewestOneHundredEighty)
 {
-    EngineLoad flood(requestFor(peer, "/manycookies?n=2000"));
-    ASSERT_EQ(flood.observer.events.last(), QStringLiteral("finish"));
-    EngineLoad next(requestFor(peer, "/echo"));
-    const QStringList sent = next.echo().header(QStringLiteral("Cookie")).value(0).split(QStringLiteral("; "));
-    EXPECT_EQ(sent.size(), 180);
-    EXPECT_TRUE(sent.contains(QStringLiteral("c1999=1999")));
-    EXPECT_FALSE(sent.contains(QStringLiteral("c0=0")));
+    for (int fields : { 2000, 10000, 20000 }) {
+        SCOPED_TRACE(fields);
+        transtest::onEngineThread([] { CookieStore::instance().clearAll(); });
+        EngineLoad flood(requestFor(peer, "/manycookies?n=" + std::to_string(fields)));
+        ASSERT_EQ(flood.observer.events.last(), QStringLiteral("finish"));
+        EngineLoad next(requestFor(peer, "/echo"));
+        const QStringList sent = next.echo().header(QStringLiteral("Cookie")).value(0).split(QStringLiteral("; "));
+        EXPECT_EQ(sent.size(), 180);
+        const QString newest = QStringLiteral("c%1=%1").arg(fields - 1);
+        EXPECT_TRUE(sent.contains(newest));
+        EXPECT_FALSE(sent.contains(QStringLiteral("c0=0")));
+    }
 }
 
 // A head of a great many fields, as the connection hands it over, costs its
 // length on the engine thread: the engine's response gets each name once with
 // its values joined in order, and every cookie is stored once. Two million
 // fields take about a second here; joined again at every field they take
-// many minutes, past the guard. (What Qt's own reply spends under the connection is
-// measured by bench_set_cookie_flood.)
+// many minutes, past the guard. (The whole road, wire included, is measured
+// by bench_set_cookie_flood.)
 TEST_F(CookieRoad, AHugeHeadIsJoinedOnceForTheEngine)
 {
     constexpr int floods = 2000000, cookies = 2000;

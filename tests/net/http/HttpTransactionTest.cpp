@@ -450,7 +450,7 @@ protected:
                 QSslConfiguration::setDefaultConfiguration(saved);
             }
             // Open connections keep the configuration they were made with.
-            VqNet::UrlConnection::threadManager()->clearConnectionCache();
+            VqNet::UrlConnection::closeIdleConnections();
         });
     }
     testsupport::TempDir folder;
