@@ -9,6 +9,8 @@
 #include "downloads/ui/DownloadViewController.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
+#include "features/elements/ElementHost.h"
+#include "features/mynavi/NavigationPage.h"
 #include "features/localpages/LocalPageStore.h"
 #include "engine/style/FormControlStyle.h"
 #include "hooks/rendering/PageRenderingHooks.h"
@@ -57,6 +59,8 @@ void startEngineStores()
     installEngineHooks();
     installProxyRoute();
     LocalPageStore::registerAsLocalPages();
+    ElementHost::install();
+    NavigationPage::install();
     textcodecs::runProbeOnce();
 }
 } // namespace
