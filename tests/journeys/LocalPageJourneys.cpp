@@ -9,6 +9,10 @@ using journey::Journey;
 
 // The built-in pages' own colours (res/localpages/).
 constexpr QRgb kRetryButton = 0xff2a7ae2;
+// The start page's slot pictures (res/Themes/Classic/Images/core): an empty
+// slot's face, and the icon of a site that has none of its own yet.
+constexpr QRgb kEmptySlot = 0xfff5f5f5;
+constexpr QRgb kDefaultIcon = 0xff5a8cd2;
 
 using LocalPageJourney = Journey;
 
@@ -36,6 +40,31 @@ TEST_F(LocalPageJourney, AnUnreachableAddressShowsTheErrorPageAndItsRetryLoadsAg
     }
     server.close();
     settle();
+}
+
+// A start without an address shows the start page's ten slots; a visited
+// site takes the first one, and a tap on it opens the site again.
+TEST_F(LocalPageJourney, TheStartPageShowsItsSlotsAndATapOpensAVisitedSite)
+{
+    ASSERT_TRUE(waitForColour(kEmptySlot, 10 * 90 * 90)) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(pageShows(kDefaultIcon));
+    const QString page = url(QStringLiteral("/journeys/blue.html"));
+    openAddress(page);
+    ASSERT_TRUE(waitForRequest(QStringLiteral("/journeys/blue.html")));
+    pass(1.0);
+    tap(ui::Point(130, 77)); // Home
+    const std::optional<QRect> icon = waitForColour(kDefaultIcon, 2000);
+    ASSERT_TRUE(icon) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    // The first slot, below the tabs.
+    EXPECT_LT(icon->x(), 200);
+    pass(0.5);
+    tap(*icon);
+    EXPECT_TRUE(waitFor([&] {
+        int asked = 0;
+        for (const testsupport::PeerRequest& request : requests())
+            asked += request.path == QLatin1String("/journeys/blue.html");
+        return asked == 2;
+    }));
 }
 
 } // namespace
