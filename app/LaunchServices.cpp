@@ -11,6 +11,7 @@
 #include "engine/page/EngineTranslator.h"
 #include "features/elements/ElementHost.h"
 #include "features/mynavi/NavigationPage.h"
+#include "features/localpages/LocalPageServerData.h"
 #include "features/localpages/LocalPageStore.h"
 #include "engine/style/FormControlStyle.h"
 #include "hooks/rendering/PageRenderingHooks.h"
@@ -59,6 +60,7 @@ void startEngineStores()
     installEngineHooks();
     installProxyRoute();
     LocalPageStore::registerAsLocalPages();
+    LocalPageServerData::install();
     ElementHost::install();
     NavigationPage::install();
     textcodecs::runProbeOnce();
