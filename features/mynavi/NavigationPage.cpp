@@ -31,6 +31,7 @@ public:
         return true;
     }
     void setCurrentSlot(int index) override { MyNaviModel::instance().lastClickedSlot = index; }
+    int currentSlot() const override { return MyNaviModel::instance().lastClickedSlot; }
     void recordVisit(const QString& url, const QString& title) override { MyNaviModel::instance().recordVisit(url, title); }
 };
 

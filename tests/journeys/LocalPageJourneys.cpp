@@ -1,5 +1,7 @@
 #include "tests/journeys/Journey.h"
 
+#include "foundation/languages/LanguageImpl.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -13,6 +15,7 @@ constexpr QRgb kRetryButton = 0xff2a7ae2;
 // slot's face, and the icon of a site that has none of its own yet.
 constexpr QRgb kEmptySlot = 0xfff5f5f5;
 constexpr QRgb kDefaultIcon = 0xff5a8cd2;
+constexpr QRgb kFixedBadge = 0xffff8c00;
 
 using LocalPageJourney = Journey;
 
@@ -65,6 +68,32 @@ TEST_F(LocalPageJourney, TheStartPageShowsItsSlotsAndATapOpensAVisitedSite)
             asked += request.path == QLatin1String("/journeys/blue.html");
         return asked == 2;
     }));
+}
+
+// The address bar's add-site chooser puts the page shown into the first
+// slot that shows nothing; the start page then shows it as a fixed slot.
+TEST_F(LocalPageJourney, AddingThePageFromTheAddressBarFillsASlot)
+{
+    ASSERT_TRUE(waitForColour(kEmptySlot, 10 * 90 * 90));
+    openAddress(url(QStringLiteral("/journeys/titled.html")));
+    ASSERT_TRUE(waitForText(QStringLiteral("Titled page")));
+    pass(1.0);
+    tap(ui::Point(224, 77)); // the address bar's "+"
+    const std::optional<QRect> choice = waitForText(LanguageImpl::localizedString(QStringLiteral("AddMyNavi")));
+    ASSERT_TRUE(choice) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    tap(*choice);
+    pass(0.5);
+    const std::optional<QRect> save = waitForText(LanguageImpl::localizedString(QStringLiteral("Save")));
+    ASSERT_TRUE(save) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    tap(*save);
+    pass(0.5);
+    tap(ui::Point(130, 77)); // Home
+    // The visit filled slot 0 as a ranked entry; the added page is fixed in
+    // the next slot, and the visit's own slot is empty again.
+    const std::optional<QRect> badge = waitForColour(kFixedBadge, 100);
+    ASSERT_TRUE(badge) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(badge->x(), 180);
+    EXPECT_LT(badge->x(), 330);
 }
 
 } // namespace
