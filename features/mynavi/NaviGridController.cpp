@@ -27,8 +27,9 @@ void NaviGridController::bound()
 
 int NaviGridController::slotCountSetting()
 {
-    CSettingManager* settings = CSettingManager::instance();
-    return settings ? settings->values().page.MyNaviItemCounts : 5;
+    // The engine thread reads the settings' published snapshot.
+    const CSettingManager* settings = CSettingManager::existingInstance();
+    return settings ? settings->snapshot()->values.page.MyNaviItemCounts : 5;
 }
 
 QString NaviGridController::markup(int slotCount)
@@ -53,7 +54,7 @@ void NaviGridController::rebuild(bool repaintOnly)
         }
         return;
     }
-    if (CSettingManager::instance())
+    if (CSettingManager::existingInstance())
         m_slotCount = slotCountSetting();
     resetPosition(false, false);
     QWebElement grid = element();

@@ -33,6 +33,8 @@ public:
     // Drops the running request, gives cached icons at once, sends the rest.
     bool requestIcons(const QStringList& urls);
     void cancel();
+    // The sender's own count of a request that went out.
+    void countSent() { m_client.countRequest(); }
     // A reply's icons: cached and given to the model.
     void iconsArrived(const QList<QPair<QString, QByteArray>>& icons);
 

@@ -97,7 +97,7 @@ NaviSlotController::Margins NaviSlotController::margins(int width, int n, bool l
 
 void NaviSlotController::layout(const ElementLayoutContext& context)
 {
-    const int n = CSettingManager::instance() ? NaviGridController::slotCountSetting() : 5;
+    const int n = NaviGridController::slotCountSetting();
     const Margins m = margins(context.viewportWidth, n, context.landscape, context.zoom, element().attribute(QStringLiteral("index")));
     setStyle(QStringLiteral("width"), QStringLiteral("%1px").arg(int(115 * context.zoom)));
     setStyle(QStringLiteral("height"), QStringLiteral("%1px").arg(int(117 * context.zoom)));

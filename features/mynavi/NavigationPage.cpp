@@ -1,6 +1,7 @@
 #include "features/mynavi/NavigationPage.h"
 #include "features/mynavi/MyNaviModel.h"
 #include "features/mynavi/NaviGridController.h"
+#include "features/mynavi/NaviIconService.h"
 #include "features/mynavi/NaviSlotController.h"
 
 #include "features/elements/ElementHost.h"
@@ -54,6 +55,8 @@ void install()
     static NavigationPageModel* model = new NavigationPageModel;
     INavigationPageModel::setModel(model);
     MyNaviModel::instance().setChangeListener(repaintGrids);
+    static NaviIconService* icons = new NaviIconService(MyNaviModel::instance().icons());
+    icons->attach();
 }
 
 void repaintGrids()
