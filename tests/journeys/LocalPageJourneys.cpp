@@ -54,6 +54,9 @@ TEST_F(LocalPageJourney, TheStartPageShowsItsSlotsAndATapOpensAVisitedSite)
     const QString page = url(QStringLiteral("/journeys/blue.html"));
     openAddress(page);
     ASSERT_TRUE(waitForRequest(QStringLiteral("/journeys/blue.html")));
+    // Loaded and shown: the visit is counted and Home is ready.
+    ASSERT_TRUE(waitForText(QStringLiteral("Blue")));
+    ASSERT_TRUE(waitFor([&] { return pageShows(qRgb(0x20, 0x50, 0xc0)); }));
     pass(1.0);
     tap(ui::Point(130, 77)); // Home
     const std::optional<QRect> icon = waitForColour(kDefaultIcon, 2000);
