@@ -24,11 +24,11 @@ int MyNaviAgent::defaultPosToAddNavi(const NaviSnapshot& snapshot)
     return kSlotCount - 1;
 }
 
-std::vector<platform::RefPtr<UIBookmarkItem>> MyNaviAgent::myNaviItems(const NaviSnapshot& snapshot)
+std::vector<platform::RefPtr<BookmarkEntry>> MyNaviAgent::myNaviItems(const NaviSnapshot& snapshot)
 {
-    std::vector<platform::RefPtr<UIBookmarkItem>> items;
+    std::vector<platform::RefPtr<BookmarkEntry>> items;
     for (int slot = 0; slot < kSlotCount; ++slot) {
-        auto item = platform::makeRef<UIBookmarkItem>(QString(), QString(), nullptr);
+        auto item = platform::makeRef<BookmarkEntry>(QString(), QString(), nullptr);
         const NaviSnapshot::Slot& entry = snapshot.entries[slot];
         if (entry.type != -1) {
             item->setTitle(entry.title.isNull() ? QLatin1String("") : entry.title);

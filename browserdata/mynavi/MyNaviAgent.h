@@ -1,5 +1,5 @@
 #pragma once
-#include "browserdata/agents/UIBookmarkItem.h"
+#include "browserdata/agents/BookmarkEntry.h"
 #include "port/pagefeatures/FeatureCommands.h"
 
 #include <vector>
@@ -17,5 +17,5 @@ public:
     static int defaultPosToAddNavi(const NaviSnapshot& snapshot);
     static int defaultPosToAddNavi() { return defaultPosToAddNavi(snapshot()); }
     // One item per slot; title and address set only for a slot that shows one.
-    static std::vector<platform::RefPtr<UIBookmarkItem>> myNaviItems(const NaviSnapshot& snapshot);
+    static std::vector<platform::RefPtr<BookmarkEntry>> myNaviItems(const NaviSnapshot& snapshot);
 };

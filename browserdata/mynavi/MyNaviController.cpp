@@ -3,8 +3,8 @@
 
 #include "browser/pages/IWebViewAgent.h"
 #include "browser/pages/PageManager.h"
-#include "browser/rezud/AppChrome.h"
-#include "browser/rezud/VqViewController.h"
+#include "browser/root/AppChrome.h"
+#include "browser/root/VqViewController.h"
 #include "browser/startup/RootViewController.h"
 #include "browserdata/panels/PanelLook.h"
 #include "foundation/bus/GlobalController.h"

@@ -10,7 +10,7 @@ PickNaviPositionController::PickNaviPositionController()
     setContentSizeForViewInPopover(panels::kPopoverSize);
 }
 
-QString PickNaviPositionController::rowText(int row, const UIBookmarkItem* item)
+QString PickNaviPositionController::rowText(int row, const BookmarkEntry* item)
 {
     const QString number = QString::asprintf("%2d  ", row + 1);
     if (item && !item->title().isNull())
@@ -33,7 +33,7 @@ platform::RefPtr<ui::TableViewCell> PickNaviPositionController::cellForRowAtInde
     cell->setIndentationLevel(0);
     cell->setSelectionStyle(ui::TableViewCellSelectionStyle::None);
     cell->setAccessoryType(m_lastRow == path.row ? ui::TableViewCellAccessoryType::Checkmark : ui::TableViewCellAccessoryType::None);
-    const UIBookmarkItem* item = path.row < int(naviArray.size()) ? naviArray[size_t(path.row)].get() : nullptr;
+    const BookmarkEntry* item = path.row < int(naviArray.size()) ? naviArray[size_t(path.row)].get() : nullptr;
     if (!item) {
         cell->textLabel()->setText(QString());
         return cell;

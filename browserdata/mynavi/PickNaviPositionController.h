@@ -1,5 +1,5 @@
 #pragma once
-#include "browserdata/agents/UIBookmarkItem.h"
+#include "browserdata/agents/BookmarkEntry.h"
 #include "platform/ui/controls/TableViewController.h"
 
 #include <optional>
@@ -20,10 +20,10 @@ public:
 
     PickNaviPositionDelegate* delegate = nullptr;
     // The rows' items (tests set them before the view loads).
-    std::vector<platform::RefPtr<UIBookmarkItem>> naviArray;
+    std::vector<platform::RefPtr<BookmarkEntry>> naviArray;
 
     // The label of a row.
-    static QString rowText(int row, const UIBookmarkItem* item);
+    static QString rowText(int row, const BookmarkEntry* item);
 
     void viewDidLoad() override;
     int numberOfRowsInSection(ui::TableView&, int) override { return 10; }
