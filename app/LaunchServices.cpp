@@ -9,6 +9,9 @@
 #include "downloads/ui/DownloadViewController.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
+#include "features/elements/ElementHost.h"
+#include "features/mynavi/NavigationPage.h"
+#include "features/localpages/LocalPageServerData.h"
 #include "features/localpages/LocalPageStore.h"
 #include "engine/style/FormControlStyle.h"
 #include "hooks/rendering/PageRenderingHooks.h"
@@ -57,6 +60,9 @@ void startEngineStores()
     installEngineHooks();
     installProxyRoute();
     LocalPageStore::registerAsLocalPages();
+    LocalPageServerData::install();
+    ElementHost::install();
+    NavigationPage::install();
     textcodecs::runProbeOnce();
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "app/StatsShellServices.h"
 #include "browser/root/AppChrome.h"
+#include "browserdata/mynavi/MyNaviAgent.h"
 #include "services/stats/StatsService.h"
 #include "webview/view/IWebViewMenuHost.h"
 
@@ -26,4 +27,9 @@ ui::Size StatsShellServices::freelyCopyMenuSize()
 void StatsShellServices::bringBrightnessViewToFront()
 {
     AppChrome::bringBrightnessViewToFront();
+}
+
+int StatsShellServices::lastSelectedNaviSlot()
+{
+    return MyNaviAgent::snapshot().lastClickedSlot;
 }

@@ -19,19 +19,58 @@ ENGINES = [
     ("Python docs", "https://docs.python.org/3/search.html?q=%s", (55, 118, 171)),
 ]
 
-NAVI_PAGE = """<!DOCTYPE html>
-<html><head><meta charset="utf-8"><title>Start</title>
-<meta name="viewport" content="width=device-width">
+# The start page, an XHTML page message as the user-data service delivers
+# it: the tabs (sites, apps, community), the slot grid the browser fills,
+# the app center's pane and the community frame.
+NAVI_TITLE = "Home"
+NAVI_PAGE = """<?xml version="1.0" encoding="utf-8"?>
+<html xmlns="http://www.w3.org/1999/xhtml"><head>
+<meta name="viewport" content="width=device-width"/><title>Home</title>
 <style>
-body { font-family: sans-serif; margin: 40px; background: #f4f1ec; color: #333; }
-h1 { font-size: 28px; font-weight: normal; }
-a { display: inline-block; margin: 8px; padding: 18px 24px; background: #fff;
-    border: 1px solid #d8d2c8; border-radius: 8px; color: #35557a; text-decoration: none; }
+body { font-family: sans-serif; margin: 0; background: #f4f2ef; color: #555; }
+#tabs { text-align: center; padding: 14px 0 6px 0; }
+vqtab { display: inline-block; margin: 0 6px; padding: 8px 22px; border-radius: 16px;
+    background: #e4dfd6; color: #5a5348; font-size: 17px; }
+vqtab.current { background: #6b7f99; color: #fff; }
+#naviPane { text-align: center; padding: 10px 0; }
+vqmynavi { display: block; }
+.pane { display: none; }
+.pane.current { display: block; }
+#appBoxContainer { min-height: 200px; }
+#talvoFrame { border: none; width: 100%; height: 600px; }
 </style></head>
-<body><h1>Start</h1>
-<p><a href="https://docs.python.org/3/">Python documentation</a>
-<a href="https://www.debian.org/">Debian</a>
-<a href="https://en.wikipedia.org/">Wikipedia</a></p>
+<body>
+<div id="tabs"><vqtab id="mynavi" class="current">Sites</vqtab><vqtab id="appcenter">Apps</vqtab><vqtab id="talvo">Community</vqtab></div>
+<div id="naviPane" class="pane current"><vqmynavi id="vq_mynavi"></vqmynavi></div>
+<div id="appcenterPane" class="pane"><div id="appBoxContainer"><vqappbox id="appBox" appBoxState="normal" from="0" to="0"></vqappbox></div>
+<p><span id="appItemNums">0</span> <a id="addAppItem" href="#">+</a> <a id="manageAppItem" href="#">...</a></p></div>
+<div id="talvoPane" class="pane"><iframe id="talvoFrame" src="about:blank"></iframe></div>
+<script>
+(function () {
+    var panes = { mynavi: "naviPane", appcenter: "appcenterPane", talvo: "talvoPane" };
+    function show(id) {
+        for (var tab in panes) {
+            document.getElementById(tab).className = tab === id ? "current" : "";
+            document.getElementById(panes[tab]).className = tab === id ? "pane current" : "pane";
+        }
+    }
+    for (var tab in panes)
+        document.getElementById(tab).addEventListener("click", function () { show(this.id); });
+    // The app box's state and the range of items it shows.
+    window.setAppBoxState = function (state, from, to) {
+        var box = document.getElementById("appBox");
+        box.setAttribute("appBoxState", state);
+        box.setAttribute("from", String(from));
+        box.setAttribute("to", String(to));
+    };
+    document.getElementById("manageAppItem").addEventListener("click", function (event) {
+        event.preventDefault();
+        var box = document.getElementById("appBox");
+        window.setAppBoxState(box.getAttribute("appBoxState") === "manage" ? "normal" : "manage",
+            box.getAttribute("from"), box.getAttribute("to"));
+    });
+})();
+</script>
 </body></html>
 """
 
@@ -109,6 +148,11 @@ def search_site():
     return items
 
 
+def navi_page():
+    """The start page message: ptext (1) and ptitle (3)."""
+    return field(1, NAVI_PAGE.encode()) + field(3, NAVI_TITLE.encode())
+
+
 def write(name, data):
     with open(os.path.join(OUT, name), "wb") as f:
         f.write(data)
@@ -117,7 +161,7 @@ def write(name, data):
 def main():
     key = bytes.fromhex(setting("XorKey"))
     os.makedirs(OUT, exist_ok=True)
-    resources = {"lp_navi": NAVI_PAGE.encode(), "sl_start_search": search_site()}
+    resources = {"lp_navi": navi_page(), "sl_start_search": search_site()}
     for name, data in resources.items():
         write(name, scramble(data, key))
         write("init_" + name, scramble(data, key))

@@ -311,9 +311,11 @@ def main():
     png("fixed_quick_access.png", 16, 16, circle(7.5, 8, 8, (255, 140, 0, 255), (200, 100, 0, 255)))
     png("mynave_item_icon_default.png", 57, 57, box((90, 140, 210, 255), (60, 100, 170, 255), 57, 57))
     png("mynavi_item_default.png", 160, 100, box((245, 245, 245, 255), (200, 200, 200, 255), 160, 100))
-    png("mynavi_item_bg.png", 160, 100, box((255, 255, 255, 255), (210, 210, 210, 255), 160, 100))
+    # A frame: the slot picture and the icon show through it.
+    png("mynavi_item_bg.png", 160, 100, box(CLEAR, (190, 190, 190, 255), 160, 100))
     png("mynavi_item_selection.png", 160, 100, box((116, 132, 255, 60), (116, 132, 255, 255), 160, 100))
-    png("mynavi_title_bg.png", 160, 24, box((235, 238, 245, 255), (200, 205, 215, 255), 160, 24))
+    # Dark under the white caption.
+    png("mynavi_title_bg.png", 160, 24, box((52, 60, 78, 220), (52, 60, 78, 220), 160, 24))
     # Free copy: the two selection handles (a bar with a knob), the lens and the locator.
     bar = (8, 101, 255, 255)
     png("freecopy_border_left.png", 14, 32, lambda x, y: bar if math.hypot(x - 7, y - 6) <= 6 or (6 <= x <= 8 and y >= 6) else CLEAR)

@@ -1,6 +1,7 @@
 #include "browserdata/panels/PanelControllers.h"
 
 #include "browser/data/IAddressCompletion.h"
+#include "browserdata/mynavi/MyNaviController.h"
 #include "browserdata/panels/BookmarkHistory.h"
 #include "browserdata/panels/PanelLook.h"
 #include "browserdata/panels/RecipeTableViewCell.h"
@@ -10,6 +11,7 @@ void registerPanelControllers()
 {
     BookmarkHistory::registerControllerClass();
     SettingController::registerControllerClass();
+    MyNaviController::registerControllerClass();
     IAddressCompletion::cellMaker() = [](const QString& title, const QString& url, platform::RefPtr<ui::Image> icon) {
         auto cell = platform::makeRef<RecipeTableViewCell>();
         cell->nameLabel()->setText(title);

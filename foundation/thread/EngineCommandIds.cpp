@@ -93,6 +93,7 @@ const Info kTable[] = {
     { IsPrereadPage, "isPrereadPage", E },
     { ReleaseMemory, "releaseMemory", E },
     { PurgeMemory, "purgeMemory", P },
+    { MyNaviSnapshot, "myNaviSnapshot", S },
     { ComputeInputRect, "computeInputRect", P },
     { SubmitFormPost, "submitFormPost", E },
 };

@@ -92,6 +92,8 @@ enum Id : uint32_t {
     IsPrereadPage = 110,
     ReleaseMemory = 111,
     PurgeMemory = 112,
+    // The navigation model as the shell reads it (a snapshot, no window).
+    MyNaviSnapshot = 113,
     ComputeInputRect = 115,
     SubmitFormPost = 116,
 };

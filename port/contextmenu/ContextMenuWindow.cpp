@@ -2,6 +2,7 @@
 #include "port/dialogs/WindowDialogs.h"
 #include "port/fieldinput/WindowFieldInput.h"
 #include "port/contextmenu/WindowContextMenu.h"
+#include "engine/page/FrameRecord.h"
 #include "port/contextmenu/ContextMenuCommands.h"
 #include "foundation/thread/EngineCommandIds.h"
 #include "port/contextmenu/ContextMenuVq.h"
@@ -48,6 +49,9 @@ void postToMenuView(int id, void* payload)
 // The navigation slot of an element or its ancestors: its "index" attribute.
 int naviSlotOf(QWebElement element)
 {
+    // Own tags are plain elements outside the store's pages.
+    if (!FrameRecords::instance().isLocalChain(element.webFrame()))
+        return -1;
     for (; !element.isNull(); element = element.parent()) {
         if (element.tagName().compare(QLatin1String("vqnaviitem"), Qt::CaseInsensitive) == 0) {
             bool ok = false;

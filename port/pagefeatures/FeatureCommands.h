@@ -22,6 +22,19 @@ struct NaviRequest {
     uint8_t replace = 0;
 };
 
+// Engine command 113 (no window, synchronous): the navigation model as the
+// shell may read it; the sender keeps the record.
+struct NaviSnapshot {
+    struct Slot {
+        QString url;
+        QString title;
+        int type = -1; // 0 fixed, 1 ranked, -1: the slot shows nothing
+    };
+    int slotCount = 10;
+    Slot entries[10];
+    int lastClickedSlot = 0;
+};
+
 // Engine command 88.
 struct ElementAnswer {
     int type = 0;

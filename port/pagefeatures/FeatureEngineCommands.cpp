@@ -5,6 +5,7 @@
 #include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandTable.h"
 #include "port/pagefeatures/FeatureCommands.h"
+#include "port/pagefeatures/INavigationPageModel.h"
 #include "port/window/CWebView.h"
 #include "port/window/PortEngineCommands.h"
 #include "port/window/WindowCommands.h"
@@ -37,6 +38,20 @@ int runLinkClick(EngineCommand& c) { c.window->pageFeatures().handleLinkClick(te
 int runStepForward(EngineCommand& c) { c.window->pageFeatures().stepImage(true); return 1; }
 int runStepBackward(EngineCommand& c) { c.window->pageFeatures().stepImage(false); return 1; }
 int runMyNavi(EngineCommand& c) { c.window->pageFeatures().handleMyNaviCommand(payloadOf<NaviRequest>(c)); return 1; }
+int runNaviSnapshot(EngineCommand& c)
+{
+    NaviSnapshot& snapshot = payloadOf<NaviSnapshot>(c);
+    INavigationPageModel* model = INavigationPageModel::model();
+    if (!model)
+        return 1;
+    for (int slot = 0; slot < 10; ++slot) {
+        INavigationPageModel::SlotItem item;
+        if (model->slotItem(slot, item))
+            snapshot.entries[slot] = { item.url, item.title, item.type };
+    }
+    snapshot.lastClickedSlot = model->currentSlot();
+    return 1;
+}
 int runFormAutoFillOption(EngineCommand& c) { c.window->pageFeatures().setFormAutoFillOption(int(valueOfPayload(c.payload))); return 1; }
 int runClearFormAutoFill(EngineCommand& c) { c.window->pageFeatures().clearFormAutoFill(); return 1; }
 int runSmartReader(EngineCommand& c) { c.window->setSmartReaderEnabled(valueOfPayload(c.payload) != 0); return 1; }
@@ -69,6 +84,7 @@ const Row kRows[] = {
     { ecmd::StepImageForward, { "stepImageForward", true, false, PayloadRule::Value, runStepForward, nullptr } },
     { ecmd::StepImageBackward, { "stepImageBackward", true, false, PayloadRule::Value, runStepBackward, nullptr } },
     { ecmd::MyNaviCommand, { "handleMyNaviCommand", true, true, PayloadRule::Sender, runMyNavi, nullptr } },
+    { ecmd::MyNaviSnapshot, { "myNaviSnapshot", false, true, PayloadRule::Sender, runNaviSnapshot, nullptr } },
     { ecmd::SetFormAutoFillOption, { "setFormAutoFillOption", true, false, PayloadRule::Value, runFormAutoFillOption, nullptr } },
     { ecmd::AnswerElementRequest, { "answerElementRequest", true, true, PayloadRule::Freed, runElementAnswer, deletePayload<ElementAnswer> } },
     { ecmd::ClearFormAutoFill, { "clearFormAutoFill", true, false, PayloadRule::Value, runClearFormAutoFill, nullptr } },

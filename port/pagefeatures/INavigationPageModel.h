@@ -21,6 +21,9 @@ public:
     };
     virtual bool slotItem(int index, SlotItem& out) { (void)index; (void)out; return false; }
     virtual void setCurrentSlot(int index) { (void)index; }
+    virtual int currentSlot() const { return 0; }
+    // A page the user visited has loaded.
+    virtual void recordVisit(const QString& url, const QString& title) { (void)url; (void)title; }
 
     // Engine thread; returns the previous model.
     static INavigationPageModel* setModel(INavigationPageModel* model);

@@ -353,7 +353,7 @@ void WindowPageFeatures::handleMyNaviCommand(NaviRequest& request)
     };
     switch (request.op) {
     case 7:
-        m_pendingNaviAddress = request.url;
+        m_pendingNaviAddress = request.url.isNull() ? QString(QLatin1String("")) : request.url;
         return;
     case 0: case 1: case 3: case 5: case 6:
         if (model) {

@@ -9,6 +9,7 @@
 #include "net/ext/ExtTransactionQueue.h"
 #include "platform/core/ThreadChecks.h"
 #include "port/loader/FrameLoaderClientVq.h"
+#include "port/pagefeatures/INavigationPageModel.h"
 #include "net/ext/IExtRequestHost.h"
 #include "port/window/WebViewImage.h"
 #include "port/window/WindowCommands.h"
@@ -65,6 +66,15 @@ void CWebView::notifyProgress(QWebFrame* frame, int n)
             if (mainFrameTitle().isEmpty() && !display.startsWith(QLatin1String("ext:")))
                 didReceiveTitle(frame, QUrl::fromPercentEncoding(display.toUtf8()));
             postCurrentURL();
+            // The visit the shell asked to count (command 105, operation 7).
+            const QString pending = m_pageFeatures->pendingMyNaviUrl();
+            if (!pending.isNull() && !display.isEmpty()) {
+                const QString visited = pending.isEmpty() ? display : pending;
+                INavigationPageModel* model = INavigationPageModel::model();
+                if (model && !visited.startsWith(QLatin1String("file:")) && !visited.startsWith(QLatin1String("lp_dialog"))
+                    && !visited.contains(QLatin1String("ZudUzeruv#")))
+                    model->recordVisit(visited, mainFrameTitle());
+            }
             m_pageFeatures->clearPendingMyNaviUrl();
         }
         m_progressEnabled = true;

@@ -1,5 +1,7 @@
 #include "tests/journeys/Journey.h"
 
+#include "foundation/languages/LanguageImpl.h"
+
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -9,6 +11,11 @@ using journey::Journey;
 
 // The built-in pages' own colours (res/localpages/).
 constexpr QRgb kRetryButton = 0xff2a7ae2;
+// The start page's slot pictures (res/Themes/Classic/Images/core): an empty
+// slot's face, and the icon of a site that has none of its own yet.
+constexpr QRgb kEmptySlot = 0xfff5f5f5;
+constexpr QRgb kDefaultIcon = 0xff5a8cd2;
+constexpr QRgb kFixedBadge = 0xffff8c00;
 
 using LocalPageJourney = Journey;
 
@@ -36,6 +43,60 @@ TEST_F(LocalPageJourney, AnUnreachableAddressShowsTheErrorPageAndItsRetryLoadsAg
     }
     server.close();
     settle();
+}
+
+// A start without an address shows the start page's ten slots; a visited
+// site takes the first one, and a tap on it opens the site again.
+TEST_F(LocalPageJourney, TheStartPageShowsItsSlotsAndATapOpensAVisitedSite)
+{
+    ASSERT_TRUE(waitForColour(kEmptySlot, 10 * 90 * 90)) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(pageShows(kDefaultIcon));
+    const QString page = url(QStringLiteral("/journeys/blue.html"));
+    openAddress(page);
+    ASSERT_TRUE(waitForRequest(QStringLiteral("/journeys/blue.html")));
+    // Loaded and shown: the visit is counted and Home is ready.
+    ASSERT_TRUE(waitForText(QStringLiteral("Blue")));
+    ASSERT_TRUE(waitFor([&] { return pageShows(qRgb(0x20, 0x50, 0xc0)); }));
+    pass(1.0);
+    tap(ui::Point(130, 77)); // Home
+    const std::optional<QRect> icon = waitForColour(kDefaultIcon, 2000);
+    ASSERT_TRUE(icon) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    // The first slot, below the tabs.
+    EXPECT_LT(icon->x(), 200);
+    pass(0.5);
+    tap(*icon);
+    EXPECT_TRUE(waitFor([&] {
+        int asked = 0;
+        for (const testsupport::PeerRequest& request : requests())
+            asked += request.path == QLatin1String("/journeys/blue.html");
+        return asked == 2;
+    }));
+}
+
+// The address bar's add-site chooser puts the page shown into the first
+// slot that shows nothing; the start page then shows it as a fixed slot.
+TEST_F(LocalPageJourney, AddingThePageFromTheAddressBarFillsASlot)
+{
+    ASSERT_TRUE(waitForColour(kEmptySlot, 10 * 90 * 90));
+    openAddress(url(QStringLiteral("/journeys/titled.html")));
+    ASSERT_TRUE(waitForText(QStringLiteral("Titled page")));
+    pass(1.0);
+    tap(ui::Point(224, 77)); // the address bar's "+"
+    const std::optional<QRect> choice = waitForText(LanguageImpl::localizedString(QStringLiteral("AddMyNavi")));
+    ASSERT_TRUE(choice) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    tap(*choice);
+    pass(0.5);
+    const std::optional<QRect> save = waitForText(LanguageImpl::localizedString(QStringLiteral("Save")));
+    ASSERT_TRUE(save) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    tap(*save);
+    pass(0.5);
+    tap(ui::Point(130, 77)); // Home
+    // The visit filled slot 0 as a ranked entry; the added page is fixed in
+    // the next slot, and the visit's own slot is empty again.
+    const std::optional<QRect> badge = waitForColour(kFixedBadge, 100);
+    ASSERT_TRUE(badge) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(badge->x(), 180);
+    EXPECT_LT(badge->x(), 330);
 }
 
 } // namespace

@@ -191,10 +191,7 @@ TEST_F(SearchStart, TheEngineButtonListsTheEnginesAndGoSearches)
 }
 
 // Home shows the browser's own home page in place of the page shown.
-// Off while nothing of the shell answers the engine's question for the start
-// page ("ext:lp:lp_navi"): since the shell's ext host is registered the load
-// waits for an answer that never comes, and the page stays empty.
-TEST_F(PreparedStart, DISABLED_HomeShowsTheHomePage)
+TEST_F(PreparedStart, HomeShowsTheHomePage)
 {
     start();
     openAddress(url("/journeys/titled.html"));
@@ -266,9 +263,9 @@ TEST_F(PreparedStart, EveryKindOfLoadNamesTheShownPage)
 
 // The tab bar's "+" opens a new tab in front with the start page; the first
 // time, the new-page tip lies over it until its close button is pressed.
-// Off for the reason Home is: the start page's question goes unanswered.
-TEST_F(PreparedStart, DISABLED_ANewTabShowsTheHomePage)
+TEST_F(PreparedStart, ANewTabShowsTheHomePage)
 {
+    presetUserDefault(QStringLiteral("NewCreateWindowTipHasShown"), false);
     start();
     openAddress(url("/journeys/titled.html"));
     ASSERT_TRUE(waitForColour(qRgb(0x30, 0x50, 0xc0), 5000));

@@ -37,6 +37,13 @@ Other paths fall through to httpd.py's behaviours and files. A reply:
   "usdata": {...}                  a UsData description (below);
   "safe": {...}                    URLSafeResponse fields (kind 141 envelope)
   "upgrade": {...}                 UpgRet fields (kind 0x60 envelope)
+  "naviicon": {"form": F, "rgb": [r, g, b]}
+                                   a NaviIconResponse (kind 0x62) with one
+                                   8x8 PNG of that colour per url the request
+                                   asked for, the url given back as sent
+                                   ("same"), in capitals ("upper"), with
+                                   "http://" in front ("scheme") or with a
+                                   final "/" ("slash")
   "envelope": {"gzip": false, "enc": "plain"|"xor"|"m9", "kind": N}
                                    the envelope of those three; "kind" sets
                                    byte 0 to another kind
@@ -56,6 +63,7 @@ The log gets one JSON line per request:
    "marlo": {...}                        for a user-data query, decoded
    "urlsafe": {...}                      for a URL-safety request (kind 140)
    "upgparam": {...}                     for an upgrade request
+   "naviicon": {...}                     for a navigation icon request
    "syncmsg": {...}, "syncdata": {...}}  for a statistics upload, both decoded
 """
 
@@ -65,9 +73,11 @@ import json
 import os
 import re
 import socket
+import struct
 import sys
 import threading
 import time
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -179,7 +189,29 @@ def enveloped(op, cls, desc, envelope):
     return bytes(out)
 
 
-def reply_body(reply):
+def png(rgb, side=8):
+    """A square picture of one colour."""
+    row = b"\x00" + bytes(rgb) * side
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(row * side)) + chunk(b"IEND", b""))
+
+
+def navi_icons(desc, request):
+    forms = {"same": lambda u: u, "upper": lambda u: u.upper(), "scheme": lambda u: "http://" + u,
+             "slash": lambda u: u + "/"}
+    give = forms[desc.get("form", "same")]
+    icons = []
+    for url in (request or {}).get("url", []):
+        icons.append({"url": give(url).encode("latin-1"), "img_data": png(desc.get("rgb", [0, 160, 80]))})
+    body = vqproto.encode("NaviIconResponse", {"icons": icons})
+    return vqproto.make_reply("naviicon", body, KEYS, False, desc.get("enc", "plain"))
+
+
+def reply_body(reply, entry=None):
+    if "naviicon" in reply:
+        return navi_icons(reply["naviicon"], (entry or {}).get("naviicon"))
     if "safe" in reply:
         return enveloped("safe141", "URLSafeResponse", reply["safe"], reply.get("envelope", {}))
     if "upgrade" in reply:
@@ -222,7 +254,8 @@ def decode_request(body):
     except UnicodeDecodeError:
         pass
     for op, key, cls in (("usquery", "marlo", "MarloParam"), ("safe140", "urlsafe", "URLSafeRequest"),
-                         ("upgrade", "upgparam", "UpgParam"), ("stats", "syncmsg", "SyncMsg")):
+                         ("upgrade", "upgparam", "UpgParam"), ("naviicon", "naviicon", "NaviIconRequest"),
+                         ("stats", "syncmsg", "SyncMsg")):
         try:
             plain = vqproto.open_request(op, body, KEYS)
             message = vqproto.decode(cls, plain)
@@ -282,7 +315,7 @@ class Behaviour:
             except OSError:
                 pass
             return True
-        data = reply_body(reply)
+        data = reply_body(reply, entry)
         h.send_response(int(reply.get("status", 200)))
         names = set()
         for name, value in reply.get("headers", []):

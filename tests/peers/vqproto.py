@@ -232,6 +232,13 @@ TABLES = {
     "UpgRet": [(1, "upd_rst", I, "req"), (2, "upd_msg", S, "req"), (3, "url_type", I, "req"), (4, "url1", S, "req"),
                (5, "url2", S, "req"), (6, "plus", S, "opt"), (7, "content", S, "opt"), (8, "version", S, "opt"),
                (9, "description", S, "opt")],
+    # Navigation icons: request kind 0x61, response kind 0x62.
+    "NaviIconRequest": [(1, "pack_info", "PackInfo", "req"), (2, "mobile_info", "MobleInfo", "req"),
+                        (3, "img_width", I, "req"), (4, "img_height", I, "req"), (5, "format", B, "req"),
+                        (6, "url", B, "rep")],
+    "NaviIconResponse": [(1, "icons", "NaviIconData", "rep")],
+    "NaviIconData": [(1, "img_width", I, "opt"), (2, "img_height", I, "opt"), (3, "format", B, "opt"),
+                     (4, "url", B, "req"), (5, "img_data", B, "req")],
     # Statistics upload: SyncData, bare, inside SyncMsg.
     "Browser": [(1, "req_url", S, "req"), (2, "req_num", I, "req"), (3, "url_type", S, "opt"), (4, "url_ext", S, "opt")],
     "SyncData": [(1, "pack_info", "PackInfo", "req"), (2, "mobile_info", "MobleInfo", "req"),

@@ -1,4 +1,5 @@
 #include "features/localpages/LocalPagePack.h"
+#include "features/localpages/LocalPageServerData.h"
 #include "features/localpages/LocalPageStore.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/languages/LanguageImpl.h"
@@ -170,6 +171,24 @@ TEST_F(LocalPageStoreTest, BrokenFilesStoreNothingAndAStoredPageIsNotReplacedByA
     second.ptext.assign("second");
     EXPECT_EQ(store.cachedPage("ext:lp:lp_navi", first), QByteArray("first"));
     EXPECT_EQ(store.cachedPage("ext:lp:lp_navi", second), QByteArray("first"));
+}
+
+} // namespace
+
+namespace {
+
+// The user-data service's start page reaches the store on the engine thread
+// and waits behind a page already kept.
+TEST(LocalPageServerData, AReceivedStartPageIsKeptUnlessOneIsKeptAlready)
+{
+    LocalPageServerData receiver;
+    Xhtml2 first, second;
+    first.ptext.assign(QByteArray("<p>first</p>"));
+    second.ptext.assign(QByteArray("<p>second</p>"));
+    const QString key = QStringLiteral("ext:lp:server_start_page");
+    receiver.cacheLocalPage(key, first);
+    receiver.cacheLocalPage(key, second);
+    EXPECT_EQ(LocalPageStore::instance().cachedPage(key, Xhtml2()), QByteArray("<p>first</p>"));
 }
 
 } // namespace

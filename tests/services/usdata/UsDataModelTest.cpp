@@ -348,7 +348,10 @@ TEST_F(UsDataModelTest, ShippedDefaultsNeedNoServer)
     EXPECT_EQ(model.queryUrl(), UsDataModel::defaultQueryUrl());
     QByteArray page;
     ASSERT_TRUE(model.loadResource(QStringLiteral("lp_navi"), page));
-    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>"));
+    // The start page is a page message, as the service delivers it.
+    Xhtml2 start;
+    ASSERT_TRUE(start.parseFromBytes(page.constData(), page.size()));
+    EXPECT_TRUE(start.ptext.toByteArray().contains("<vqmynavi id=\"vq_mynavi\">"));
     // The copies the start-up restores from are the same pages.
     for (const char* name : { "lp_navi", "sl_start_search" })
         EXPECT_EQ(readFile(usdata(QStringLiteral("init_") + name)), readFile(usdata(QLatin1String(name)))) << name;
