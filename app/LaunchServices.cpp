@@ -39,6 +39,7 @@
 #include "app/DocumentSafetyHook.h"
 #include "services/stats/StatsAgent.h"
 #include "proxy/route/ProxyRoute.h"
+#include "features/preread/PrereadManager.h"
 #include "services/upgrade/UpgradeService.h"
 #include "services/usdata/ServerDataCommand.h"
 
@@ -57,6 +58,7 @@ void startEngineStores()
     installEngineHooks();
     installProxyRoute();
     LocalPageStore::registerAsLocalPages();
+    PrereadManager::install();
     textcodecs::runProbeOnce();
 }
 } // namespace

@@ -192,6 +192,7 @@ void NetworkReplyVq::didReceiveResponse(ResourceHandle*, const ResourceResponse&
         applyContentPolicy(response);
     if (m_page && !m_mainFrameDocument && m_page->resources().accepts(std::max<qint64>(m_expected, 0)))
         m_keepResourceCopy = true;
+    m_keepDocumentCopy = m_page && m_mainFrameDocument && m_page->resources().accepts(std::max<qint64>(m_expected, 0));
     if (m_mainFrameDocument && client) {
         QPointer<NetworkReplyVq> alive(this);
         client->mainDocumentResponseReceived();
@@ -248,6 +249,14 @@ void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int leng
 bool NetworkReplyVq::deliver(const char* bytes, int length)
 {
     m_received += length;
+    if (m_keepDocumentCopy) {
+        if (m_page && m_page->resources().accepts(m_documentCopy.size() + length)) {
+            m_documentCopy.append(bytes, length);
+        } else {
+            m_keepDocumentCopy = false;
+            m_documentCopy.clear();
+        }
+    }
     // Readers take the piece straight from the caller's bytes while readyRead
     // runs; only what they leave is copied and kept for later reads.
     keepUnreadIncoming(); // a piece still being handed over (nested delivery)
@@ -339,6 +348,9 @@ void NetworkReplyVq::didFinishLoading(ResourceHandle*, double)
     if (m_keepResourceCopy && m_page)
         m_page->resources().add(url(), m_mimeType, m_resourceCopy);
     m_resourceCopy.clear();
+    if (m_keepDocumentCopy && m_page)
+        m_page->resources().keepMainDocument(url(), header(QNetworkRequest::ContentTypeHeader).toString(), m_documentCopy);
+    m_documentCopy.clear();
     if (m_mainFrameDocument) {
         if (IWebPageClient* client = pageClient()) {
             QPointer<NetworkReplyVq> alive(this);

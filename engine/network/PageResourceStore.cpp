@@ -51,8 +51,16 @@ void PageResourceStore::remove(std::deque<Resource>::iterator it)
     m_resources.erase(it);
 }
 
+void PageResourceStore::keepMainDocument(const QUrl& url, const QString& contentType, const QByteArray& data)
+{
+    if (!accepts(data.size()))
+        return;
+    m_mainDocument = { url, contentType, data };
+}
+
 void PageResourceStore::clear()
 {
+    m_mainDocument = Resource();
     m_resources.clear();
     m_size = 0;
 }

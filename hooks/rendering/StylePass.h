@@ -29,6 +29,10 @@ public:
         bool pluginsOff = false;
         QStringList tinyImageHostSuffixes;
         QStringList tinyImageHostPrefixes;
+        // The main document's links whose page is read ahead, and whether
+        // it has loaded.
+        QList<QWebElement> readAheadLinks;
+        bool readAheadLoaded = false;
     };
 
     // Runs over the frame and its child frames.
