@@ -40,6 +40,7 @@
 #include "services/stats/StatsAgent.h"
 #include "proxy/route/ProxyRoute.h"
 #include "features/preread/PrereadManager.h"
+#include "features/forms/FormAutoFillSave.h"
 #include "services/upgrade/UpgradeService.h"
 #include "services/usdata/ServerDataCommand.h"
 
@@ -59,6 +60,7 @@ void startEngineStores()
     installProxyRoute();
     LocalPageStore::registerAsLocalPages();
     PrereadManager::install();
+    FormAutoFillSave::install();
     textcodecs::runProbeOnce();
 }
 } // namespace
