@@ -18,6 +18,8 @@
 #include <QVariant>
 #include <QWebElementCollection>
 #include <QWebFrame>
+#include <functional>
+#include <optional>
 
 namespace {
 

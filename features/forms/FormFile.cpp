@@ -59,7 +59,7 @@ QString FormFile::open(const QByteArray& bytes) const
         return QString();
     const auto* nonce = reinterpret_cast<const unsigned char*>(bytes.constData() + kMarkLength);
     const auto* sealed = nonce + kNonceLength;
-    const qsizetype sealedLength = bytes.size() - kMarkLength - kNonceLength;
+    const int sealedLength = bytes.size() - kMarkLength - kNonceLength;
     QByteArray plain(sealedLength - kTagLength, '\0');
     unsigned long long length = 0;
     const QByteArray data = m_siteKey.toUtf8();
@@ -69,15 +69,15 @@ QString FormFile::open(const QByteArray& bytes) const
         != 0)
         return QString();
     plain.resize(int(length));
-    return plain.isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(plain);
+    return plain.isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(plain.constData(), plain.size());
 }
 
 QString FormFile::unscramble(const QByteArray& bytes, const QString& siteKey)
 {
-    QString text = QString::fromUtf8(bytes);
+    QString text = QString::fromUtf8(bytes.constData(), bytes.size());
     if (siteKey.isEmpty())
         return text;
-    for (qsizetype i = 0; i < text.size(); ++i)
+    for (int i = 0; i < text.size(); ++i)
         text[i] = QChar(ushort(text[i].unicode() ^ siteKey[i % siteKey.size()].unicode()));
     return text;
 }

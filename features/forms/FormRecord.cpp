@@ -11,7 +11,7 @@ const QChar kNoName(0x17);
 
 QString upToQuery(const QString& text)
 {
-    const qsizetype query = text.indexOf(QLatin1Char('?'));
+    const int query = text.indexOf(QLatin1Char('?'));
     return query > 0 ? text.left(query) : text;
 }
 
@@ -56,7 +56,7 @@ FormRecord FormRecord::parse(const QString& line)
     if (pieces.isEmpty())
         return record;
     record.formName = pieces[0];
-    for (qsizetype i = 1; i < pieces.size(); ++i) {
+    for (int i = 1; i < pieces.size(); ++i) {
         const QStringList field = pieces[i].split(kValueMark, Qt::SkipEmptyParts);
         if (field.size() == 2)
             record.fields.insert(field[0], field[1]);

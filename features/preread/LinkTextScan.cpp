@@ -35,7 +35,7 @@ const char kScript[] = R"JS((function(root) {
 std::vector<LinkText> scanLinkTexts(QWebFrame& frame)
 {
     std::vector<LinkText> out;
-    const QWebElement root = frame.documentElement();
+    QWebElement root = frame.documentElement();
     if (root.isNull())
         return out;
     const QVariantList hits = root.evaluateJavaScript(QString::fromLatin1(kScript)).toList();

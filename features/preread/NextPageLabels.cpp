@@ -48,13 +48,13 @@ std::optional<int> nextPageRank(const QString& text)
 {
     if (text.size() > 10)
         return std::nullopt;
-    qsizetype start = 0;
-    qsizetype end = text.size();
+    int start = 0;
+    int end = text.size();
     while (start < end && isStrippedSpace(text[start]))
         ++start;
     while (end > start && isStrippedSpace(text[end - 1]))
         --end;
-    const qsizetype length = end - start;
+    const int length = end - start;
     if (length < 1 || length > 5)
         return std::nullopt;
     const QByteArray bytes = text.mid(start, length).toUtf8();

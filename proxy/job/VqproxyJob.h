@@ -128,6 +128,10 @@ private:
     std::vector<VqproxyDataLoader*> loadersInOrder() const;
 
     QPointer<QWebFrame> m_frame;
+    // Upload reference of the page's uploads ("upload://" and a session id);
+    // empty until the page uploads.
+    QString m_uploadRef;
+    std::unique_ptr<class PageFormState> m_formState;
     Timer<VqproxyJob> m_sweepTimer;
     Timer<VqproxyJob> m_restartTimer;
     ResourceHandle* m_restartHandle = nullptr;

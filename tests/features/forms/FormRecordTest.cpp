@@ -131,9 +131,7 @@ TEST_F(FormFileTest, AnOversizedFileKeepsItsNewestLinesUnderTheLimit)
     QStringList lines;
     for (int i = 0; i < 2000; ++i)
         lines << QStringLiteral("http://h.test/%1\x11" "f\x12" "k\x13").arg(i, 4, 10, QLatin1Char('0')) + QString(40, QLatin1Char('v'));
-    QByteArray big;
-    for (const QString& line : lines)
-        big += FormFile::unscramble((line + QLatin1Char('\n')).toUtf8(), QStringLiteral("h.test")).toUtf8();
+    const QByteArray big = FormFile::unscramble((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8(), QStringLiteral("h.test")).toUtf8();
     ASSERT_GE(big.size(), FormFile::kSizeLimit);
     writeRaw(big);
     const FormFile file(path(), QStringLiteral("h.test"), key);

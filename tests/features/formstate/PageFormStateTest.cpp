@@ -61,7 +61,7 @@ TEST_F(PageFormStateTest, ControlsAreReportedByTheirKind)
         "var g = document.getElementById('grouped'); g.options[0].selected = true; g.options[2].selected = true;"
         "var p = document.getElementById('plain'); p.options[0].selected = true; p.options[2].selected = true;")));
     const QMap<QString, QString> expected = {
-        { "c1", "check" }, { "c2", "n" }, { "r1", "check" }, { "typed", "new" }, { "t1", "changed" },
+        { "c1", "check" }, { "c2", "n" }, { "r1", "check" }, { "r2", "on" }, { "typed", "new" }, { "t1", "changed" },
         { "none", "-1" }, { "single", "1" }, { "grouped", "1,3" }, { "plain", "0,2" }, { "s1", "0" },
     };
     EXPECT_EQ(state.controls(), expected);
@@ -84,8 +84,9 @@ TEST_F(PageFormStateTest, TheActedOnElementIsNamedByTheNearestId)
     for (const auto& c : cases) {
         const bool ok = collect(QString(), QString::fromLatin1(c.acting), QString::fromLatin1(c.event));
         EXPECT_EQ(ok, c.action != nullptr) << c.acting;
-        if (c.action)
+        if (c.action) {
             EXPECT_EQ(state.clientActions().value(QStringLiteral("clientAction")), QString::fromLatin1(c.action)) << c.acting;
+        }
     }
 }
 

@@ -17,7 +17,7 @@ TEST(NextPageLabelsTest, RanksLabelsAfterStrippingOrdinaryBlanks)
         { "下一页\u00A0\u00BB", 0 },     // the no-break space belongs to the label
         { "下一页  >", -1 },              // two blanks: no label
         { "下一页 >", 0 },
-        { "  下一页    ", -1 },           // 11 characters before stripping
+        { "   下一页     ", -1 },         // 11 characters before stripping
         { "\u00A0下一页", -1 },           // a no-break space is not stripped
         { "下一章", 30 },
         { ">", 80 },

@@ -8,6 +8,10 @@
 #include "tests/support/PeerRequest.h"
 #include "tests/support/TempDir.h"
 
+#include "engine/network/NetworkAccessManagerVq.h"
+
+#include <QNetworkReply>
+#include <QPointer>
 #include <QWebElement>
 #include <gtest/gtest.h>
 
@@ -98,6 +102,27 @@ protected:
         });
     }
 
+    // The page's next reply for the path, once made (its headers mean the
+    // peer has logged the request).
+    QPointer<QNetworkReply>& watchReply(WebPageVq* page, const char* path)
+    {
+        m_watched.push_back(std::make_unique<QPointer<QNetworkReply>>());
+        QPointer<QNetworkReply>* slot = m_watched.back().get();
+        const QUrl wanted(at(path));
+        onEngine([&] {
+            QObject::connect(page->networkManager(), &NetworkAccessManagerVq::replyStarting, page, [slot, wanted](QNetworkReply* reply) {
+                if (reply->url() == wanted && !*slot)
+                    *slot = reply;
+            });
+        });
+        return *slot;
+    }
+    static bool answered(const QPointer<QNetworkReply>& reply)
+    {
+        return reply && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    }
+
+    std::vector<std::unique_ptr<QPointer<QNetworkReply>>> m_watched;
     testsupport::TempDir log;
     testsupport::HttpPeer peer;
     CWebView* window = nullptr;
@@ -164,12 +189,14 @@ TEST_F(PrereadTest, OptionsChooseMobileOrOtherPages)
 
 TEST_F(PrereadTest, AFollowedLinkWaitsForItsPageAndThenLoadsItNormally)
 {
+    QPointer<QNetworkReply>& hidden = watchReply(window->companionPage(), "/hold/2");
+    QPointer<QNetworkReply>& followed = watchReply(window->page(), "/hold/2");
     ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/hold/1")); }));
-    onEngine([&] { serveEngineUntil([&] { return window->companionPage()->bytesReceived() > 0; }); });
+    onEngine([&] { EXPECT_TRUE(serveEngineUntil([&] { return answered(hidden); })); });
     EXPECT_EQ(requestsFor(QStringLiteral("/hold/2")), 1);
     EXPECT_EQ(linkColour(QStringLiteral("next")), kOrange);
 
-    onEngine([] { platform::Clock::useTestClock(platform::Clock::monotonic(), platform::Clock::now()); });
+    platform::Clock::useTestClock(platform::Clock::monotonic(), platform::Clock::now());
     click(QStringLiteral("next"));
     settle();
     onEngine([&] {
@@ -181,13 +208,15 @@ TEST_F(PrereadTest, AFollowedLinkWaitsForItsPageAndThenLoadsItNormally)
         waitShown = waitShown || (r.id == wcmd::Progress && r.kind == 5);
     EXPECT_TRUE(waitShown);
 
-    onEngine([] { platform::Clock::advance(PrereadManager::kWaitSeconds - 0.5); });
+    platform::Clock::advance(PrereadManager::kWaitSeconds - 0.5);
     settle();
     EXPECT_EQ(requestsFor(QStringLiteral("/hold/2")), 1);
+    platform::Clock::advance(1.0);
+    onEngine([&] { EXPECT_TRUE(serveEngineUntil([&] { return !manager()->isRequested(); })); });
+    // The load runs on the network stack's own timers.
+    platform::Clock::useRealClock();
     onEngine([&] {
-        platform::Clock::advance(1.0);
-        QWebFrame* frame = window->page()->mainFrame();
-        serveEngineUntil([&] { return frame->requestedUrl() == QUrl(at("/hold/2")) && window->page()->bytesReceived() > 0; });
+        EXPECT_TRUE(serveEngineUntil([&] { return answered(followed); }));
     });
     EXPECT_EQ(requestsFor(QStringLiteral("/hold/2")), 2) << "given up, the link loads as followed";
     onEngine([&] {
