@@ -1,6 +1,7 @@
 // The rewrite of an engine request into a proxy POST: the whole request and
 // the issuing page's state go into one parameter block as the body.
 #include "engine/page/FrameRecord.h"
+#include "engine/page/WebPageVq.h"
 #include "features/formstate/PageFormState.h"
 #include "hooks/ScriptActionState.h"
 #include "foundation/settings/CSettingManager.h"
