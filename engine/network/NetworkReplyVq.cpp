@@ -202,20 +202,25 @@ void NetworkReplyVq::didReceiveResponse(ResourceHandle*, const ResourceResponse&
     emit metaDataChanged();
 }
 
+void NetworkReplyVq::keepCopy(QByteArray& copy, bool& keep, const char* bytes, int length)
+{
+    // A copy the page's store would refuse is given up whole.
+    if (m_page && m_page->resources().accepts(copy.size() + length)) {
+        copy.append(bytes, length);
+    } else {
+        keep = false;
+        copy.clear();
+    }
+}
+
 void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int length, int)
 {
     if (m_done || length <= 0)
         return;
     if (m_keepCacheCopy)
         m_cacheCopy.append(bytes, length);
-    if (m_keepResourceCopy) {
-        if (m_page && m_page->resources().accepts(m_resourceCopy.size() + length)) {
-            m_resourceCopy.append(bytes, length);
-        } else {
-            m_keepResourceCopy = false;
-            m_resourceCopy.clear();
-        }
-    }
+    if (m_keepResourceCopy)
+        keepCopy(m_resourceCopy, m_keepResourceCopy, bytes, length);
     if (IWebPageClient* client = pageClient()) {
         QPointer<NetworkReplyVq> alive(this);
         client->replyBytesReceived(length);
@@ -249,14 +254,8 @@ void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int leng
 bool NetworkReplyVq::deliver(const char* bytes, int length)
 {
     m_received += length;
-    if (m_keepDocumentCopy) {
-        if (m_page && m_page->resources().accepts(m_documentCopy.size() + length)) {
-            m_documentCopy.append(bytes, length);
-        } else {
-            m_keepDocumentCopy = false;
-            m_documentCopy.clear();
-        }
-    }
+    if (m_keepDocumentCopy)
+        keepCopy(m_documentCopy, m_keepDocumentCopy, bytes, length);
     // Readers take the piece straight from the caller's bytes while readyRead
     // runs; only what they leave is copied and kept for later reads.
     keepUnreadIncoming(); // a piece still being handed over (nested delivery)

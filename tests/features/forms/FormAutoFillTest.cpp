@@ -49,19 +49,11 @@ protected:
     FormAutoFillSave* store() const { return FormAutoFillSave::of(*window->page()); }
     QString siteFile() const { return formDirectory() + QStringLiteral("127.0.0.1.form"); }
 
+    // A load, then the turn the store fills the page on.
     bool loadAndWait(const std::function<void()>& start)
     {
-        bool ok = false;
-        onEngine([&] {
-            bool finished = false;
-            auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
-            start();
-            ok = serveEngineUntil([&] { return finished; });
-            QObject::disconnect(connection);
-            // The fill runs on the next turn.
-            QCoreApplication::processEvents();
-        });
-        settle();
+        const bool ok = PortTest::loadAndWait(window, start);
+        turn();
         return ok;
     }
     // Types as the user does: values only, then a press of the form's button.

@@ -52,19 +52,7 @@ protected:
     QString at(const std::string& path) const { return QString::fromStdString(peer.url(path)); }
     PrereadManager* manager() const { return PrereadManager::of(*window->page()); }
 
-    bool loadAndWait(const std::function<void()>& start)
-    {
-        bool ok = false;
-        onEngine([&] {
-            bool finished = false;
-            auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
-            start();
-            ok = serveEngineUntil([&] { return finished; });
-            QObject::disconnect(connection);
-        });
-        settle();
-        return ok;
-    }
+    bool loadAndWait(const std::function<void()>& start) { return PortTest::loadAndWait(window, start); }
     // Serves the engine until the hidden page has read the next page.
     bool waitForPreread()
     {
