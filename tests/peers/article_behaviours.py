@@ -9,8 +9,8 @@ Python 3 standard library only. Paths:
   /desktop/N        an unmarked page with a "下一页" link to /desktop/N+1
   /pick             one page with the labels "下一章" (/pick/chapter), ">"
                     (/pick/arrow), "下一页" (/pick/first), a second
-                    "下一页" (/pick/second), a "下一页" of another site and a
-                    "javascript:" one
+                    "下一页" (/pick/second), and "下一页" links to another
+                    site, to "javascript:" and to "ext:startpage"
   /pick/<name>      a small page
   /hold/1           a marked page whose "下一页" leads to /hold/2
   /hold/2           the head of a page, then silence (until the peer stops)
@@ -45,11 +45,13 @@ def desktop(n):
 
 
 PICK = ('<html><head><meta name="MobileOptimized" content="240"><title>Pick</title></head><body>'
-        '<a href="http://foreign.invalid/next">%s</a>'
-        '<a href="JavaScript:void(0)">%s</a>'
         '<a href="/pick/chapter">下一章</a> <a href="/pick/arrow">&gt;</a>'
         '<a id="first" href="/pick/first">%s</a> <a id="second" href="/pick/second"> %s </a>'
-        '</body></html>') % (NEXT, NEXT, NEXT, NEXT)
+        # Last, so that each would win were it taken.
+        '<a href="http://foreign.invalid/next">%s</a>'
+        '<a href="JavaScript:void(0)">%s</a>'
+        '<a href="ext:startpage">%s</a>'
+        '</body></html>') % (NEXT, NEXT, NEXT, NEXT, NEXT)
 
 
 def handle(h):
