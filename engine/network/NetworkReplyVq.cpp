@@ -192,7 +192,8 @@ void NetworkReplyVq::didReceiveResponse(ResourceHandle*, const ResourceResponse&
         applyContentPolicy(response);
     if (m_page && !m_mainFrameDocument && m_page->resources().accepts(std::max<qint64>(m_expected, 0)))
         m_keepResourceCopy = true;
-    m_keepDocumentCopy = m_page && m_mainFrameDocument && m_page->resources().accepts(std::max<qint64>(m_expected, 0));
+    m_keepDocumentCopy = m_page && m_mainFrameDocument && m_page->resources().keepsMainDocument()
+        && m_page->resources().accepts(std::max<qint64>(m_expected, 0));
     if (m_mainFrameDocument && client) {
         QPointer<NetworkReplyVq> alive(this);
         client->mainDocumentResponseReceived();

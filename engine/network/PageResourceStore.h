@@ -38,7 +38,9 @@ public:
 
     // The main frame's document as the engine was given it (type with its
     // charset), kept beside the sub-resources for a replay of the page;
-    // emptied with them.
+    // emptied with them. Only pages that ask keep one.
+    void setKeepsMainDocument(bool keeps) { m_keepsMainDocument = keeps; }
+    bool keepsMainDocument() const { return m_keepsMainDocument; }
     void keepMainDocument(const QUrl& url, const QString& contentType, const QByteArray& data);
     // Null when no document was kept.
     const Resource* mainDocument() const { return m_mainDocument.url.isEmpty() ? nullptr : &m_mainDocument; }
@@ -52,4 +54,5 @@ private:
     bool m_provisional = false;
     std::deque<Resource> m_resources;
     Resource m_mainDocument;
+    bool m_keepsMainDocument = false;
 };

@@ -79,6 +79,8 @@ PrereadManager::PrereadManager(CWebView& window, WebPageVq& owner, WebPageVq& hi
 {
     connect(&owner, &QWebPage::loadFinished, this, &PrereadManager::ownerLoadFinished);
     connect(&hidden, &QWebPage::loadFinished, this, &PrereadManager::hiddenLoadFinished);
+    // The hidden page's document is shown again from its kept bytes.
+    hidden.resources().setKeepsMainDocument(true);
 }
 
 PrereadManager::~PrereadManager()
