@@ -21,7 +21,7 @@ using ReadAheadJourney = Journey;
 TEST_F(ReadAheadJourney, AFollowedNextPageLinkShowsThePageReadAhead)
 {
     openAddress(url("/journeys/read1.html"));
-    ASSERT_TRUE(waitFor([&] { return pageShows(kTeal); }));
+    ASSERT_TRUE(waitForColour(kTeal, 4000));
     ASSERT_TRUE(waitForRequest("/journeys/read2.html")) << "the next page is read ahead";
     // Drawn green once the hidden page has it.
     std::optional<QRect> link = waitForColour(qRgb(0, 0xb7, 0x04), 64);
