@@ -38,10 +38,11 @@ protected:
 // The user logs in with a PIN (the form's one text field is the password),
 // agrees to keep it, and on the next visit the form is filled: a press of
 // the button alone sends the same log-in.
-// Disabled: the typed PIN reaches the page, but the tap on the button after
-// typing shows no save prompt in the composed window; the engine side posts
-// it (FormAutoFillTest) and the road from the tap to the submission is not
-// found yet.
+// Disabled: the typed PIN reaches the page, but after the tap on the button
+// neither a POST reaches the peer nor a save prompt shows in the composed
+// window; the engine side holds the submission and posts the prompt
+// (FormAutoFillTest), so the road from this tap to the submission or from
+// window command 49 to the alert is still to be found.
 TEST_F(FormJourney, DISABLED_ALogInSavedWhenTheUserAgreesIsFilledAgain)
 {
     openAddress(url("/journeys/login.html"));
@@ -52,9 +53,15 @@ TEST_F(FormJourney, DISABLED_ALogInSavedWhenTheUserAgreesIsFilledAgain)
     tap(*pass);
     ASSERT_TRUE(waitFor([&] { return picture().fractionNear(pass->adjusted(4, 4, -4, -4), kOverlay, 8) > 0.5; }));
     type(QStringLiteral("pw1"));
+    // A tap beside the field ends the typing; then the button.
+    tap(ui::Point(650, 900));
+    ASSERT_TRUE(waitFor([&] { return picture().fractionNear(pass->adjusted(4, 4, -4, -4), kOverlay, 8) < 0.1; }));
     tap(*go);
     const std::optional<QRect> yes = waitForText(QStringLiteral("是"));
-    ASSERT_TRUE(yes) << "the save prompt";
+    QStringList seen;
+    for (const testsupport::PeerRequest& r : requests())
+        seen << r.method + QLatin1Char(' ') + r.path;
+    ASSERT_TRUE(yes) << "the save prompt; requests: " << seen.join(QLatin1String(", ")).toStdString();
     EXPECT_EQ(postsToEcho(), 0) << "the log-in waits for the answer";
     tap(*yes);
     const std::optional<testsupport::PeerRequest> sent = waitForRequest("/echo");
