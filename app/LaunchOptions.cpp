@@ -2,7 +2,7 @@
 
 const char* LaunchOptions::usage()
 {
-    return "usage: brisenda [--help] [--verbose] [--data DIR] [--snapshot FILE] [--snapshot-timeout S] [--scale 1|2] [URL]";
+    return "usage: brisenda [--help] [--verbose] [--data DIR] [--keys DIR] [--snapshot FILE] [--snapshot-timeout S] [--scale 1|2] [URL]";
 }
 
 bool LaunchOptions::parse(const QStringList& arguments, LaunchOptions& options, QString& error)
@@ -26,6 +26,9 @@ bool LaunchOptions::parse(const QStringList& arguments, LaunchOptions& options, 
             options.verbose = true;
         } else if (argument == QLatin1String("--data")) {
             if (!value(options.dataDir))
+                return false;
+        } else if (argument == QLatin1String("--keys")) {
+            if (!value(options.keysDir))
                 return false;
         } else if (argument == QLatin1String("--snapshot")) {
             if (!value(options.snapshotPath))

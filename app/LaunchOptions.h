@@ -2,9 +2,10 @@
 #include <QString>
 #include <QStringList>
 
-// The command line: brisenda [--help] [--verbose] [--data DIR] [--snapshot FILE] [--snapshot-timeout S] [--scale 1|2] [URL]
+// The command line: brisenda [--help] [--verbose] [--data DIR] [--keys DIR] [--snapshot FILE] [--snapshot-timeout S] [--scale 1|2] [URL]
 struct LaunchOptions {
     QString dataDir;      // empty: the default data root
+    QString keysDir;      // empty: the default key folder (outside the data root)
     QString snapshotPath; // set: headless, write the window as PNG and exit
     double snapshotTimeout = 30; // seconds the snapshot waits for the page
     double scale = 1.0;

@@ -42,6 +42,8 @@
 #include "app/DocumentSafetyHook.h"
 #include "services/stats/StatsAgent.h"
 #include "proxy/route/ProxyRoute.h"
+#include "features/preread/PrereadManager.h"
+#include "features/forms/FormAutoFillSave.h"
 #include "services/upgrade/UpgradeService.h"
 #include "services/usdata/ServerDataCommand.h"
 
@@ -63,6 +65,8 @@ void startEngineStores()
     LocalPageServerData::install();
     ElementHost::install();
     NavigationPage::install();
+    PrereadManager::install();
+    FormAutoFillSave::install();
     textcodecs::runProbeOnce();
 }
 } // namespace

@@ -1,5 +1,6 @@
 // RunLoop.h first: Qt's "forever" macro must not see it.
 #include "platform/core/RunLoop.h"
+#include "platform/core/SecureKeyStore.h"
 
 #include "app/BrisendaAppDelegate.h"
 #include "app/LaunchOptions.h"
@@ -69,6 +70,8 @@ int main(int argc, char** argv)
         options.snapshotPath = QDir::current().absoluteFilePath(options.snapshotPath);
     // Before any thread starts: every folder name is made from the root.
     setDataRoot(options.dataDir);
+    if (!options.keysDir.isEmpty())
+        platform::SecureKeyStore::setFolder(QDir::current().absoluteFilePath(options.keysDir));
     // Nothing can be kept without a data folder: a clear error, not a run.
     if (!prepareDataRoot(error)) {
         std::fprintf(stderr, "brisenda: %s\n", qPrintable(error));

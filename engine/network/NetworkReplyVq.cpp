@@ -192,6 +192,8 @@ void NetworkReplyVq::didReceiveResponse(ResourceHandle*, const ResourceResponse&
         applyContentPolicy(response);
     if (m_page && !m_mainFrameDocument && m_page->resources().accepts(std::max<qint64>(m_expected, 0)))
         m_keepResourceCopy = true;
+    m_keepDocumentCopy = m_page && m_mainFrameDocument && m_page->resources().keepsMainDocument()
+        && m_page->resources().accepts(std::max<qint64>(m_expected, 0));
     if (m_mainFrameDocument && client) {
         QPointer<NetworkReplyVq> alive(this);
         client->mainDocumentResponseReceived();
@@ -201,20 +203,25 @@ void NetworkReplyVq::didReceiveResponse(ResourceHandle*, const ResourceResponse&
     emit metaDataChanged();
 }
 
+void NetworkReplyVq::keepCopy(QByteArray& copy, bool& keep, const char* bytes, int length)
+{
+    // A copy the page's store would refuse is given up whole.
+    if (m_page && m_page->resources().accepts(copy.size() + length)) {
+        copy.append(bytes, length);
+    } else {
+        keep = false;
+        copy.clear();
+    }
+}
+
 void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int length, int)
 {
     if (m_done || length <= 0)
         return;
     if (m_keepCacheCopy)
         m_cacheCopy.append(bytes, length);
-    if (m_keepResourceCopy) {
-        if (m_page && m_page->resources().accepts(m_resourceCopy.size() + length)) {
-            m_resourceCopy.append(bytes, length);
-        } else {
-            m_keepResourceCopy = false;
-            m_resourceCopy.clear();
-        }
-    }
+    if (m_keepResourceCopy)
+        keepCopy(m_resourceCopy, m_keepResourceCopy, bytes, length);
     if (IWebPageClient* client = pageClient()) {
         QPointer<NetworkReplyVq> alive(this);
         client->replyBytesReceived(length);
@@ -248,6 +255,8 @@ void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int leng
 bool NetworkReplyVq::deliver(const char* bytes, int length)
 {
     m_received += length;
+    if (m_keepDocumentCopy)
+        keepCopy(m_documentCopy, m_keepDocumentCopy, bytes, length);
     // Readers take the piece straight from the caller's bytes while readyRead
     // runs; only what they leave is copied and kept for later reads.
     keepUnreadIncoming(); // a piece still being handed over (nested delivery)
@@ -339,6 +348,9 @@ void NetworkReplyVq::didFinishLoading(ResourceHandle*, double)
     if (m_keepResourceCopy && m_page)
         m_page->resources().add(url(), m_mimeType, m_resourceCopy);
     m_resourceCopy.clear();
+    if (m_keepDocumentCopy && m_page)
+        m_page->resources().keepMainDocument(url(), header(QNetworkRequest::ContentTypeHeader).toString(), m_documentCopy);
+    m_documentCopy.clear();
     if (m_mainFrameDocument) {
         if (IWebPageClient* client = pageClient()) {
             QPointer<NetworkReplyVq> alive(this);

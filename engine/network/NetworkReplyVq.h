@@ -80,6 +80,10 @@ private:
     // A sub-resource's bytes for the page's resource store.
     QByteArray m_resourceCopy;
     bool m_keepResourceCopy = false;
+    void keepCopy(QByteArray& copy, bool& keep, const char* bytes, int length);
+    // The main document as delivered to the engine.
+    QByteArray m_documentCopy;
+    bool m_keepDocumentCopy = false;
     QString m_mimeType;
     qint64 m_received = 0;
     qint64 m_expected = -1;

@@ -12,11 +12,16 @@ void PageResourceStore::follow(QWebFrame* mainFrame)
     // A new document shows provisionalLoad, then urlChanged once it commits;
     // a move inside the document shows urlChanged alone.
     connect(mainFrame, &QWebFrame::provisionalLoad, this, [this] { m_provisional = true; });
-    connect(mainFrame, &QWebFrame::urlChanged, this, [this] {
+    connect(mainFrame, &QWebFrame::urlChanged, this, [this, mainFrame] {
         if (!m_provisional)
             return;
         m_provisional = false;
+        // A small document can finish before its commit is seen: it stays.
+        Resource document;
+        if (m_mainDocument.url.adjusted(QUrl::RemoveFragment) == mainFrame->url().adjusted(QUrl::RemoveFragment))
+            document = std::move(m_mainDocument);
         clear();
+        m_mainDocument = std::move(document);
     });
 }
 
@@ -51,8 +56,16 @@ void PageResourceStore::remove(std::deque<Resource>::iterator it)
     m_resources.erase(it);
 }
 
+void PageResourceStore::keepMainDocument(const QUrl& url, const QString& contentType, const QByteArray& data)
+{
+    if (!accepts(data.size()))
+        return;
+    m_mainDocument = { url, contentType, data };
+}
+
 void PageResourceStore::clear()
 {
+    m_mainDocument = Resource();
     m_resources.clear();
     m_size = 0;
 }

@@ -36,6 +36,16 @@ public:
     // Whether bytes of this length may be kept at all.
     bool accepts(qint64 length) const { return length <= m_limit; }
 
+    // The main frame's document as the engine was given it (type with its
+    // charset), kept beside the sub-resources for a replay of the page;
+    // emptied with them. Only pages that ask keep one.
+    void setKeepsMainDocument(bool keeps) { m_keepsMainDocument = keeps; }
+    bool keepsMainDocument() const { return m_keepsMainDocument; }
+    void keepMainDocument(const QUrl& url, const QString& contentType, const QByteArray& data);
+    // Null when no document was kept.
+    const Resource* mainDocument() const { return m_mainDocument.url.isEmpty() ? nullptr : &m_mainDocument; }
+    const std::deque<Resource>& all() const { return m_resources; }
+
 private:
     void remove(std::deque<Resource>::iterator it);
 
@@ -43,4 +53,6 @@ private:
     qint64 m_size = 0;
     bool m_provisional = false;
     std::deque<Resource> m_resources;
+    Resource m_mainDocument;
+    bool m_keepsMainDocument = false;
 };

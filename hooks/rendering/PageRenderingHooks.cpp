@@ -1,4 +1,5 @@
 #include "hooks/rendering/PageRenderingHooks.h"
+#include "hooks/rendering/ReadAheadMarks.h"
 
 #include "engine/network/NetworkAccessManagerVq.h"
 #include "engine/page/PluginFactoryVq.h"
@@ -110,6 +111,12 @@ StylePass::Inputs PageRenderingHooks::passInputs() const
         || m_page.mainFrame()->url().scheme().compare(QLatin1String("ext"), Qt::CaseInsensitive) == 0;
     in.tinyImageHostSuffixes = bundleList("TinyImageHostSuffixes");
     in.tinyImageHostPrefixes = bundleList("TinyImageHostPrefixes");
+    if (record) {
+        if (auto* marks = static_cast<const ReadAheadMarks*>(record->extras[int(FrameRecord::Slot::ReadAhead)].get())) {
+            in.readAheadLinks = marks->links;
+            in.readAheadLoaded = marks->loaded;
+        }
+    }
     return in;
 }
 

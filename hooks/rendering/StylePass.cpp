@@ -1,6 +1,7 @@
 #include "hooks/rendering/StylePass.h"
 
 #include "hooks/rendering/PluginPlaceholder.h"
+#include "hooks/rendering/ReadAheadMarks.h"
 #include "hooks/rendering/TextColourRemap.h"
 #include "port/util/ClickFocus.h"
 #include "engine/page/VisitedLinks.h"
@@ -321,6 +322,7 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
         here.clickableBlock = hasClickListener(e);
     const bool link = isLinkElement(e, tag);
     const bool clicked = isClickedLink(e, link, frame);
+    const bool readAhead = link && !in.readAheadLinks.isEmpty() && in.readAheadLinks.contains(e);
     if (in.night || in.imagesOff || clicked) {
         const std::optional<QRgb> colour = parseCssColour(computed(e, n.color));
         // A link the user clicked on this page takes the visited colour. The
@@ -348,9 +350,12 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
         }
         // Every element: one that only inherits its colour cannot be told
         // from one that declares the same.
-        if (mapped && colour && *mapped != *colour)
+        if (mapped && colour && *mapped != *colour && !readAhead)
             out.push_back({ e, QStringLiteral("color"), colourValue(*mapped) });
     }
+    if (readAhead)
+        out.push_back({ e, QStringLiteral("color"),
+            colourValue(in.readAheadLoaded ? ReadAheadMarks::kLoadedColour : ReadAheadMarks::kLoadingColour) });
     const bool image = isTag(tag, QLatin1String("img"));
     if (frame.tinyImageHost && image) {
         bool number = false;

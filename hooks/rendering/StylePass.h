@@ -31,6 +31,10 @@ public:
         const PluginFactoryVq* plugins = nullptr; // what the page's plug-in code reports
         QStringList tinyImageHostSuffixes;
         QStringList tinyImageHostPrefixes;
+        // The main document's links whose page is read ahead, and whether
+        // it has loaded.
+        QList<QWebElement> readAheadLinks;
+        bool readAheadLoaded = false;
     };
 
     // Runs over the frame and its child frames.

@@ -382,6 +382,7 @@ void CWebView::applySettings(bool all, uint32_t dirtyGroups)
             h->backgroundColor = v.page.BackgroundColor;
             h->imageAnimation = v.page.EnableImageAnimation;
             h->smartReader = v.page.EnableSmartReader;
+            h->formSave = v.page.FormSave;
         }
         m_imageAnimation = v.page.EnableImageAnimation;
         if (!all) {

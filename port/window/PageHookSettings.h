@@ -25,6 +25,7 @@ struct PageHookSettings {
     int layoutStyle = 1;          // "LayoutStyle"
     int proxyMode = 1;            // "VqProxyMode"
     int prereadOptions = 1;       // "PrereadOptions"
+    int formSave = 0;             // "FormSave": 0 ask, 1 save, 2 never
     bool nightTheme = false;      // the current theme is "night"
     // Colour pairs {colour, enabled} from the theme table; entries 0 and 1
     // follow the tab's visibility.

@@ -1,6 +1,9 @@
 // The rewrite of an engine request into a proxy POST: the whole request and
 // the issuing page's state go into one parameter block as the body.
 #include "engine/page/FrameRecord.h"
+#include "engine/page/WebPageVq.h"
+#include "features/formstate/PageFormState.h"
+#include "hooks/ScriptActionState.h"
 #include "foundation/settings/CSettingManager.h"
 #include "net/cache/CacheFileName.h"
 #include "net/cache/IconManager.h"
@@ -213,6 +216,10 @@ bool VqproxyJob::addPageParams(ProxyParamBlock& block, bool hasJobId, bool secon
     QWebFrame* frame = m_frame.data();
     if (!frame || !frame->page())
         return true;
+    // The hidden read-ahead page speaks for the page the user sees.
+    if (CWebView* window = CWebView::windowForPage(frame->page());
+        window && window->page() && window->companionPage() == frame->page())
+        frame = window->page()->mainFrame();
     const FrameRecord* record = FrameRecords::instance().current(frame);
     block.setBit(0x05, Block::Byte, 0, true);
     block.add(0x44, Block::Int, QString::number(pageIdentity(frame->page())));
@@ -224,10 +231,32 @@ bool VqproxyJob::addPageParams(ProxyParamBlock& block, bool hasJobId, bool secon
     if (pageInfo.isEmpty())
         return true;
     block.add(0xB3, Block::Text, pageInfo);
-    // The script-action flag and the page form state belong to the page
-    // form state of the own page features; until they stand, no request is
-    // script-driven and the target URL is always sent.
-    (void)hasJobId;
-    (void)secondLink;
+
+    ScriptActionState* action = ScriptActionState::of(frame);
+    const bool scripted = action && action->flag;
+    if (action && (!hasJobId || secondLink))
+        action->flag = false;
+    if (!scripted)
+        return true;
+    // The proxy repeats the page's action: the target is not sent.
+    block.add(0xA5, Block::Text, QString());
+    if (dataMode != QLatin1String("0"))
+        return true;
+    if (!secondLink) {
+        if (!m_formState)
+            m_formState = std::make_unique<PageFormState>(m_uploadRef);
+        if (!m_formState->collect(frame, { action->element, action->eventType }))
+            return false;
+    }
+    if (!m_formState)
+        return true;
+    if (!m_formState->pageInfo().isEmpty())
+        block.add(0xB3, Block::Text, m_formState->pageInfo());
+    const QMap<QString, QString>& controls = m_formState->controls();
+    for (auto it = controls.constBegin(); it != controls.constEnd(); ++it)
+        block.appendPair(0x14, Block::Pairs, it.key(), asBytes(it.value().toUtf8()));
+    const QMap<QString, QString>& actions = m_formState->clientActions();
+    for (auto it = actions.constBegin(); it != actions.constEnd(); ++it)
+        block.appendPair(0x15, Block::Pairs, it.key(), it.value());
     return true;
 }

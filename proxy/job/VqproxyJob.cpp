@@ -1,4 +1,5 @@
 #include "proxy/job/VqproxyJob.h"
+#include "features/formstate/PageFormState.h"
 #include "foundation/settings/CSettingManager.h"
 #include "net/http/RedirectChains.h"
 #include "net/transaction/ResourceHandle.h"

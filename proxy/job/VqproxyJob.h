@@ -133,6 +133,10 @@ private:
     std::vector<VqproxyDataLoader*> loadersInOrder() const;
 
     QPointer<QWebFrame> m_frame;
+    // Upload reference of the page's uploads ("upload://" and a session id);
+    // empty until the page uploads.
+    QString m_uploadRef;
+    std::unique_ptr<class PageFormState> m_formState;
     Timer<VqproxyJob> m_sweepTimer;
     Timer<VqproxyJob> m_restartTimer;
     ResourceHandle* m_restartHandle = nullptr;
@@ -144,7 +148,6 @@ private:
     std::unique_ptr<Proxy::ConnectionSet> m_connections;
     std::unique_ptr<Proxy::ReplyStore> m_ownStore;
     QString m_sn;
-    QString m_uploadRef;
     bool m_isMainFrame = false;
     bool m_direct = false;
     bool m_resetting = false;

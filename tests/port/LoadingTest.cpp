@@ -65,19 +65,7 @@ protected:
     QString at(const std::string& path) const { return QString::fromStdString(peer.url(path)); }
 
     // Runs start on the engine thread and serves it until the page's load ends.
-    bool loadAndWait(const std::function<void()>& start)
-    {
-        bool ok = false;
-        onEngine([&] {
-            bool finished = false;
-            auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
-            start();
-            ok = serveEngineUntil([&] { return finished; });
-            QObject::disconnect(connection);
-        });
-        settle();
-        return ok;
-    }
+    bool loadAndWait(const std::function<void()>& start) { return PortTest::loadAndWait(window, start); }
 
     std::vector<PeerRequest> requests() const
     {

@@ -436,6 +436,21 @@ protected:
         settle(); // what the load posted has been delivered
         return ok;
     }
+    // Runs start on the engine thread and serves it until the window's page
+    // load ends; what the load posted has been delivered then.
+    bool loadAndWait(CWebView* window, const std::function<void()>& start)
+    {
+        bool ok = false;
+        onEngine([&] {
+            bool finished = false;
+            auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
+            start();
+            ok = serveEngineUntil([&] { return finished; });
+            QObject::disconnect(connection);
+        });
+        settle();
+        return ok;
+    }
     // Changes one setting by its file key.
     void set(const char* key, const QString& value) { settings->setValue(settingId(key), value); }
 

@@ -1,0 +1,91 @@
+"""Chained article pages of the read-ahead tests (loaded with --with).
+
+Python 3 standard library only. Paths:
+  /article/N        N = 1..12: a page marked for phones ("MobileOptimized"),
+                    its text "page N", a style sheet, a "下一页" link to
+                    page N+1 (none on page 12), a ">" link to /article/other
+                    and a "上一页" link back
+  /article/style.css  a small style sheet
+  /desktop/N        an unmarked page with a "下一页" link to /desktop/N+1
+  /pick             one page with the labels "下一章" (/pick/chapter), ">"
+                    (/pick/arrow), "下一页" (/pick/first), a second
+                    "下一页" (/pick/second), and "下一页" links to another
+                    site, to "javascript:" and to "ext:startpage"
+  /pick/<name>      a small page
+  /hold/1           a marked page whose "下一页" leads to /hold/2
+  /hold/2           the head of a page, then silence (until the peer stops)
+"""
+
+import http_behaviours
+NEXT = "下一页"
+
+
+def send(h, body, ctype="text/html; charset=utf-8"):
+    data = body.encode("utf-8") if isinstance(body, str) else body
+    h.send_response(200)
+    h.send_header("Content-Type", ctype)
+    h.send_header("Content-Length", str(len(data)))
+    h.end_headers()
+    h.wfile.write(data)
+
+
+def article(n):
+    links = ['<a id="prev" href="/article/%d">上一页</a>' % (n - 1) if n > 1 else ""]
+    if n < 12:
+        links.append('<a id="next" href="/article/%d">%s</a>' % (n + 1, NEXT))
+    links.append('<a id="other" href="/article/other">&gt;</a>')
+    return ('<html><head><meta name="MobileOptimized" content="240"><title>Article %d</title>'
+            '<link rel="stylesheet" href="/article/style.css"></head>'
+            '<body><p id="text">page %d</p>%s</body></html>' % (n, n, " ".join(links)))
+
+
+def desktop(n):
+    return ('<html><head><title>Desktop %d</title></head><body><p>desktop %d</p>'
+            '<a id="next" href="/desktop/%d">%s</a></body></html>' % (n, n, n + 1, NEXT))
+
+
+PICK = ('<html><head><meta name="MobileOptimized" content="240"><title>Pick</title></head><body>'
+        '<a href="/pick/chapter">下一章</a> <a href="/pick/arrow">&gt;</a>'
+        '<a id="first" href="/pick/first">%s</a> <a id="second" href="/pick/second"> %s </a>'
+        # Last, so that each would win were it taken.
+        '<a href="http://foreign.invalid/next">%s</a>'
+        '<a href="JavaScript:void(0)">%s</a>'
+        '<a href="ext:startpage">%s</a>'
+        '</body></html>') % (NEXT, NEXT, NEXT, NEXT, NEXT)
+
+
+def handle(h):
+    path = h.path.split("?")[0]
+    if path == "/article/style.css":
+        send(h, "p { margin: 4px }", "text/css")
+        return True
+    if path.startswith("/article/"):
+        name = path[len("/article/"):]
+        if name.isdigit() and 1 <= int(name) <= 12:
+            send(h, article(int(name)))
+        else:
+            send(h, "<html><body><p id='text'>%s</p></body></html>" % name)
+        return True
+    if path.startswith("/desktop/") and path[len("/desktop/"):].isdigit():
+        send(h, desktop(int(path[len("/desktop/"):])))
+        return True
+    if path == "/pick":
+        send(h, PICK)
+        return True
+    if path.startswith("/pick/"):
+        send(h, "<html><body><p id='text'>%s</p></body></html>" % path[len("/pick/"):])
+        return True
+    if path == "/hold/1":
+        send(h, '<html><head><meta name="MobileOptimized" content="240"></head><body><p>hold</p>'
+                '<a id="next" href="/hold/2">%s</a></body></html>' % NEXT)
+        return True
+    if path == "/hold/2":
+        h.send_response(200)
+        h.send_header("Content-Type", "text/html; charset=utf-8")
+        h.send_header("Content-Length", "5000")
+        h.end_headers()
+        h.wfile.write(b"<html><body><p>held")
+        h.wfile.flush()
+        http_behaviours.STOP.wait(60)
+        return True
+    return False

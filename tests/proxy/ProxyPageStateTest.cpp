@@ -1,0 +1,62 @@
+#include "engine/page/FrameRecord.h"
+#include "hooks/ScriptActionState.h"
+#include "tests/proxy/ProxyTestSupport.h"
+
+#include <QJsonArray>
+#include <QWebElement>
+
+namespace {
+
+using namespace proxytest;
+
+const char kPage[] = "/proxy/site/page.html";
+
+// The page as the proxy marks a data-mode "0" page, with a control the
+// user changed and a script handler that ran on it.
+void markScripted(QWebFrame* frame)
+{
+    FrameRecord* record = FrameRecords::instance().current(frame);
+    ASSERT_TRUE(record);
+    record->dataMode = QStringLiteral("0");
+    record->pageInfo = QStringLiteral("pi=7");
+    frame->documentElement().evaluateJavaScript(QStringLiteral(
+        "var s = document.createElement('select'); s.id = 's1';"
+        "s.innerHTML = '<option>a</option><option>b</option>'; s.selectedIndex = 1;"
+        "document.body.appendChild(s);"
+        "var c = document.createElement('input'); c.type = 'checkbox'; c.id = 'c1'; document.body.appendChild(c);"));
+    ScriptActionState* action = ScriptActionState::of(frame, true);
+    action->flag = true;
+    action->element = frame->findFirstElement(QStringLiteral("#s1"));
+    action->eventType = QStringLiteral("change");
+}
+
+TEST_F(ProxyTest, AScriptedRequestSendsTheFormStateInsteadOfItsTarget)
+{
+    script(R"({"codec": "plain"})");
+    ASSERT_TRUE(loadPage(at(kPage)));
+    const size_t before = proxyRequests().size();
+    onEngine([&] {
+        QWebFrame* frame = window->page()->mainFrame();
+        markScripted(frame);
+        frame->evaluateJavaScript(QStringLiteral("new Image().src = '/proxy/site/green.png?scripted'; 0"));
+        serveEngineUntil([&] { return proxyRequests().size() > before; });
+    });
+    const std::vector<ProxyRequest> requests = proxyRequests();
+    ASSERT_GT(requests.size(), before);
+    const ProxyRequest& scripted = requests[before];
+    EXPECT_TRUE(scripted.has("0xa5"));
+    EXPECT_EQ(scripted.text("0xa5"), QString()) << "the target is not sent";
+    EXPECT_EQ(scripted.text("0xb3"), QStringLiteral("pi=7"));
+    // Pairs as the peer read them from the bytes: [key, value] each.
+    QStringList controls;
+    for (const QJsonValue& pair : scripted.tags().value(QLatin1String("0x14")).toArray()) {
+        const QJsonArray kv = pair.toArray();
+        controls << kv.at(0).toString() + QLatin1Char('=') + kv.at(1).toString();
+    }
+    controls.sort();
+    EXPECT_EQ(controls, (QStringList { QStringLiteral("c1=n"), QStringLiteral("s1=1") }));
+    const QJsonArray action = scripted.tags().value(QLatin1String("0x15")).toArray();
+    EXPECT_EQ(action, (QJsonArray { QStringLiteral("clientAction"), QStringLiteral("s1.click") }));
+}
+
+} // namespace
