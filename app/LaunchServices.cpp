@@ -10,6 +10,7 @@
 #include "browserdata/settings/SettingAgent.h"
 #include "engine/page/EngineTranslator.h"
 #include "features/localpages/LocalPageStore.h"
+#include "features/PageFeatureSetup.h"
 #include "engine/style/FormControlStyle.h"
 #include "hooks/rendering/PageRenderingHooks.h"
 
@@ -57,6 +58,7 @@ void startEngineStores()
     installEngineHooks();
     installProxyRoute();
     LocalPageStore::registerAsLocalPages();
+    installPageFeatures();
     textcodecs::runProbeOnce();
 }
 } // namespace
