@@ -94,8 +94,8 @@ void AdList::advance(bool forced)
     if (m_current >= entryCount())
         m_current = 0;
     // Copied: a repaint may make a slot leave.
-    const std::vector<IAdSlot*> slots = m_slots;
-    for (IAdSlot* slot : slots) {
+    const std::vector<IAdSlot*> showing = m_slots;
+    for (IAdSlot* slot : showing) {
         slot->resetWidth();
         slot->repaint();
     }

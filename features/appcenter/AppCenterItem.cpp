@@ -73,13 +73,13 @@ QString AppCenterItem::caption(int displayStatus) const
     case 1:
         return name;
     case 2:
-        return name.isEmpty() ? appItemInstallingText() : name;
+        return name.isEmpty() ? LocalizedStrings::appItemInstallingText() : name;
     case 3:
-        return name.isEmpty() ? appItemWaitingText() : name;
+        return name.isEmpty() ? LocalizedStrings::appItemWaitingText() : name;
     case 4:
-        return appItemInstallFailedText();
+        return LocalizedStrings::appItemInstallFailedText();
     default:
-        return appItemAddAppText();
+        return LocalizedStrings::appItemAddAppText();
     }
 }
 

@@ -18,7 +18,7 @@ class UnMessages;
 class AppCenterModel final : public IAppDataClient, public IAppCenter, public IAppIdSource {
 public:
     // Messages to the shell (window command 58).
-    enum Message { Refused = 3, RequestFailed = 4, TooManyApps = 5, AlreadyAdded = 6 };
+    enum ShellMessage { Refused = 3, RequestFailed = 4, TooManyApps = 5, AlreadyAdded = 6 };
 
     // The process's model, made on first use from the data root's folder.
     static AppCenterModel& instance();

@@ -35,7 +35,7 @@ bool ServerPostHandler::start()
     if (m_client->url.isEmpty() || !url.isValid() || url.isRelative())
         return false;
     ResourceRequest request(url);
-    const QByteArray cookie = cookieHeaderForUrl(url);
+    const QByteArray cookie = VqNet::cookieHeaderForUrl(url);
     if (!cookie.isEmpty())
         request.setHttpHeaderField(QStringLiteral("Cookie"), QString::fromLatin1(cookie));
     request.setHttpMethod(QStringLiteral("POST"));

@@ -37,6 +37,8 @@ Other paths fall through to httpd.py's behaviours and files. A reply:
   "usdata": {...}                  a UsData description (below);
   "safe": {...}                    URLSafeResponse fields (kind 141 envelope)
   "upgrade": {...}                 UpgRet fields (kind 0x60 envelope)
+  "appstore": {...}                ResAppStore fields in an "AS" envelope
+                                   ("as_enc": "m9"|"plain", default m9)
   "envelope": {"gzip": false, "enc": "plain"|"xor"|"m9", "kind": N}
                                    the envelope of those three; "kind" sets
                                    byte 0 to another kind
@@ -56,6 +58,7 @@ The log gets one JSON line per request:
    "marlo": {...}                        for a user-data query, decoded
    "urlsafe": {...}                      for a URL-safety request (kind 140)
    "upgparam": {...}                     for an upgrade request
+   "reqappstore": {...}                  for an app-center request ("AS")
    "syncmsg": {...}, "syncdata": {...}}  for a statistics upload, both decoded
 """
 
@@ -184,6 +187,9 @@ def reply_body(reply):
         return enveloped("safe141", "URLSafeResponse", reply["safe"], reply.get("envelope", {}))
     if "upgrade" in reply:
         return enveloped("upgrade", "UpgRet", reply["upgrade"], reply.get("envelope", {}))
+    if "appstore" in reply:
+        body = vqproto.encode("ResAppStore", to_message("ResAppStore", reply["appstore"]))
+        return vqproto.make_reply("appstore", body, KEYS, enc=reply.get("as_enc", "m9"))
     if "usdata" in reply:
         return usdata_body(reply["usdata"], reply.get("envelope", {}))
     if "dispatch" in reply:
@@ -222,7 +228,8 @@ def decode_request(body):
     except UnicodeDecodeError:
         pass
     for op, key, cls in (("usquery", "marlo", "MarloParam"), ("safe140", "urlsafe", "URLSafeRequest"),
-                         ("upgrade", "upgparam", "UpgParam"), ("stats", "syncmsg", "SyncMsg")):
+                         ("upgrade", "upgparam", "UpgParam"), ("stats", "syncmsg", "SyncMsg"),
+                         ("appstore", "reqappstore", "ReqAppStore")):
         try:
             plain = vqproto.open_request(op, body, KEYS)
             message = vqproto.decode(cls, plain)
