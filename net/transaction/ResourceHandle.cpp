@@ -31,13 +31,10 @@ bool ResourceHandle::start(FrameNetworkingContextVq* context)
         AppIdPost::apply(m_request);
     const QUrl asked = m_request.url();
     rewriteCommandUrl();
-    // A page's own request for an app-id address posts the ids only to the
-    // maker's hosts or for the system's own pages.
-    if (m_appIdAddress) {
-        const QString host = m_request.url().host().toLower();
-        if (isInternalRequester(frame) || (isWebAddress(m_request.url()) && !host.isEmpty() && VqPageBusinessManager::instance().isOwnHost(host)))
-            AppIdPost::apply(m_request);
-    }
+    // A page's own request for an app-id address posts the ids only for the
+    // system's own pages and the maker's.
+    if (m_appIdAddress && isTrustedRequester(frame))
+        AppIdPost::apply(m_request);
     // The engine judged the address it asked for, not what a rewrite made of
     // it: a target off the web is for the system's own pages only ("ext:"
     // targets meet the ext transaction's own checks).
