@@ -5,6 +5,7 @@
 #include "features/appcenter/AppCenterModel.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include <QFile>
+#include <cmath>
 #include <QPainter>
 
 AppCenterItem::AppCenterItem(AppCenterModel* owner)
@@ -108,13 +109,26 @@ QString bareFileName(const QString& name)
     return name;
 }
 
-int appCenterUnit(int length)
+namespace {
+double unitFactor()
 {
     // Worked out once the screen is known.
     static double factor = 0;
     if (factor <= 0)
         factor = CoreThreadContext::instance().shorterScreenSide() / 480.0;
-    return int(length * factor);
+    return factor;
+}
+} // namespace
+
+int appCenterUnit(int length)
+{
+    return int(length * unitFactor());
+}
+
+int appCenterUnit(int length, double zoom)
+{
+    const double product = length * unitFactor();
+    return int(std::lround(zoom > 0 ? product / zoom : product));
 }
 
 QString countBadgeText(int count)

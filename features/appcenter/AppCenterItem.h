@@ -59,7 +59,9 @@ QString oneLine(const QString& text);
 // A server-given icon name usable as a file name in the folder: the name,
 // or empty for anything with a separator, "..", or a control character.
 QString bareFileName(const QString& name);
-// Lengths of the app center's layouts are given for a 480-pixel-wide screen.
+// Lengths of the app center's layouts are given for a 480-pixel-wide screen:
+// without a page cut to whole pixels, on a page divided by its zoom and rounded.
 int appCenterUnit(int length);
+int appCenterUnit(int length, double zoom);
 // The count text of a badge: empty below 1, "99+" from 100 on.
 QString countBadgeText(int count);
