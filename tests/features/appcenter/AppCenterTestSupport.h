@@ -3,9 +3,9 @@
 #include "features/appcenter/AppCenterModel.h"
 #include "features/appcenter/IAppBoxView.h"
 #include "platform/core/Clock.h"
+#include "tests/net/transaction/TransactionTestSupport.h"
 #include "tests/services/ServicesTestSupport.h"
 #include <QCoreApplication>
-#include <QTimer>
 
 namespace appcentertest {
 using namespace servicestest;
@@ -24,19 +24,9 @@ public:
     int viewRepaints = 0;
 };
 
-// On the engine thread: serves its events until done() holds (false after a
-// long guard, reported instead of a hang).
-inline bool serveEngineUntil(const std::function<bool()>& done, int guardMs = 20000)
-{
-    bool expired = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] { expired = true; });
-    guard.start(guardMs);
-    while (!done() && !expired)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
-}
+// On the engine thread: serves its events until done() holds.
+using transtest::serveUntil;
+inline bool serveEngineUntil(const std::function<bool()>& done) { return serveUntil(done); }
 
 // The services peer as the app-center server, a data root, the test clock
 // and one model over the root's app-center folder (on the engine thread).
