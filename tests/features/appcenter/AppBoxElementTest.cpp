@@ -7,6 +7,8 @@
 #include "features/appcenter/AppItemController.h"
 #include "features/elements/ElementHost.h"
 #include "features/serverdata/ServerDataValues.h"
+#include "platform/core/Clock.h"
+#include "port/pagefeatures/FeatureCommands.h"
 #include "services/proto/ResourceMessages.h"
 #include "tests/port/PortTestSupport.h"
 
