@@ -1,11 +1,11 @@
 #include "app/BrisendaAppDelegate.h"
 
 #include "app/ILaunchServices.h"
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "browser/agents/PageControllers.h"
-#include "browser/rezud/ChromeControllers.h"
-#include "browser/rezud/RezudController.h"
+#include "browser/root/ChromeControllers.h"
+#include "browser/root/RootController.h"
 #include "browserdata/settings/SettingActions.h"
 #include "browser/startup/BrisendaViewController.h"
 #include "browser/startup/RootViewController.h"
@@ -105,7 +105,7 @@ bool BrisendaAppDelegate::didFinishLaunching(const QStringList& arguments)
     registerChromeControllers();
     SettingActions::setShell(&s_settingShell);
     // Before the bus: building it may show the main window at once.
-    RezudController::setLaunchUrl(arguments.value(0));
+    RootController::setLaunchUrl(arguments.value(0));
     m_viewController = makeRef<BrisendaViewController>();
     setRootViewController(m_viewController.get());
     m_services.stepDone(StartupStep::RootViewController);
@@ -130,7 +130,7 @@ void BrisendaAppDelegate::selectThemeFromSettings()
         themes->selectThemeNamed(name.toUtf8());
 }
 
-void BrisendaAppDelegate::sendToRezudAndStats(const QString& command)
+void BrisendaAppDelegate::sendToRootAndStats(const QString& command)
 {
     GlobalController* bus = GlobalController::instance();
     if (!bus)
@@ -141,13 +141,13 @@ void BrisendaAppDelegate::sendToRezudAndStats(const QString& command)
 
 void BrisendaAppDelegate::didEnterBackground()
 {
-    sendToRezudAndStats(QStringLiteral("Rezud.enterBack"));
+    sendToRootAndStats(QStringLiteral("Rezud.enterBack"));
     m_services.webViewsDidEnterBackground();
 }
 
 void BrisendaAppDelegate::willEnterForeground()
 {
-    sendToRezudAndStats(QStringLiteral("Rezud.enterFore"));
+    sendToRootAndStats(QStringLiteral("Rezud.enterFore"));
     m_services.webViewsWillEnterForeground();
 }
 

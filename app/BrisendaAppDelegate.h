@@ -30,7 +30,7 @@ public:
     static QString userDefaultsPath();
 
 private:
-    void sendToRezudAndStats(const QString& command);
+    void sendToRootAndStats(const QString& command);
     void selectThemeFromSettings();
 
     ILaunchServices& m_services;

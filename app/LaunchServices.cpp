@@ -30,7 +30,7 @@
 #include "port/appstore/AppStoreURLHandler.h"
 #include "port/window/PortEngineCommands.h"
 #include "webview/picture/WebViewPictureFactory.h"
-#include "webview/tiles/LayerItemCache.h"
+#include "webview/tiles/PageTileCache.h"
 #include "webview/view/VqWebView.h"
 #include "webview/view/WebViewWrapperPool.h"
 #include "services/mobile/ScreenMetrics.h"

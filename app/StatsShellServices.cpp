@@ -1,5 +1,5 @@
 #include "app/StatsShellServices.h"
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "services/stats/StatsService.h"
 #include "webview/view/IWebViewMenuHost.h"
 

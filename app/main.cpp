@@ -5,7 +5,7 @@
 #include "app/LaunchOptions.h"
 #include "app/LaunchServices.h"
 #include "app/SnapshotReadiness.h"
-#include "browser/rezud/RezudController.h"
+#include "browser/root/RootController.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/startup/WebCoreShell.h"
 #include "foundation/thread/EngineCommandQueue.h"
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     int code = 1;
     {
         LaunchServices services;
-        RezudController::setShowsGuide(options.snapshotPath.isEmpty());
+        RootController::setShowsGuide(options.snapshotPath.isEmpty());
         BrisendaAppDelegate delegate(services);
         ui::Application& application = ui::Application::shared();
         application.setDelegate(&delegate);

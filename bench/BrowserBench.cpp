@@ -21,7 +21,7 @@
 #include "bench/ProcessMemory.h"
 #include "browser/pages/IWebViewAgent.h"
 #include "browser/pages/PageManager.h"
-#include "browser/rezud/RezudController.h"
+#include "browser/root/RootController.h"
 #include "foundation/device/SystemDevice.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/thread/EngineCommandQueue.h"
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     int code = 1;
     {
         LaunchServices services;
-        RezudController::setShowsGuide(false);
+        RootController::setShowsGuide(false);
         BrisendaAppDelegate delegate(services);
         ui::Application& application = ui::Application::shared();
         application.setDelegate(&delegate);

@@ -23,13 +23,13 @@ using Clock = std::chrono::steady_clock;
 
 class Notices : public RenderNotifyDelegate {
 public:
-    void didEndWholeScreenRender(CATiledWebLayer&) override { ++whole; }
+    void didEndWholeScreenRender(TiledPageLayer&) override { ++whole; }
     int whole = 0;
 };
 
 // The layer under a scroll view as the content view puts it there.
 struct Scene : ui::ScrollViewDelegate {
-    ui::RefPtr<CATiledWebLayer> layer;
+    ui::RefPtr<TiledPageLayer> layer;
     ui::RefPtr<ui::ScrollView> scroll;
     ui::RefPtr<ui::View> content;
     ui::View* viewForZoomingInScrollView(ui::ScrollView&) override { return content.get(); }
@@ -65,7 +65,7 @@ void repaint(benchmark::State& state, double zoom, ui::Size tile, ui::Point offs
     webviewtest::EnginePagePainter painter(enginePage, scratch);
     Notices notices;
     Scene scene;
-    scene.layer = CATiledWebLayer::create();
+    scene.layer = TiledPageLayer::create();
     serveUntil([&] { return scene.layer->isSuspend(); });
     scene.layer->setContentDrawDelegate(&painter);
     scene.layer->setRenderDelegate(&notices);

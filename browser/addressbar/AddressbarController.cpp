@@ -6,7 +6,7 @@
 #include "browser/data/ISettingAgent.h"
 #include "browser/pages/PageAddress.h"
 #include "browser/pages/PageManager.h"
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "platform/ui/Font.h"
@@ -101,7 +101,7 @@ bool AddressbarController::isNoFootmarkMode()
 
 ui::Rect AddressbarController::getViewFrame(int which) const
 {
-    const bool portrait = !bus() || AppChrome::bPortrait();
+    const bool portrait = !bus() || AppChrome::inPortrait();
     const double w = bus() ? AppChrome::appFrame().width() : 768;
     if (which == 0) {
         if (editing()) {
@@ -120,7 +120,7 @@ ui::Rect AddressbarController::getViewFrame(int which) const
 
 double AddressbarController::stripWidth() const
 {
-    return !bus() || AppChrome::bPortrait() ? kPortraitStrip : kLandscapeStrip;
+    return !bus() || AppChrome::inPortrait() ? kPortraitStrip : kLandscapeStrip;
 }
 
 void AddressbarController::createView()
@@ -221,13 +221,13 @@ void AddressbarController::setProgress(float p, bool animated)
 
 void AddressbarController::updateStatus(WebProperty* property)
 {
-    if (!property || !property->bActive() || !m_textField)
+    if (!property || !property->isActive() || !m_textField)
         return;
     const QString url = property->url();
     const bool internal = url.startsWith(QLatin1String("ext:"));
     m_addtoButton->setEnabled(!internal);
-    setProgress(property->fProgress(), false);
-    const QString text = internal ? QString() : property->fProgress() != 1.0f ? url : shortDisplayURL(url);
+    setProgress(property->progress(), false);
+    const QString text = internal ? QString() : property->progress() != 1.0f ? url : shortDisplayURL(url);
     if (editing()) {
         m_innerProgressView->setFrame(ui::Rect(32, 0, 0, 32));
         setOriginalURL(text);

@@ -1,7 +1,7 @@
 #include "browser/agents/PageControllers.h"
 
 #include "browser/addressbar/AddressbarController.h"
-#include "browser/agents/UIWebViewAgent.h"
+#include "browser/agents/SystemWebViewAgent.h"
 #include "browser/agents/VqWebViewAgent.h"
 #include "browser/pages/PageManageViewController.h"
 #include "engine/page/SystemWebPage.h"
@@ -12,7 +12,7 @@ void registerPageAgents()
     SystemWebPage::registerPayloads();
     PageManager::agentMaker() = [](int tag, int viewType) -> AgentPtr {
         if (viewType == 0)
-            return platform::makeRef<UIWebViewAgent>(tag);
+            return platform::makeRef<SystemWebViewAgent>(tag);
         return platform::makeRef<VqWebViewAgent>(tag);
     };
 }

@@ -51,9 +51,9 @@ void VqWebViewAgent::fetchProperty()
     if (fetch != m_fetches)
         return;
     WebProperty* p = webProperty();
-    p->setBCanForward(canForward);
-    p->setBCanBackward(canBack);
-    p->setBReadMode(readMode);
+    p->setCanGoForward(canForward);
+    p->setCanGoBack(canBack);
+    p->setReadMode(readMode);
 }
 
 bool VqWebViewAgent::fetchPropertyStillCurrent()
@@ -75,11 +75,11 @@ void VqWebViewAgent::loadUrl(const QString& url, const QString&)
     p->setUrl(address);
     p->setState(1);
     markLoadStarted();
-    p->setBCanForward(m_webView->canGoForward());
-    p->setBCanBackward(m_webView->canGoBack());
-    p->setBHomePage(PageManager::isHomePageUrl(address));
+    p->setCanGoForward(m_webView->canGoForward());
+    p->setCanGoBack(m_webView->canGoBack());
+    p->setHomePage(PageManager::isHomePageUrl(address));
     p->setIcon(getFavoriteIcon(address));
-    if (p->bHomePage())
+    if (p->isHomePage())
         p->setTitle(LanguageImpl::localizedString(QStringLiteral("Homepage")));
     m_webView->loadUrl(address);
     updateStatus();
@@ -100,7 +100,7 @@ void VqWebViewAgent::showHomeTab(int index, bool navigationTab)
 void VqWebViewAgent::switchSmartReader(bool enable)
 {
     m_webView->switchSmartReader(enable);
-    webProperty()->setBReadMode(m_webView->isInSmartReader());
+    webProperty()->setReadMode(m_webView->isInSmartReader());
     if (active())
         updateStatus();
 }
@@ -132,7 +132,7 @@ VqWebView* VqWebViewAgent::createWindow(VqWebView&, int background, const QStrin
     p->setState(1);
     p->setUrl(url);
     p->setTitle(LanguageImpl::localizedString(QStringLiteral("IsLoading")));
-    p->setBHomePage(PageManager::isHomePageUrl(url));
+    p->setHomePage(PageManager::isHomePageUrl(url));
     p->setIcon(getFavoriteIcon(webProperty()->url()));
     return agent->vqWebView();
 }
@@ -155,8 +155,8 @@ void VqWebViewAgent::addSmartReaderHistoryItem(const QString& oldUrl, const QStr
 
 void VqWebViewAgent::notifySupportsSmartReader(bool supports)
 {
-    webProperty()->setBCanSupportReadMode(supports);
-    webProperty()->setBReadMode(m_webView->isInSmartReader());
+    webProperty()->setCanSupportReadMode(supports);
+    webProperty()->setReadMode(m_webView->isInSmartReader());
     if (active())
         updateStatus();
 }
@@ -204,7 +204,7 @@ void VqWebViewAgent::setTitleAndURL(const QString& title, const QString& url)
         p->setTitle(newTitle);
     if (!newUrl.isEmpty()) {
         p->setUrl(newUrl);
-        p->setBHomePage(PageManager::isHomePageUrl(newUrl));
+        p->setHomePage(PageManager::isHomePageUrl(newUrl));
     }
     fetchProperty();
     p->setIcon(getFavoriteIcon(p->url()));
@@ -213,7 +213,7 @@ void VqWebViewAgent::setTitleAndURL(const QString& title, const QString& url)
 
 void VqWebViewAgent::webViewDidLoadingProcessChange(VqWebView&, float percent)
 {
-    webProperty()->setFProgress(percent);
+    webProperty()->setProgress(percent);
     if (active() && index() >= 0)
         updateProgress(percent, true);
 }
@@ -233,11 +233,11 @@ void VqWebViewAgent::webViewDidStartLoad(VqWebView&)
         return;
     WebProperty* p = webProperty();
     p->setState(1);
-    p->setFProgress(0);
+    p->setProgress(0);
     p->setIcon(getFavoriteIcon(p->url()));
-    p->setBCanForward(false);
-    p->setBCanSupportReadMode(false);
-    if (p->bHomePage())
+    p->setCanGoForward(false);
+    p->setCanSupportReadMode(false);
+    if (p->isHomePage())
         p->setIcon(homePageIcon());
     updateStatus();
     if (active())
@@ -250,7 +250,7 @@ void VqWebViewAgent::webViewDidFinishLoad(VqWebView&)
         return;
     WebProperty* p = webProperty();
     p->setState(2);
-    p->setFProgress(1.0f);
+    p->setProgress(1.0f);
     if (active()) {
         updateProgress(1.0f, true);
         showForwardGestureTipIfNeed();
@@ -260,7 +260,7 @@ void VqWebViewAgent::webViewDidFinishLoad(VqWebView&)
     send(CommandMessage::make(QStringLiteral("Stats.FunState")), QStringLiteral("Stats"));
     if (ServiceHooks::checkResUpdate())
         ServiceHooks::checkResUpdate()();
-    if (!p->bHomePage() && !isNoFootmarkMode()) {
+    if (!p->isHomePage() && !isNoFootmarkMode()) {
         if (IHistoryRecorder* history = IHistoryRecorder::standard()) {
             HistoryVisit visit { p->url(), p->title(), p->icon(), makeUuidHashId(), QString(), 0 };
             history->addHistory(visit);

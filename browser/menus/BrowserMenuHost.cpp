@@ -1,7 +1,7 @@
 #include "browser/menus/BrowserMenuHost.h"
 
 #include "browser/menus/FreelyCopyMenuView.h"
-#include "browser/menus/PopupMenuControllerIpad.h"
+#include "browser/menus/SelectPopover.h"
 #include "browser/menus/PropertyPopoverController.h"
 #include "browser/menus/VqContextMenuController.h"
 #include "browser/menus/VqImageViewer.h"
@@ -11,7 +11,7 @@ namespace {
 class PopupMenu : public IPopupMenuController {
 public:
     PopupMenu(const PopupMenuRecord& popup, PopupMenuActions actions)
-        : m_controller(platform::makeRef<PopupMenuControllerIpad>(popup, PopupChoiceSink { std::move(actions.choose), std::move(actions.hide) }))
+        : m_controller(platform::makeRef<SelectPopover>(popup, PopupChoiceSink { std::move(actions.choose), std::move(actions.hide) }))
     {
     }
     int popupId() const override { return m_controller->popupId(); }
@@ -19,7 +19,7 @@ public:
     void dismiss() override { m_controller->dismiss(); }
 
 private:
-    platform::RefPtr<PopupMenuControllerIpad> m_controller;
+    platform::RefPtr<SelectPopover> m_controller;
 };
 
 class FreeCopyMenu : public IFreeCopyMenu {

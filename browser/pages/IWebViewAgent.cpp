@@ -9,7 +9,7 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/controls/LongPressGestureRecognizer.h"
-#include "webview/gestures/iUIWindowGesRegner.h"
+#include "webview/gestures/TwoFingerSwipeRecognizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +41,7 @@ IWebViewAgent::~IWebViewAgent()
 
 void IWebViewAgent::setActive(bool active)
 {
-    if (active == m_webProperty->bActive())
+    if (active == m_webProperty->isActive())
         return;
     if (active && m_bLoadAfterActivated) {
         m_bLoadAfterActivated = false;
@@ -49,7 +49,7 @@ void IWebViewAgent::setActive(bool active)
     }
     if (!active)
         saveThumbnail();
-    m_webProperty->setBActive(active);
+    m_webProperty->setActive(active);
     delaySaveVisitInfo();
 }
 
@@ -66,7 +66,7 @@ void IWebViewAgent::loadUrlAfterActivated(const QString& url)
     m_webProperty->setTitle(LanguageImpl::localizedString(QStringLiteral("IsLoading")));
     m_webProperty->setUrl(url);
     m_webProperty->setIcon(getFavoriteIcon(url));
-    if (m_webProperty->bHomePage())
+    if (m_webProperty->isHomePage())
         m_webProperty->setTitle(LanguageImpl::localizedString(QStringLiteral("Homepage")));
     m_bLoadAfterActivated = true;
 }
@@ -100,7 +100,7 @@ bool IWebViewAgent::saveVisitInfo()
         return false;
     QDir().mkpath(PageManager::tmpDirectory() + QStringLiteral("LastPages"));
     PageFileWriter::instance().writeFile(visitFileName(),
-        visitInfoBytes(url, m_webProperty->title(), m_webProperty->index(), m_webProperty->bActive(), m_webProperty->bHomePage()));
+        visitInfoBytes(url, m_webProperty->title(), m_webProperty->index(), m_webProperty->isActive(), m_webProperty->isHomePage()));
     return true;
 }
 
@@ -238,7 +238,7 @@ void IWebViewAgent::initGesture()
     m_longPress->numberOfTouchesRequired = 2;
     m_longPress->minimumPressDuration = 1.0;
     view->addGestureRecognizer(m_longPress);
-    m_swipe = std::make_shared<iUIWindowGesRegner>([this](ui::GestureRecognizer& r) { swipeCallback(r); });
+    m_swipe = std::make_shared<TwoFingerSwipeRecognizer>([this](ui::GestureRecognizer& r) { swipeCallback(r); });
     m_swipe->predefinedDistance = 200;
     view->addGestureRecognizer(m_swipe);
 }
@@ -261,19 +261,19 @@ void IWebViewAgent::swipeCallback(ui::GestureRecognizer& recognizer)
     const int direction = m_swipe->m_direction;
     MessagePtr message;
     switch (direction) {
-    case iUIWindowGesRegner::Up:
+    case TwoFingerSwipeRecognizer::Up:
         showGestureTips(direction);
         message = CommandMessage::make(QStringLiteral("PageManager.closeCurrentPage"));
         break;
-    case iUIWindowGesRegner::Down:
+    case TwoFingerSwipeRecognizer::Down:
         if (pages->pageCount() < PageManager::kMaxPages)
             showGestureTips(direction);
         message = CommandMessage::make(QStringLiteral("Global.addNewPage"));
         break;
-    case iUIWindowGesRegner::Left:
-    case iUIWindowGesRegner::Right: {
+    case TwoFingerSwipeRecognizer::Left:
+    case TwoFingerSwipeRecognizer::Right: {
         showGestureTips(direction);
-        const int step = direction == iUIWindowGesRegner::Left ? 1 : -1;
+        const int step = direction == TwoFingerSwipeRecognizer::Left ? 1 : -1;
         message = CommandMessage::make(QStringLiteral("PageManager.setActivePage"));
         message->set(QStringLiteral("index"), pages->currentPageIndex() + step);
         message->set(QStringLiteral("animation"), true);
@@ -290,19 +290,19 @@ void IWebViewAgent::showGestureTips(int direction)
     PageManager* pages = PageManager::current();
     QString image, key;
     switch (direction) {
-    case iUIWindowGesRegner::Up:
+    case TwoFingerSwipeRecognizer::Up:
         image = QStringLiteral("tips/tip_up.png");
         key = pages && pages->canClosePage() ? QStringLiteral("CloseCurrentTab") : QStringLiteral("LastTabOnly");
         break;
-    case iUIWindowGesRegner::Down:
+    case TwoFingerSwipeRecognizer::Down:
         image = QStringLiteral("tips/tip_down.png");
         key = QStringLiteral("OpenNewTab");
         break;
-    case iUIWindowGesRegner::Left:
+    case TwoFingerSwipeRecognizer::Left:
         image = QStringLiteral("tips/tip_left.png");
         key = pages && pages->currentPageIndex() < pages->pageCount() - 1 ? QStringLiteral("SwitchToNextPage") : QStringLiteral("ReachedLastPage");
         break;
-    case iUIWindowGesRegner::Right:
+    case TwoFingerSwipeRecognizer::Right:
         image = QStringLiteral("tips/tip_right.png");
         key = pages && pages->currentPageIndex() > 0 ? QStringLiteral("SwitchToPrevPage") : QStringLiteral("ReachedFirstPage");
         break;

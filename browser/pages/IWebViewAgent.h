@@ -9,7 +9,7 @@
 #include "platform/ui/controls/AlertView.h"
 
 class IWebViewAgent;
-class iUIWindowGesRegner;
+class TwoFingerSwipeRecognizer;
 namespace ui { class LongPressGestureRecognizer; }
 
 // Receives the live thumbnails of the pages (the thumbnail view).
@@ -59,7 +59,7 @@ public:
     void setHasAlreadyCapture(bool taken) { m_bHasAlreadyCapture = taken; }
     bool isLoadAfterActivated() const { return m_bLoadAfterActivated; }
 
-    bool active() const { return m_webProperty->bActive(); }
+    bool active() const { return m_webProperty->isActive(); }
     virtual void setActive(bool active);
     int index() const { return m_webProperty->index(); }
     void setIndex(int index);
@@ -118,7 +118,7 @@ protected:
     // A load was asked for: renders from now on count. Not at the engine's
     // start notice: an early render can come before it.
     void markLoadStarted() { m_rendersAtLoadStart = m_wholeScreenRenders; }
-    std::shared_ptr<iUIWindowGesRegner> m_swipe;
+    std::shared_ptr<TwoFingerSwipeRecognizer> m_swipe;
     std::shared_ptr<ui::LongPressGestureRecognizer> m_longPress;
 
 private:

@@ -1,7 +1,7 @@
 #include "browser/pages/PageManageViewController.h"
 
 #include "browser/pages/PageAddress.h"
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "platform/ui/UserDefaults.h"
 
@@ -112,7 +112,7 @@ ui::Rect PageManageViewController::getPageViewRect() const
 {
     GlobalController* bus = GlobalController::instance();
     const ui::Rect frame = bus ? AppChrome::appFrame() : m_view->frame();
-    const double top = bus && AppChrome::bFullScreen() ? 0 : 79;
+    const double top = bus && AppChrome::isFullScreen() ? 0 : 79;
     return ui::Rect(0, top, frame.width(), frame.height() - top);
 }
 

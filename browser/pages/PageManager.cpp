@@ -127,7 +127,7 @@ bool PageManager::canClosePage() const
     if (m_viewList.size() != 1)
         return true;
     const WebProperty* p = m_viewList.front()->webProperty();
-    return !(p->bHomePage() && !p->bCanForward() && !p->bCanBackward());
+    return !(p->isHomePage() && !p->canGoForward() && !p->canGoBack());
 }
 
 bool PageManager::isRestoreLoading() const
@@ -259,7 +259,7 @@ IWebViewAgent* PageManager::addNewPageWithUrl(const QString& url, int atIndex, b
     if (!inBackground) {
         setActiveAgent(agent.get(), false);
         broadcast(QStringLiteral("PageManager.didNewPage"), agent->index(), agent->webProperty());
-        sendProgress(agent->webProperty()->fProgress());
+        sendProgress(agent->webProperty()->progress());
     } else {
         broadcast(QStringLiteral("PageManager.didNewPage"), agent->index(), agent->webProperty());
     }
@@ -280,7 +280,7 @@ bool PageManager::setActiveAgent(IWebViewAgent* agent, bool animated)
             const int from = getPageIndex(outgoing);
             const int to = getPageIndex(agent);
             platform::RefPtr<ui::View> snapshot;
-            if (agent->webProperty()->bHomePage() && outgoing->webProperty()->bHomePage()) {
+            if (agent->webProperty()->isHomePage() && outgoing->webProperty()->isHomePage()) {
                 if (auto image = outgoing->getThumbnail()) {
                     snapshot = platform::makeRef<ui::ImageView>(image);
                     snapshot->setFrame(outgoing->webView()->bounds());
@@ -334,7 +334,7 @@ void PageManager::setActivePageByIndex(int index, bool animated)
         return;
     broadcast(QStringLiteral("PageManager.didSetActivePage"), index, agent->webProperty());
     agent->showHomeTab(index, false);
-    sendProgress(agent->webProperty()->fProgress());
+    sendProgress(agent->webProperty()->progress());
 }
 
 void PageManager::setActivePage(int index, bool animated)
@@ -355,7 +355,7 @@ void PageManager::closePage(int index)
     if (agent.get() == m_activeAgent)
         m_activeAgent = nullptr;
     agent->webProperty()->setIndex(-1);
-    agent->webProperty()->setBActive(false);
+    agent->webProperty()->setActive(false);
     agent->pageClosed(index);
     agent->detachPage();
     const int tag = agent->webProperty()->tag();

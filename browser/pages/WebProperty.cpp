@@ -9,9 +9,9 @@ void WebProperty::reset()
         m_icon = nullptr;
     }
     m_state = 0;
-    m_bHomePage = false;
-    m_bSafeUrl = false;
-    m_bReadMode = false;
-    m_bCanSupportReadMode = false;
-    m_fProgress = 0.0f;
+    m_homePage = false;
+    m_safeUrl = false;
+    m_readMode = false;
+    m_canSupportReadMode = false;
+    m_progress = 0.0f;
 }

@@ -7,7 +7,7 @@
 #include "platform/ui/Image.h"
 
 // The state record of one open page. Its agent writes it on the main thread
-// (the page manager writes index and bActive); the visit-file writer reads
+// (the page manager writes index and isActive); the visit-file writer reads
 // url and title from a worker, so the three object fields are guarded.
 class WebProperty : public platform::RefCounted {
 public:
@@ -25,26 +25,26 @@ public:
 
     int state() const { return m_state; }
     void setState(int state) { m_state = state; }
-    bool bHomePage() const { return m_bHomePage; }
-    void setBHomePage(bool v) { m_bHomePage = v; }
-    bool bSafeUrl() const { return m_bSafeUrl; }
-    void setBSafeUrl(bool v) { m_bSafeUrl = v; }
-    bool bReadMode() const { return m_bReadMode; }
-    void setBReadMode(bool v) { m_bReadMode = v; }
-    bool bCanSupportReadMode() const { return m_bCanSupportReadMode; }
-    void setBCanSupportReadMode(bool v) { m_bCanSupportReadMode = v; }
-    bool bCanForward() const { return m_bCanForward; }
-    void setBCanForward(bool v) { m_bCanForward = v; }
-    bool bCanBackward() const { return m_bCanBackward; }
-    void setBCanBackward(bool v) { m_bCanBackward = v; }
-    bool bActive() const { return m_bActive; }
-    void setBActive(bool v) { m_bActive = v; }
-    float fProgress() const { return m_fProgress; }
-    void setFProgress(float v) { m_fProgress = v; }
+    bool isHomePage() const { return m_homePage; }
+    void setHomePage(bool v) { m_homePage = v; }
+    bool isSafeUrl() const { return m_safeUrl; }
+    void setSafeUrl(bool v) { m_safeUrl = v; }
+    bool isReadMode() const { return m_readMode; }
+    void setReadMode(bool v) { m_readMode = v; }
+    bool canSupportReadMode() const { return m_canSupportReadMode; }
+    void setCanSupportReadMode(bool v) { m_canSupportReadMode = v; }
+    bool canGoForward() const { return m_canGoForward; }
+    void setCanGoForward(bool v) { m_canGoForward = v; }
+    bool canGoBack() const { return m_canGoBack; }
+    void setCanGoBack(bool v) { m_canGoBack = v; }
+    bool isActive() const { return m_active; }
+    void setActive(bool v) { m_active = v; }
+    float progress() const { return m_progress; }
+    void setProgress(float v) { m_progress = v; }
     int index() const { return m_index; }
     void setIndex(int v) { m_index = v; }
 
-    // A new load: everything but tag, index, bActive and the history flags.
+    // A new load: everything but tag, index, isActive and the history flags.
     void reset();
 
 private:
@@ -55,14 +55,14 @@ private:
     platform::RefPtr<ui::Image> m_icon;
     // Scalars are read one update old at worst from the writer's worker.
     std::atomic<int> m_state { 0 };
-    std::atomic<bool> m_bHomePage { false };
-    std::atomic<bool> m_bSafeUrl { false };
-    std::atomic<bool> m_bReadMode { false };
-    std::atomic<bool> m_bCanSupportReadMode { false };
-    std::atomic<bool> m_bCanForward { false };
-    std::atomic<bool> m_bCanBackward { false };
-    std::atomic<bool> m_bActive { false };
-    std::atomic<float> m_fProgress { 0.0f };
+    std::atomic<bool> m_homePage { false };
+    std::atomic<bool> m_safeUrl { false };
+    std::atomic<bool> m_readMode { false };
+    std::atomic<bool> m_canSupportReadMode { false };
+    std::atomic<bool> m_canGoForward { false };
+    std::atomic<bool> m_canGoBack { false };
+    std::atomic<bool> m_active { false };
+    std::atomic<float> m_progress { 0.0f };
     std::atomic<int> m_index { 0 };
 };
 

@@ -1,6 +1,6 @@
 #include "browser/pageturn/PageTurnViewController.h"
 
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/UserDefaults.h"

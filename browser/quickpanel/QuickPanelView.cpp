@@ -1,6 +1,6 @@
 #include "browser/quickpanel/QuickPanelView.h"
 
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "platform/ui/Event.h"
 #include "platform/ui/UserDefaults.h"
@@ -62,7 +62,7 @@ QuickPanelView::QuickPanelView(const ui::Rect& frame) : ui::View(frame)
     m_bgView->setFrame(ui::Rect(0, top ? 0 : kFlip, kWidth, 65));
     addSubview(m_bgView);
 
-    const bool fullScreen = GlobalController::instance() && AppChrome::bFullScreen();
+    const bool fullScreen = GlobalController::instance() && AppChrome::isFullScreen();
     for (int tag : { Reload, FullScreen, NewPage, ClosePage, Back }) {
         const int shown = tag == FullScreen && fullScreen ? NormalScreen : tag;
         auto button = platform::makeRef<ui::Button>(ui::ButtonType::Custom, ui::Rect(20, foldedButtonY(), 32, 32));

@@ -2,7 +2,7 @@
 
 #include "browser/pages/PageManager.h"
 #include "browser/pages/WebProperty.h"
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 
 QuickPanelViewController::QuickPanelViewController() = default;
@@ -24,7 +24,7 @@ void QuickPanelViewController::updateBackButton(const CommandMessage& message)
     if (!message.has(QStringLiteral("property")))
         return;
     WebPropertyPtr property = message.get<WebPropertyPtr>(QStringLiteral("property"));
-    m_quickPanelView->SetBtnEnable(QuickPanelView::Back, property && property->bCanBackward());
+    m_quickPanelView->SetBtnEnable(QuickPanelView::Back, property && property->canGoBack());
 }
 
 void QuickPanelViewController::updateCloseButton()

@@ -2,7 +2,7 @@
 
 #include "browser/data/ISearchEngines.h"
 #include "browser/pages/PageManager.h"
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "browser/searchbar/SearchUrl.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/languages/LanguageImpl.h"
@@ -95,7 +95,7 @@ int SearchbarController::engineIndex() { return int(ui::UserDefaults::standard()
 
 ui::Rect SearchbarController::backgroundFrame() const
 {
-    const bool portrait = !bus() || AppChrome::bPortrait();
+    const bool portrait = !bus() || AppChrome::inPortrait();
     const double app = bus() ? AppChrome::appFrame().width() : 768;
     if (m_textField && m_textField->isEditing()) {
         const double toolbar = m_bgImageView && m_bgImageView->superview() ? m_bgImageView->superview()->bounds().width() : app;
@@ -108,7 +108,7 @@ ui::Rect SearchbarController::fieldFrame() const
 {
     if (m_textField && m_textField->isEditing())
         return ui::Rect(6, 0, backgroundFrame().width() - 12, 32);
-    const bool portrait = !bus() || AppChrome::bPortrait();
+    const bool portrait = !bus() || AppChrome::inPortrait();
     return ui::Rect(6, 0, portrait ? 128 : 243, 32);
 }
 

@@ -1,8 +1,8 @@
 #include "browser/startup/BrisendaViewController.h"
 
 #include "foundation/bus/GlobalController.h"
-#include "browser/rezud/BrowserBus.h"
-#include "browser/rezud/VqViewController.h"
+#include "browser/root/BrowserBus.h"
+#include "browser/root/VqViewController.h"
 #include "browser/startup/VqRootView.h"
 #include "platform/ui/Screen.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "platform/ui/View.h"
 
-// The root of the browser's views. A layout at a new size tells the Rezud
+// The root of the browser's views. A layout at a new size tells the Root
 // controller. Layouts at the same size (a popover or a sheet added to the
 // root) tell nothing: the size change dismisses the open menus.
 class VqRootView : public ui::View {

@@ -1,6 +1,6 @@
 #include "browser/switcher/ThumbnailGroupView.h"
 
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/controls/ScrollView.h"
@@ -9,7 +9,7 @@ namespace {
 bool portrait()
 {
     GlobalController* bus = GlobalController::instance();
-    return !bus || AppChrome::bPortrait();
+    return !bus || AppChrome::inPortrait();
 }
 } // namespace
 

@@ -2,7 +2,7 @@
 
 #include "browser/pages/PageManager.h"
 #include "browser/pages/WebProperty.h"
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "platform/core/RunLoop.h"
 #include "platform/ui/Event.h"
@@ -12,7 +12,7 @@ namespace {
 bool portrait()
 {
     GlobalController* bus = GlobalController::instance();
-    return !bus || AppChrome::bPortrait();
+    return !bus || AppChrome::inPortrait();
 }
 
 PageManager* pages() { return PageManager::current(); }
@@ -140,7 +140,7 @@ void ThumbnailView::refreshCloseButton()
     PageManager* manager = pages();
     if (manager && manager->pageCount() == 1 && m_viewArray.size() == 1) {
         WebProperty* property = manager->getPageProperty(0);
-        if (property && property->bHomePage())
+        if (property && property->isHomePage())
             m_viewArray.front()->removeCloseButton();
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include "browser/pages/IWebViewAgent.h"
-#include "browser/rezud/SwitcherView.h"
+#include "browser/root/SwitcherView.h"
 #include "browser/switcher/ThumbnailGroupView.h"
 #include "platform/ui/controls/PageControl.h"
 #include "platform/ui/controls/ScrollView.h"

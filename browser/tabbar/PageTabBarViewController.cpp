@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "browser/pages/PageManager.h"
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "platform/ui/Image.h"
@@ -106,7 +106,7 @@ void PageTabBarViewController::createView()
 RefPtr<ui::Image> PageTabBarViewController::iconFor(const WebProperty& property) const
 {
     // A start page without icon shows none.
-    if (property.icon() || property.bHomePage())
+    if (property.icon() || property.isHomePage())
         return property.icon();
     return image("tabbar/top_tab_favicon_home.png");
 }
@@ -122,7 +122,7 @@ void PageTabBarViewController::didAddNewPage(int index, const WebProperty* prope
     item->setImage(iconFor(*property));
     item->label->setText(property->title());
     item->setTag(property->tag());
-    item->setActive(property->bActive());
+    item->setActive(property->isActive());
     bool animated = false;
     if (!ui::UserDefaults::standard().boolForKey(QStringLiteral("isRestoreLoading")))
         animated = s_firstTab || !m_tabView->tabItems().empty();

@@ -1,6 +1,6 @@
 #include "browser/toolbar/ToolbarController.h"
 
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "platform/ui/Image.h"
 
@@ -129,11 +129,11 @@ void ToolbarController::buttonCallback(ui::Control& sender)
 void ToolbarController::updateStatus(const WebProperty* property)
 {
     // Only the active page's state shows; buttons exist from the launch on.
-    if (!property || !property->bActive() || !m_backwardButton)
+    if (!property || !property->isActive() || !m_backwardButton)
         return;
-    m_forwardButton->setEnabled(property->bCanForward());
-    m_backwardButton->setEnabled(property->bCanBackward());
-    m_homePageButton->setEnabled(!property->bHomePage());
+    m_forwardButton->setEnabled(property->canGoForward());
+    m_backwardButton->setEnabled(property->canGoBack());
+    m_homePageButton->setEnabled(!property->isHomePage());
 }
 
 void ToolbarController::showHideOthers(const CommandMessage& message)

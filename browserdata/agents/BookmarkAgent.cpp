@@ -10,7 +10,7 @@ constexpr double kSaveDelay = 0.5;
 
 QString orEmpty(const QString& text) { return text.isNull() ? QStringLiteral("") : text; }
 
-std::unique_ptr<BookmarkItem> makeBookmark(const UIBookmarkItem& item, BookmarkItem* folder)
+std::unique_ptr<BookmarkItem> makeBookmark(const BookmarkEntry& item, BookmarkItem* folder)
 {
     auto node = std::make_unique<BookmarkItem>(BookmarkItem::Bookmark, folder, int(item.tag()));
     node->setUrl(item.url());
@@ -100,7 +100,7 @@ BookmarkItem* BookmarkAgent::resolveFolder(const QString& path) const
     return folder;
 }
 
-BookmarkItem* BookmarkAgent::liveNode(const UIBookmarkItem& item) const
+BookmarkItem* BookmarkAgent::liveNode(const BookmarkEntry& item) const
 {
     BookmarkItem* node = item.node();
     BookmarkItem* root = bookmarkManager()->root();
@@ -115,7 +115,7 @@ BookmarkItemList BookmarkAgent::itemsOf(BookmarkItem* folder) const
     for (const auto& child : folder->children()) {
         if (child->type() != BookmarkItem::Bookmark)
             continue;
-        auto item = UIBookmarkItem::bookmarkWithURL(orEmpty(child->url()), orEmpty(child->title()),
+        auto item = BookmarkEntry::bookmarkWithURL(orEmpty(child->url()), orEmpty(child->title()),
                                                     favoriteIconForUrl(child->url()));
         item->setNode(child.get());
         items.push_back(item);
@@ -150,7 +150,7 @@ std::optional<QStringList> BookmarkAgent::getFolders(const QString& path) const
     return titles;
 }
 
-bool BookmarkAgent::addBookmark(const UIBookmarkItem& item)
+bool BookmarkAgent::addBookmark(const BookmarkEntry& item)
 {
     BookmarkManager* manager = bookmarkManager();
     BookmarkItem* root = manager->root();
@@ -168,7 +168,7 @@ bool BookmarkAgent::addBookmark(const UIBookmarkItem& item)
     return true;
 }
 
-bool BookmarkAgent::addToFolder(const UIBookmarkItem& item, BookmarkItem* folder)
+bool BookmarkAgent::addToFolder(const BookmarkEntry& item, BookmarkItem* folder)
 {
     BookmarkManager* manager = bookmarkManager();
     if (folder->matchBookmark(item.title(), item.url()) != 0) {
@@ -182,13 +182,13 @@ bool BookmarkAgent::addToFolder(const UIBookmarkItem& item, BookmarkItem* folder
     return true;
 }
 
-bool BookmarkAgent::addBookmark(const UIBookmarkItem& item, const QString& folderPath)
+bool BookmarkAgent::addBookmark(const BookmarkEntry& item, const QString& folderPath)
 {
     BookmarkItem* folder = resolveFolder(folderPath);
     return folder && addToFolder(item, folder);
 }
 
-bool BookmarkAgent::removeBookmark(const UIBookmarkItem& item, const QString& folderPath)
+bool BookmarkAgent::removeBookmark(const BookmarkEntry& item, const QString& folderPath)
 {
     BookmarkItem* folder = resolveFolder(folderPath);
     if (!folder)
@@ -209,7 +209,7 @@ bool BookmarkAgent::removeBookmark(const UIBookmarkItem& item, const QString& fo
     return true;
 }
 
-bool BookmarkAgent::modifyBookmark(const UIBookmarkItem& item, const QString& newFolderPath, const QString& oldFolderPath)
+bool BookmarkAgent::modifyBookmark(const BookmarkEntry& item, const QString& newFolderPath, const QString& oldFolderPath)
 {
     BookmarkManager* manager = bookmarkManager();
     BookmarkItem* oldFolder = resolveFolder(oldFolderPath);
@@ -235,7 +235,7 @@ bool BookmarkAgent::modifyBookmark(const UIBookmarkItem& item, const QString& ne
     return added;
 }
 
-bool BookmarkAgent::updateBookmark(const UIBookmarkItem& item, const QString& title, const QString& url,
+bool BookmarkAgent::updateBookmark(const BookmarkEntry& item, const QString& title, const QString& url,
                                    const QString& folderPath)
 {
     BookmarkItem* node = liveNode(item);

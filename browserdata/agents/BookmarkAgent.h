@@ -1,5 +1,5 @@
 #pragma once
-#include "browserdata/agents/UIBookmarkItem.h"
+#include "browserdata/agents/BookmarkEntry.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,7 +9,7 @@
 class BookmarkItem;
 class BookmarkManager;
 
-using BookmarkItemList = std::vector<platform::RefPtr<UIBookmarkItem>>;
+using BookmarkItemList = std::vector<platform::RefPtr<BookmarkEntry>>;
 
 // Folder paths and titles turned into changes of the bookmark tree. A
 // folder path joins the titles of the folders leading to it with "/"; null,
@@ -32,15 +32,15 @@ public:
     std::optional<BookmarkItemList> itemsInFolder(const QString& path) const;
     std::optional<QStringList> getFolders(const QString& path) const;
 
-    bool addBookmark(const UIBookmarkItem& item);
-    bool addBookmark(const UIBookmarkItem& item, const QString& folderPath);
-    bool removeBookmark(const UIBookmarkItem& item, const QString& folderPath);
+    bool addBookmark(const BookmarkEntry& item);
+    bool addBookmark(const BookmarkEntry& item, const QString& folderPath);
+    bool removeBookmark(const BookmarkEntry& item, const QString& folderPath);
     // Moves the bookmark; when it cannot be added to the new folder it is
     // put back where it was and the answer is false.
-    bool modifyBookmark(const UIBookmarkItem& item, const QString& newFolderPath, const QString& oldFolderPath);
+    bool modifyBookmark(const BookmarkEntry& item, const QString& newFolderPath, const QString& oldFolderPath);
     // Edits the item's own bookmark in place: title, url and folder. False
     // for an item without a live node or a folder path that does not resolve.
-    bool updateBookmark(const UIBookmarkItem& item, const QString& title, const QString& url, const QString& folderPath);
+    bool updateBookmark(const BookmarkEntry& item, const QString& title, const QString& url, const QString& folderPath);
 
     bool addBookmarkFolder(const QString& path);
     bool removeBookmarkFolder(const QString& path);
@@ -58,7 +58,7 @@ public:
 private:
     BookmarkAgent() = default;
     // The item's node when it is still in the tree and a bookmark.
-    BookmarkItem* liveNode(const UIBookmarkItem& item) const;
+    BookmarkItem* liveNode(const BookmarkEntry& item) const;
     BookmarkItemList itemsOf(BookmarkItem* folder) const;
-    bool addToFolder(const UIBookmarkItem& item, BookmarkItem* folder);
+    bool addToFolder(const BookmarkEntry& item, BookmarkItem* folder);
 };

@@ -32,7 +32,7 @@ public:
     {
         if (!m_agent)
             m_agent = HistoryAgent::standardHistoryAgent();
-        auto item = UIHistoryItem::historyWithURL(visit.url, visit.title, visit.icon);
+        auto item = HistoryEntry::historyWithURL(visit.url, visit.title, visit.icon);
         item->setTag(unsigned(visit.tag));
         item->setOldUrl(visit.oldUrl);
         item->setClassType(visit.classType);

@@ -34,7 +34,7 @@ HistoryAgent::~HistoryAgent()
         s_shared = nullptr;
 }
 
-void HistoryAgent::addHistory(const UIHistoryItem& item)
+void HistoryAgent::addHistory(const HistoryEntry& item)
 {
     HistoryModel* history = model();
     if (!history)
@@ -58,7 +58,7 @@ std::optional<HistoryItemList> HistoryAgent::generalItems() const
         return std::nullopt;
     HistoryItemList items;
     for (const auto& record : history->generalItems()) {
-        auto item = UIHistoryItem::historyWithURL(orEmpty(record->url), orEmpty(record->name),
+        auto item = HistoryEntry::historyWithURL(orEmpty(record->url), orEmpty(record->name),
                                                   favoriteIconForUrl(record->url));
         item->setTimeType(dayClassNow(*record));
         item->setClassType(0);
@@ -74,7 +74,7 @@ std::optional<HistoryItemList> HistoryAgent::readModeItems() const
         return std::nullopt;
     HistoryItemList items;
     for (const auto& record : history->readModeItems()) {
-        auto item = UIHistoryItem::historyWithURL(orEmpty(record->url), orEmpty(record->name),
+        auto item = HistoryEntry::historyWithURL(orEmpty(record->url), orEmpty(record->name),
                                                   favoriteIconForUrl(record->url));
         item->setTimeType(dayClassNow(*record));
         item->setClassType(1);
@@ -83,7 +83,7 @@ std::optional<HistoryItemList> HistoryAgent::readModeItems() const
     return items;
 }
 
-platform::RefPtr<UIHistoryItem> HistoryAgent::findItemWithUrl(const QString& url, const HistoryItemList& items)
+platform::RefPtr<HistoryEntry> HistoryAgent::findItemWithUrl(const QString& url, const HistoryItemList& items)
 {
     for (const auto& item : items) {
         if (item->url() == url)

@@ -31,7 +31,7 @@ QString AddEditBookmarkController::strLocation() const
     return m_form ? m_form->location : m_strLocation;
 }
 
-platform::RefPtr<UIBookmarkItem> AddEditBookmarkController::bookmarkItem() const
+platform::RefPtr<BookmarkEntry> AddEditBookmarkController::bookmarkItem() const
 {
     return m_form ? m_form->item() : m_bookmarkItem;
 }

@@ -13,7 +13,7 @@ class AddEditBookmarkController;
 class AddEditBookmarkControllerDelegate {
 public:
     virtual ~AddEditBookmarkControllerDelegate() = default;
-    virtual void itemDidSaved(UIBookmarkItem& item, AddEditBookmarkController& screen) = 0;
+    virtual void itemDidSaved(BookmarkEntry& item, AddEditBookmarkController& screen) = 0;
 };
 
 // Title, address and folder of one bookmark. Edit type 0 adds the current
@@ -27,8 +27,8 @@ public:
     int editType() const { return m_editType; }
     void setStrLocation(const QString& location);
     QString strLocation() const;
-    void setBookmarkItem(platform::RefPtr<UIBookmarkItem> item) { m_bookmarkItem = std::move(item); }
-    platform::RefPtr<UIBookmarkItem> bookmarkItem() const;
+    void setBookmarkItem(platform::RefPtr<BookmarkEntry> item) { m_bookmarkItem = std::move(item); }
+    platform::RefPtr<BookmarkEntry> bookmarkItem() const;
     void setPopoverController(ui::PopoverController* popover) { m_popoverController = popover; }
     void setDelegate(AddEditBookmarkControllerDelegate* delegate) { m_delegate = delegate; }
     bool isSaved() const { return m_form && m_form->isSaved(); }
@@ -60,7 +60,7 @@ private:
 
     int m_editType;
     QString m_strLocation;
-    platform::RefPtr<UIBookmarkItem> m_bookmarkItem;
+    platform::RefPtr<BookmarkEntry> m_bookmarkItem;
     std::optional<BookmarkEditForm> m_form;
     platform::RefPtr<ui::TextField> m_titleTextField;
     platform::RefPtr<ui::TextField> m_urlTextField;

@@ -18,7 +18,7 @@ bool isFolderNameEditAllowed(int position, const QString& inserted)
     return !inserted.contains(QLatin1Char('/')) && !inserted.contains(QLatin1Char('\\'));
 }
 
-BookmarkEditForm::BookmarkEditForm(int editType, platform::RefPtr<UIBookmarkItem> item, const QString& location)
+BookmarkEditForm::BookmarkEditForm(int editType, platform::RefPtr<BookmarkEntry> item, const QString& location)
     : location(location)
     , m_editType(editType)
     , m_item(std::move(item))
@@ -45,7 +45,7 @@ bool BookmarkEditForm::canSave() const
 bool BookmarkEditForm::save()
 {
     auto agent = BookmarkAgent::standardBookmarkAgent();
-    auto made = UIBookmarkItem::bookmarkWithURL(url, title, nullptr);
+    auto made = BookmarkEntry::bookmarkWithURL(url, title, nullptr);
     made->setTag(m_item ? m_item->tag() : 0);
     bool saved;
     if (m_editType == 2 && m_item && m_item->node()) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "browserdata/agents/UIBookmarkItem.h"
+#include "browserdata/agents/BookmarkEntry.h"
 
 #include <QString>
 #include <vector>
@@ -16,7 +16,7 @@ bool isFolderNameEditAllowed(int position, const QString& inserted);
 // Edit type 0 adds the current page, 1 a new bookmark, 2 edits one.
 class BookmarkEditForm {
 public:
-    BookmarkEditForm(int editType, platform::RefPtr<UIBookmarkItem> item, const QString& location);
+    BookmarkEditForm(int editType, platform::RefPtr<BookmarkEntry> item, const QString& location);
 
     int editType() const { return m_editType; }
     QString title;
@@ -24,7 +24,7 @@ public:
     // Where the bookmark goes; changed by the folder picker.
     QString location;
     const QString& locationLast() const { return m_locationLast; }
-    const platform::RefPtr<UIBookmarkItem>& item() const { return m_item; }
+    const platform::RefPtr<BookmarkEntry>& item() const { return m_item; }
     bool isSaved() const { return m_saved; }
 
     // Whether "Save" is enabled for the fields as they stand.
@@ -34,7 +34,7 @@ public:
 
 private:
     int m_editType;
-    platform::RefPtr<UIBookmarkItem> m_item;
+    platform::RefPtr<BookmarkEntry> m_item;
     QString m_locationLast;
     bool m_saved = false;
 };

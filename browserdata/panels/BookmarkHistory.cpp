@@ -3,8 +3,8 @@
 #include "browser/pages/IWebViewAgent.h"
 #include "browser/pages/PageAddress.h"
 #include "browser/pages/PageManager.h"
-#include "browser/rezud/AppChrome.h"
-#include "browserdata/agents/UIBookmarkItem.h"
+#include "browser/root/AppChrome.h"
+#include "browserdata/agents/BookmarkEntry.h"
 #include "browserdata/panels/AddEditBookmarkController.h"
 #include "browserdata/panels/BookmarkViewController.h"
 #include "browserdata/panels/HistoryViewController.h"
@@ -59,7 +59,7 @@ void BookmarkHistory::handleMessage(const CommandMessage& message)
         if (!page || !page->webProperty())
             return;
         WebProperty* web = page->webProperty();
-        auto item = UIBookmarkItem::bookmarkWithURL(web->url(), web->title(), web->icon());
+        auto item = BookmarkEntry::bookmarkWithURL(web->url(), web->title(), web->icon());
         item->setTag(unsigned(makeUuidHashId()));
         addBookmark(item, message.get<ui::View*>(QStringLiteral("view"), nullptr));
     }
@@ -78,7 +78,7 @@ void BookmarkHistory::showPanelFromView(ui::View* anchor)
     present(popover, anchor);
 }
 
-void BookmarkHistory::addBookmark(platform::RefPtr<UIBookmarkItem> item, ui::View* anchor)
+void BookmarkHistory::addBookmark(platform::RefPtr<BookmarkEntry> item, ui::View* anchor)
 {
     if (!item || !anchor || !anchor->window())
         return;

@@ -2,7 +2,7 @@
 #include "foundation/bus/IVqController.h"
 #include "platform/ui/controls/PopoverController.h"
 
-class UIBookmarkItem;
+class BookmarkEntry;
 class HistoryViewController;
 
 // A chosen bookmark or history entry: its address loads in the current page
@@ -27,7 +27,7 @@ public:
     void handleMessage(const CommandMessage& message) override;
 
     void showPanelFromView(ui::View* anchor);
-    void addBookmark(platform::RefPtr<UIBookmarkItem> item, ui::View* anchor);
+    void addBookmark(platform::RefPtr<BookmarkEntry> item, ui::View* anchor);
     void closePanel();
     platform::RefPtr<HistoryViewController> getHistoryViewController(int type) override;
     void popoverControllerDidDismissPopover(ui::PopoverController&) override;

@@ -129,7 +129,7 @@ void BookmarkViewController::addNewFolder()
     push(screen);
 }
 
-void BookmarkViewController::itemDidSaved(UIBookmarkItem&, AddEditBookmarkController& screen)
+void BookmarkViewController::itemDidSaved(BookmarkEntry&, AddEditBookmarkController& screen)
 {
     screen.setDelegate(nullptr);
     if (navigationController())
@@ -152,7 +152,7 @@ platform::RefPtr<ui::TableViewCell> BookmarkViewController::cellForRowAtIndexPat
         platform::RefPtr<RecipeTableViewCell> cell(dynamic_cast<RecipeTableViewCell*>(table.dequeueReusableCellWithIdentifier(QStringLiteral("Recipe")).get()));
         if (!cell)
             cell = platform::makeRef<RecipeTableViewCell>();
-        UIBookmarkItem& item = *m_bookItems[size_t(path.row)];
+        BookmarkEntry& item = *m_bookItems[size_t(path.row)];
         if (!item.icon())
             item.setIcon(panels::image(panels::kDefaultIcon));
         cell->nameLabel()->setText(item.title());

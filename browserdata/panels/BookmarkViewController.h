@@ -23,7 +23,7 @@ public:
     void editClick();
     void addNewBookmark();
     void addNewFolder();
-    void itemDidSaved(UIBookmarkItem& item, AddEditBookmarkController& screen) override;
+    void itemDidSaved(BookmarkEntry& item, AddEditBookmarkController& screen) override;
 
     const BookmarkItemList& bookItems() const { return m_bookItems; }
     const QStringList& bookFolders() const { return m_bookFolders; }

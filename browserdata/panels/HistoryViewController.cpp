@@ -89,7 +89,7 @@ platform::RefPtr<ui::TableViewCell> HistoryViewController::cellForRowAtIndexPath
     platform::RefPtr<RecipeTableViewCell> cell(dynamic_cast<RecipeTableViewCell*>(table.dequeueReusableCellWithIdentifier(QStringLiteral("Recipe")).get()));
     if (!cell)
         cell = platform::makeRef<RecipeTableViewCell>();
-    const UIHistoryItem& item = *m_items[size_t(path.row)];
+    const HistoryEntry& item = *m_items[size_t(path.row)];
     cell->setTag(int(item.tag()));
     cell->nameLabel()->setText(item.title());
     cell->overviewLabel()->setText(item.url());

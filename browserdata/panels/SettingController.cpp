@@ -1,7 +1,7 @@
 #include "browserdata/panels/SettingController.h"
 
-#include "browser/rezud/AppChrome.h"
-#include "browser/rezud/VqViewController.h"
+#include "browser/root/AppChrome.h"
+#include "browser/root/VqViewController.h"
 #include "browser/startup/RootViewController.h"
 #include "browserdata/panels/PanelLook.h"
 #include "browserdata/panels/SettingDetailController.h"

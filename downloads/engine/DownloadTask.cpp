@@ -1,7 +1,7 @@
 #include "downloads/engine/DownloadTask.h"
 #include "downloads/engine/DownloadFileTypes.h"
 #include "downloads/engine/DownloadManager.h"
-#include "downloads/engine/DownloadThread.h"
+#include "downloads/engine/DownloadConnection.h"
 #include "foundation/files/FilePaths.h"
 #include "foundation/files/UniformDataHandler.h"
 #include "foundation/files/VqFileUtil.h"
@@ -112,9 +112,9 @@ void DownloadTask::start(DownloadManager* manager, uint32_t connections, uint32_
 
 void DownloadTask::stopConnections()
 {
-    std::vector<DownloadThread*> threads;
+    std::vector<DownloadConnection*> threads;
     threads.swap(m_threads);
-    for (DownloadThread* thread : threads)
+    for (DownloadConnection* thread : threads)
         thread->kill();
 }
 
@@ -225,7 +225,7 @@ void DownloadTask::kick()
 
 void DownloadTask::openConnection()
 {
-    auto* thread = new DownloadThread(this);
+    auto* thread = new DownloadConnection(this);
     m_threads.push_back(thread);
     thread->start();
 }
@@ -434,7 +434,7 @@ void DownloadTask::onProgress(int64_t length)
     report(true);
 }
 
-void DownloadTask::onThreadDone(DownloadThread* thread)
+void DownloadTask::onThreadDone(DownloadConnection* thread)
 {
     m_threads.erase(std::remove(m_threads.begin(), m_threads.end(), thread), m_threads.end());
     thread->kill();
@@ -463,7 +463,7 @@ void DownloadTask::fail()
         m_manager->failTask(this);
 }
 
-void DownloadTask::onThreadError(uint32_t status, const QString& text, DownloadThread* thread)
+void DownloadTask::onThreadError(uint32_t status, const QString& text, DownloadConnection* thread)
 {
     if (thread) {
         m_threads.erase(std::remove(m_threads.begin(), m_threads.end(), thread), m_threads.end());

@@ -11,7 +11,7 @@
 #include <vector>
 
 class DownloadManager;
-class DownloadThread;
+class DownloadConnection;
 
 struct FileInfo {
     QString m_fileName;
@@ -72,8 +72,8 @@ public:
     int64_t onData(const char* data, int64_t length, DownloadPart* part);
     void onProgress(int64_t length);
     void onRedirect(int code, const QString& location);
-    void onThreadError(uint32_t status, const QString& text, DownloadThread* thread);
-    void onThreadDone(DownloadThread* thread);
+    void onThreadError(uint32_t status, const QString& text, DownloadConnection* thread);
+    void onThreadDone(DownloadConnection* thread);
     DownloadPart* nextFreePart();
 
     // The name with "(n)" before its last "." (or at its end), cut to fit a
@@ -123,7 +123,7 @@ public:
     QString m_overwriteAsked;
 
 private:
-    friend class DownloadThread;
+    friend class DownloadConnection;
     QString writerFolder() const override { return m_fileInfo.m_savePath; }
     QString writerFileName() const override { return m_fileInfo.m_fileName; }
     uint32_t writerStatus() const override { return m_status; }
@@ -146,7 +146,7 @@ private:
     void onRetryTimer(Timer<DownloadTask>*);
     void onWriterFailTimer(Timer<DownloadTask>*);
 
-    std::vector<DownloadThread*> m_threads;
+    std::vector<DownloadConnection*> m_threads;
     std::unique_ptr<DownloadFileWriter> m_fileWriter;
     bool m_ownsFile = false; // the file at the full path was made by this task
     uint32_t m_writerFailStatus = 0;

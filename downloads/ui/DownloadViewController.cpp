@@ -1,5 +1,5 @@
 #include "downloads/ui/DownloadViewController.h"
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "downloads/ui/ListEditButtons.h"
 
 #include "browser/guide/ImageBubbleTipsView.h"

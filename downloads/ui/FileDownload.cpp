@@ -1,7 +1,7 @@
 // RunLoop.h first: Qt's "forever" macro must not see it.
 #include "platform/core/RunLoop.h"
 
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "downloads/ui/FileDownload.h"
 #include "downloads/ui/PdfPages.h"
 

@@ -107,10 +107,10 @@ QString CWebView::chooseFile()
         QRect box = field.geometry();
         for (QWebFrame* f = frame; f && f->parentFrame(); f = f->parentFrame())
             box.translate(f->geometry().topLeft() - f->scrollPosition());
-        record->a = box.x();
-        record->b = box.y();
-        record->c = box.width();
-        record->d = box.height();
+        record->x = box.x();
+        record->y = box.y();
+        record->width = box.width();
+        record->height = box.height();
     }
     if (!postCommand(wcmd::FileOrMediaPanel, record)) {
         delete record;

@@ -248,10 +248,10 @@ struct ImageStepRecord {
 
 struct MediaPanelRecord {
     int cameraModel = 0;
-    int a = 0;
-    int b = 0;
-    int c = 0;
-    int d = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
 };
 
 struct WndTargetRecord {

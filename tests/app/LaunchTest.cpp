@@ -106,7 +106,7 @@ Strings g_messages;
 struct Creation {
     bool settingsExisted = false;
     bool rootViewControllerStored = false;
-} g_rezudCreation;
+} g_rootCreation;
 
 class Recorder : public IVqController {
 public:
@@ -188,7 +188,7 @@ public:
             GlobalController::registerControllerClass(name, [n] {
                 note(n + " made");
                 if (n == "Rezud")
-                    g_rezudCreation = { CSettingManager::existingInstance() != nullptr, rootViewController() != nullptr };
+                    g_rootCreation = { CSettingManager::existingInstance() != nullptr, rootViewController() != nullptr };
                 return RefPtr<IVqController>(new Recorder(n));
             });
         }
@@ -261,8 +261,8 @@ TEST(Launch, EngineStartKeepsItsOrderConstraints)
     for (uint32_t type : { 26u, 27u, 28u, 29u, 40u, 60u, 61u, 65u })
         EXPECT_TRUE(EngineCommandTable::entry(type)) << type;
     // The settings manager existed before any controller of the window.
-    EXPECT_TRUE(g_rezudCreation.settingsExisted);
-    EXPECT_TRUE(g_rezudCreation.rootViewControllerStored);
+    EXPECT_TRUE(g_rootCreation.settingsExisted);
+    EXPECT_TRUE(g_rootCreation.rootViewControllerStored);
 }
 
 TEST(Launch, EngineSideIsSetUp)

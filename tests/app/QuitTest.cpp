@@ -13,7 +13,7 @@
 #include "app/BrisendaAppDelegate.h"
 #include "app/LaunchServices.h"
 #include "browser/pages/PageManager.h"
-#include "browser/rezud/RezudController.h"
+#include "browser/root/RootController.h"
 #include "browser/tabbar/PageTabBarViewController.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/files/AppFolders.h"
@@ -61,7 +61,7 @@ BRISENDA_TEST_HELPER(closeALoadingTabAndQuit)
     int code = 0;
     {
         LaunchServices services;
-        RezudController::setShowsGuide(false);
+        RootController::setShowsGuide(false);
         BrisendaAppDelegate delegate(services);
         ui::Application& application = ui::Application::shared();
         application.setDelegate(&delegate);
@@ -80,7 +80,7 @@ BRISENDA_TEST_HELPER(closeALoadingTabAndQuit)
             const ui::Point centre = close->convertPointToView(close->bounds().center(), nullptr);
             ui::InputDriver(*delegate.window()).tap(centre);
             // The closed page gave way to a fresh start page.
-            if (pages->pageCount() != 1 || !pages->currentPage()->webProperty()->bHomePage())
+            if (pages->pageCount() != 1 || !pages->currentPage()->webProperty()->isHomePage())
                 code = 5;
         }
         application.terminate();

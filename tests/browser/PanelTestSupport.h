@@ -1,7 +1,7 @@
 #pragma once
 #include "tests/browser/pages/PageTestSupport.h"
 
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "platform/ui/InputDriver.h"
 
 // Fixtures of the chrome panels: the page fixture with the named real

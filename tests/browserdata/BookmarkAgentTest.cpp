@@ -33,9 +33,9 @@ QString describe(const BookmarkItem& folder, bool urls = false)
     return parts.join(QLatin1Char(','));
 }
 
-platform::RefPtr<UIBookmarkItem> item(const char* title, const char* url, unsigned tag = 0)
+platform::RefPtr<BookmarkEntry> item(const char* title, const char* url, unsigned tag = 0)
 {
-    auto made = UIBookmarkItem::bookmarkWithURL(QString::fromUtf8(url), QString::fromUtf8(title), nullptr);
+    auto made = BookmarkEntry::bookmarkWithURL(QString::fromUtf8(url), QString::fromUtf8(title), nullptr);
     made->setTag(tag);
     return made;
 }
@@ -225,7 +225,7 @@ TEST_F(BookmarkAgentTest, AMoveThatCannotAddPutsTheBookmarkBack)
     ASSERT_EQ(rows.size(), 2u);
 
     ASSERT_EQ(rows[0]->title(), s("Two"));
-    auto broken = UIBookmarkItem::bookmarkWithURL(s("http://two.test/\nx"), s("Two"), nullptr);
+    auto broken = BookmarkEntry::bookmarkWithURL(s("http://two.test/\nx"), s("Two"), nullptr);
     broken->setNode(rows[0]->node());
     EXPECT_FALSE(agent->modifyBookmark(*broken, s("F"), s("/"))) << "the new folder refuses the address";
     EXPECT_EQ(tree(true), "F/,Two=http://two.test/,One=http://one.test/");

@@ -55,13 +55,13 @@ TEST_F(BookmarkEditingTest, SaveIsEnabledForAValidChangedBookmark)
         EXPECT_EQ(add.canSave(), enabled) << typed;
     }
 
-    auto page = UIBookmarkItem::bookmarkWithURL(s("http://page.test/"), s(""), nullptr);
+    auto page = BookmarkEntry::bookmarkWithURL(s("http://page.test/"), s(""), nullptr);
     BookmarkEditForm current(0, page, QString());
     EXPECT_FALSE(current.canSave()) << "the page has no title";
     current.title = s("Page");
     EXPECT_TRUE(current.canSave());
 
-    ASSERT_TRUE(agent->addBookmark(*UIBookmarkItem::bookmarkWithURL(s("http://s.test/"), s("Stored"), nullptr)));
+    ASSERT_TRUE(agent->addBookmark(*BookmarkEntry::bookmarkWithURL(s("http://s.test/"), s("Stored"), nullptr)));
     BookmarkEditForm edit(2, agent->rootItems().front(), s("/"));
     EXPECT_FALSE(edit.canSave()) << "nothing changed";
     edit.title = s("Other");

@@ -150,9 +150,9 @@ TEST_F(BookmarkPanel, FoldersBookmarksAndTheHistoryRowByTouches)
 TEST_F(BookmarkPanel, HistoryByDayClassClearingAndOpening)
 {
     auto agent = HistoryAgent::standardHistoryAgent();
-    agent->addHistory(*UIHistoryItem::historyWithURL(s("http://old.test/"), s("Old"), nullptr));
+    agent->addHistory(*HistoryEntry::historyWithURL(s("http://old.test/"), s("Old"), nullptr));
     platform::Clock::advance(86400);
-    agent->addHistory(*UIHistoryItem::historyWithURL(s("http://new.test/"), s("New"), nullptr));
+    agent->addHistory(*HistoryEntry::historyWithURL(s("http://new.test/"), s("New"), nullptr));
     show();
     tapRow(topTable(), 0, 0);
     auto* today = top<HistoryViewController>();

@@ -22,9 +22,9 @@ namespace {
 
 QString s(const char* text) { return QString::fromUtf8(text); }
 
-platform::RefPtr<UIHistoryItem> visit(const char* title, const char* url)
+platform::RefPtr<HistoryEntry> visit(const char* title, const char* url)
 {
-    return UIHistoryItem::historyWithURL(s(url), s(title), nullptr);
+    return HistoryEntry::historyWithURL(s(url), s(title), nullptr);
 }
 
 // The suggestions' addresses, in their display form.

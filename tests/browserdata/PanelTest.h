@@ -108,7 +108,7 @@ protected:
     }
     void addBookmark(const char* title, const char* url, const char* folder = nullptr)
     {
-        auto item = UIBookmarkItem::bookmarkWithURL(s(url), s(title), nullptr);
+        auto item = BookmarkEntry::bookmarkWithURL(s(url), s(title), nullptr);
         ASSERT_TRUE(BookmarkAgent::standardBookmarkAgent()->addBookmark(*item, folder ? s(folder) : QString()));
     }
 

@@ -4,7 +4,7 @@
 #include "browserdata/settings/SettingActions.h"
 #include "browserdata/settings/SettingAgent.h"
 #include "browserdata/settings/UserDataClearing.h"
-#include "browser/rezud/BrowserBus.h"
+#include "browser/root/BrowserBus.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/config/IniFile.h"
 #include "foundation/settings/CSettingManager.h"

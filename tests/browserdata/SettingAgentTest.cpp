@@ -216,7 +216,7 @@ TEST_F(SettingAgentTest, ClearingRowsRunTheirCallsInOrder)
     auto search = SearchbarAgent::standardSearchbarAgent();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        history->addHistory(*UIHistoryItem::historyWithURL(s("http://kept.test/"), s("Kept"), nullptr));
+        history->addHistory(*HistoryEntry::historyWithURL(s("http://kept.test/"), s("Kept"), nullptr));
         search->addHistory(s("kept"));
         cleaner.calls.clear();
         ASSERT_TRUE(UserDataClearing::run(s(c.row)));

@@ -17,7 +17,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/controls/TextField.h"
 #include "browserdata/agents/HistoryAgent.h"
-#include "browserdata/agents/UIBookmarkItem.h"
+#include "browserdata/agents/BookmarkEntry.h"
 #include "browser/tabbar/TabView.h"
 
 namespace {
@@ -253,7 +253,7 @@ TEST_F(PreparedStart, EveryKindOfLoadNamesTheShownPage)
             const std::optional<HistoryItemList> items = HistoryAgent::standardHistoryAgent()->generalItems();
             if (!items)
                 return false;
-            platform::RefPtr<UIHistoryItem> item = HistoryAgent::findItemWithUrl(load.url, *items);
+            platform::RefPtr<HistoryEntry> item = HistoryAgent::findItemWithUrl(load.url, *items);
             return item && item->title() == load.title;
         }));
         EXPECT_TRUE(waitFor([&] { return sessionEntry(dataPath(QString()), load.url).section(QStringLiteral("\r\n"), 1, 1) == load.title; }))

@@ -203,7 +203,7 @@ TEST_F(FileChooser, APickedFileFillsTheInput)
         f.write("data");
     }
     MediaPanelRecord panel;
-    panel.a = -1;
+    panel.x = -1;
     wrapper.clear();
     std::atomic<bool> returned { false };
     clickField(returned);

@@ -4,7 +4,7 @@
 
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
-#include "webview/tiles/CATiledWebLayer.h"
+#include "webview/tiles/TiledPageLayer.h"
 #include "webview/tiles/TileBatchPainter.h"
 
 #include <QImage>
@@ -125,12 +125,12 @@ public:
     // (TileBatchPainter), else context by context.
     explicit EnginePagePainter(EnginePage& page, bool scratch = true) : m_page(page), m_scratch(scratch) { }
 
-    void drawLayer(CATiledWebLayer&, ui::GraphicsContext& context) override
+    void drawLayer(TiledPageLayer&, ui::GraphicsContext& context) override
     {
         std::vector<ui::GraphicsContext*> one { &context };
         paintAll(one);
     }
-    void drawLayerInContextArray(CATiledWebLayer&, const std::vector<ui::GraphicsContext*>& contexts) override
+    void drawLayerInContextArray(TiledPageLayer&, const std::vector<ui::GraphicsContext*>& contexts) override
     {
         paintAll(contexts);
     }

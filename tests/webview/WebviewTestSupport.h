@@ -5,7 +5,7 @@
 #include "platform/core/Clock.h"
 #include "platform/ui/View.h"
 #include "platform/ui/controls/ScrollView.h"
-#include "webview/tiles/CATiledWebLayer.h"
+#include "webview/tiles/TiledPageLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +37,14 @@ inline void drainMain()
 // A painter that fills each context's clip with one colour and records calls.
 class RecordingPainter : public WebContentDrawDelegate {
 public:
-    void drawLayer(CATiledWebLayer&, ui::GraphicsContext& context) override
+    void drawLayer(TiledPageLayer&, ui::GraphicsContext& context) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         ++m_singles;
         m_singleClips.push_back(context.clipBoundingBox());
         fill(context);
     }
-    void drawLayerInContextArray(CATiledWebLayer&, const std::vector<ui::GraphicsContext*>& contexts) override
+    void drawLayerInContextArray(TiledPageLayer&, const std::vector<ui::GraphicsContext*>& contexts) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_batches.push_back(contexts.size());
@@ -78,7 +78,7 @@ private:
 // scroll view's callbacks to it as the content view does.
 class PageScroller : public ui::ScrollViewDelegate {
 public:
-    PageScroller(ui::RefPtr<CATiledWebLayer> layer, ui::Size viewSize, ui::Size pageSize)
+    PageScroller(ui::RefPtr<TiledPageLayer> layer, ui::Size viewSize, ui::Size pageSize)
         : layer(std::move(layer))
     {
         scroll = ui::makeRef<ui::ScrollView>(ui::Rect(ui::Point(0, 0), viewSize));
@@ -114,13 +114,13 @@ public:
         layer->scrollViewDidScroll(*scroll);
     }
 
-    ui::RefPtr<CATiledWebLayer> layer;
+    ui::RefPtr<TiledPageLayer> layer;
     ui::RefPtr<ui::ScrollView> scroll;
     ui::RefPtr<ui::View> content;
 };
 
 // Closes a layer and waits until its render thread has ended.
-inline void closeLayer(const ui::RefPtr<CATiledWebLayer>& layer)
+inline void closeLayer(const ui::RefPtr<TiledPageLayer>& layer)
 {
     if (!layer)
         return;
@@ -130,9 +130,9 @@ inline void closeLayer(const ui::RefPtr<CATiledWebLayer>& layer)
 }
 
 // A layer whose first (empty) pass is over: its thread is suspended.
-inline ui::RefPtr<CATiledWebLayer> idleLayer()
+inline ui::RefPtr<TiledPageLayer> idleLayer()
 {
-    ui::RefPtr<CATiledWebLayer> layer = CATiledWebLayer::create();
+    ui::RefPtr<TiledPageLayer> layer = TiledPageLayer::create();
     pumpUntil([&] { return layer->isSuspend(); });
     drainMain();
     return layer;
@@ -142,7 +142,7 @@ inline ui::RefPtr<CATiledWebLayer> idleLayer()
 // clockStep moves the test clock on each pass, for waits that include the
 // layer's own delayed work (a tile-size change resets the tiles 0.2 s later;
 // until then tiles of the old size wait outside the screen).
-inline bool waitForIdle(CATiledWebLayer& layer, double seconds = 30, double clockStep = 0)
+inline bool waitForIdle(TiledPageLayer& layer, double seconds = 30, double clockStep = 0)
 {
     return pumpUntil([&] {
         if (clockStep > 0)

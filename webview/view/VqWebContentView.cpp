@@ -17,7 +17,7 @@ const char* const kTapUpSelector = "handleSingleTapUp";
 
 // The helper may still be on the render thread's stack: it goes once the
 // layer's thread has ended.
-void releaseWhenThreadEnds(ui::RefPtr<CATiledWebLayer> layer, std::shared_ptr<VqWebContentViewDrawHelper> helper)
+void releaseWhenThreadEnds(ui::RefPtr<TiledPageLayer> layer, std::shared_ptr<VqWebContentViewDrawHelper> helper)
 {
     if (!layer->hasThread())
         return;
@@ -29,7 +29,7 @@ void releaseWhenThreadEnds(ui::RefPtr<CATiledWebLayer> layer, std::shared_ptr<Vq
 VqWebContentView::VqWebContentView(const ui::Rect& frame)
     : ui::View(frame)
 {
-    m_tiledLayer = CATiledWebLayer::create();
+    m_tiledLayer = TiledPageLayer::create();
     m_tiledLayer->setFrame(ui::Rect(ui::Point(0, 0), frame.size()));
     layer()->addSublayer(m_tiledLayer);
     m_drawHelper = std::make_shared<VqWebContentViewDrawHelper>();

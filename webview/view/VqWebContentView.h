@@ -2,7 +2,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/controls/TextFieldDelegate.h"
 #include "platform/ui/controls/TextViewDelegate.h"
-#include "webview/tiles/CATiledWebLayer.h"
+#include "webview/tiles/TiledPageLayer.h"
 #include "webview/view/MTextFieldVq.h"
 #include "webview/view/TextFieldVq.h"
 
@@ -23,7 +23,7 @@ public:
     explicit VqWebContentView(const ui::Rect& frame);
     ~VqWebContentView() override;
 
-    CATiledWebLayer* tiledLayer() const { return m_tiledLayer.get(); }
+    TiledPageLayer* tiledLayer() const { return m_tiledLayer.get(); }
     VqWebView* vqWebView() const { return m_vqWebView; }
     // Also the draw helper's (null: a later paint paints nothing).
     void setVqWebView(VqWebView* view);
@@ -82,7 +82,7 @@ private:
     ui::Rect scaledInputRect();
     ui::RefPtr<TextFieldVq> makeTextField(const ui::Rect& frame);
 
-    ui::RefPtr<CATiledWebLayer> m_tiledLayer;
+    ui::RefPtr<TiledPageLayer> m_tiledLayer;
     VqWebView* m_vqWebView = nullptr;
     ui::Point m_longPressLocation;
     std::shared_ptr<VqWebContentViewDrawHelper> m_drawHelper;

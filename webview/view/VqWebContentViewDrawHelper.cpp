@@ -37,7 +37,7 @@ QRectF VqWebContentViewDrawHelper::wholeUnits(const QRectF& clip)
 // The paint waits for the engine on the layer's render thread; once the layer
 // is asked to end (a closed tab, the exit) it stops waiting for an engine
 // held by a script, so whoever ends the thread is not held either.
-void VqWebContentViewDrawHelper::drawLayer(CATiledWebLayer& layer, ui::GraphicsContext& context)
+void VqWebContentViewDrawHelper::drawLayer(TiledPageLayer& layer, ui::GraphicsContext& context)
 {
     const QRectF rect = wholeUnits(context.clipBoundingBox());
     setPaintingFlag();
@@ -46,7 +46,7 @@ void VqWebContentViewDrawHelper::drawLayer(CATiledWebLayer& layer, ui::GraphicsC
         clearPaintingFlag();
 }
 
-void VqWebContentViewDrawHelper::drawLayerInContextArray(CATiledWebLayer& layer, const std::vector<ui::GraphicsContext*>& contexts)
+void VqWebContentViewDrawHelper::drawLayerInContextArray(TiledPageLayer& layer, const std::vector<ui::GraphicsContext*>& contexts)
 {
     setPaintingFlag();
     if (!WebCoreWorkerThread::globalWebCoreThread()->performSyncUnless([&] { drawWithMultiContexts(contexts); },

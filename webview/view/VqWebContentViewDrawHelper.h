@@ -1,5 +1,5 @@
 #pragma once
-#include "webview/tiles/CATiledWebLayer.h"
+#include "webview/tiles/TiledPageLayer.h"
 
 #include <QRectF>
 #include <mutex>
@@ -15,8 +15,8 @@ public:
     void setVqWebView(VqWebView* view);
 
     // Tile render thread.
-    void drawLayer(CATiledWebLayer& layer, ui::GraphicsContext& context) override;
-    void drawLayerInContextArray(CATiledWebLayer& layer, const std::vector<ui::GraphicsContext*>& contexts) override;
+    void drawLayer(TiledPageLayer& layer, ui::GraphicsContext& context) override;
+    void drawLayerInContextArray(TiledPageLayer& layer, const std::vector<ui::GraphicsContext*>& contexts) override;
     bool paintsWholeClip() const override { return true; }
 
     // The clip box enlarged to whole units.

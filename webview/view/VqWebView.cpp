@@ -11,8 +11,8 @@
 #include "platform/ui/Screen.h"
 #include "port/RectRegion.h"
 #include "webview/gestures/VqWebViewGestureRecognizer.h"
-#include "webview/tiles/LayerItemCache.h"
-#include "webview/view/UIGridScrollView.h"
+#include "webview/tiles/PageTileCache.h"
+#include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
 #include "webview/view/VqWebViewDelegate.h"
 #include "webview/view/VqWebViewWebCoreCaller.h"
@@ -131,7 +131,7 @@ CWebView* VqWebView::coreWebView() const
     return m_webView ? m_webView->coreWebView() : nullptr;
 }
 
-CATiledWebLayer* VqWebView::tiledLayer() const
+TiledPageLayer* VqWebView::tiledLayer() const
 {
     return m_webContentView ? m_webContentView->tiledLayer() : nullptr;
 }
@@ -280,13 +280,13 @@ bool VqWebView::hasPluginViews()
 }
 
 
-void VqWebView::didEndSyncRefresh(CATiledWebLayer&)
+void VqWebView::didEndSyncRefresh(TiledPageLayer&)
 {
     if (m_delegate)
         m_delegate->didEndSyncRefresh(*this);
 }
 
-void VqWebView::didEndWholeScreenRender(CATiledWebLayer&)
+void VqWebView::didEndWholeScreenRender(TiledPageLayer&)
 {
     if (m_delegate)
         m_delegate->didEndWholeScreenRender(*this);
@@ -301,10 +301,10 @@ void VqWebView::setHidden(bool hidden)
     m_hiddenCopy.store(hidden);
     if (m_webView)
         m_webView->setViewShown(!hidden);
-    CATiledWebLayer* layer = tiledLayer();
+    TiledPageLayer* layer = tiledLayer();
     if (hidden) {
         if (layer)
-            layer->removeOutofScreenLayerItems();
+            layer->removeOutofScreenPageTiles();
         if (m_webScrollView)
             m_webScrollView->setScrollsToTop(false);
         if (m_webContentView && m_webContentView->hasActiveInputField() && m_webView)
@@ -353,7 +353,7 @@ void VqWebView::repaint(const RectRegion& region)
     if (!m_hiddenCopy.load()) {
         // A layer without tiles (a new page cleared them) only paints its
         // screen again when the whole of it is marked, as showing does.
-        if (CATiledWebLayer* layer = tiledLayer())
+        if (TiledPageLayer* layer = tiledLayer())
             layer->layerCount() < 1 ? layer->setNeedsDisplay() : layer->setNeedsDisplayInRegion(region);
         return;
     }
@@ -426,7 +426,7 @@ bool VqWebView::reduceLRUViewMemory()
     double bound = platform::Clock::now() + 1;
     VqWebView* picked = nullptr;
     for (VqWebView* view : list()) {
-        CATiledWebLayer* layer = view->tiledLayer();
+        TiledPageLayer* layer = view->tiledLayer();
         if (view->m_lastActiveDate < bound && layer && layer->layerCount() >= 1 && view->isHidden()) {
             picked = view;
             bound = view->m_lastActiveDate;
@@ -441,8 +441,8 @@ bool VqWebView::reduceLRUViewMemory()
 
 void VqWebView::releaseBigResourcesInMemory()
 {
-    if (CATiledWebLayer* layer = tiledLayer())
-        layer->removeAllLayerItems();
+    if (TiledPageLayer* layer = tiledLayer())
+        layer->removeAllPageTiles();
 }
 
 void VqWebView::didReceiveMemoryWarning()

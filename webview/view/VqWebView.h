@@ -6,7 +6,7 @@
 #include "platform/ui/controls/ImagePickerController.h"
 #include "platform/ui/controls/PopoverController.h"
 #include "platform/ui/controls/ScrollViewDelegate.h"
-#include "webview/tiles/CATiledWebLayer.h"
+#include "webview/tiles/TiledPageLayer.h"
 #include "webview/view/IWebViewMenuHost.h"
 #include "webview/view/WebViewWrapperDelegate.h"
 
@@ -53,7 +53,7 @@ public:
     CWebView* coreWebView() const;
     VqWebScrollView* scrollView() const { return m_webScrollView.get(); }
     VqWebContentView* contentView() const { return m_webContentView.get(); }
-    CATiledWebLayer* tiledLayer() const;
+    TiledPageLayer* tiledLayer() const;
     VqWebViewGestureRecognizer* gesture() const { return m_gesture.get(); }
     double lastActiveDate() const { return m_lastActiveDate; }
     bool isLoading() const { return m_loading; }
@@ -203,8 +203,8 @@ public:
     void scrollViewDidEndZooming(ui::ScrollView& view, ui::View* zoomed, double scale) override;
 
     // RenderNotifyDelegate.
-    void didEndSyncRefresh(CATiledWebLayer&) override;
-    void didEndWholeScreenRender(CATiledWebLayer&) override;
+    void didEndSyncRefresh(TiledPageLayer&) override;
+    void didEndWholeScreenRender(TiledPageLayer&) override;
 
     // Class duties.
     static void freeMemoryIfNeed();

@@ -13,7 +13,7 @@
 #include "port/window/WindowCommands.h"
 #include "webview/view/VqWebContentView.h"
 #include "webview/view/VqWebViewDelegate.h"
-#include "webview/view/UIGridScrollView.h"
+#include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/WebViewShellServices.h"
 #include "webview/view/WebViewWrapper.h"
 

@@ -1,7 +1,7 @@
 #include "webview/view/VqWebView.h"
 
 #include "port/window/WindowCommands.h"
-#include "webview/view/UIGridScrollView.h"
+#include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
 #include "webview/view/WebViewWrapper.h"
 

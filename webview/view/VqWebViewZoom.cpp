@@ -2,7 +2,7 @@
 
 #include "foundation/thread/CoreThreadContext.h"
 #include "webview/gestures/VqWebViewGestureRecognizer.h"
-#include "webview/view/UIGridScrollView.h"
+#include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
 #include "webview/view/VqWebViewWebCoreCaller.h"
 #include "webview/view/WebViewWrapper.h"

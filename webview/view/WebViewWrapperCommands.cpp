@@ -176,7 +176,7 @@ bool WebViewWrapper::handle(ShellCommand* record)
         break;
     case wcmd::FileOrMediaPanel:
         if (auto* panel = static_cast<MediaPanelRecord*>(payload))
-            view->startPicturePickerPointToRect(ui::Rect(panel->a, panel->b, panel->c, panel->d));
+            view->startPicturePickerPointToRect(ui::Rect(panel->x, panel->y, panel->width, panel->height));
         break;
     case wcmd::IconReady:
         view->favIconReady();

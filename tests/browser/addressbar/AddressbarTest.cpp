@@ -1,7 +1,7 @@
 #include "tests/browser/pages/PageTestSupport.h"
 
 #include "browser/pages/PageAddress.h"
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/InputDriver.h"
@@ -69,7 +69,7 @@ TEST_F(Addressbar, EditingStartsFromTheFullAddressOrEmpty)
     EXPECT_EQ(pages().getPageProperty(0)->url(), QStringLiteral("ext:lp:lp_navi"));
 
     pages().openUrl(QStringLiteral("http://www.example.test/a?b=1"));
-    pages().currentPage()->webProperty()->setFProgress(1.0f);
+    pages().currentPage()->webProperty()->setProgress(1.0f);
     beginEditing();
     EXPECT_EQ(field().text(), QStringLiteral("http://www.example.test/a?b=1"));
     driver->typeText(QStringLiteral("x"));
@@ -88,7 +88,7 @@ TEST_F(Addressbar, OutsideTouchRestoresTheCurrentAddress)
 {
     pages().openUrl(QStringLiteral("http://one.test/"));
     WebProperty* p = pages().currentPage()->webProperty();
-    p->setFProgress(1.0f);
+    p->setProgress(1.0f);
     auto status = CommandMessage::make(QStringLiteral("Toolbar.updateStatus"));
     status->set(QStringLiteral("property"), WebPropertyPtr(p));
     bus->handleMessage(status);
@@ -125,7 +125,7 @@ TEST_F(Addressbar, ProgressButtonAndStrip)
         { 1.0f, AddressbarController::Refresh, "s.test/x", 0 },
     };
     for (const auto& c : cases) {
-        p->setFProgress(c.progress);
+        p->setProgress(c.progress);
         bus->handleMessage(status);
         EXPECT_EQ(bar->rightButton()->tag(), c.button) << c.progress;
         EXPECT_EQ(field().text(), QString::fromLatin1(c.text)) << c.progress;

@@ -76,9 +76,9 @@ TEST_F(OwnEnginePeer, ALoadReportsStateTitleAndHistory)
 {
     IWebViewAgent* page = pages().addNewPageWithUrl(url("/a.html"), -1, false, 0);
     ASSERT_TRUE(page);
-    ASSERT_TRUE(waitForState(page, 2)) << page->webProperty()->state() << " " << page->webProperty()->fProgress() << " " << page->webProperty()->title().toStdString() << " req " << requestsFor("/a.html");
+    ASSERT_TRUE(waitForState(page, 2)) << page->webProperty()->state() << " " << page->webProperty()->progress() << " " << page->webProperty()->title().toStdString() << " req " << requestsFor("/a.html");
     EXPECT_EQ(page->webProperty()->title(), QStringLiteral("Page a"));
-    EXPECT_EQ(page->webProperty()->fProgress(), 1.0f);
+    EXPECT_EQ(page->webProperty()->progress(), 1.0f);
     EXPECT_FALSE(logOf("Toolbar:Toolbar.updateStatus").isEmpty());
     EXPECT_FALSE(logOf("Addressbar:Addressbar.updateProgress").isEmpty());
     EXPECT_EQ(logOf("Stats:Stats.FunState").size(), 1);

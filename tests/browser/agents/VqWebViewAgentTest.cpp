@@ -61,12 +61,12 @@ TEST_F(OwnEnginePages, ALoadFromStartToFinish)
     log.clear();
     page->webViewDidStartLoad(*page->vqWebView());
     EXPECT_EQ(p->state(), 1);
-    EXPECT_EQ(p->fProgress(), 0.0f);
+    EXPECT_EQ(p->progress(), 0.0f);
     page->webViewDidLoadingProcessChange(*page->vqWebView(), 0.5f);
     page->setTitleAndURL(QStringLiteral("Page A"), QStringLiteral("http://example.test/a"));
     page->webViewDidFinishLoad(*page->vqWebView());
     EXPECT_EQ(p->state(), 2);
-    EXPECT_EQ(p->fProgress(), 1.0f);
+    EXPECT_EQ(p->progress(), 1.0f);
     EXPECT_EQ(p->title(), QStringLiteral("Page A"));
     EXPECT_EQ(logOf("Addressbar:Addressbar.updateProgress").size(), 3);
     EXPECT_EQ(logOf("Stats:Stats.FunState").size(), 1);
@@ -80,14 +80,14 @@ TEST_F(OwnEnginePages, ALoadFromStartToFinish)
     VqWebViewAgent* other = open(QStringLiteral("http://b.test/"), true);
     log.clear();
     other->webViewDidLoadingProcessChange(*other->vqWebView(), 0.3f);
-    EXPECT_FLOAT_EQ(other->webProperty()->fProgress(), 0.3f);
+    EXPECT_FLOAT_EQ(other->webProperty()->progress(), 0.3f);
     EXPECT_TRUE(logOf("updateProgress").isEmpty());
 
     // The start page and the no-trace mode record no history; both count.
     history.visits.clear();
     log.clear();
     page->loadUrl(QStringLiteral("ext:lp:lp_navi"));
-    EXPECT_TRUE(p->bHomePage());
+    EXPECT_TRUE(p->isHomePage());
     EXPECT_EQ(p->title(), QStringLiteral("Homepage"));
     page->webViewDidFinishLoad(*page->vqWebView());
     ui::UserDefaults::standard().setBool(true, QStringLiteral("NoFootmark"));
@@ -179,6 +179,6 @@ TEST_F(OwnEnginePages, ALoadFinishedDuringItsStartStaysFinished)
     page->webViewDidStartLoad(*page->vqWebView());
     settle();
     EXPECT_EQ(page->webProperty()->state(), 2);
-    EXPECT_EQ(page->webProperty()->fProgress(), 1.0f);
+    EXPECT_EQ(page->webProperty()->progress(), 1.0f);
     EXPECT_EQ(history.visits.size(), 1u);
 }

@@ -8,7 +8,7 @@
 #include "browser/guide/TipPresenters.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "platform/ui/Label.h"
-#include "webview/gestures/iUIWindowGesRegner.h"
+#include "webview/gestures/TwoFingerSwipeRecognizer.h"
 
 using namespace paneltest;
 
@@ -242,11 +242,11 @@ TEST_F(Guide, GestureTipsAndTheNewPageTip)
 {
     installTipPresenters();
     pages().openHomePage();
-    pages().currentPage()->showGestureTips(iUIWindowGesRegner::Down);
+    pages().currentPage()->showGestureTips(TwoFingerSwipeRecognizer::Down);
     platform::RefPtr<ImageBubbleTipsView> first(ImageBubbleTipsView::lastBubbleTips());
     ASSERT_TRUE(first);
     // A newer tip takes the older one away at once.
-    pages().currentPage()->showGestureTips(iUIWindowGesRegner::Up);
+    pages().currentPage()->showGestureTips(TwoFingerSwipeRecognizer::Up);
     EXPECT_FALSE(first->superview());
     ImageBubbleTipsView* tip = ImageBubbleTipsView::lastBubbleTips();
     EXPECT_NE(tip, first.get());

@@ -1,6 +1,6 @@
 #include "tests/browser/menus/MenuTestSupport.h"
 
-#include "browser/menus/PopupMenuControllerIpad.h"
+#include "browser/menus/SelectPopover.h"
 
 #include <utility>
 #include <vector>
@@ -38,7 +38,7 @@ protected:
         PopupChoiceSink sink;
         sink.choose = [this](int index) { sent.emplace_back(index, 7); };
         sink.hide = [this] { ++hides; };
-        controller = platform::makeRef<PopupMenuControllerIpad>(record, std::move(sink));
+        controller = platform::makeRef<SelectPopover>(record, std::move(sink));
         controller->setRect(ui::Rect(100, 200, 150, 24), root.get());
         driver->wait(0.5);
     }
@@ -62,7 +62,7 @@ protected:
 
     std::vector<std::pair<int, int>> sent;
     int hides = 0;
-    platform::RefPtr<PopupMenuControllerIpad> controller;
+    platform::RefPtr<SelectPopover> controller;
 };
 
 const std::vector<PopupRow> kThree = { row("Fruit", 1), row("Apple", 0, true), row("Pear") };

@@ -1,7 +1,7 @@
 #include "tests/browser/pages/PageTestSupport.h"
 
 #include "platform/ui/InputDriver.h"
-#include "webview/gestures/iUIWindowGesRegner.h"
+#include "webview/gestures/TwoFingerSwipeRecognizer.h"
 
 using namespace pagetest;
 
@@ -44,12 +44,12 @@ TEST_F(Gestures, SwipeTable)
         const char* tip;
         int activeAfter, count;
     } cases[] = {
-        { 0, iUIWindowGesRegner::Right, "ReachedFirstPage", 0, 3 },
-        { 0, iUIWindowGesRegner::Left, "SwitchToNextPage", 1, 3 },
-        { 2, iUIWindowGesRegner::Left, "ReachedLastPage", 2, 3 },
-        { 2, iUIWindowGesRegner::Right, "SwitchToPrevPage", 1, 3 },
-        { 1, iUIWindowGesRegner::Up, "CloseCurrentTab", 1, 2 },
-        { 1, iUIWindowGesRegner::Down, "OpenNewTab", 2, 3 },
+        { 0, TwoFingerSwipeRecognizer::Right, "ReachedFirstPage", 0, 3 },
+        { 0, TwoFingerSwipeRecognizer::Left, "SwitchToNextPage", 1, 3 },
+        { 2, TwoFingerSwipeRecognizer::Left, "ReachedLastPage", 2, 3 },
+        { 2, TwoFingerSwipeRecognizer::Right, "SwitchToPrevPage", 1, 3 },
+        { 1, TwoFingerSwipeRecognizer::Up, "CloseCurrentTab", 1, 2 },
+        { 1, TwoFingerSwipeRecognizer::Down, "OpenNewTab", 2, 3 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tip);
@@ -66,13 +66,13 @@ TEST_F(Gestures, SwipeTable)
 TEST_F(Gestures, UpOnTheLastStartPageAndDownAtTheLimit)
 {
     pages().openHomePage();
-    swipe(iUIWindowGesRegner::Up);
+    swipe(TwoFingerSwipeRecognizer::Up);
     EXPECT_EQ(tips, QStringList({ "LastTabOnly" }));
     EXPECT_EQ(pages().pageCount(), 1);
 
     openPages(PageManager::kMaxPages - 1);
     tips.clear();
-    swipe(iUIWindowGesRegner::Down);
+    swipe(TwoFingerSwipeRecognizer::Down);
     EXPECT_TRUE(tips.isEmpty());
     ASSERT_TRUE(pages().limitAlert());
     EXPECT_TRUE(pages().limitAlert()->isVisible());

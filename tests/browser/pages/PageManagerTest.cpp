@@ -116,7 +116,7 @@ TEST_F(Pages, LastPageAndTheCloseAllCommands)
     pages().openHomePage();
     ASSERT_EQ(pages().pageCount(), 1);
     IWebViewAgent* home = pages().getPage(0);
-    EXPECT_TRUE(home->webProperty()->bHomePage());
+    EXPECT_TRUE(home->webProperty()->isHomePage());
     EXPECT_FALSE(pages().canClosePage());
     pages().closePage(0);
     EXPECT_EQ(pages().getPage(0), home);
@@ -126,17 +126,17 @@ TEST_F(Pages, LastPageAndTheCloseAllCommands)
     pages().closePage(0);
     ASSERT_EQ(pages().pageCount(), 1);
     EXPECT_NE(pages().getPage(0), home);
-    EXPECT_TRUE(pages().getPageProperty(0)->bHomePage());
+    EXPECT_TRUE(pages().getPageProperty(0)->isHomePage());
 
     openPages(4);
     command(QStringLiteral("PageManager.closeAllPages"));
     ASSERT_EQ(pages().pageCount(), 1);
-    EXPECT_TRUE(pages().getPageProperty(0)->bHomePage());
+    EXPECT_TRUE(pages().getPageProperty(0)->isHomePage());
     EXPECT_FALSE(pages().canClosePage());
 
     // closeAllButCurpage from the first page and from the middle.
     for (int activeAt : { 0, 2 }) {
-        pages().getPage(0)->webProperty()->setBCanBackward(true);
+        pages().getPage(0)->webProperty()->setCanGoBack(true);
         openPages(4);
         const QString keep = pages().getPageProperty(activeAt)->url();
         pages().setActivePage(activeAt, false);
@@ -313,7 +313,7 @@ TEST_F(Pages, EngineSwitchAndOpenUrl)
     EXPECT_EQ(pages().currentPageIndex(), 1);
     EXPECT_EQ(pages().currentPage()->viewType(), 0);
     EXPECT_EQ(pages().getPageProperty(1)->url(), PageManager::homePageUrl());
-    EXPECT_TRUE(pages().getPageProperty(1)->bHomePage());
+    EXPECT_TRUE(pages().getPageProperty(1)->isHomePage());
     EXPECT_EQ(pages().getPage(0)->viewType(), 1);
 
     // A command without a known hash is ignored.

@@ -6,7 +6,7 @@
 #include "browser/pages/PageFileWriter.h"
 #include "browser/pages/PageManageViewController.h"
 #include "browser/pages/PageManager.h"
-#include "browser/rezud/BrowserBus.h"
+#include "browser/root/BrowserBus.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
@@ -40,14 +40,14 @@ public:
         webProperty()->reset();
         webProperty()->setUrl(url);
         webProperty()->setState(1);
-        webProperty()->setBHomePage(PageManager::isHomePageUrl(url));
+        webProperty()->setHomePage(PageManager::isHomePageUrl(url));
     }
     // As if the engine had moved on: a page with history.
     void visit(const QString& url)
     {
         webProperty()->setUrl(url);
-        webProperty()->setBHomePage(false);
-        webProperty()->setBCanBackward(true);
+        webProperty()->setHomePage(false);
+        webProperty()->setCanGoBack(true);
     }
 
 private:

@@ -1,7 +1,7 @@
-#include "tests/browser/rezud/BarsTestSupport.h"
+#include "tests/browser/root/BarsTestSupport.h"
 
 #include "browser/data/ISearchEngines.h"
-#include "browser/rezud/AppChrome.h"
+#include "browser/root/AppChrome.h"
 #include "browser/searchbar/SearchUrl.h"
 #include "browser/searchbar/SearchbarController.h"
 #include "foundation/languages/LanguageImpl.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "browser/rezud/BrowserBus.h"
-#include "browser/rezud/IRezudController.h"
+#include "browser/root/BrowserBus.h"
+#include "browser/root/IRootController.h"
 #include "foundation/bus/GlobalController.h"
 #include "browser/startup/BrisendaViewController.h"
 #include "browser/startup/VqRootView.h"
@@ -24,15 +24,15 @@ private:
 };
 
 // The root controller's stand-in: the rotation answers the test sets.
-class FakeRezud : public IRezudController {
+class FakeRoot : public IRootController {
 public:
-    explicit FakeRezud(std::vector<std::string>& log) : m_log(log) { }
+    explicit FakeRoot(std::vector<std::string>& log) : m_log(log) { }
     void handleMessage(const CommandMessage& m) override { m_log.push_back("Rezud:" + m.command().toStdString()); }
     bool canRotate() const override { return rotate; }
     void setCanRotate(bool can) override { rotate = can; }
     int availableOrientation() const override { return orientation; }
     void setAvailableOrientation(int o) override { orientation = o; }
-    bool bFullScreen() const override { return false; }
+    bool isFullScreen() const override { return false; }
     ui::View* brightnessView() const override { return nullptr; }
     void beginInitStep() override { }
     bool rotate = true;
@@ -52,8 +52,8 @@ protected:
             GlobalController::registerControllerClass(name, [this, n] {
                 ++made[n];
                 if (n == "Rezud") {
-                    rezud = new FakeRezud(log);
-                    return RefPtr<IVqController>(rezud);
+                    root = new FakeRoot(log);
+                    return RefPtr<IVqController>(root);
                 }
                 return RefPtr<IVqController>(new Recorder(n, log));
             });
@@ -69,7 +69,7 @@ protected:
     }
     std::vector<std::string> log;
     std::map<std::string, int> made;
-    FakeRezud* rezud = nullptr;
+    FakeRoot* root = nullptr;
     RefPtr<BrisendaViewController> controller = platform::makeRef<BrisendaViewController>();
 };
 
@@ -102,8 +102,8 @@ TEST_F(RootControllerTest, RotationIsAllowedBeforeTheBusExists)
 TEST_F(RootControllerTest, RotationFollowsTheBusAnswers)
 {
     controller->view();
-    ASSERT_TRUE(rezud);
-    rezud->orientation = int(InterfaceOrientation::LandscapeRight);
+    ASSERT_TRUE(root);
+    root->orientation = int(InterfaceOrientation::LandscapeRight);
     struct Case {
         bool canRotate;
         InterfaceOrientation asked;
@@ -116,13 +116,13 @@ TEST_F(RootControllerTest, RotationFollowsTheBusAnswers)
         { false, InterfaceOrientation::Portrait, false },
     };
     for (const Case& c : cases) {
-        rezud->rotate = c.canRotate;
+        root->rotate = c.canRotate;
         EXPECT_EQ(controller->shouldAutorotateToInterfaceOrientation(c.asked), c.allowed)
             << "canRotate " << c.canRotate << " asked " << int(c.asked);
     }
 }
 
-TEST_F(RootControllerTest, LayoutTellsOnlyRezudTheSizeChanged)
+TEST_F(RootControllerTest, LayoutTellsOnlyRootTheSizeChanged)
 {
     ui::View* view = controller->view();
     log.clear();

@@ -1,4 +1,4 @@
-#include "tests/browser/rezud/BarsTestSupport.h"
+#include "tests/browser/root/BarsTestSupport.h"
 
 #include "browser/switcher/ThumbnailView.h"
 #include "platform/ui/InputDriver.h"
@@ -20,7 +20,7 @@ TEST_F(SwitcherOpening, ATwoFingerPressOpensOneAndATapBesideClosesIt)
 {
     launch();
     int made = 0;
-    RezudController::switcherMaker() = [&] {
+    RootController::switcherMaker() = [&] {
         ++made;
         return platform::RefPtr<SwitcherView>(platform::makeRef<ThumbnailView>());
     };
@@ -39,14 +39,14 @@ TEST_F(SwitcherOpening, ATwoFingerPressOpensOneAndATapBesideClosesIt)
     send(QStringLiteral("Rezud.sizeChanged"), QStringLiteral("Rezud"));
     driver->wait(0.4);
     EXPECT_EQ(made, 1);
-    auto* switcher = dynamic_cast<ThumbnailView*>(rezud().thumbnail());
+    auto* switcher = dynamic_cast<ThumbnailView*>(root().thumbnail());
     ASSERT_TRUE(switcher);
     EXPECT_EQ(switcher->viewArray().size(), 2u);
     EXPECT_EQ(switcher->scrollView()->contentOffset(), ui::Point(256, 0));
 
     driver->tap(ui::Point(400, switcher->bgView()->frame().y() - 30));
     driver->wait(0.5);
-    EXPECT_FALSE(rezud().thumbnail());
+    EXPECT_FALSE(root().thumbnail());
     EXPECT_EQ(pages().currentPageIndex(), 1);
 }
 

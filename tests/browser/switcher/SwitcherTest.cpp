@@ -187,7 +187,7 @@ TEST_F(Switcher, ClosingTheOnlyVisitedPageLeaves)
     driver->wait(0.4);
     EXPECT_TRUE(askedToLeave());
     EXPECT_EQ(pages().pageCount(), 1);
-    EXPECT_TRUE(pages().getPageProperty(0)->bHomePage());
+    EXPECT_TRUE(pages().getPageProperty(0)->isHomePage());
 }
 
 TEST_F(Switcher, StaleReadyIndexIsIgnored)

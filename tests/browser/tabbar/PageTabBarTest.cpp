@@ -1,4 +1,4 @@
-#include "tests/browser/rezud/BarsTestSupport.h"
+#include "tests/browser/root/BarsTestSupport.h"
 
 #include "platform/ui/InputDriver.h"
 
@@ -108,8 +108,8 @@ TEST_F(TabBar, TheOnlyStartPageWithoutHistoryHasNoCloseButton)
     EXPECT_TRUE(closeShown(0));
     EXPECT_FALSE(tabBar().hiddenCloseItem());
     // A second page: both can close.
-    page(0)->webProperty()->setBCanBackward(false);
-    page(0)->webProperty()->setBHomePage(true);
+    page(0)->webProperty()->setCanGoBack(false);
+    page(0)->webProperty()->setHomePage(true);
     openPages(2);
     EXPECT_TRUE(closeShown(0));
     EXPECT_TRUE(closeShown(1));
@@ -159,7 +159,7 @@ TEST_F(TabBar, TheLongPressMenuActsByEntryNotByTitle)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pages * 10 + c.entry);
         stopBus();
-        RezudController::resetMainWindowShown();
+        RootController::resetMainWindowShown();
         startBus();
         launch();
         if (c.pages > 1) {
@@ -184,7 +184,7 @@ TEST_F(TabBar, TheLongPressMenuActsByEntryNotByTitle)
     }
     // The only start page cannot close: no menu.
     stopBus();
-    RezudController::resetMainWindowShown();
+    RootController::resetMainWindowShown();
     startBus();
     launch();
     ui::InputDriver(*window).longPress(tabCentre(0), 1.0);

@@ -1,4 +1,4 @@
-#include "tests/browser/rezud/BarsTestSupport.h"
+#include "tests/browser/root/BarsTestSupport.h"
 
 #include "platform/ui/InputDriver.h"
 
@@ -17,10 +17,10 @@ TEST_F(Toolbar, TheButtonsFollowTheActivePageOnly)
     ASSERT_TRUE(back && forward && home);
     auto update = [&](bool active, bool homePage, bool canBack, bool canForward) {
         auto property = platform::makeRef<WebProperty>(99);
-        property->setBActive(active);
-        property->setBHomePage(homePage);
-        property->setBCanBackward(canBack);
-        property->setBCanForward(canForward);
+        property->setActive(active);
+        property->setHomePage(homePage);
+        property->setCanGoBack(canBack);
+        property->setCanGoForward(canForward);
         auto message = CommandMessage::make(QStringLiteral("Toolbar.updateStatus"));
         message->set(QStringLiteral("property"), WebPropertyPtr(property));
         bus->sendMessage(message);
@@ -94,7 +94,7 @@ TEST_F(Toolbar, ButtonsSendTheirCommandsAndTheMenuKeepsToTheRightEdge)
 
     // Home on a page elsewhere brings the start page back.
     page(0)->loadUrl(QStringLiteral("http://away/"), QString());
-    page(0)->webProperty()->setBHomePage(false);
+    page(0)->webProperty()->setHomePage(false);
     toolbar().button(ToolbarController::Home)->setEnabled(true);
     tap(ToolbarController::Home);
     EXPECT_EQ(urls(), (QStringList { QLatin1String(PageManager::kHomePage) }));

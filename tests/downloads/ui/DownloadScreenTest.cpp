@@ -9,7 +9,7 @@
 #include "browser/agents/SystemWebView.h"
 #include "browser/guide/ImageBubbleTipsView.h"
 #include "browser/startup/RootViewController.h"
-#include "browser/rezud/BrowserBus.h"
+#include "browser/root/BrowserBus.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/device/SystemDevice.h"
 #include "foundation/files/VqFileUtil.h"

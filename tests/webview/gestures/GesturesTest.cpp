@@ -6,7 +6,7 @@
 #include "platform/ui/controls/GestureDispatcher.h"
 #include "platform/ui/Window.h"
 #include "webview/gestures/VqWebViewGestureRecognizer.h"
-#include "webview/gestures/iUIWindowGesRegner.h"
+#include "webview/gestures/TwoFingerSwipeRecognizer.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ protected:
         window->makeKeyAndVisible();
         page = ui::makeRef<ui::View>(ui::Rect(0, 0, 768, 1024));
         window->addSubview(page);
-        swipe = std::make_shared<iUIWindowGesRegner>();
+        swipe = std::make_shared<TwoFingerSwipeRecognizer>();
         page->addGestureRecognizer(swipe);
         feed = std::make_unique<ui::TouchFeed>(*window);
     }
@@ -36,7 +36,7 @@ protected:
     }
     ui::RefPtr<ui::Window> window;
     ui::RefPtr<ui::View> page;
-    std::shared_ptr<iUIWindowGesRegner> swipe;
+    std::shared_ptr<TwoFingerSwipeRecognizer> swipe;
     std::unique_ptr<ui::TouchFeed> feed;
 };
 
@@ -49,7 +49,7 @@ TEST(SwipeDirection, FromTwoPoints)
         int direction;
     } cases[] = { { 5, 0, 0 }, { 6, 1, 4 }, { 1, 6, 2 }, { 6, 6, 0 }, { 0, 6, 2 }, { -6, 0, 3 }, { 0, -6, 1 }, { 0, 0, 0 } };
     for (const Case& c : cases)
-        EXPECT_EQ(iUIWindowGesRegner::directionFromPoint(QPointF(10, 10), QPointF(10 + c.dx, 10 + c.dy)), c.direction)
+        EXPECT_EQ(TwoFingerSwipeRecognizer::directionFromPoint(QPointF(10, 10), QPointF(10 + c.dx, 10 + c.dy)), c.direction)
             << c.dx << "," << c.dy;
 }
 
@@ -115,11 +115,11 @@ TEST_F(Gestures, OneFingerFailsAfterItsTimeUnlessASecondJoins)
 
 TEST_F(Gestures, AReversedSwipeSwitchesSides)
 {
-    iUIWindowGesRegner recognizer;
-    recognizer.m_direction = iUIWindowGesRegner::Left;
+    TwoFingerSwipeRecognizer recognizer;
+    recognizer.m_direction = TwoFingerSwipeRecognizer::Left;
     recognizer.revaluateLeftRightDirection({});
-    EXPECT_EQ(recognizer.m_direction, iUIWindowGesRegner::Left); // no touches: no movement
-    EXPECT_EQ(iUIWindowGesRegner().predefinedDistance, 0.0f);    // 0 stands for 50
+    EXPECT_EQ(recognizer.m_direction, TwoFingerSwipeRecognizer::Left); // no touches: no movement
+    EXPECT_EQ(TwoFingerSwipeRecognizer().predefinedDistance, 0.0f);    // 0 stands for 50
 }
 
 // The tab's recogniser forwards touches and never leaves the possible state.

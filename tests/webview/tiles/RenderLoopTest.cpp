@@ -12,8 +12,8 @@ namespace {
 
 class RecordingRenderDelegate : public RenderNotifyDelegate {
 public:
-    void didEndSyncRefresh(CATiledWebLayer&) override { calls.push_back("sync"); }
-    void didEndWholeScreenRender(CATiledWebLayer&) override { calls.push_back("whole"); }
+    void didEndSyncRefresh(TiledPageLayer&) override { calls.push_back("sync"); }
+    void didEndWholeScreenRender(TiledPageLayer&) override { calls.push_back("whole"); }
     std::vector<std::string> calls;
 };
 
@@ -37,7 +37,7 @@ protected:
     }
     RecordingPainter painter;
     RecordingRenderDelegate notices;
-    ui::RefPtr<CATiledWebLayer> layer;
+    ui::RefPtr<TiledPageLayer> layer;
     std::unique_ptr<PageScroller> scroller;
 };
 
@@ -69,8 +69,8 @@ TEST_F(RenderLoopTest, ScreenInOneBatchThenRingsOneTilePerSideAndPass)
     EXPECT_EQ(singles[6], Rect(0, 1152, 128, 128));
     EXPECT_EQ(notices.calls, std::vector<std::string> { "whole" }) << "single tiles send nothing";
     for (const auto& [row, col] : layer->tilePositions()) {
-        EXPECT_EQ(layer->getLayerItem(row, col)->state(), CALayerItem::Clean) << row << "," << col;
-        EXPECT_TRUE(layer->getLayerItem(row, col)->contents()) << row << "," << col;
+        EXPECT_EQ(layer->getPageTile(row, col)->state(), PageTile::Clean) << row << "," << col;
+        EXPECT_TRUE(layer->getPageTile(row, col)->contents()) << row << "," << col;
     }
 }
 
@@ -82,8 +82,8 @@ TEST_F(RenderLoopTest, SyncMarkedAndInnerTilesGoInABatchThatIsNotTheWholeScreen)
     const int singlesBefore = painter.singles();
     notices.calls.clear();
 
-    layer->getLayerItem(2, 2)->addRedrawRect(Rect(300, 300, 10, 10), true);
-    layer->getLayerItem(3, 3)->addRedrawRect(Rect(400, 400, 10, 10), false);
+    layer->getPageTile(2, 2)->addRedrawRect(Rect(300, 300, 10, 10), true);
+    layer->getPageTile(3, 3)->addRedrawRect(Rect(400, 400, 10, 10), false);
     layer->resume();
     ASSERT_TRUE(waitForIdle(*layer));
     drainMain();
@@ -99,12 +99,12 @@ TEST_F(RenderLoopTest, AMarkMadeAsThePassDecidesToPauseIsStillPainted)
 {
     layer->setNeedsDisplay();
     ASSERT_TRUE(waitForIdle(*layer));
-    CALayerItem* tile = layer->getLayerItem(3, 3);
+    PageTile* tile = layer->getPageTile(3, 3);
     bool marked = false;
     // The main thread marks the tile and resumes the still running thread
     // (which does nothing) after the pass found nothing to paint.
-    layer->setPassObserverForTesting([&](CATiledWebLayer::PassPoint point) {
-        if (point != CATiledWebLayer::PassPoint::BeforePause || marked)
+    layer->setPassObserverForTesting([&](TiledPageLayer::PassPoint point) {
+        if (point != TiledPageLayer::PassPoint::BeforePause || marked)
             return;
         marked = true;
         ShellThread::instance().performSync([&] {
@@ -112,10 +112,10 @@ TEST_F(RenderLoopTest, AMarkMadeAsThePassDecidesToPauseIsStillPainted)
             layer->resume_thread_ifneed();
         });
     });
-    layer->getLayerItem(0, 0)->addRedrawRect(Rect(0, 0, 10, 10), false);
+    layer->getPageTile(0, 0)->addRedrawRect(Rect(0, 0, 10, 10), false);
     layer->resume();
     ASSERT_TRUE(pumpUntil([&] { return marked; }));
-    EXPECT_TRUE(pumpUntil([&] { return tile->state() == CALayerItem::Clean; }, 5));
+    EXPECT_TRUE(pumpUntil([&] { return tile->state() == PageTile::Clean; }, 5));
     ASSERT_TRUE(waitForIdle(*layer));
     layer->setPassObserverForTesting(nullptr);
 }
@@ -125,15 +125,15 @@ TEST_F(RenderLoopTest, CloseWhileABatchCollectsPaintsAndAppliesNothing)
     layer->setNeedsDisplay();
     ASSERT_TRUE(waitForIdle(*layer));
     const size_t batchesBefore = painter.batches().size();
-    std::vector<ui::RefPtr<CALayerItem>> tiles;
+    std::vector<ui::RefPtr<PageTile>> tiles;
     for (int col = 0; col < 6; ++col) {
-        tiles.push_back(layer->getLayerItem(0, col));
+        tiles.push_back(layer->getPageTile(0, col));
         tiles.back()->freeDisplay();
         tiles.back()->addRedrawRect(tiles.back()->rcInCanvas(), false);
     }
     int collected = 0;
-    layer->setPassObserverForTesting([&](CATiledWebLayer::PassPoint point) {
-        if (point == CATiledWebLayer::PassPoint::TileCollected && ++collected == 3)
+    layer->setPassObserverForTesting([&](TiledPageLayer::PassPoint point) {
+        if (point == TiledPageLayer::PassPoint::TileCollected && ++collected == 3)
             ShellThread::instance().performSync([&] { layer->close(); });
     });
     layer->resume();

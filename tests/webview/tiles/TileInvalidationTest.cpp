@@ -37,15 +37,15 @@ protected:
     // Tiles made and cleaned by hand while the thread sleeps.
     void cleanTiles()
     {
-        layer->checkLayerItemsAndCreate(layer->rectScreenInVirtual());
+        layer->checkPageTilesAndCreate(layer->rectScreenInVirtual());
         for (const auto& [row, col] : layer->tilePositions()) {
-            CALayerItem* tile = layer->getLayerItem(row, col);
+            PageTile* tile = layer->getPageTile(row, col);
             tile->getSafeNeedRedrawRectForDrawing();
             tile->endPrepareContext(nullptr, false);
         }
     }
     RecordingPainter painter;
-    ui::RefPtr<CATiledWebLayer> layer;
+    ui::RefPtr<TiledPageLayer> layer;
     std::unique_ptr<PageScroller> scroller;
 };
 
@@ -119,9 +119,9 @@ TEST_F(TileInvalidationTest, ARectangleMarksTheExistingTilesUnderItAtTheGridScal
     scroller->zoomTo(2.0);
     cleanTiles();
     layer->invalidateRect(Rect(60, 0, 10, 10)); // {120, 0, 20, 20} in grid space
-    EXPECT_EQ(layer->getLayerItem(0, 0)->rcNeedRedrawInCanvas(), Rect(60, 0, 4, 10));
-    EXPECT_EQ(layer->getLayerItem(0, 1)->rcNeedRedrawInCanvas(), Rect(64, 0, 6, 10));
-    EXPECT_EQ(layer->getLayerItem(1, 0)->state(), CALayerItem::Clean);
+    EXPECT_EQ(layer->getPageTile(0, 0)->rcNeedRedrawInCanvas(), Rect(60, 0, 4, 10));
+    EXPECT_EQ(layer->getPageTile(0, 1)->rcNeedRedrawInCanvas(), Rect(64, 0, 6, 10));
+    EXPECT_EQ(layer->getPageTile(1, 0)->state(), PageTile::Clean);
 
     // Three rectangles: each marks its own tiles; a tile under two gets the union.
     RectRegion region;
@@ -129,8 +129,8 @@ TEST_F(TileInvalidationTest, ARectangleMarksTheExistingTilesUnderItAtTheGridScal
     region.add(QRect(40, 40, 10, 10));
     region.add(QRect(200, 10, 4, 4));
     layer->invalidateRegion(region);
-    EXPECT_EQ(layer->getLayerItem(0, 0)->rcNeedRedrawInCanvas(), Rect(10, 0, 54, 50));
-    EXPECT_EQ(layer->getLayerItem(0, 3)->rcNeedRedrawInCanvas(), Rect(200, 10, 4, 4));
+    EXPECT_EQ(layer->getPageTile(0, 0)->rcNeedRedrawInCanvas(), Rect(10, 0, 54, 50));
+    EXPECT_EQ(layer->getPageTile(0, 3)->rcNeedRedrawInCanvas(), Rect(200, 10, 4, 4));
 
     // Far from the screen there are no tiles, and none are made.
     const int tiles = layer->layerCount();
@@ -144,7 +144,7 @@ TEST_F(TileInvalidationTest, WholeScreenMarksTheVisiblePartsAndRebuildsTheRest)
     ASSERT_TRUE(waitForIdle(*layer));
     scroller->scrollTo(Point(0, 64));
     ASSERT_TRUE(waitForIdle(*layer));
-    CALayerItem* offscreen = layer->getLayerItem(10, 0);
+    PageTile* offscreen = layer->getPageTile(10, 0);
     const size_t batchesBefore = painter.batches().size();
     const size_t clipsBefore = painter.batchClips().size();
     const size_t singlesBefore = painter.singleClips().size();
@@ -152,7 +152,7 @@ TEST_F(TileInvalidationTest, WholeScreenMarksTheVisiblePartsAndRebuildsTheRest)
     layer->setNeedsDisplay();
     ASSERT_TRUE(waitForIdle(*layer));
     drainMain();
-    EXPECT_NE(layer->getLayerItem(10, 0), offscreen) << "pre-drawn tiles are made again";
+    EXPECT_NE(layer->getPageTile(10, 0), offscreen) << "pre-drawn tiles are made again";
     ASSERT_GT(painter.batches().size(), batchesBefore);
     EXPECT_EQ(painter.batches()[batchesBefore], 54u);
     const auto clips = painter.batchClips();

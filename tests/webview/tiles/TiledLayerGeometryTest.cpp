@@ -43,7 +43,7 @@ protected:
                 s.insert({ r, c });
         return s;
     }
-    ui::RefPtr<CATiledWebLayer> layer;
+    ui::RefPtr<TiledPageLayer> layer;
     std::unique_ptr<PageScroller> scroller;
 };
 
@@ -56,8 +56,8 @@ TEST(TiledLayerGrid, TileIndexRoundsTowardsMinusInfinityByWholeTiles)
         int index;
     } cases[] = { { -1, -1 }, { 0, 0 }, { 127, 0 }, { 128, 1 }, { -128, -2 }, { 127.9, 0 }, { 300, 2 } };
     for (const Case& c : cases)
-        EXPECT_EQ(CATiledWebLayer::tileIndex(c.coordinate, 128), c.index) << c.coordinate;
-    EXPECT_EQ(CATiledWebLayer::tileIndex(50, 128.7), 0);
+        EXPECT_EQ(TiledPageLayer::tileIndex(c.coordinate, 128), c.index) << c.coordinate;
+    EXPECT_EQ(TiledPageLayer::tileIndex(50, 128.7), 0);
 }
 
 TEST_F(TiledLayerGeometryTest, AScreenOfTilesWithHalfAScreenAroundItClampedToThePage)
@@ -73,11 +73,11 @@ TEST_F(TiledLayerGeometryTest, AScreenOfTilesWithHalfAScreenAroundItClampedToThe
     EXPECT_EQ(predraw.bottom, 4);
     EXPECT_EQ(reserve.bottom, 4);
 
-    layer->checkLayerItemsAndCreate(layer->rectScreenInVirtual());
+    layer->checkPageTilesAndCreate(layer->rectScreenInVirtual());
     EXPECT_EQ(positions(), block(0, 11, 0, 5));
     EXPECT_EQ(layer->predrawRound(), 4);
     EXPECT_EQ(layer->sublayers().size(), 72u);
-    CALayerItem* tile = layer->getLayerItem(11, 5);
+    PageTile* tile = layer->getPageTile(11, 5);
     ASSERT_TRUE(tile);
     EXPECT_EQ(tile->rcInView(), Rect(640, 1408, 128, 128));
     EXPECT_EQ(tile->row(), 11);
@@ -86,13 +86,13 @@ TEST_F(TiledLayerGeometryTest, AScreenOfTilesWithHalfAScreenAroundItClampedToThe
 
 TEST_F(TiledLayerGeometryTest, ScrollingDropsTilesBeyondTheReserveAndAddsTheEnteringRows)
 {
-    layer->checkLayerItemsAndCreate(layer->rectScreenInVirtual());
-    CALayerItem* kept = layer->getLayerItem(5, 2);
+    layer->checkPageTilesAndCreate(layer->rectScreenInVirtual());
+    PageTile* kept = layer->getPageTile(5, 2);
     scroller->scrollTo(Point(0, 128));
     EXPECT_EQ(positions(), block(0, 12, 0, 5)) << "row 0 is within the reserve";
     scroller->scrollTo(Point(0, 640));
     EXPECT_EQ(positions(), block(1, 16, 0, 5));
-    EXPECT_EQ(layer->getLayerItem(5, 2), kept) << "tiles that stay keep their content";
+    EXPECT_EQ(layer->getPageTile(5, 2), kept) << "tiles that stay keep their content";
 }
 
 TEST_F(TiledLayerGeometryTest, SmallZoomChangesStartNoTimerAndTinyOnesAreIgnored)
@@ -117,12 +117,12 @@ TEST_F(TiledLayerGeometryTest, SmallZoomChangesStartNoTimerAndTinyOnesAreIgnored
 
 TEST_F(TiledLayerGeometryTest, AZoomKeepsTheVisibleTilesAsBackgroundUntilTheSweep)
 {
-    layer->checkLayerItemsAndCreate(layer->rectScreenInVirtual());
+    layer->checkPageTilesAndCreate(layer->rectScreenInVirtual());
     scroller->zoomTo(2.0);
     EXPECT_FLOAT_EQ(layer->scale(), 2.0f);
     // Visible canvas {0,0,384,512}: the old tiles under it, rows 0..3 and columns 0..2.
     EXPECT_EQ(layer->backgroundLayerCount(), 12);
-    CALayerItem* fresh = layer->getLayerItem(0, 0);
+    PageTile* fresh = layer->getPageTile(0, 0);
     ASSERT_TRUE(fresh);
     EXPECT_FLOAT_EQ(fresh->scale(), 2.0f);
     EXPECT_EQ(fresh->rcInCanvas(), Rect(0, 0, 64, 64));
@@ -130,7 +130,7 @@ TEST_F(TiledLayerGeometryTest, AZoomKeepsTheVisibleTilesAsBackgroundUntilTheSwee
     const auto& subs = layer->sublayers();
     auto first = std::find_if(subs.begin(), subs.end(), [&](const auto& s) { return s.get() == fresh; });
     for (auto it = first; it != subs.end(); ++it)
-        EXPECT_EQ(static_cast<CALayerItem*>(it->get())->scale(), 2.0f);
+        EXPECT_EQ(static_cast<PageTile*>(it->get())->scale(), 2.0f);
 
     layer->post_removeAllBackgroundLayers();
     advance(1.9);
@@ -141,7 +141,7 @@ TEST_F(TiledLayerGeometryTest, AZoomKeepsTheVisibleTilesAsBackgroundUntilTheSwee
 
 TEST_F(TiledLayerGeometryTest, TileSizeChangesResetOnceAfterTheLastOne)
 {
-    layer->checkLayerItemsAndCreate(layer->rectScreenInVirtual());
+    layer->checkPageTilesAndCreate(layer->rectScreenInVirtual());
     layer->setTileSize(Size(128, 128));
     advance(0.3);
     EXPECT_EQ(layer->backgroundLayerCount(), 0) << "the same size does not reset";
@@ -155,17 +155,17 @@ TEST_F(TiledLayerGeometryTest, TileSizeChangesResetOnceAfterTheLastOne)
     // One reset: the 128-pixel tiles on screen went to the background once,
     // and the new grid has the last size.
     EXPECT_EQ(layer->backgroundLayerCount(), 48);
-    EXPECT_EQ(layer->getBackgroundLayerItem(7, 5)->rcInView(), Rect(640, 896, 128, 128));
-    EXPECT_EQ(layer->getLayerItem(0, 0)->rcInView(), Rect(0, 0, 768, 160));
+    EXPECT_EQ(layer->getBackgroundPageTile(7, 5)->rcInView(), Rect(640, 896, 128, 128));
+    EXPECT_EQ(layer->getPageTile(0, 0)->rcInView(), Rect(0, 0, 768, 160));
     EXPECT_EQ(positions(), block(0, 9, 0, 0));
 }
 
 TEST_F(TiledLayerGeometryTest, CountsSkipEmptyEntriesAndClearSceneLeavesNoTiles)
 {
-    layer->checkLayerItemsAndCreate(layer->rectScreenInVirtual());
-    layer->removeOutofScreenLayerItems();
+    layer->checkPageTilesAndCreate(layer->rectScreenInVirtual());
+    layer->removeOutofScreenPageTiles();
     EXPECT_EQ(layer->layerCount(), 48);
-    EXPECT_EQ(layer->getLayerItem(9, 0), nullptr);
+    EXPECT_EQ(layer->getPageTile(9, 0), nullptr);
     scroller->zoomTo(2.0);
     ASSERT_GT(layer->backgroundLayerCount(), 0);
     layer->clearScene();

@@ -25,8 +25,8 @@ namespace {
 
 class WholeScreenNotices : public RenderNotifyDelegate {
 public:
-    void didEndWholeScreenRender(CATiledWebLayer&) override { ++whole; }
-    void didEndSyncRefresh(CATiledWebLayer&) override { ++sync; }
+    void didEndWholeScreenRender(TiledPageLayer&) override { ++whole; }
+    void didEndSyncRefresh(TiledPageLayer&) override { ++sync; }
     int whole = 0, sync = 0;
 };
 
@@ -87,7 +87,7 @@ protected:
         ASSERT_TRUE(pumpUntil([&] { return notices.whole > 0; }));
         ASSERT_TRUE(waitForIdle(*layer));
         drainMain();
-        platform::Clock::advance(CALayerItem::fadeDuration + 0.01);
+        platform::Clock::advance(PageTile::fadeDuration + 0.01);
         drainMain();
     }
 
@@ -105,7 +105,7 @@ protected:
     static testsupport::TempDir* s_logs;
     static testsupport::HttpPeer* s_peer;
     ui::RefPtr<ui::Window> window;
-    ui::RefPtr<CATiledWebLayer> layer;
+    ui::RefPtr<TiledPageLayer> layer;
     std::unique_ptr<EnginePage> page;
     std::unique_ptr<EnginePagePainter> painter;
     std::unique_ptr<PageScroller> scroller;
@@ -131,7 +131,7 @@ TEST_F(TiledPageTest, StripsAtZoomOneComposeToTheDirectPaint)
     scroller->scrollTo(Point(0, 1500));
     ASSERT_TRUE(waitForIdle(*layer));
     drainMain();
-    platform::Clock::advance(CALayerItem::fadeDuration + 0.01);
+    platform::Clock::advance(PageTile::fadeDuration + 0.01);
     drainMain();
     auto [later, laterDirect] = composedAndDirect(1.0, Point(0, 1500));
     EXPECT_EQ(differingPixels(later, laterDirect), 0);
@@ -175,11 +175,11 @@ TEST_F(TiledPageTest, ARecolouredBlockRepaintsOnlyTheTilesUnderIt)
     drainMain();
     std::map<std::pair<int, int>, ui::Image*> before;
     for (const auto& position : layer->tilePositions())
-        before[position] = layer->getLayerItem(position.first, position.second)->contents().get();
+        before[position] = layer->getPageTile(position.first, position.second)->contents().get();
     auto changed = [&] {
         std::set<std::pair<int, int>> set;
         for (const auto& [position, image] : before)
-            if (layer->getLayerItem(position.first, position.second)->contents().get() != image)
+            if (layer->getPageTile(position.first, position.second)->contents().get() != image)
                 set.insert(position);
         return set;
     };

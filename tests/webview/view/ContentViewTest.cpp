@@ -8,7 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/controls/GestureDispatcher.h"
 #include "platform/ui/Window.h"
-#include "webview/view/UIGridScrollView.h"
+#include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
 #include "webview/view/VqWebContentViewDrawHelper.h"
 
@@ -74,8 +74,8 @@ TEST_F(ContentView, BatchesStopAtTheFirstMissingContext)
     // The tab's own tiles paint elsewhere meanwhile, so that only the calls
     // below touch the painting flag.
     struct Idle : WebContentDrawDelegate {
-        void drawLayer(CATiledWebLayer&, ui::GraphicsContext&) override { }
-        void drawLayerInContextArray(CATiledWebLayer&, const std::vector<ui::GraphicsContext*>&) override { }
+        void drawLayer(TiledPageLayer&, ui::GraphicsContext&) override { }
+        void drawLayerInContextArray(TiledPageLayer&, const std::vector<ui::GraphicsContext*>&) override { }
     } idle;
     // Idle first: a tile still waiting for its picture would wait for ever
     // under a delegate that paints nothing.

@@ -16,7 +16,7 @@
 #include "tests/support/TempDir.h"
 #include "webview/view/MTextFieldVq.h"
 #include "webview/view/TextFieldVq.h"
-#include "webview/view/UIGridScrollView.h"
+#include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
 
 #include <QMouseEvent>

@@ -25,7 +25,7 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 #include "webview/view/IWebViewMenuHost.h"
-#include "webview/view/UIGridScrollView.h"
+#include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
 
 #include <QDir>

@@ -15,8 +15,8 @@
 #include "platform/ui/controls/GestureDispatcher.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
-#include "webview/tiles/CALayerItem.h"
-#include "webview/view/UIGridScrollView.h"
+#include "webview/tiles/PageTile.h"
+#include "webview/view/TileBackdropScrollView.h"
 
 using namespace tabtest;
 
@@ -76,7 +76,7 @@ protected:
             settle();
             ASSERT_TRUE(webviewtest::waitForIdle(*view->tiledLayer()));
             settle();
-            platform::Clock::advance(CALayerItem::fadeDuration + 0.01);
+            platform::Clock::advance(PageTile::fadeDuration + 0.01);
             settle();
         }
     }

@@ -129,12 +129,12 @@ const EngineCommandEntry* recordingEntry(const char* name, PayloadRule rule)
 class DrawSpy : public WebContentDrawDelegate {
 public:
     explicit DrawSpy(WebContentDrawDelegate* inner) : m_inner(inner) { }
-    void drawLayer(CATiledWebLayer& layer, ui::GraphicsContext& context) override
+    void drawLayer(TiledPageLayer& layer, ui::GraphicsContext& context) override
     {
         note(context);
         m_inner->drawLayer(layer, context);
     }
-    void drawLayerInContextArray(CATiledWebLayer& layer, const std::vector<ui::GraphicsContext*>& contexts) override
+    void drawLayerInContextArray(TiledPageLayer& layer, const std::vector<ui::GraphicsContext*>& contexts) override
     {
         for (ui::GraphicsContext* context : contexts)
             note(*context);

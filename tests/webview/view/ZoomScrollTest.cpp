@@ -1,7 +1,7 @@
 #include "tests/webview/view/TabViewTestSupport.h"
 
 #include "port/view/FrameViewState.h"
-#include "webview/view/UIGridScrollView.h"
+#include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
 
 using namespace tabtest;
@@ -194,7 +194,7 @@ TEST(GridScrollView, GridFollowsTheZoomedViewAndStartsWithoutColours)
     EXPECT_EQ(scroll.gridView()->frame(), content->frame());
 
     // The checkerboard: 8 × 8 squares, the first colour top left.
-    const QBrush brush = UIGridScrollView::checkerboard(Qt::black, Qt::white);
+    const QBrush brush = TileBackdropScrollView::checkerboard(Qt::black, Qt::white);
     const QImage tile = brush.textureImage();
     ASSERT_EQ(tile.size(), QSize(16, 16));
     EXPECT_EQ(tile.pixel(0, 0), QColor(Qt::black).rgb());

@@ -1,0 +1,279 @@
+// RunLoop.h first: Qt's "forever" macro must not see it.
+#include "platform/core/RunLoop.h"
+
+#include "webview/tiles/PageTile.h"
+#include "webview/tiles/TileFadeIn.h"
+
+#include "foundation/device/DeviceHelpers.h"
+#include "platform/core/ThreadChecks.h"
+#include "platform/core/ThreadUtil.h"
+#include "platform/ui/Screen.h"
+
+#include <cmath>
+#include <set>
+
+using ui::Rect;
+
+namespace {
+
+bool hasArea(const Rect& r) { return r.width() > 0 && r.height() > 0; }
+
+Rect divided(const Rect& r, double k) { return Rect(r.x() / k, r.y() / k, r.width() / k, r.height() / k); }
+
+Rect intersection(const Rect& a, const Rect& b)
+{
+    const double left = std::max(a.left(), b.left());
+    const double top = std::max(a.top(), b.top());
+    const double right = std::min(a.x() + a.width(), b.x() + b.width());
+    const double bottom = std::min(a.y() + a.height(), b.y() + b.height());
+    if (right <= left || bottom <= top)
+        return Rect();
+    return Rect(left, top, right - left, bottom - top);
+}
+
+} // namespace
+
+Rect roundOutAtScale(const Rect& r, double k)
+{
+    // A hair of tolerance: a tile edge divided and multiplied back by a
+    // fractional scale must not grow by a whole pixel.
+    constexpr double eps = 1e-6;
+    const double x0 = std::floor(r.x() * k + eps);
+    const double y0 = std::floor(r.y() * k + eps);
+    const double x1 = std::ceil((r.x() + r.width()) * k - eps);
+    const double y1 = std::ceil((r.y() + r.height()) * k - eps);
+    return Rect(x0 / k, y0 / k, (x1 - x0) / k, (y1 - y0) / k);
+}
+
+namespace {
+
+// Tiles whose first picture is fading in; main thread only.
+std::set<PageTile*>& fadingTiles()
+{
+    static std::set<PageTile*> tiles;
+    return tiles;
+}
+
+} // namespace
+
+void settleTileFadeIns()
+{
+    assert(platform::isMainThread());
+    const std::set<PageTile*> tiles = fadingTiles();
+    for (PageTile* tile : tiles) {
+        // A tile already out of the tree lives only through its fade's timer.
+        ui::RefPtr<PageTile> keep(tile);
+        tile->removeAnimation(QStringLiteral("contents"));
+    }
+}
+
+ui::RefPtr<PageTile> PageTile::layerWithSrcRect(const Rect& gridRect, float scale)
+{
+    return ui::RefPtr<PageTile>(new PageTile(gridRect, scale));
+}
+
+PageTile::PageTile(const Rect& gridRect, float scale)
+{
+    setOpaque(true);
+    reinitWithSrcRect(gridRect, scale);
+}
+
+PageTile::~PageTile()
+{
+    fadingTiles().erase(this);
+    setDrawDelegate(nullptr, nullptr);
+}
+
+void PageTile::reinitWithSrcRect(const Rect& gridRect, float scale)
+{
+    m_scale = scale;
+    m_rcInView = gridRect;
+    m_rcInCanvas = divided(gridRect, scale);
+    {
+        SyncLock::Holder hold(m_lock);
+        m_rcNeedRedrawInCanvas = m_rcInCanvas;
+        setState(Dirty);
+    }
+    m_disableAnimation = false;
+    setTransform(ui::AffineTransform());
+    setFrame(m_rcInCanvas);
+}
+
+Rect PageTile::rcNeedRedrawInCanvas()
+{
+    SyncLock::Holder hold(m_lock);
+    return m_rcNeedRedrawInCanvas;
+}
+
+LayerDrawDelegate* PageTile::drawDelegate()
+{
+    std::lock_guard<std::mutex> lock(m_delegateMutex);
+    return m_drawDelegate;
+}
+
+void PageTile::setDrawDelegate(LayerDrawDelegate* delegate, ui::RefPtr<platform::RefCounted> keep)
+{
+    ui::RefPtr<platform::RefCounted> old;
+    {
+        std::lock_guard<std::mutex> lock(m_delegateMutex);
+        m_drawDelegate = delegate;
+        old = std::exchange(m_drawDelegateKeep, std::move(keep));
+    }
+}
+
+void PageTile::addRedrawRect(const Rect& rect, bool useSync)
+{
+    if (!hasArea(rect))
+        return;
+    SyncLock::Holder hold(m_lock);
+    const Rect part = intersection(rect, m_rcInCanvas);
+    if (!hasArea(part))
+        return;
+    m_rcNeedRedrawInCanvas = unionRect(part, m_rcNeedRedrawInCanvas);
+    setState(useSync ? DirtySync : Dirty);
+}
+
+void PageTile::addRedrawRectAndClearOldRect(const Rect& rect)
+{
+    if (!hasArea(rect))
+        return;
+    SyncLock::Holder hold(m_lock);
+    const Rect part = intersection(rect, m_rcInCanvas);
+    if (!hasArea(part))
+        return;
+    m_rcNeedRedrawInCanvas = part;
+    if (state() != Drawing)
+        setState(Dirty);
+}
+
+Rect PageTile::getAndResetInvalidateRect()
+{
+    SyncLock::Holder hold(m_lock);
+    return std::exchange(m_rcNeedRedrawInCanvas, Rect());
+}
+
+Rect PageTile::getSafeNeedRedrawRectForDrawing()
+{
+    SyncLock::Holder hold(m_lock);
+    setState(Drawing);
+    return std::exchange(m_rcNeedRedrawInCanvas, Rect());
+}
+
+void PageTile::drawOldPicture(TileContext& context)
+{
+    // Read under the layer's contents mutex: the main thread may replace it meanwhile.
+    ui::RefPtr<ui::Image> old = contents();
+    if (!old)
+        return;
+    QPainter& painter = context.painter();
+    painter.save();
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    const QImage& pixels = old->qimage();
+    if (pixels.size() == context.pixels().size())
+        painter.drawImage(0, 0, pixels);
+    else
+        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(context.pixels().size())), pixels);
+    painter.restore();
+}
+
+std::unique_ptr<TileContext> PageTile::freshContext(bool partial)
+{
+    ui::RefPtr<ui::Image> old = partial ? contents() : nullptr;
+    bool clear = true;
+    if (partial) {
+        // The old picture covers every pixel when it has the bitmap's size.
+        const double s = ui::Screen::mainScreen().scale() > 0 ? ui::Screen::mainScreen().scale() : 1.0;
+        const QSize pixels(std::max(1, int(std::ceil(s * int(m_rcInView.width())))), std::max(1, int(std::ceil(s * int(m_rcInView.height())))));
+        clear = !old || old->qimage().size() != pixels;
+    } else {
+        LayerDrawDelegate* delegate = drawDelegate();
+        clear = !delegate || !delegate->paintsWholeClip();
+    }
+    auto context = std::make_unique<TileContext>(m_rcInView.width(), m_rcInView.height(), clear);
+    if (partial)
+        drawOldPicture(*context);
+    return context;
+}
+
+void PageTile::beginCanvasDrawing(TileContext& context, const Rect* clip)
+{
+    ui::GraphicsContext& gc = context.context();
+    gc.saveGState();
+    gc.scaleCTM(m_scale, m_scale);
+    gc.translateCTM(-m_rcInCanvas.x(), -m_rcInCanvas.y());
+    if (clip)
+        gc.clipToRect(*clip);
+}
+
+std::optional<TilePicture> PageTile::tryDrawContent(bool apply)
+{
+    // On the main thread this would hold the draw lock while it waits for the engine.
+    platform::assertRenderThread();
+    if (platform::isMainThread())
+        return std::nullopt;
+    if (!drawDelegate())
+        return std::nullopt;
+    if (!m_lockDrawing.tryLock())
+        return std::nullopt;
+    if (state() != Dirty) {
+        m_lockDrawing.unlock();
+        return std::nullopt;
+    }
+    std::optional<TilePicture> answer;
+    const Rect pending = getSafeNeedRedrawRectForDrawing();
+    if (hasArea(pending)) {
+        const Rect clip = roundOutAtScale(pending, m_scale);
+        std::unique_ptr<TileContext> context = freshContext(clip != m_rcInCanvas);
+        beginCanvasDrawing(*context, &clip);
+        if (LayerDrawDelegate* delegate = drawDelegate())
+            delegate->drawLayer(*this, context->context());
+        context->context().restoreGState();
+        answer = TilePicture { ui::RefPtr<PageTile>(this), context->finish(context->screenScale() * m_scale) };
+    }
+    {
+        SyncLock::Holder hold(m_lock);
+        setState(hasArea(m_rcNeedRedrawInCanvas) ? Dirty : Clean);
+        if (answer && apply)
+            platform::RunLoop::main().post([picture = *answer] { picture.layer->post_applyLayer(picture); });
+    }
+    m_lockDrawing.unlock();
+    return answer;
+}
+
+std::unique_ptr<TileContext> PageTile::prepareContext(const Rect& rect)
+{
+    const Rect pending = getSafeNeedRedrawRectForDrawing();
+    const Rect clip = roundOutAtScale(unionRect(intersection(rect, m_rcInCanvas), pending), m_scale);
+    const bool partial = clip != m_rcInCanvas;
+    std::unique_ptr<TileContext> context = freshContext(partial);
+    beginCanvasDrawing(*context, partial ? &clip : nullptr);
+    return context;
+}
+
+ui::RefPtr<ui::Image> PageTile::endPrepareContext(std::unique_ptr<TileContext> context, bool makeImage)
+{
+    ui::RefPtr<ui::Image> image;
+    if (context) {
+        context->context().restoreGState();
+        if (makeImage)
+            image = context->finish(context->screenScale() * m_scale);
+        context.reset();
+    }
+    SyncLock::Holder hold(m_lock);
+    setState(hasArea(m_rcNeedRedrawInCanvas) ? Dirty : Clean);
+    return image;
+}
+
+void PageTile::applyContent(ui::RefPtr<ui::Image> image)
+{
+    // The first picture fades in; later ones replace it at once.
+    if (!m_disableAnimation) {
+        ui::LayerAnimation fade = ui::LayerAnimation::opacity(0, 1, fadeDuration);
+        fade.didStop = [this](bool) { fadingTiles().erase(this); };
+        addAnimation(fade, QStringLiteral("contents"));
+        fadingTiles().insert(this);
+    }
+    setContents(std::move(image));
+    m_disableAnimation = true;
+}

@@ -1,0 +1,114 @@
+#pragma once
+#include "platform/ui/Layer.h"
+#include "webview/tiles/SyncLock.h"
+#include "webview/tiles/TileContext.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class PageTile;
+
+// Draws a tile's page content (the tiled layer, for its tiles).
+class LayerDrawDelegate {
+public:
+    virtual ~LayerDrawDelegate() = default;
+    virtual void drawLayer(PageTile& tile, ui::GraphicsContext& context) = 0;
+    // True when a draw paints every pixel of its clip opaquely (the bitmap
+    // of a whole-tile draw then needs no clearing first).
+    virtual bool paintsWholeClip() const { return false; }
+};
+
+// A tile's new picture on its way to the main thread.
+struct TilePicture {
+    ui::RefPtr<PageTile> layer;
+    ui::RefPtr<ui::Image> image;
+};
+
+// The smallest rectangle on whole units of `scale` that holds `rect`.
+ui::Rect roundOutAtScale(const ui::Rect& rect, double scale);
+
+// One tile of a tiled page layer: a sublayer showing one bitmap of a part of
+// the page. It keeps the part of itself that is out of date, draws it into a
+// fresh bitmap through its draw delegate and puts the picture in place on the
+// main thread. Created on the main thread, drawn on the render thread.
+class PageTile : public ui::Layer {
+public:
+    enum State { Dirty = 0, DirtySync = 1, Drawing = 2, Clean = 4 };
+
+    // A new tile over the grid rectangle at the grid scale; all of it is dirty.
+    static ui::RefPtr<PageTile> layerWithSrcRect(const ui::Rect& gridRect, float scale);
+    PageTile(const ui::Rect& gridRect, float scale);
+    ~PageTile() override;
+    // Re-targets a reused tile.
+    void reinitWithSrcRect(const ui::Rect& gridRect, float scale);
+    void cleanUp() { }
+
+    int row() const { return m_nRow; }
+    int col() const { return m_nCol; }
+    void setRow(int row) { m_nRow = row; }
+    void setCol(int col) { m_nCol = col; }
+    float scale() const { return m_scale; }
+    int state() const { return m_state.load(std::memory_order_acquire); }
+    ui::Rect rcInView() const { return m_rcInView; }
+    ui::Rect rcInCanvas() const { return m_rcInCanvas; }
+    ui::Rect rcNeedRedrawInCanvas();
+    bool disableAnimation() const { return m_disableAnimation; }
+    void setDisableAnimation(bool disable) { m_disableAnimation = disable; }
+    double lastCacheTime() const { return m_lastCacheTime; }
+    void setLastCacheTime(double time) { m_lastCacheTime = time; }
+
+    // The tiled layer, kept alive by `keep` while set.
+    LayerDrawDelegate* drawDelegate();
+    void setDrawDelegate(LayerDrawDelegate* delegate, ui::RefPtr<platform::RefCounted> keep);
+
+    // Main thread: marks the part of `rect` (canvas space) on this tile dirty.
+    void addRedrawRect(const ui::Rect& rect, bool useSync);
+    // Main thread: the pending part becomes the part of `rect` on this tile.
+    void addRedrawRectAndClearOldRect(const ui::Rect& rect);
+    // Render thread: the pending rectangle, zeroed; the state stays.
+    ui::Rect getAndResetInvalidateRect();
+    // The pending rectangle, zeroed; the state becomes Drawing.
+    ui::Rect getSafeNeedRedrawRectForDrawing();
+
+    // Batch draw: a context ready for the page painter (canvas coordinates,
+    // clipped to the pending part unless the whole tile is drawn).
+    std::unique_ptr<TileContext> prepareContext(const ui::Rect& rect);
+    // Ends a batch draw; with `makeImage` answers the picture drawn.
+    ui::RefPtr<ui::Image> endPrepareContext(std::unique_ptr<TileContext> context, bool makeImage);
+
+    // Draws the tile alone when it is Dirty and its draw lock is free; with
+    // `apply` the picture is also posted to the main thread.
+    std::optional<TilePicture> tryDrawContent(bool apply);
+
+    // Main thread: puts the picture in place (the first one fades in).
+    void applyContent(ui::RefPtr<ui::Image> image);
+    void post_applyLayer(const TilePicture& picture) { applyContent(picture.image); }
+    void freeDisplay() { setContents(nullptr); }
+
+    static constexpr double fadeDuration = 0.3;
+
+private:
+    void setState(int state) { m_state.store(state, std::memory_order_release); }
+    void drawOldPicture(TileContext& context);
+    // A fresh bitmap for a draw of `clip`; the old picture is copied in for a partial draw.
+    std::unique_ptr<TileContext> freshContext(bool partial);
+    void beginCanvasDrawing(TileContext& context, const ui::Rect* clip);
+    void endDraw();
+
+    ui::Rect m_rcInView;
+    ui::Rect m_rcInCanvas;
+    ui::Rect m_rcNeedRedrawInCanvas;
+    std::atomic<int> m_state { Dirty };
+    int m_nRow = 0;
+    int m_nCol = 0;
+    SyncLock m_lock;
+    SyncLock m_lockDrawing;
+    float m_scale = 1.0f;
+    std::mutex m_delegateMutex;
+    LayerDrawDelegate* m_drawDelegate = nullptr;
+    ui::RefPtr<platform::RefCounted> m_drawDelegateKeep;
+    bool m_disableAnimation = false;
+    double m_lastCacheTime = 0;
+};

@@ -1,0 +1,10 @@
+#include "webview/tiles/PageTileCache.h"
+
+ui::RefPtr<PageTile> PageTileCache::layerWithSrcRect(const ui::Rect& gridRect, float scale)
+{
+    return PageTile::layerWithSrcRect(gridRect, scale);
+}
+
+void releaseTileCaches()
+{
+}

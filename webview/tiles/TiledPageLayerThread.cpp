@@ -1,0 +1,164 @@
+// RunLoop.h first: Qt's "forever" macro must not see it.
+#include "platform/core/RunLoop.h"
+
+#include "webview/tiles/TiledPageLayer.h"
+
+#include "foundation/thread/ShellThread.h"
+
+#include <thread>
+
+using ui::Rect;
+using ui::RefPtr;
+
+bool TiledPageLayer::svc(TileRenderThread& thread)
+{
+    const int painted = syncRefreshLayersEx();
+    if (m_requestExit)
+        return false;
+    if (painted == 0) {
+        Rect inVirtual, inCanvas, virtualBounds;
+        getScreenRect(inVirtual, inCanvas, virtualBounds);
+        checkPageTilesAndRefresh(inVirtual, false);
+    }
+    if (!m_requestExit && !haveLayerNeedRepaint()) {
+        if (m_passObserver)
+            m_passObserver(PassPoint::BeforePause);
+        thread.pause();
+        // A tile marked between the test and the pause was followed by a
+        // resume that found nothing to resume: look again, or it would wait
+        // for the next change.
+        if (haveLayerNeedRepaint())
+            thread.resume();
+        platform::RunLoop::main().post([keep = protect()] { keep->post_removeAllBackgroundLayers(); });
+    }
+    ui::Transaction::commit();
+    std::this_thread::sleep_for(std::chrono::microseconds(1));
+    return true;
+}
+
+void TiledPageLayer::getScreenRect(Rect& inVirtual, Rect& inCanvas, Rect& virtualBounds)
+{
+    SyncLock::Holder hold(m_lockScreenRect);
+    inVirtual = m_rectScreenInVirtual;
+    inCanvas = m_rectScreenInCanvas;
+    virtualBounds = m_rectVirtualBounds;
+}
+
+RefPtr<PageTile> TiledPageLayer::getSafeRetainLayer(int row, int col)
+{
+    SyncLock::Holder hold(m_lockSafeLayer);
+    return RefPtr<PageTile>(getPageTile(row, col));
+}
+
+int TiledPageLayer::syncRefreshLayersEx()
+{
+    const ui::Size tile = getTileSize();
+    const TileRange range = tileRange(rectScreenInVirtual(), tile);
+
+    struct Entry {
+        RefPtr<PageTile> tile;
+        std::unique_ptr<TileContext> context;
+    };
+    std::vector<Entry> batch;
+    std::vector<ui::GraphicsContext*> contexts;
+    bool walked = true;
+    for (int row = range.rowFirst; row <= range.rowLast && walked; ++row) {
+        for (int col = range.colFirst; col <= range.colLast; ++col) {
+            if (m_requestExit) {
+                walked = false;
+                break;
+            }
+            RefPtr<PageTile> item = getSafeRetainLayer(row, col);
+            if (!item || (item->state() != PageTile::Dirty && item->state() != PageTile::DirtySync))
+                continue;
+            const Rect pending = item->getAndResetInvalidateRect();
+            std::unique_ptr<TileContext> context = item->prepareContext(pending);
+            contexts.push_back(&context->context());
+            batch.push_back({ std::move(item), std::move(context) });
+            if (m_passObserver)
+                m_passObserver(PassPoint::TileCollected);
+        }
+    }
+
+    if (walked && !m_requestExit) {
+        if (WebContentDrawDelegate* painter = m_contentDrawDelegate.load())
+            painter->drawLayerInContextArray(*this, contexts);
+    }
+
+    BatchMessage message;
+    message.tiledLayer = this;
+    for (Entry& entry : batch) {
+        const bool keepPicture = !m_requestExit;
+        RefPtr<ui::Image> image = entry.tile->endPrepareContext(std::move(entry.context), keepPicture);
+        if (keepPicture && image)
+            message.pageTiles.push_back({ entry.tile, std::move(image) });
+    }
+
+    if (!m_requestExit && !message.pageTiles.empty()) {
+        // Waits for the main thread the re-entrant way.
+        ShellThread::instance().performSync([&] { post_applyPageTiles(message); });
+    }
+    return int(batch.size());
+}
+
+bool TiledPageLayer::tryRefreshLayer(PageTile* tile)
+{
+    if (!tile || tile->state() != PageTile::Dirty)
+        return false;
+    return bool(tile->tryDrawContent(true));
+}
+
+bool TiledPageLayer::tryRefreshLayer(int row, int col)
+{
+    RefPtr<PageTile> tile = getSafeRetainLayer(row, col);
+    return tryRefreshLayer(tile.get());
+}
+
+int TiledPageLayer::checkPageTilesAndRefresh(const Rect& gridRect, bool useExclude)
+{
+    const TileRange r = tileRange(gridRect, getTileSize());
+    if (!useExclude) {
+        for (int row = r.rowFirst; row <= r.rowLast; ++row)
+            for (int col = r.colFirst; col <= r.colLast; ++col)
+                if (tryRefreshLayer(row, col))
+                    return 1;
+    }
+    const int rounds = m_nPredrawRound.load();
+    for (int d = 1; d <= rounds; ++d) {
+        if (m_requestExit)
+            return 0;
+        int painted = 0;
+        // Each side stops at its first painted tile; every corner belongs to one side.
+        for (int col = r.colFirst - (d - 1); col <= r.colLast + d; ++col)
+            if (tryRefreshLayer(r.rowLast + d, col)) { ++painted; break; }
+        for (int row = r.rowLast + (d - 1); row >= r.rowFirst - d; --row)
+            if (tryRefreshLayer(row, r.colLast + d)) { ++painted; break; }
+        for (int col = r.colLast + (d - 1); col >= r.colFirst - d; --col)
+            if (tryRefreshLayer(r.rowFirst - d, col)) { ++painted; break; }
+        for (int row = r.rowFirst - (d - 1); row <= r.rowLast + d; ++row)
+            if (tryRefreshLayer(row, r.colFirst - d)) { ++painted; break; }
+        if (painted)
+            return painted;
+    }
+    return 0;
+}
+
+void TiledPageLayer::post_applyPageTiles(const BatchMessage& message)
+{
+    if (m_requestExit || message.tiledLayer != this)
+        return;
+    const Rect screen = rectScreenInView();
+    bool whole = false;
+    for (const TilePicture& item : message.pageTiles) {
+        item.layer->applyContent(item.image);
+        const Rect tile = item.layer->rcInView();
+        if (tile.y() + tile.height() > screen.y() + screen.height() - 10 && tile.x() + tile.width() > screen.x() + screen.width() - 10)
+            whole = true;
+    }
+    if (!m_renderDelegate)
+        return;
+    if (whole)
+        m_renderDelegate->didEndWholeScreenRender(*this);
+    else
+        m_renderDelegate->didEndSyncRefresh(*this);
+}
