@@ -13,6 +13,7 @@
 #include "features/mynavi/NavigationPage.h"
 #include "features/localpages/LocalPageServerData.h"
 #include "features/localpages/LocalPageStore.h"
+#include "features/PageFeatureSetup.h"
 #include "engine/style/FormControlStyle.h"
 #include "hooks/rendering/PageRenderingHooks.h"
 
@@ -62,6 +63,7 @@ void startEngineStores()
     installEngineHooks();
     installProxyRoute();
     LocalPageStore::registerAsLocalPages();
+    installPageFeatures();
     LocalPageServerData::install();
     ElementHost::install();
     NavigationPage::install();

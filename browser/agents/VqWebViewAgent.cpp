@@ -6,6 +6,7 @@
 #include "browser/data/ServiceHooks.h"
 #include "browser/pages/PageAddress.h"
 #include "browser/pages/PageManager.h"
+#include "webview/view/WebViewWrapper.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "platform/ui/UserDefaults.h"
 
@@ -82,6 +83,18 @@ void VqWebViewAgent::loadUrl(const QString& url, const QString&)
         p->setTitle(LanguageImpl::localizedString(QStringLiteral("Homepage")));
     m_webView->loadUrl(address);
     updateStatus();
+}
+
+void VqWebViewAgent::pageClosed(int index)
+{
+    if (WebViewWrapper* wrapper = m_webView ? m_webView->wrapper() : nullptr)
+        wrapper->removeHomeTabOfPage(index);
+}
+
+void VqWebViewAgent::showHomeTab(int index, bool navigationTab)
+{
+    if (WebViewWrapper* wrapper = m_webView ? m_webView->wrapper() : nullptr)
+        wrapper->selectHomeTab(index, navigationTab);
 }
 
 void VqWebViewAgent::switchSmartReader(bool enable)

@@ -23,6 +23,8 @@ public:
     void pageUp() override { m_webView->pageUp(); }
     void switchSmartReader(bool enable) override;
     void detachPage() override;
+    void pageClosed(int index) override;
+    void showHomeTab(int index, bool navigationTab) override;
     void fetchProperty();
 
     // VqWebViewDelegate.

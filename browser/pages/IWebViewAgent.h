@@ -45,6 +45,10 @@ public:
     // The page has left the page list: its load stops and its view reports
     // nothing more (the agent may live on a moment for its visit file).
     virtual void detachPage() { }
+    // The home page's tab memory: the page at index closes, or is shown
+    // (its stored tab, or the navigation tab).
+    virtual void pageClosed(int) { }
+    virtual void showHomeTab(int, bool) { }
 
     int viewType() const { return m_viewType; }
     void setViewType(int type) { m_viewType = type; }

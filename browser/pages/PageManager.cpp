@@ -333,6 +333,7 @@ void PageManager::setActivePageByIndex(int index, bool animated)
     if (!setActiveAgent(agent, animated))
         return;
     broadcast(QStringLiteral("PageManager.didSetActivePage"), index, agent->webProperty());
+    agent->showHomeTab(index, false);
     sendProgress(agent->webProperty()->progress());
 }
 
@@ -355,6 +356,7 @@ void PageManager::closePage(int index)
         m_activeAgent = nullptr;
     agent->webProperty()->setIndex(-1);
     agent->webProperty()->setActive(false);
+    agent->pageClosed(index);
     agent->detachPage();
     const int tag = agent->webProperty()->tag();
     m_closingTags.push_back(tag);
@@ -447,6 +449,9 @@ void PageManager::openUrl(const QString& url)
         if (m_activeAgent->viewType() == 0 && address == QLatin1String(kHomePage))
             address = homePageUrl();
         m_activeAgent->loadUrl(address);
+        // Home again on the home page shows its navigation tab.
+        if (url == QLatin1String(kHomePage))
+            m_activeAgent->showHomeTab(currentPageIndex(), true);
         return;
     }
     addNewPageWithUrl(url, -1, false, 0);

@@ -88,6 +88,7 @@ const Info kTable[] = {
     { SetMenuSize, "setMenuSize", P },
     { MyNaviCommand, "myNaviCommand", S },
     { ServerData, "serverData", P },
+    { RemoveHomeTabOfPage, "removeHomeTabOfPage", P },
     { SelectHomeTab, "selectHomeTab", E },
     { SelectHomeTabKeep, "selectHomeTabKeep", E },
     { IsPrereadPage, "isPrereadPage", E },

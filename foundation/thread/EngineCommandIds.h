@@ -87,6 +87,7 @@ enum Id : uint32_t {
     SetMenuSize = 104,
     MyNaviCommand = 105,
     ServerData = 106,
+    RemoveHomeTabOfPage = 107,
     SelectHomeTab = 108,
     SelectHomeTabKeep = 109,
     IsPrereadPage = 110,

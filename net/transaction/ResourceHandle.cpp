@@ -1,4 +1,5 @@
 #include "net/transaction/ResourceHandle.h"
+#include "net/transaction/AppIdPost.h"
 #include "net/transaction/DataLoadHandler.h"
 #include "net/transaction/ExtPrefixTable.h"
 #include "net/transaction/IProxyRoute.h"
@@ -25,10 +26,15 @@ bool ResourceHandle::start(FrameNetworkingContextVq* context)
     platform::assertEngineThread();
     QObject* frame = context ? context->frame() : nullptr;
     takeExtPrefix(frame);
-    // The app-id form post (for an "ext:app_is_id:" prefix) joins with the
-    // app-center model; without it the step leaves the request as it is.
+    // The prefix reaches the table only for links the link hooks judged.
+    if (AppIdPost::isAppIdPrefix(m_extPrefix))
+        AppIdPost::apply(m_request);
     const QUrl asked = m_request.url();
     rewriteCommandUrl();
+    // A page's own request for an app-id address posts the ids only for the
+    // system's own pages and the maker's.
+    if (m_appIdAddress && isTrustedRequester(frame))
+        AppIdPost::apply(m_request);
     // The engine judged the address it asked for, not what a rewrite made of
     // it: a target off the web is for the system's own pages only ("ext:"
     // targets meet the ext transaction's own checks).
@@ -104,8 +110,8 @@ void ResourceHandle::rewriteCommandUrl()
             u = snapshot->bundleConfig.value(QStringLiteral("Deployment")).value(QStringLiteral("PortalUrl"));
         m_request.setUrl(QUrl(u));
     } else if (u.startsWith(QLatin1String("ext:app_is_id"))) {
-        // The address up to the last "|"; its form post of the app ids joins
-        // with the app-center model.
+        // The address up to the last "|", posted the app ids.
+        m_appIdAddress = true;
         const int start = u.startsWith(QLatin1String("ext:app_is_id:")) ? 14 : 13;
         const int bar = u.lastIndexOf(QLatin1Char('|'));
         m_request.setUrl(QUrl(bar >= start ? u.mid(start, bar - start) : u.mid(start)));

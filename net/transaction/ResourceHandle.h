@@ -59,6 +59,7 @@ private:
     ResourceHandleClient* m_client;
     QString m_extPrefix;
     bool m_refused = false;
+    bool m_appIdAddress = false;
     bool m_mainResource = false;
     int m_targetType = 2;
     int m_proxyLoaderId = -1;

@@ -6,6 +6,7 @@
 #include "foundation/thread/EngineCommandTable.h"
 #include "port/pagefeatures/FeatureCommands.h"
 #include "port/pagefeatures/INavigationPageModel.h"
+#include "port/pagefeatures/IHomeTabList.h"
 #include "port/window/CWebView.h"
 #include "port/window/PortEngineCommands.h"
 #include "port/window/WindowCommands.h"
@@ -55,6 +56,12 @@ int runNaviSnapshot(EngineCommand& c)
 int runFormAutoFillOption(EngineCommand& c) { c.window->pageFeatures().setFormAutoFillOption(int(valueOfPayload(c.payload))); return 1; }
 int runClearFormAutoFill(EngineCommand& c) { c.window->pageFeatures().clearFormAutoFill(); return 1; }
 int runSmartReader(EngineCommand& c) { c.window->setSmartReaderEnabled(valueOfPayload(c.payload) != 0); return 1; }
+int runRemoveHomeTab(EngineCommand& c)
+{
+    if (IHomeTabList* list = IHomeTabList::list())
+        list->removeHomeTabOfPage(int(valueOfPayload(c.payload)));
+    return 1;
+}
 int runElementAnswer(EngineCommand& c)
 {
     if (c.payload)
@@ -89,6 +96,7 @@ const Row kRows[] = {
     { ecmd::AnswerElementRequest, { "answerElementRequest", true, true, PayloadRule::Freed, runElementAnswer, deletePayload<ElementAnswer> } },
     { ecmd::ClearFormAutoFill, { "clearFormAutoFill", true, false, PayloadRule::Value, runClearFormAutoFill, nullptr } },
     { ecmd::SetSmartReaderEnabled, { "setSmartReaderEnabled", true, false, PayloadRule::Value, runSmartReader, nullptr } },
+    { ecmd::RemoveHomeTabOfPage, { "removeHomeTabOfPage", true, false, PayloadRule::Value, runRemoveHomeTab, nullptr } },
 };
 
 } // namespace

@@ -418,8 +418,6 @@ private:
     bool m_pluginFlag = false;
     bool m_documentFlag = false;
     QString m_failingAddress;
-    std::map<int, int> m_homeTabs; // home tab by start-page index
-    int m_homePageIndex = -1;
     // Zoom, viewport scales, touch and input state, the frame view states (port/view/).
     std::unique_ptr<WindowViewState> m_viewState;
     void attachViewState(WebPageVq& page, bool companion);

@@ -2,6 +2,7 @@
 // addresses, "wnd:" pages, form posts, data, history steps, and the
 // question whether an address is loaded at all.
 #include "port/window/CWebView.h"
+#include "port/pagefeatures/IHomeTabList.h"
 #include "foundation/base/AbsentPart.h"
 #include "port/util/ActiveElement.h"
 
@@ -259,17 +260,18 @@ void CWebView::loadWndPage(const QString& name)
 void CWebView::selectHomeTab(int index, bool keep)
 {
     platform::assertEngineThread();
-    if (!m_page || !m_page->mainFrame()->url().toString().startsWith(QLatin1String("ext:lp:lp_navi")))
+    IHomeTabList* tabs = IHomeTabList::list();
+    if (!tabs || !m_page || !m_page->mainFrame()->url().toString().startsWith(QLatin1String("ext:lp:lp_navi")))
         return;
     int previous = -1;
-    auto stored = m_homeTabs.find(index);
-    if (stored == m_homeTabs.end())
-        m_homeTabs[index] = 0;
+    int stored = 0;
+    if (tabs->homeTabOfPage(stored, index))
+        previous = stored;
     else
-        previous = stored->second;
-    int tab = keep ? 0 : m_homeTabs[index];
-    const bool samePage = index == m_homePageIndex;
-    m_homePageIndex = index;
+        tabs->setHomeTabOfPage(0, index);
+    int tab = keep ? 0 : stored;
+    const bool samePage = index == tabs->currentPageIndex();
+    tabs->setCurrentPageIndex(index);
     QString id;
     if (tab == 0) {
         id = QStringLiteral("mynavi");
@@ -277,8 +279,8 @@ void CWebView::selectHomeTab(int index, bool keep)
         id = QStringLiteral("appcenter");
     } else {
         const QString ut = VqPageBusinessManager::exists() ? VqPageBusinessManager::instance().lookupValue(QStringLiteral("ut")) : QString();
-        if (ut.size() >= 2 && ut.at(ut.size() - 2) == QLatin1Char('0')) {
-            id = QStringLiteral("talvo");
+        if (isCommunityOffline(ut)) {
+            id = QStringLiteral("tarnis");
             tab = 2;
         } else {
             id = QStringLiteral("mynavi");

@@ -54,7 +54,7 @@ std::unique_ptr<T> storedMessage(const UsDataModel& model, const QString& name, 
 
 const char* const kInitialResources[] = {
     "sl_sidebar_android", "sl_side_bar", "lp_navi", "nlp_attr_life", "nlp_attr_shopping", "nlp_attr_soft",
-    "nlp_navi_ahlwkz", "nlp_navi_asjkz", "nlp_navi_ayyszq", "sl_start_search", "zaveno_online", "zaveno_offline",
+    "nlp_navi_ahlwkz", "nlp_navi_asjkz", "nlp_navi_ayyszq", "sl_start_search", "mirova_online", "mirova_offline",
 };
 
 } // namespace

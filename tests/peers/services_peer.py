@@ -44,6 +44,8 @@ Other paths fall through to httpd.py's behaviours and files. A reply:
                                    ("same"), in capitals ("upper"), with
                                    "http://" in front ("scheme") or with a
                                    final "/" ("slash")
+  "appstore": {...}                ResAppStore fields in an "AS" envelope
+                                   ("as_enc": "m9"|"plain", default m9)
   "envelope": {"gzip": false, "enc": "plain"|"xor"|"m9", "kind": N}
                                    the envelope of those three; "kind" sets
                                    byte 0 to another kind
@@ -64,6 +66,7 @@ The log gets one JSON line per request:
    "urlsafe": {...}                      for a URL-safety request (kind 140)
    "upgparam": {...}                     for an upgrade request
    "naviicon": {...}                     for a navigation icon request
+   "reqappstore": {...}                  for an app-center request ("AS")
    "syncmsg": {...}, "syncdata": {...}}  for a statistics upload, both decoded
 """
 
@@ -216,6 +219,9 @@ def reply_body(reply, entry=None):
         return enveloped("safe141", "URLSafeResponse", reply["safe"], reply.get("envelope", {}))
     if "upgrade" in reply:
         return enveloped("upgrade", "UpgRet", reply["upgrade"], reply.get("envelope", {}))
+    if "appstore" in reply:
+        body = vqproto.encode("ResAppStore", to_message("ResAppStore", reply["appstore"]))
+        return vqproto.make_reply("appstore", body, KEYS, enc=reply.get("as_enc", "m9"))
     if "usdata" in reply:
         return usdata_body(reply["usdata"], reply.get("envelope", {}))
     if "dispatch" in reply:
@@ -255,7 +261,7 @@ def decode_request(body):
         pass
     for op, key, cls in (("usquery", "marlo", "MarloParam"), ("safe140", "urlsafe", "URLSafeRequest"),
                          ("upgrade", "upgparam", "UpgParam"), ("naviicon", "naviicon", "NaviIconRequest"),
-                         ("stats", "syncmsg", "SyncMsg")):
+                         ("stats", "syncmsg", "SyncMsg"), ("appstore", "reqappstore", "ReqAppStore")):
         try:
             plain = vqproto.open_request(op, body, KEYS)
             message = vqproto.decode(cls, plain)

@@ -134,6 +134,7 @@ public:
     // Dialogs, menus and pickers (VqWebViewDialogs.cpp).
     void showModalMessageBox(const QString& message, int kind, MainCommand* command) override;
     void showSaveConfirmDialog(int overwrite) override;
+    void showElementRequest(int kind, const QString& text) override;
     void showContextMenu(const ContextMenuRecord& menu) override;
     void showContextMenuImageView(const QImage& image, const QString& url) override;
     void contextMenuSaveImage(const QImage& image) override;

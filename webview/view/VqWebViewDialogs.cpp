@@ -27,7 +27,7 @@
 
 namespace {
 
-enum AlertTag { SavePasswordTag = 100, ScriptAlertTag = 101, ScriptConfirmTag = 102, ScriptPromptTag = 103 };
+enum AlertTag { SavePasswordTag = 100, ScriptAlertTag = 101, ScriptConfirmTag = 102, ScriptPromptTag = 103, ElementRequestTag = 104 };
 constexpr int PromptFieldTag = 3;
 constexpr qsizetype MaxUploadBytes = 1048576;
 // Seconds between 1970-01-01 and 2001-01-01.
@@ -152,6 +152,10 @@ void VqWebView::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index)
         if (m_webView)
             m_webView->setFormAutoFillOption(index);
         break;
+    case ElementRequestTag:
+        if (m_webView)
+            m_webView->answerElementRequest(4, index);
+        break;
     case ScriptAlertTag:
     case ScriptConfirmTag:
         if (&alert == m_modalAlert.get())
@@ -212,6 +216,19 @@ void VqWebView::showSaveConfirmDialog(int overwrite)
     auto alert = ui::makeRef<ui::AlertView>(productTitle(), message, this, QString(),
                                             QStringList { QStringLiteral("否"), QStringLiteral("是") });
     alert->setTag(SavePasswordTag);
+    showAlert(alert);
+}
+
+// ---- A page element's question (deleting an app) ----
+
+void VqWebView::showElementRequest(int kind, const QString& text)
+{
+    if (kind != 4)
+        return;
+    const QString message = QStringLiteral("是否删除“%1”？").arg(text);
+    auto alert = ui::makeRef<ui::AlertView>(productTitle(), message, this, QString(),
+                                            QStringList { QStringLiteral("否"), QStringLiteral("是") });
+    alert->setTag(ElementRequestTag);
     showAlert(alert);
 }
 

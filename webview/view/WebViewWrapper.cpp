@@ -1,4 +1,5 @@
 #include "webview/view/WebViewWrapper.h"
+#include "port/pagefeatures/FeatureCommands.h"
 
 #include "engine/page/WebPageVq.h"
 #include "foundation/settings/CSettingManager.h"
@@ -238,6 +239,21 @@ void WebViewWrapper::fileChosen(const QString& path)
 void WebViewWrapper::setFormAutoFillOption(int answer)
 {
     post(ecmd::SetFormAutoFillOption, payloadValue(answer));
+}
+
+void WebViewWrapper::removeHomeTabOfPage(int pageIndex)
+{
+    post(ecmd::RemoveHomeTabOfPage, payloadValue(pageIndex));
+}
+
+void WebViewWrapper::selectHomeTab(int pageIndex, bool navigationTab)
+{
+    post(navigationTab ? ecmd::SelectHomeTabKeep : ecmd::SelectHomeTab, payloadValue(pageIndex));
+}
+
+void WebViewWrapper::answerElementRequest(int kind, int answer)
+{
+    post(ecmd::AnswerElementRequest, new ElementAnswer { kind, answer });
 }
 
 void WebViewWrapper::choosePopupRow(int row, int popupId)

@@ -73,6 +73,9 @@ public:
     void setFormAutoFillOption(int answer); // 87: the save-password offer's button
     void choosePopupRow(int row, int popupId); // 41
     void switchSmartReader(bool on);    // 102
+    void removeHomeTabOfPage(int pageIndex); // 107: a browser page was closed
+    void selectHomeTab(int pageIndex, bool navigationTab); // 108, or 109 for the navigation tab
+    void answerElementRequest(int kind, int answer); // 88: the answer to window command 55
     void sendMenuSize(int width, int height); // 104
     void myNaviOperation(int op, int index, const QString& url, const QString& title, bool replace, int8_t* result); // 105
     void updateInputRect();             // 115

@@ -183,6 +183,10 @@ bool WebViewWrapper::handle(ShellCommand* record)
     case wcmd::IconReady:
         view->favIconReady();
         break;
+    case wcmd::ElementRequest:
+        if (auto* request = static_cast<ElementRequestRecord*>(payload))
+            view->showElementRequest(request->kind, request->text);
+        break;
     case wcmd::FormPasswordPrompt:
         view->showSaveConfirmDialog(int(valueOfPayload(payload)));
         break;

@@ -56,6 +56,8 @@ public:
     // Whether the picker was shown.
     virtual bool startPicturePickerPointToRect(const ui::Rect& rect) { return false; }
     virtual void showSaveConfirmDialog(int overwrite) { }
+    // A page element asks before it acts (kind 4: deleting the named app).
+    virtual void showElementRequest(int kind, const QString& text) { }
     virtual void showContextMenu(const ContextMenuRecord& menu) { }
     // The popup copy; its rectangle is the select element's, engine units.
     virtual void showPopupMenu(const PopupMenuRecord& popup) { }

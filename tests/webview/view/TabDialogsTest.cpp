@@ -1,3 +1,4 @@
+#include "port/pagefeatures/WindowPageFeatures.h"
 // The tab's dialogs, menus and picker over a real engine page served on
 // loopback, in a headless key window: script dialogs answer the page, closing
 // the tab mid-dialog lets the engine go, the picker hands a photo to the
@@ -20,7 +21,9 @@
 #include "platform/ui/controls/PhotoLibrary.h"
 #include "platform/ui/controls/TableView.h"
 #include "platform/ui/controls/TextField.h"
+#include "port/pagefeatures/IElementRequest.h"
 #include "port/popup/PopupMenuCommands.h"
+#include "port/window/CWebView.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
 #include "webview/view/IWebViewMenuHost.h"
@@ -382,6 +385,33 @@ TEST_F(TabDialogs, TheSavePasswordOfferAsksAndAnswers)
     }
     settle();
     EXPECT_EQ(ShellAnswers::instance().savePasswordAnswers, expected);
+}
+
+// An app item's deletion question (window command 55) shows the app's name;
+// the button pressed goes back as engine command 88 to the element asking.
+TEST_F(TabDialogs, AnAppDeletionIsAskedAndAnswered)
+{
+    struct Element : IElementRequest {
+        void answerElementRequest(int type, int value) override { answers.push_back({ type, value }); }
+        std::vector<std::pair<int, int>> answers;
+    };
+    CWebView* window = view->coreWebView();
+    for (int pressed : { 0, 1 }) {
+        SCOPED_TRACE(pressed);
+        Element element;
+        porttest::onEngine([&] { window->pageFeatures().postElementRequest(&element, 4, QStringLiteral("Mail")); });
+        settle();
+        const auto shown = shownAlerts();
+        ASSERT_EQ(shown.size(), 1u);
+        ui::AlertView& alert = *shown.back();
+        EXPECT_TRUE(alert.message().contains(QStringLiteral("Mail")));
+        ASSERT_EQ(alert.numberOfButtons(), 2);
+        press(alert, pressed);
+        settle();
+        std::vector<std::pair<int, int>> answers;
+        porttest::onEngine([&] { answers = element.answers; });
+        EXPECT_EQ(answers, (std::vector<std::pair<int, int>> { { 4, pressed } }));
+    }
 }
 
 // ---- The photo picker ----
