@@ -19,6 +19,9 @@ public:
     virtual bool load(ResourceHandle* handle, QObject* frame) = 0;
     // The handle is cancelled or destroyed: no callback may reach it after.
     virtual void cancelLoad(ResourceHandle* handle) = 0;
+    // Every load of the frame (and its children) was stopped: what the road
+    // still holds for them goes too.
+    virtual void loadsStopped(QObject* frame) = 0;
 
 protected:
     ~IProxyRoute() = default;

@@ -2,6 +2,7 @@
 // addresses, "wnd:" pages, form posts, data, history steps, and the
 // question whether an address is loaded at all.
 #include "port/window/CWebView.h"
+#include "net/transaction/IProxyRoute.h"
 #include "port/pagefeatures/IHomeTabList.h"
 #include "foundation/base/AbsentPart.h"
 #include "port/util/ActiveElement.h"
@@ -173,6 +174,11 @@ void CWebView::stopLoading()
     m_page->triggerAction(QWebPage::Stop);
     if (m_companion)
         m_companion->triggerAction(QWebPage::Stop);
+    if (IProxyRoute* route = IProxyRoute::current()) {
+        route->loadsStopped(m_page->mainFrame());
+        if (m_companion)
+            route->loadsStopped(m_companion->mainFrame());
+    }
     m_stopping = false;
     if (!m_closed)
         didReceiveTitle(frame, mainFrameTitle());

@@ -70,6 +70,14 @@ public:
             job->cancelLoad(handle);
     }
 
+    void loadsStopped(QObject* frameObject) override
+    {
+        // The engine stopped the loads; the proxy connections they opened
+        // and the records on their way would otherwise go on.
+        if (VqproxyJob* job = VqproxyJob::existingForFrame(qobject_cast<QWebFrame*>(frameObject)))
+            job->reset();
+    }
+
 private:
     QHash<const ResourceHandle*, QPointer<QWebFrame>> m_frames;
 };

@@ -264,6 +264,22 @@ TEST_F(ProxyTest, SilenceTimesALoadOutAfter128Seconds)
     }
 }
 
+TEST_F(ProxyTest, AStoppedPageLetsGoOfItsProxyConnections)
+{
+    script(R"({"stall": true})");
+    onEngine([&] {
+        QWebFrame* frame = window->page()->mainFrame();
+        frame->load(QUrl(at(kPage)));
+        ASSERT_TRUE(serveEngineUntil([&] { return !proxyRequests().empty(); }));
+        VqproxyJob* job = VqproxyJob::existingForFrame(frame);
+        ASSERT_NE(job, nullptr);
+        ASSERT_GT(job->connections().size(), 0u);
+        // The user stops the page: the proxy's silent answer is not waited for.
+        window->stopLoading();
+        EXPECT_EQ(job->connections().size(), 0u);
+    });
+}
+
 TEST_F(ProxyTest, AUrlNamedTwiceForSecondConnectionsIsFetchedOnce)
 {
     script(R"({"rules": [{"match": "nine.txt", "records": [{"type": 12, "items": [[1, "{origin}/proxy/site/style.css"], [1, "{origin}/proxy/site/style.css"]]}]}]})");
