@@ -319,13 +319,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if answer == "stall":
             self.hold()
             return
+        # Kept before the answer: the client sends the form as soon as it
+        # hears the last chunk was taken.
+        if answer == "0" and int(rules.get("status", 200)) == 200:
+            self.server.accept_chunk(session, int(seq), body, end == "1", value("boundary").encode("latin-1"))
         self.send_response(int(rules.get("status", 200)))
         if answer != "none":
             self.send_header("upload_rst", answer)
         self.send_header("Content-Length", "0")
         self.end_headers()
-        if answer == "0" and int(rules.get("status", 200)) == 200:
-            self.server.accept_chunk(session, int(seq), body, end == "1", value("boundary").encode("latin-1"))
 
     def answer_uploaded_form(self, entry, fields, first, target, script):
         pairs = fields[0x13]
