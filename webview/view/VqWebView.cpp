@@ -98,7 +98,7 @@ void VqWebView::init(const ui::Rect& frame)
     m_webContentView->setVqWebView(this);
     m_webContentView->resetTileSize(*m_webScrollView);
     m_webContentView->tiledLayer()->setRenderDelegate(this);
-    m_webCoreCaller = std::make_shared<VqWebViewWebCoreCaller>(m_webView);
+    m_webCoreCaller = std::make_shared<VqWebViewWebCoreCaller>(m_webView->coreWebView());
 }
 
 VqWebView::~VqWebView()

@@ -1,7 +1,7 @@
 #include "webview/view/VqWebViewWebCoreCaller.h"
 
 #include "foundation/thread/WebCoreWorkerThread.h"
-#include "webview/view/WebViewWrapper.h"
+#include "port/window/CWebView.h"
 
 #include <cmath>
 
@@ -34,20 +34,35 @@ void VqWebViewWebCoreCaller::performSetScrollPosition(QPoint point)
     onEngineLater([self = shared_from_this(), point] { self->setScrollPositionInCore(point); });
 }
 
+CWebView* VqWebViewWebCoreCaller::liveWindow() const
+{
+    CWebView* window = m_window.load();
+    return CWebView::isLive(window) ? window : nullptr;
+}
+
 void VqWebViewWebCoreCaller::setWebViewFrameInCore(const VqWebViewZoomParam& param)
 {
-    if (WebViewWrapper* wrapper = m_webView.load())
-        wrapper->setFrameInCore(frameOf(param.frameRect), param.scale);
+    if (CWebView* window = liveWindow())
+        window->setFrameAndZoom(frameOf(param.frameRect), param.scale);
 }
 
 void VqWebViewWebCoreCaller::zoomViewInCore(const VqWebViewZoomParam& param)
 {
-    if (WebViewWrapper* wrapper = m_webView.load())
-        wrapper->zoomInCore(frameOf(param.frameRect), param.scale, param.offset, param.thumbnail);
+    CWebView* window = liveWindow();
+    if (!window)
+        return;
+    window->setFrameAndZoom(frameOf(param.frameRect), param.scale);
+    // The scroll event runs page script, which may close the window.
+    window->setScrollPosition(param.offset);
+    if (!CWebView::isLive(window))
+        return;
+    window->setZoomingFlag(param.thumbnail);
+    if (!param.thumbnail)
+        window->rememberZoomForHost(param.scale);
 }
 
 void VqWebViewWebCoreCaller::setScrollPositionInCore(QPoint point)
 {
-    if (WebViewWrapper* wrapper = m_webView.load())
-        wrapper->setScrollPositionInCore(point);
+    if (CWebView* window = liveWindow())
+        window->setScrollPosition(point);
 }

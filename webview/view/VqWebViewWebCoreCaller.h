@@ -4,7 +4,7 @@
 #include <atomic>
 #include <memory>
 
-class WebViewWrapper;
+class CWebView;
 
 // The message of a geometry change from the main thread to the engine thread.
 struct VqWebViewZoomParam {
@@ -16,10 +16,13 @@ struct VqWebViewZoomParam {
 
 // Runs the tab's geometry changes on the engine thread, queued without
 // waiting and in order with its commands. Does nothing once the wrapper is gone.
+// The engine side reaches the wrapper's window, never the wrapper: the main
+// thread deletes the wrapper at any time, while the window is deleted on the
+// engine thread by a command queued after these calls.
 class VqWebViewWebCoreCaller : public std::enable_shared_from_this<VqWebViewWebCoreCaller> {
 public:
-    explicit VqWebViewWebCoreCaller(WebViewWrapper* wrapper) : m_webView(wrapper) { }
-    void wrapperDestoryed() { m_webView.store(nullptr); }
+    explicit VqWebViewWebCoreCaller(CWebView* window) : m_window(window) { }
+    void wrapperDestoryed() { m_window.store(nullptr); }
 
     // Main thread: queue the call on the engine thread.
     void performSetWebViewFrame(const VqWebViewZoomParam& param);
@@ -32,5 +35,8 @@ public:
     void setScrollPositionInCore(QPoint point);
 
 private:
-    std::atomic<WebViewWrapper*> m_webView;
+    // The window while it is live; engine thread.
+    CWebView* liveWindow() const;
+
+    std::atomic<CWebView*> m_window;
 };

@@ -438,31 +438,6 @@ bool WebViewWrapper::acceptsText()
 
 // ---- Engine-thread calls ----
 
-void WebViewWrapper::setFrameInCore(const QRect& frame, float scale)
-{
-    if (!CWebView::isLive(m_window))
-        return;
-    m_window->setFrameAndZoom(QRect(0, 0, frame.width(), frame.height()), scale);
-}
-
-void WebViewWrapper::setScrollPositionInCore(const QPoint& point)
-{
-    if (!CWebView::isLive(m_window))
-        return;
-    m_window->setScrollPosition(point);
-}
-
-void WebViewWrapper::zoomInCore(const QRect& frame, float scale, const QPoint& offset, bool thumbnail)
-{
-    if (!CWebView::isLive(m_window))
-        return;
-    m_window->setFrameAndZoom(QRect(0, 0, frame.width(), frame.height()), scale);
-    m_window->setScrollPosition(offset);
-    m_window->setZoomingFlag(thumbnail);
-    if (!thumbnail)
-        m_window->rememberZoomForHost(scale);
-}
-
 void WebViewWrapper::paint(QPainter& painter, const QRectF& rect)
 {
     if (!m_window || !CWebView::isLive(m_window) || !m_window->page())

@@ -109,10 +109,7 @@ public:
     // Whether insertText would reach a field (active window, field being edited).
     bool acceptsText();
 
-    // Engine thread: the direct geometry and paint calls.
-    void setFrameInCore(const QRect& frame, float scale);
-    void setScrollPositionInCore(const QPoint& point);
-    void zoomInCore(const QRect& frame, float scale, const QPoint& offset, bool thumbnail);
+    // Engine thread: the direct paint call.
     void paint(QPainter& painter, const QRectF& rect);
 
     // A question whose answer has a fallback: given up after
