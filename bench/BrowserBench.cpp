@@ -18,6 +18,7 @@
 
 #include "app/BrisendaAppDelegate.h"
 #include "app/LaunchServices.h"
+#include "app/MallocArenas.h"
 #include "app/SnapshotReadiness.h"
 #include "bench/ProcessMemory.h"
 #include "browser/pages/IWebViewAgent.h"
@@ -78,6 +79,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    limitMallocArenas();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (argc < 5 || std::strcmp(argv[1], "--data") != 0)
         return usage();
