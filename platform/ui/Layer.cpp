@@ -130,9 +130,7 @@ Layer::Layer() = default;
 
 Layer::~Layer()
 {
-    // Only layers with animations are listed; others may end on any thread.
-    if (!m_animations.empty())
-        animatingLayers().erase(this);
+    animatingLayers().erase(this);
     for (auto& sub : m_sublayers)
         sub->m_superlayer = nullptr;
     for (auto& [key, running] : m_animations) {
