@@ -13,10 +13,8 @@ bool pageReadyForSnapshot()
     const int state = active->webProperty()->state();
     if ((state != 2 && state != 3) || !active->renderedSinceLoadStart())
         return false;
-    // The tiles' fade-ins, and every other animation (the new tab's slide),
-    // end where they would after their time: the picture is the same,
-    // without waiting for it.
+    // The tiles' fade-ins end where they would after their 0.3 s: the picture
+    // is the same, without waiting for it.
     settleTileFadeIns();
-    ui::Layer::finishAllAnimations();
     return !ui::Layer::animationsRunning();
 }
