@@ -5,6 +5,7 @@
 #include "app/BrisendaAppDelegate.h"
 #include "app/LaunchOptions.h"
 #include "app/LaunchServices.h"
+#include "app/MallocArenas.h"
 #include "app/SnapshotReadiness.h"
 #include "browser/root/RootController.h"
 #include "foundation/files/AppFolders.h"
@@ -44,6 +45,7 @@ void quietStartupNotes(QtMsgType type, const QMessageLogContext& context, const 
 
 int main(int argc, char** argv)
 {
+    limitMallocArenas();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

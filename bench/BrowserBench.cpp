@@ -5,7 +5,8 @@
 //       starts on FIRST and waits for its picture and the end of the
 //       start-up, then opens URL in a new tab in front: prints "picture_ms N",
 //       the time from the request to the composed window written as PNG as
-//       the snapshot takes it (after every animation, the new tab's too), and
+//       the snapshot takes it (after every animation, the new tab's too;
+//       one picture written, as the snapshot writes one), and
 //       "page_picture_ms N", written as soon as the page is loaded and painted.
 //   bench_browser --data DIR --tabs OUT.png URL [URL...]
 //       opens each URL in a new tab in front, one after another as a user
@@ -17,6 +18,7 @@
 
 #include "app/BrisendaAppDelegate.h"
 #include "app/LaunchServices.h"
+#include "app/MallocArenas.h"
 #include "app/SnapshotReadiness.h"
 #include "bench/ProcessMemory.h"
 #include "browser/pages/IWebViewAgent.h"
@@ -77,6 +79,7 @@ int usage()
 
 int main(int argc, char** argv)
 {
+    limitMallocArenas();
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (argc < 5 || std::strcmp(argv[1], "--data") != 0)
         return usage();
@@ -124,12 +127,19 @@ int main(int argc, char** argv)
                     const bool asked = PageManager::current()->addNewPageWithUrl(urls[1], -1, false, 0) != nullptr;
                     // First the page's own picture: loaded and painted, the
                     // new tab's animations not waited for; then the picture
-                    // the snapshot takes, after every animation (its time
-                    // includes the first picture's writing).
-                    if (asked && loop.runUntil([&] { return pageShown(urls[1]); }, kTimeout) && writePicture(out))
-                        std::printf("page_picture_ms %.1f\n", double(clock.nsecsElapsed()) / 1e6);
+                    // the snapshot takes, after every animation. The snapshot
+                    // writes one picture: the first one's writing is left out.
+                    double firstWriteMs = 0;
+                    if (asked && loop.runUntil([&] { return pageShown(urls[1]); }, kTimeout)) {
+                        const double shownMs = double(clock.nsecsElapsed()) / 1e6;
+                        if (writePicture(out)) {
+                            const double writtenMs = double(clock.nsecsElapsed()) / 1e6;
+                            firstWriteMs = writtenMs - shownMs;
+                            std::printf("page_picture_ms %.1f\n", writtenMs);
+                        }
+                    }
                     if (asked && loop.runUntil([&] { return showing(urls[1]); }, kTimeout) && writePicture(out)) {
-                        std::printf("picture_ms %.1f\n", double(clock.nsecsElapsed()) / 1e6);
+                        std::printf("picture_ms %.1f\n", double(clock.nsecsElapsed()) / 1e6 - firstWriteMs);
                         code = 0;
                     }
                 }

@@ -6,6 +6,10 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace UserStyleSheet {
 
 QString pngDataUrl(const QImage& image)
@@ -19,6 +23,29 @@ QString pngDataUrl(const QImage& image)
 
 namespace {
 
+// Every page's style sheet carries the same built-in pictures: each is encoded
+// once. A cache key names one image's pixels and is never reused, so a slot
+// the shell replaces is encoded anew.
+QString builtinPngDataUrl(const QImage& image)
+{
+    static std::mutex mutex;
+    static std::vector<std::pair<qint64, QString>> encoded;
+    constexpr size_t kKept = 8;
+    const qint64 key = image.cacheKey();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        for (const auto& entry : encoded)
+            if (entry.first == key)
+                return entry.second;
+    }
+    const QString url = pngDataUrl(image);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (encoded.size() >= kKept)
+        encoded.erase(encoded.begin());
+    encoded.emplace_back(key, url);
+    return url;
+}
+
 // A marked image shows its picture centred, is at least the picture's size
 // and is outlined.
 QString placeholderRule(const char* state, int slot, const QString& outline)
@@ -28,7 +55,7 @@ QString placeholderRule(const char* state, int slot, const QString& outline)
                        .arg(QLatin1String(kImageStateAttribute), QLatin1String(state), outline);
     if (!picture.isNull()) {
         rule += QStringLiteral("background:url(%1) no-repeat center!important;min-width:%2px!important;min-height:%3px!important;")
-                    .arg(pngDataUrl(picture))
+                    .arg(builtinPngDataUrl(picture))
                     .arg(picture.width())
                     .arg(picture.height());
     }
