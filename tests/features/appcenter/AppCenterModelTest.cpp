@@ -53,8 +53,13 @@ TEST_F(AppCenterModelTest, TheSecondAddedAppIsAskedAfterTheFirstReply)
 {
     ASSERT_TRUE(script({ { "/as", QJsonArray { replyListing({ appItem(1, 1, "One", "http://one.example/") }),
                                      replyListing({ appItem(2, 1, "Two", "http://two.example/") }) } } }));
-    ASSERT_TRUE(add("1", url("/as")));
-    ASSERT_TRUE(add("2", url("/as")));
+    // Both in one engine turn: the first reply cannot come between them.
+    bool added = false;
+    onEngine([&] {
+        added = model->addApp(QStringLiteral("1"), url("/as"), QStringLiteral("App"))
+            && model->addApp(QStringLiteral("2"), url("/as"), QStringLiteral("App"));
+    });
+    ASSERT_TRUE(added);
     EXPECT_EQ(status(0), AppCenterItem::Installing);
     EXPECT_EQ(status(1), AppCenterItem::Waiting);
     EXPECT_EQ(box.events, (QStringList { "add 1", "scroll", "add 1", "scroll" }));
