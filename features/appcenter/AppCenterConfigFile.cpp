@@ -1,4 +1,5 @@
 #include "features/appcenter/AppCenterConfigFile.h"
+#include "foundation/files/WholeLineReader.h"
 
 #include "features/appcenter/AppCenterItem.h"
 #include "features/appcenter/AppCenterItemQueue.h"
@@ -25,42 +26,6 @@ public:
 
 private:
     QByteArray m_out;
-};
-
-class LineReader {
-public:
-    explicit LineReader(const QByteArray& bytes)
-        : m_lines(bytes.split('\n'))
-    {
-        // The last piece after the final line feed is no line.
-        if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-            m_lines.removeLast();
-    }
-    bool next(QString& out)
-    {
-        if (m_at >= m_lines.size())
-            return false;
-        QByteArray line = m_lines.at(m_at++);
-        if (line.size() > 3 && line.startsWith("\xEF\xBB\xBF"))
-            line.remove(0, 3);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        out = QString::fromUtf8(line);
-        return true;
-    }
-    bool skip(int n)
-    {
-        QString ignored;
-        for (int i = 0; i < n; ++i) {
-            if (!next(ignored))
-                return false;
-        }
-        return true;
-    }
-
-private:
-    QList<QByteArray> m_lines;
-    int m_at = 0;
 };
 
 int32_t numberOr0(const QString& text)
@@ -100,7 +65,7 @@ QByteArray write(const AppCenterItemQueue& queue)
 
 bool read(const QByteArray& bytes, AppCenterItemQueue& queue, AppCenterModel* owner)
 {
-    LineReader in(bytes);
+    WholeLineReader in(bytes, WholeLineReader::CarriageReturn::Drop);
     QString line;
     bool ok = false;
     if (!in.next(line))

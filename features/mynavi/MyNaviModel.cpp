@@ -1,4 +1,5 @@
 #include "features/mynavi/MyNaviModel.h"
+#include "foundation/files/WholeLineReader.h"
 #include "features/mynavi/NaviUrls.h"
 
 #include "foundation/files/AppFolders.h"
@@ -29,43 +30,8 @@ QByteArray storedLine(const QString& value)
     return text.toUtf8() + '\n';
 }
 
-// The file's lines, each read whole; a byte-order mark in front of a line
-// longer than 3 bytes is skipped.
-class LineReader {
-public:
-    explicit LineReader(const QByteArray& bytes)
-        : m_lines(bytes.split('\n'))
-    {
-        // The text after the last line feed is a line only when not empty.
-        if (!m_lines.isEmpty() && m_lines.last().isEmpty())
-            m_lines.removeLast();
-    }
-    bool next(QString& out)
-    {
-        if (m_at >= m_lines.size())
-            return false;
-        QByteArray line = m_lines[m_at++];
-        if (line.size() > 3 && line.startsWith("\xEF\xBB\xBF"))
-            line.remove(0, 3);
-        out = QString::fromUtf8(line);
-        return true;
-    }
-    bool nextInt(int& out)
-    {
-        QString text;
-        if (!next(text))
-            return false;
-        bool ok = false;
-        out = text.trimmed().toInt(&ok);
-        return ok;
-    }
 
-private:
-    QList<QByteArray> m_lines;
-    int m_at = 0;
-};
-
-bool readRecord(LineReader& reader, MyNaviItem& item)
+bool readRecord(WholeLineReader& reader, MyNaviItem& item)
 {
     QString url, title;
     int score = 0, type = 0;
@@ -351,7 +317,7 @@ void MyNaviModel::readConfig()
     QFile file(configPath());
     if (!file.open(QIODevice::ReadOnly))
         return;
-    LineReader reader(file.readAll());
+    WholeLineReader reader(file.readAll());
     int version = 0, requests = 0, dayStart = 0, lastDecay = 0;
     if (!reader.nextInt(version) || version != 1 || !reader.nextInt(requests) || !reader.nextInt(dayStart)
         || !reader.nextInt(lastDecay))
