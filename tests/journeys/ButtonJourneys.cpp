@@ -160,6 +160,16 @@ TEST_F(Buttons, HomeLeavesThePage)
     ui::Button* home = buttonAt(QPoint(int(kHome.x()), int(kHome.y())));
     ASSERT_TRUE(home);
     EXPECT_TRUE(waitFor([&] { return !home->isEnabled(); }));
+
+    // Back brings the page again, at rest: refresh, its short address, and
+    // back still on for the start page before it.
+    pass(1.0);
+    tap(kBack);
+    EXPECT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(address); })) << field()->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return rightButtonShows("toolbar/top_toolbar_input_refresh_nor.png"); }));
+    ui::Button* back = buttonAt(QPoint(int(kBack.x()), int(kBack.y())));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(waitFor([&] { return back->isEnabled(); }));
 }
 
 // The tab bar: "+" adds a tab in front, a tap on a tab brings its page, a
@@ -175,6 +185,8 @@ TEST_F(Buttons, NewTabSwitchAndClose)
     ASSERT_TRUE(bar && bar->addButton());
     tap(windowRect(*bar->addButton()));
     ASSERT_TRUE(waitFor([&] { return tabCount() == 2; })) << texts();
+    // The new tab shows the start page: nothing of the other tab's address.
+    EXPECT_TRUE(waitFor([&] { return field() && field()->text().isEmpty(); })) << field()->text().toStdString();
     pass(1.0);
     replaceAddress(second);
     ASSERT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(second); }));
