@@ -162,6 +162,28 @@ TEST_F(Buttons, HomeLeavesThePage)
     EXPECT_TRUE(waitFor([&] { return !home->isEnabled(); }));
 }
 
+// Back from the home page brings the page before it, at rest: refresh, its
+// short address, and back still on for the start page before it. Held back:
+// the start page is loaded as content, which the engine keeps out of the
+// session history, so Back is off on the home page.
+TEST_F(Buttons, DISABLED_BackAfterHomeBringsThePageAtRest)
+{
+    const QString address = url("/journeys/target.html");
+    openAddress(address);
+    ASSERT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(address); }));
+    pass(1.0);
+    tap(kHome);
+    ASSERT_TRUE(waitFor([&] { return field() && field()->text().isEmpty(); })) << field()->text().toStdString();
+    ui::Button* back = buttonAt(QPoint(int(kBack.x()), int(kBack.y())));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(waitFor([&] { return back->isEnabled(); })) << "back on the home page";
+    pass(1.0);
+    tap(kBack);
+    EXPECT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(address); })) << field()->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return rightButtonShows("toolbar/top_toolbar_input_refresh_nor.png"); }));
+    EXPECT_TRUE(back->isEnabled());
+}
+
 // The tab bar: "+" adds a tab in front, a tap on a tab brings its page, a
 // tab's close button closes it and the other tab's page stays.
 TEST_F(Buttons, NewTabSwitchAndClose)
@@ -175,6 +197,8 @@ TEST_F(Buttons, NewTabSwitchAndClose)
     ASSERT_TRUE(bar && bar->addButton());
     tap(windowRect(*bar->addButton()));
     ASSERT_TRUE(waitFor([&] { return tabCount() == 2; })) << texts();
+    // The new tab shows the start page: nothing of the other tab's address.
+    EXPECT_TRUE(waitFor([&] { return field() && field()->text().isEmpty(); })) << field()->text().toStdString();
     pass(1.0);
     replaceAddress(second);
     ASSERT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(second); }));
