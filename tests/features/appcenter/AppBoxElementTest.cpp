@@ -7,6 +7,7 @@
 #include "features/appcenter/AppItemController.h"
 #include "features/elements/ElementHost.h"
 #include "features/serverdata/ServerDataValues.h"
+#include "foundation/thread/CoreThreadContext.h"
 #include "platform/core/Clock.h"
 #include "port/pagefeatures/FeatureCommands.h"
 #include "services/proto/ResourceMessages.h"
@@ -50,6 +51,8 @@ protected:
     {
         PortTest::SetUp();
         onEngine([] {
+            // The app center's unit follows the screen the shell reports.
+            CoreThreadContext::instance().setScreenSize(768, 1024);
             static bool installed = false;
             if (!installed) {
                 ElementHost::install();
