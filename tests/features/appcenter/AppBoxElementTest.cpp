@@ -188,7 +188,9 @@ TEST_F(AppBoxElementTest, InManageModeOnlyTheUsersTapOnTheCornerAsksToDelete)
     EngineCommandQueue::instance().post(command(window, 88, answer));
     settle();
     onEngine([&] {
-        ASSERT_TRUE(serveEngineUntil([&] { return !item(window, 1).isNull() && item(window, 2).isNull(); }));
+        // One app left: its item and the add item.
+        ASSERT_TRUE(serveEngineUntil([&] { return item(window, 1).isNull(); }));
+        EXPECT_EQ(window->page()->mainFrame()->findAllElements(QStringLiteral("vqappitem")).count(), 2);
         EXPECT_EQ(AppCenterModel::instance().count(), 1);
         EXPECT_EQ(AppCenterModel::instance().itemAt(0)->id, 2);
     });
