@@ -14,6 +14,7 @@
 #include "features/localpages/LocalPageServerData.h"
 #include "features/localpages/LocalPageStore.h"
 #include "features/PageFeatureSetup.h"
+#include "features/PageFeatureTags.h"
 #include "engine/style/FormControlStyle.h"
 #include "hooks/rendering/PageRenderingHooks.h"
 
@@ -66,6 +67,7 @@ void startEngineStores()
     installPageFeatures();
     LocalPageServerData::install();
     ElementHost::install();
+    registerPageFeatureTags();
     NavigationPage::install();
     PrereadManager::install();
     FormAutoFillSave::install();

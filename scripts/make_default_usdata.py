@@ -37,17 +37,17 @@ vqmynavi { display: block; }
 .pane { display: none; }
 .pane.current { display: block; }
 #appBoxContainer { min-height: 200px; }
-#talvoFrame { border: none; width: 100%; height: 600px; }
+#tarnisjumppage { border: none; width: 100%; height: 600px; }
 </style></head>
 <body>
-<div id="tabs"><vqtab id="mynavi" class="current">Sites</vqtab><vqtab id="appcenter">Apps</vqtab><vqtab id="talvo">Community</vqtab></div>
+<div id="tabs"><vqtab id="mynavi" class="current">Sites</vqtab><vqtab id="appcenter">Apps</vqtab><vqtab id="tarnis">Community</vqtab></div>
 <div id="naviPane" class="pane current"><vqmynavi id="vq_mynavi"></vqmynavi></div>
 <div id="appcenterPane" class="pane"><div id="appBoxContainer"><vqappbox id="appBox" appBoxState="normal" from="0" to="0"></vqappbox></div>
 <p><span id="appItemNums">0</span> <a id="addAppItem" href="#">+</a> <a id="manageAppItem" href="#">...</a></p></div>
-<div id="talvoPane" class="pane"><iframe id="talvoFrame" src="about:blank"></iframe></div>
+<div id="tarnisPane" class="pane"><iframe id="tarnisjumppage" src="about:blank"></iframe></div>
 <script>
 (function () {
-    var panes = { mynavi: "naviPane", appcenter: "appcenterPane", talvo: "talvoPane" };
+    var panes = { mynavi: "naviPane", appcenter: "appcenterPane", tarnis: "tarnisPane" };
     function show(id) {
         for (var tab in panes) {
             document.getElementById(tab).className = tab === id ? "current" : "";

@@ -8,6 +8,7 @@
 #include "features/elements/ElementHost.h"
 #include "features/serverdata/ServerDataValues.h"
 #include "port/window/CWebView.h"
+#include "port/pagefeatures/WindowPageFeatures.h"
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
@@ -34,7 +35,7 @@ AppItemController::~AppItemController()
 {
     // A rebuild drops the item: no answer may reach it afterwards.
     if (CWebView* view = window())
-        view->forgetElementRequest(this);
+        view->pageFeatures().forgetElementRequest(this);
 }
 
 void AppItemController::bound()
@@ -166,7 +167,7 @@ bool AppItemController::handleEvent(const ElementEvent& event)
         if (event.trusted && inDeleteCorner(event)) {
             if (CWebView* view = window()) {
                 const AppCenterItem* item = app();
-                view->postElementRequest(this, 4, item ? item->name : QString());
+                view->pageFeatures().postElementRequest(this, 4, item ? item->name : QString());
             }
         }
         return true;

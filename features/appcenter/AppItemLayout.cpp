@@ -3,6 +3,8 @@
 AppItemMargins appItemRowMargins(int itemWidth, int containerWidth, int index, int gap, int edge)
 {
     AppItemMargins margins;
+    if (itemWidth + 2 * gap <= 0)
+        return margins;
     const int perRow = (containerWidth - 2 * edge) / (itemWidth + 2 * gap);
     if (perRow <= 0)
         return margins;

@@ -7,6 +7,7 @@
 #include "features/appcenter/AppItemController.h"
 #include "features/elements/ElementHost.h"
 #include "features/serverdata/ServerDataValues.h"
+#include "foundation/thread/CoreThreadContext.h"
 #include "platform/core/Clock.h"
 #include "port/pagefeatures/FeatureCommands.h"
 #include "services/proto/ResourceMessages.h"
@@ -32,9 +33,12 @@ std::unique_ptr<ResAppStore> listedApps(int n)
 {
     auto reply = std::make_unique<ResAppStore>();
     reply->status = 1;
+    // Fresh ids each time: a user's deletion keeps its id out of later
+    // lists for the rest of the process.
+    static int32_t nextId = 1;
     for (int id = 1; id <= n; ++id) {
         AppItem* item = reply->items.add();
-        item->app_id = id;
+        item->app_id = nextId++;
         item->type = 0;
         item->delete_ = true;
         item->name.assign(QByteArray("App ") + QByteArray::number(id));
@@ -50,6 +54,8 @@ protected:
     {
         PortTest::SetUp();
         onEngine([] {
+            // The app center's unit follows the screen the shell reports.
+            CoreThreadContext::instance().setScreenSize(768, 1024);
             static bool installed = false;
             if (!installed) {
                 ElementHost::install();
@@ -139,8 +145,8 @@ TEST_F(AppBoxElementTest, ManageModeAndMovesComeFromTheBoxsAttributes)
             EXPECT_EQ(e.attribute(QStringLiteral("vqappstatus")), "manage");
         boxElement.setAttribute(QStringLiteral("from"), QStringLiteral("2"));
         boxElement.setAttribute(QStringLiteral("to"), QStringLiteral("0"));
-        ASSERT_TRUE(serveEngineUntil([&] { return AppCenterModel::instance().itemAt(0)->id == 3; }));
-        EXPECT_EQ(AppCenterModel::instance().itemAt(1)->id, 1);
+        ASSERT_TRUE(serveEngineUntil([&] { return AppCenterModel::instance().itemAt(0)->name == QLatin1String("App 3"); }));
+        EXPECT_EQ(AppCenterModel::instance().itemAt(1)->name, QStringLiteral("App 1"));
         EXPECT_TRUE(item(window, 0).evaluateJavaScript(QStringLiteral("document.activeElement === this")).toBool());
     });
 }
@@ -185,9 +191,11 @@ TEST_F(AppBoxElementTest, InManageModeOnlyTheUsersTapOnTheCornerAsksToDelete)
     EngineCommandQueue::instance().post(command(window, 88, answer));
     settle();
     onEngine([&] {
-        ASSERT_TRUE(serveEngineUntil([&] { return !item(window, 1).isNull() && item(window, 2).isNull(); }));
+        // One app left: its item and the add item.
+        ASSERT_TRUE(serveEngineUntil([&] { return item(window, 1).isNull(); }));
+        EXPECT_EQ(window->page()->mainFrame()->findAllElements(QStringLiteral("vqappitem")).count(), 2);
         EXPECT_EQ(AppCenterModel::instance().count(), 1);
-        EXPECT_EQ(AppCenterModel::instance().itemAt(0)->id, 2);
+        EXPECT_EQ(AppCenterModel::instance().itemAt(0)->name, QStringLiteral("App 2"));
     });
 }
 
