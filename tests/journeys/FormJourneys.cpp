@@ -38,12 +38,7 @@ protected:
 // The user logs in with a PIN (the form's one text field is the password),
 // agrees to keep it, and on the next visit the form is filled: a press of
 // the button alone sends the same log-in.
-// Disabled: the typed PIN reaches the page, but after the tap on the button
-// neither a POST reaches the peer nor a save prompt shows in the composed
-// window; the engine side holds the submission and posts the prompt
-// (FormAutoFillTest), so the road from this tap to the submission or from
-// window command 49 to the alert is still to be found.
-TEST_F(FormJourney, DISABLED_ALogInSavedWhenTheUserAgreesIsFilledAgain)
+TEST_F(FormJourney, ALogInSavedWhenTheUserAgreesIsFilledAgain)
 {
     openAddress(url("/journeys/login.html"));
     const std::optional<QRect> pass = waitForColour(kPasswordTeal, 400);
@@ -68,14 +63,14 @@ TEST_F(FormJourney, DISABLED_ALogInSavedWhenTheUserAgreesIsFilledAgain)
     ASSERT_TRUE(sent);
     EXPECT_TRUE(sent->body.contains("pass=pw1")) << sent->body.constData();
 
-    QFile file(dataPath(QStringLiteral("BrisendaConfig/Form/127.0.0.1.form")));
+    QFile file(dataPath(QStringLiteral("Documents/BrisendaConfig/Form/127.0.0.1.form")));
     ASSERT_TRUE(waitFor([&] { return file.exists(); })) << file.fileName().toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     EXPECT_TRUE(bytes.startsWith("BFF1"));
     EXPECT_FALSE(bytes.contains("pw1"));
 
-    openAddress(url("/journeys/login.html"));
+    replaceAddress(url("/journeys/login.html"));
     const std::optional<QRect> again = waitForColour(kBlue, 400);
     ASSERT_TRUE(again);
     tap(*again);

@@ -103,10 +103,18 @@ void VqWebContentView::touchesBegan(const ui::TouchList&, ui::Event& event)
     if (all.size() != 1 || !m_vqWebView)
         return;
     ui::Touch* touch = all.front();
-    if (touch->tapCount() == 1)
+    if (touch->tapCount() == 1) {
+        // A new tap elsewhere ends the held one first: the page must see
+        // each press followed by its own release, or no click comes.
+        if (m_pendingTapUp) {
+            platform::RunLoop::main().cancelPerforms(this, kTapUpSelector);
+            handleSingleTapUp(*m_pendingTapUp);
+        }
         m_vqWebView->handleSingleTouch(ui::TouchPhase::Began, touch->locationInView(this), 1);
-    else if (touch->tapCount() == 2)
+    } else if (touch->tapCount() == 2) {
         platform::RunLoop::main().cancelPerforms(this, kTapUpSelector);
+        m_pendingTapUp.reset();
+    }
 }
 
 void VqWebContentView::touchesMoved(const ui::TouchList&, ui::Event& event)
@@ -133,6 +141,7 @@ void VqWebContentView::touchesEnded(const ui::TouchList&, ui::Event& event)
         m_vqWebView->handleSingleTouch(ui::TouchPhase::Ended, location, 0);
         break;
     case 1:
+        m_pendingTapUp = location;
         platform::RunLoop::main().performAfter(this, kTapUpSelector, kTapUpDelay, [this, location] { handleSingleTapUp(location); });
         break;
     case 2:
@@ -150,6 +159,7 @@ void VqWebContentView::touchesCancelled(const ui::TouchList&, ui::Event&)
 
 void VqWebContentView::handleSingleTapUp(ui::Point location)
 {
+    m_pendingTapUp.reset();
     if (m_vqWebView)
         m_vqWebView->handleSingleTouch(ui::TouchPhase::Ended, location, 1);
 }

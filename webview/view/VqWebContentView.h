@@ -7,6 +7,7 @@
 #include "webview/view/TextFieldVq.h"
 
 #include <memory>
+#include <optional>
 
 class VqWebContentViewDrawHelper;
 class VqWebView;
@@ -85,6 +86,8 @@ private:
     ui::RefPtr<TiledPageLayer> m_tiledLayer;
     VqWebView* m_vqWebView = nullptr;
     ui::Point m_longPressLocation;
+    // A single tap's end, held back for the double-tap window.
+    std::optional<ui::Point> m_pendingTapUp;
     std::shared_ptr<VqWebContentViewDrawHelper> m_drawHelper;
     std::shared_ptr<ui::GestureRecognizer> m_longPress;
 

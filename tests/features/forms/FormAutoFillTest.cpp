@@ -66,6 +66,18 @@ protected:
         });
     }
     void submit() { onEngine([&] { window->page()->mainFrame()->findFirstElement(QStringLiteral("#go")).evaluateJavaScript(QStringLiteral("this.click()")); }); }
+    // A click schedules the submission on the engine's own timer: wait until
+    // the store holds it (and has posted its prompt), then deliver the prompt.
+    bool submitAndHold()
+    {
+        bool held = false;
+        onEngine([&] {
+            window->page()->mainFrame()->findFirstElement(QStringLiteral("#go")).evaluateJavaScript(QStringLiteral("this.click()"));
+            held = serveEngineUntil([&] { return store()->isHolding(); });
+        });
+        settle();
+        return held;
+    }
     bool submitAndWait() { return loadAndWait([&] { window->page()->mainFrame()->findFirstElement(QStringLiteral("#go")).evaluateJavaScript(QStringLiteral("this.click()")); }); }
     QString value(const QString& script)
     {
@@ -110,11 +122,9 @@ TEST_F(FormAutoFillTest, ALogInSavedWhenTheUserAgreesIsFilledAgain)
     type(QStringLiteral("user"), QStringLiteral("ann"));
     type(QStringLiteral("pass"), QStringLiteral("pa55word"));
     onEngine([&] { window->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('remember').checked = true; document.getElementById('lang').selectedIndex = 2")); });
-    submit();
-    settle();
+    ASSERT_TRUE(submitAndHold());
     EXPECT_EQ(prompts(), (std::vector<intptr_t> { 0 }));
     EXPECT_EQ(posts(QStringLiteral("/login.php")), 0) << "the submission waits for the answer";
-    onEngine([&] { EXPECT_TRUE(store()->isHolding()); });
 
     ASSERT_TRUE(loadAndWait([&] { window->pageFeatures().setFormAutoFillOption(1); }));
     turn();
@@ -143,8 +153,7 @@ TEST_F(FormAutoFillTest, ALogInSavedWhenTheUserAgreesIsFilledAgain)
     EXPECT_EQ(posts(QStringLiteral("/login.php")), 2);
     ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/login")); }));
     type(QStringLiteral("pass"), QStringLiteral("n3w"));
-    submit();
-    settle();
+    ASSERT_TRUE(submitAndHold());
     EXPECT_EQ(prompts(), (std::vector<intptr_t> { 0, 1 }));
     ASSERT_TRUE(loadAndWait([&] { window->pageFeatures().setFormAutoFillOption(0); }));
     turn();

@@ -126,6 +126,22 @@ TEST_F(ContentView, TapSendsDownThenUpAfterTheDelay)
     EXPECT_EQ(EngineLog::instance().sent().back().point, QPoint(100, 200));
 }
 
+// A tap elsewhere within the delay sends the held up first: the page must
+// see each press followed by its own release.
+TEST_F(ContentView, ANewTapEndsTheHeldTapFirst)
+{
+    ui::TouchFeed feed(*window);
+    feed.down(0, ui::Point(100, 200));
+    feed.up(0);
+    platform::Clock::advance(0.1);
+    feed.down(0, ui::Point(600, 800));
+    EXPECT_EQ(events(), (std::vector<std::pair<int, int>> { { 1, 1 }, { 2, 1 }, { 1, 1 } }));
+    feed.up(0);
+    platform::Clock::advance(0.31);
+    settle();
+    EXPECT_EQ(events().size(), 4u) << "the first up is sent once";
+}
+
 // A double tap drops the first tap's up; at the minimum zoom it reaches the
 // engine as kind 128, zoomed in it zooms out instead.
 TEST_F(ContentView, DoubleTapZoomsOutOrReachesTheEngine)
