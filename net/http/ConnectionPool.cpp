@@ -3,6 +3,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 #include <QThread>
+#include <vector>
 
 namespace VqNet {
 
@@ -15,12 +16,20 @@ ConnectionPool& ConnectionPool::forThread()
 ConnectionPool::~ConnectionPool()
 {
     *m_alive = false;
-    for (auto& lane : m_lanes) {
-        for (QTcpSocket* socket : lane.second.idle)
-            delete socket;
-    }
+    // At the thread's end. A socket being deleted still signals its user,
+    // who would give it back into the maps being walked: take every socket
+    // out first and silence it.
+    std::vector<QTcpSocket*> sockets;
+    for (auto& lane : m_lanes)
+        sockets.insert(sockets.end(), lane.second.idle.begin(), lane.second.idle.end());
     for (auto& lent : m_lent)
-        delete lent.second.socket;
+        sockets.push_back(lent.second.socket);
+    m_lanes.clear();
+    m_lent.clear();
+    for (QTcpSocket* socket : sockets) {
+        socket->disconnect();
+        delete socket;
+    }
 }
 
 int ConnectionPool::ask(const Origin& origin, Ready ready)
