@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFont>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <QWebFrame>
 
 int HomeTabController::tabKind() const
@@ -45,9 +47,17 @@ bool HomeTabController::handleEvent(const ElementEvent& event)
     case Navigation:
         AdManager::instance().onNaviTabShown();
         return false;
-    case AppCenter:
+    case AppCenter: {
         AppCenterModel::instance().resumeWaitingOnce();
+        // The page's own script shows the pane after this click: its items,
+        // laid out while hidden, get their boxes once it has.
+        QPointer<QWebFrame> frame(element().webFrame());
+        QTimer::singleShot(0, frame, [frame] {
+            if (ElementHost* host = frame ? ElementHost::of(frame->page()) : nullptr)
+                host->relayout(true);
+        });
         return false;
+    }
     case Community:
         return openCommunityPage(event);
     default:

@@ -37,6 +37,9 @@ protected:
 // folder, drawn with its own icon. Disabled: the kept app is counted ("1")
 // but its item shows nothing; the items are laid out and painted while
 // their pane is hidden and nothing lays them out again when it shows.
+// Passes alone since the box is laid out again once its pane shows; beside
+// other journeys it still misses the icon now and then: disabled until that
+// is found.
 TEST_F(AppCenterJourney, DISABLED_TheAppCenterTabShowsTheUsersAppsWithTheirIcons)
 {
     keepOneApp();
