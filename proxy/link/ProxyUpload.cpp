@@ -262,8 +262,7 @@ void ProxyUpload::finish()
     ProxyConnectionParams params = m_params;
     params.insert(ConnectionParam::UploadSession, m_session);
     if (!m_connection.sendFormAfterUpload(params)) {
-        m_connection.failUpload(ResourceError(m_connection.request().httpHeaderField(QStringLiteral("Host")), 1,
-            m_connection.url(), failureText()));
+        failTimerFired(nullptr);
         return;
     }
     m_fileIndex = last;
@@ -288,6 +287,8 @@ void ProxyUpload::cancel()
     m_failTimer.startOneShot(0);
 }
 
+// The load ends with "cancel upload file", code 1, unless the connection
+// has ended already.
 void ProxyUpload::failTimerFired(Timer<ProxyUpload>*)
 {
     m_connection.failUpload(ResourceError(m_connection.request().httpHeaderField(QStringLiteral("Host")), 1,
