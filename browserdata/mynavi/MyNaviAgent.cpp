@@ -1,17 +1,11 @@
 #include "browserdata/mynavi/MyNaviAgent.h"
 
-#include "foundation/thread/EngineCommand.h"
-#include "foundation/thread/EngineCommandIds.h"
-#include "foundation/thread/EngineCommandQueue.h"
+#include "port/window/EngineWindowProxy.h"
 
 NaviSnapshot MyNaviAgent::snapshot()
 {
     NaviSnapshot out;
-    auto* record = new EngineCommand;
-    record->window = nullptr;
-    record->type = ecmd::MyNaviSnapshot;
-    record->payload = &out; // kept by the sender
-    EngineCommandQueue::instance().sendSync(record);
+    EngineProxy::naviSnapshot(out);
     return out;
 }
 

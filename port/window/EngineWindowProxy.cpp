@@ -1,38 +1,165 @@
 #include "port/window/EngineWindowProxy.h"
 
 #include "foundation/thread/EngineCommand.h"
-#include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/EngineCommandTable.h"
+#include "foundation/thread/EngineEvents.h"
 #include "platform/core/ThreadChecks.h"
+#include "port/fieldinput/FieldInputCommands.h"
+#include "port/pagefeatures/FeatureCommands.h"
+#include "port/popup/PopupMenuCommands.h"
 #include "port/view/ViewCommands.h"
+#include "port/window/PortEngineCommands.h"
+#include "port/window/WindowCommands.h"
 
-namespace {
-
-void post(CWebView* window, ecmd::Id type, void* payload = nullptr)
+EngineCommand* EngineWindowProxy::command(ecmd::Id type) const
 {
     platform::assertMainThread();
     auto* record = new EngineCommand;
-    record->window = window;
+    record->window = m_window;
     record->type = type;
-    record->payload = payload;
+    return record;
+}
+
+void EngineWindowProxy::post(ecmd::Id type)
+{
+    EngineCommandQueue::instance().post(command(type));
+}
+
+void EngineWindowProxy::postValue(ecmd::Id type, intptr_t value)
+{
+    EngineCommand* record = command(type);
+    record->payload = payloadValue(value);
     EngineCommandQueue::instance().post(record);
 }
 
-} // namespace
+template<typename T>
+void EngineWindowProxy::postOwned(ecmd::Id type, std::unique_ptr<T> payload)
+{
+    EngineCommand* record = command(type);
+    record->payload = payload.release();
+    EngineCommandQueue::instance().post(record);
+}
+
+bool EngineWindowProxy::ask(ecmd::Id type, void* payload, double seconds)
+{
+    EngineCommand* record = command(type);
+    record->payload = payload;
+    return EngineCommandQueue::instance().sendSyncFor(record, seconds);
+}
+
+void EngineWindowProxy::initPage(int mode) { postValue(ecmd::InitPage, mode); }
+void EngineWindowProxy::destroyWindow() { post(ecmd::DestroyWindow); }
+
+void EngineWindowProxy::keyEvent(const EngineKeyEvent& event)
+{
+    postOwned(ecmd::KeyEvent, std::make_unique<EngineKeyEvent>(event));
+}
+
+void EngineWindowProxy::touchEvent(const EngineEventRecord& event)
+{
+    postOwned(ecmd::TouchEvent, std::make_unique<EngineEventRecord>(event));
+}
 
 void EngineWindowProxy::loadUrl(const QString& address)
 {
     if (EngineCommandTable::entry(ecmd::LoadUrl))
-        post(m_window, ecmd::LoadUrl, new QString(address));
+        postOwned(ecmd::LoadUrl, std::make_unique<QString>(address));
 }
 
-void EngineWindowProxy::goBack() { post(m_window, ecmd::GoBack); }
-void EngineWindowProxy::goForward() { post(m_window, ecmd::GoForward); }
-void EngineWindowProxy::reload() { post(m_window, ecmd::Reload); }
-void EngineWindowProxy::stopLoading() { post(m_window, ecmd::StopLoading); }
+void EngineWindowProxy::goBack() { post(ecmd::GoBack); }
+void EngineWindowProxy::goForward() { post(ecmd::GoForward); }
+void EngineWindowProxy::reload() { post(ecmd::Reload); }
+void EngineWindowProxy::stopLoading() { post(ecmd::StopLoading); }
+
+bool EngineWindowProxy::pageProperties(PagePropertiesRecord& record, double seconds)
+{
+    return ask(ecmd::PageInfo, &record, seconds);
+}
+
+void EngineWindowProxy::setViewRect(const QRect& rect)
+{
+    postOwned(ecmd::SetViewRect, std::make_unique<ViewRectRequest>(ViewRectRequest { rect }));
+}
 
 void EngineWindowProxy::setZoom(float scale, bool flag)
 {
-    post(m_window, ecmd::SetZoom, new ZoomRequest { scale, flag });
+    postOwned(ecmd::SetZoom, std::make_unique<ZoomRequest>(ZoomRequest { scale, flag }));
+}
+
+void EngineWindowProxy::computeInputRect() { post(ecmd::ComputeInputRect); }
+
+void EngineWindowProxy::clearCookies() { post(ecmd::ClearCookies); }
+void EngineWindowProxy::clearCaches() { post(ecmd::ClearCaches); }
+void EngineWindowProxy::clearFormAutoFill() { post(ecmd::ClearFormAutoFill); }
+void EngineWindowProxy::clearIcons() { post(ecmd::ClearIcons); }
+
+void EngineWindowProxy::setFieldText(const QString& text, int mode)
+{
+    if (EngineCommandTable::entry(ecmd::SetFieldText))
+        postOwned(ecmd::SetFieldText, std::make_unique<FieldTextRequest>(FieldTextRequest { text, mode }));
+}
+
+void EngineWindowProxy::applySettings(uint32_t changedGroups) { postValue(ecmd::ApplySettings, changedGroups); }
+void EngineWindowProxy::searchSelection() { post(ecmd::SearchSelection); }
+void EngineWindowProxy::copySelectedText() { post(ecmd::CopySelectedText); }
+void EngineWindowProxy::contextMenuItem(int tag) { postValue(ecmd::ContextMenuItem, tag); }
+void EngineWindowProxy::setVisible(int state) { postValue(ecmd::SetVisible, state); }
+void EngineWindowProxy::setActive(bool active) { postValue(ecmd::SetActive, active ? 1 : 0); }
+void EngineWindowProxy::applyActiveColours(bool active) { postValue(ecmd::ApplyActiveColours, active ? 1 : 0); }
+
+void EngineWindowProxy::fileChosen(const QString& path)
+{
+    if (!EngineCommandTable::entry(ecmd::FileChosen))
+        return;
+    // The engine reads a null payload as "no file".
+    EngineCommand* record = command(ecmd::FileChosen);
+    record->payload = path.isNull() ? nullptr : new StringCell { path };
+    EngineCommandQueue::instance().post(record);
+}
+
+void EngineWindowProxy::choosePopupRow(int row, int popupId)
+{
+    if (EngineCommandTable::entry(ecmd::ChoosePopupRow))
+        postOwned(ecmd::ChoosePopupRow, std::make_unique<PopupChoice>(PopupChoice { row, popupId }));
+}
+
+void EngineWindowProxy::setFormAutoFillOption(int answer) { postValue(ecmd::SetFormAutoFillOption, answer); }
+
+void EngineWindowProxy::answerElementRequest(int kind, int answer)
+{
+    postOwned(ecmd::AnswerElementRequest, std::make_unique<ElementAnswer>(ElementAnswer { kind, answer }));
+}
+
+void EngineWindowProxy::setSmartReaderEnabled(bool on) { postValue(ecmd::SetSmartReaderEnabled, on ? 1 : 0); }
+
+void EngineWindowProxy::setMenuSize(int width, int height)
+{
+    if (EngineCommandTable::entry(ecmd::SetMenuSize))
+        postOwned(ecmd::SetMenuSize, std::make_unique<MenuSizeRecord>(MenuSizeRecord { width, height }));
+}
+
+void EngineWindowProxy::removeHomeTabOfPage(int pageIndex) { postValue(ecmd::RemoveHomeTabOfPage, pageIndex); }
+void EngineWindowProxy::selectHomeTab(int pageIndex) { postValue(ecmd::SelectHomeTab, pageIndex); }
+void EngineWindowProxy::selectHomeTabKeep(int pageIndex) { postValue(ecmd::SelectHomeTabKeep, pageIndex); }
+
+bool EngineWindowProxy::myNaviCommand(NaviRequest& request, double seconds)
+{
+    return EngineCommandTable::entry(ecmd::MyNaviCommand) && ask(ecmd::MyNaviCommand, &request, seconds);
+}
+
+void EngineProxy::purgeMemory()
+{
+    platform::assertMainThread();
+    auto* record = new EngineCommand;
+    record->type = ecmd::PurgeMemory;
+    EngineCommandQueue::instance().post(record);
+}
+
+bool EngineProxy::naviSnapshot(NaviSnapshot& snapshot)
+{
+    auto* record = new EngineCommand;
+    record->type = ecmd::MyNaviSnapshot;
+    record->payload = &snapshot; // kept by the sender
+    return EngineCommandQueue::instance().sendSync(record);
 }

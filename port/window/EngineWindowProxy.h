@@ -1,13 +1,27 @@
 #pragma once
+#include "foundation/thread/EngineCommandIds.h"
+
+#include <QRect>
 #include <QString>
+#include <cstdint>
+#include <memory>
 
 class CWebView;
+struct EngineCommand;
+struct EngineEventRecord;
+struct EngineKeyEvent;
+struct NaviRequest;
+struct NaviSnapshot;
+struct PagePropertiesRecord;
 
-// The busiest engine commands to one engine window, as typed calls from the
-// main thread: each method makes its command with its own payload and queues
-// it through the engine command queue, FIFO with every other command (the
-// engine loop and every re-entrant wait on the engine thread serve it). A
-// window that is gone by then drops the command in the dispatcher.
+// The engine commands to one engine window, as typed calls from the main
+// thread, one method per command: each makes its command with its own payload
+// and queues it through the engine command queue, FIFO with every other
+// command (the engine loop and every re-entrant wait on the engine thread
+// serve it). A window that is gone by then drops the command in the
+// dispatcher. The questions wait re-entrantly and are given up after
+// `seconds` when the engine does not take them up (a page's script may hold
+// it); they answer whether the command ran.
 class EngineWindowProxy {
 public:
     explicit EngineWindowProxy(CWebView* window = nullptr)
@@ -16,14 +30,66 @@ public:
     }
     CWebView* window() const { return m_window; }
 
+    void initPage(int mode);
+    void destroyWindow();
+
+    void keyEvent(const EngineKeyEvent& event);
+    void touchEvent(const EngineEventRecord& event);
+
     // Nothing is queued while no operation is registered for loading.
     void loadUrl(const QString& address);
     void goBack();
     void goForward();
     void reload();
     void stopLoading();
+    bool pageProperties(PagePropertiesRecord& record, double seconds);
+
+    void setViewRect(const QRect& rect);
     void setZoom(float scale, bool flag);
+    void computeInputRect();
+
+    void clearCookies();
+    void clearCaches();
+    void clearFormAutoFill();
+    void clearIcons();
+
+    void setFieldText(const QString& text, int mode);
+    void applySettings(uint32_t changedGroups);
+    void searchSelection();
+    void copySelectedText();
+    void contextMenuItem(int tag);
+    // 1 shown, 2 hidden.
+    void setVisible(int state);
+    void setActive(bool active);
+    void applyActiveColours(bool active);
+    // A null path: nothing was chosen.
+    void fileChosen(const QString& path);
+    void choosePopupRow(int row, int popupId);
+
+    void setFormAutoFillOption(int answer);
+    void answerElementRequest(int kind, int answer);
+    void setSmartReaderEnabled(bool on);
+    void setMenuSize(int width, int height);
+    void removeHomeTabOfPage(int pageIndex);
+    void selectHomeTab(int pageIndex);
+    void selectHomeTabKeep(int pageIndex);
+    bool myNaviCommand(NaviRequest& request, double seconds);
 
 private:
+    EngineCommand* command(ecmd::Id type) const;
+    void post(ecmd::Id type);
+    void postValue(ecmd::Id type, intptr_t value);
+    // Payloads are queued only while an operation is registered for the type.
+    template<typename T>
+    void postOwned(ecmd::Id type, std::unique_ptr<T> payload);
+    bool ask(ecmd::Id type, void* payload, double seconds);
+
     CWebView* m_window;
 };
+
+// Process-wide engine commands (no window) from the main thread.
+namespace EngineProxy {
+void purgeMemory();
+// Waits for the navigation model's snapshot; filled when the command ran.
+bool naviSnapshot(NaviSnapshot& snapshot);
+} // namespace EngineProxy

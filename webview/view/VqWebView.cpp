@@ -48,9 +48,7 @@ QRectF unionRect(const QRectF& a, const QRectF& b)
 
 void postMemoryPurge()
 {
-    auto* record = new EngineCommand;
-    record->type = ecmd::PurgeMemory;
-    EngineCommandQueue::instance().post(record);
+    EngineProxy::purgeMemory();
 }
 
 } // namespace

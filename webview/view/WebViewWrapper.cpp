@@ -17,7 +17,8 @@
 #include "port/view/WindowViewState.h"
 #include "port/window/CWebView.h"
 #include "webview/view/WebViewWrapperDelegate.h"
-#include "webview/view/WrapperRecords.h"
+#include "port/pagefeatures/FeatureCommands.h"
+#include "port/window/WindowCommands.h"
 
 #include <QPainter>
 #include <QWebElement>
@@ -47,12 +48,6 @@ void WebViewWrapper::askEngineRunningScript(const std::function<void()>& call)
     WebCoreWorkerThread::globalWebCoreThread()->performSyncWithin(call, kEngineQuestionTimeout);
 }
 
-bool WebViewWrapper::askEngine(ecmd::Id type, void* payload)
-{
-    platform::assertMainThread();
-    return EngineCommandQueue::instance().sendSyncFor(command(type, payload), kEngineQuestionTimeout);
-}
-
 WebViewWrapper::WebViewWrapper()
 {
     ShellThread::instance().registerHandler(this);
@@ -61,7 +56,7 @@ WebViewWrapper::WebViewWrapper()
     m_engine = EngineWindowProxy(m_window);
     // Posted: nothing reads its answer, and what the shell sends next queues
     // behind it, so a page busy in a script never holds a new tab.
-    post(ecmd::InitPage, payloadValue(1));
+    m_engine.initPage(1);
     setVisible(true);
 }
 
@@ -72,37 +67,13 @@ WebViewWrapper::~WebViewWrapper()
     // hold it); until then it no longer calls this wrapper.
     if (m_window)
         m_window->detachHandler();
-    post(ecmd::DestroyWindow, this);
+    m_engine.destroyWindow();
     m_window = nullptr;
 }
 
 bool WebViewWrapper::isFocused()
 {
     return m_view.load() && m_viewShown.load();
-}
-
-EngineCommand* WebViewWrapper::command(ecmd::Id type, void* payload) const
-{
-    auto* record = new EngineCommand;
-    record->window = m_window;
-    record->type = type;
-    record->payload = payload;
-    return record;
-}
-
-void WebViewWrapper::post(ecmd::Id type, void* payload)
-{
-    platform::assertMainThread();
-    EngineCommandQueue::instance().post(command(type, payload));
-}
-
-template<typename T>
-bool WebViewWrapper::dropUnlessRun(ecmd::Id type, T* payload)
-{
-    if (EngineCommandTable::entry(type))
-        return false;
-    delete payload;
-    return true;
 }
 
 // ---- Engine commands ----
@@ -112,20 +83,20 @@ void WebViewWrapper::sendKeyEvent(int key)
     int code = key == 1 ? 13 : key == 2 ? 8 : 0;
     if (!code)
         return;
-    post(ecmd::KeyEvent, new EngineKeyEvent(EngineKeyEvent::KeyDown, code, 0, 0, 0));
-    post(ecmd::KeyEvent, new EngineKeyEvent(EngineKeyEvent::KeyUp, code, 0, 0, 0));
+    m_engine.keyEvent(EngineKeyEvent(EngineKeyEvent::KeyDown, code, 0, 0, 0));
+    m_engine.keyEvent(EngineKeyEvent(EngineKeyEvent::KeyUp, code, 0, 0, 0));
 }
 
 void WebViewWrapper::noticeKeyboardHide()
 {
-    post(ecmd::TouchEvent, new EngineEventRecord(EngineEventRecord::TouchDown, EnginePoint { -1, -1 }, 0, 1, 0));
+    m_engine.touchEvent(EngineEventRecord(EngineEventRecord::TouchDown, EnginePoint { -1, -1 }, 0, 1, 0));
 }
 
 void WebViewWrapper::sendTouchEvent(int kind, const QPoint& point, int clicks, int flags)
 {
-    auto* record = new EngineEventRecord(kind, EnginePoint { point.x(), point.y() }, 0, clicks, flags);
-    record->timestamp = platform::Clock::now();
-    post(ecmd::TouchEvent, record);
+    EngineEventRecord record(kind, EnginePoint { point.x(), point.y() }, 0, clicks, flags);
+    record.timestamp = platform::Clock::now();
+    m_engine.touchEvent(record);
 }
 
 void WebViewWrapper::goBack() { m_engine.goBack(); }
@@ -136,13 +107,10 @@ void WebViewWrapper::stopLoading() { m_engine.stopLoading(); }
 void WebViewWrapper::loadUrl(const QString& url, bool recordFootmark)
 {
     if (recordFootmark && !ui::UserDefaults::standard().boolForKey(QStringLiteral("NoFootmark")) && url != kStartPage) {
-        auto* record = new MyNaviRecord;
-        record->op = 7;
-        record->url = url;
-        if (!dropUnlessRun(ecmd::MyNaviCommand, record)) {
-            askEngine(ecmd::MyNaviCommand, record);
-            delete record; // the sender keeps the record
-        }
+        NaviRequest record;
+        record.op = 7;
+        record.url = url;
+        m_engine.myNaviCommand(record, kEngineQuestionTimeout);
     }
     m_engine.loadUrl(url);
 }
@@ -153,7 +121,7 @@ std::vector<std::optional<QString>> WebViewWrapper::pageProperties()
     rows.reserve(5);
     auto* record = new PagePropertiesRecord;
     // The engine side fills the cells; the record and its cells stay ours.
-    if (askEngine(ecmd::PageInfo, record)) {
+    if (m_engine.pageProperties(*record, kEngineQuestionTimeout)) {
         for (int index : { 2, 3, 0, 1, 4 }) {
             if (StringCell* cell = record->cells[index])
                 rows.push_back(cell->text.isNull() ? QString(QLatin1String("")) : cell->text);
@@ -169,36 +137,33 @@ std::vector<std::optional<QString>> WebViewWrapper::pageProperties()
 
 void WebViewWrapper::setViewRect(int width, int height)
 {
-    post(ecmd::SetViewRect, new ViewRectRequest { QRect(0, 0, width, height) });
+    m_engine.setViewRect(QRect(0, 0, width, height));
 }
 
 void WebViewWrapper::cleanUserData(int kinds)
 {
     if (kinds & 1)
-        post(ecmd::ClearCookies);
+        m_engine.clearCookies();
     if (kinds & 2)
-        post(ecmd::ClearCaches);
+        m_engine.clearCaches();
     if (kinds & 4)
-        post(ecmd::ClearFormAutoFill);
+        m_engine.clearFormAutoFill();
     if (kinds & 8)
-        post(ecmd::ClearIcons);
+        m_engine.clearIcons();
 }
 
 void WebViewWrapper::insertText(const QString& text)
 {
     if (!m_window || !acceptsText())
         return;
-    auto* record = new TextInsertRecord;
-    record->text = QString(text.constData(), text.size());
-    record->mode = 10000;
-    if (!dropUnlessRun(ecmd::SetFieldText, record))
-        post(ecmd::SetFieldText, record);
+    // Mode 10000 inserts the text.
+    m_engine.setFieldText(QString(text.constData(), text.size()), 10000);
 }
 
 void WebViewWrapper::updateSettings(uint32_t changedGroups)
 {
     // Nothing waits for its answer: a tab busy in a script never holds the shell.
-    post(ecmd::ApplySettings, payloadValue(changedGroups));
+    m_engine.applySettings(changedGroups);
 }
 
 uint32_t WebViewWrapper::allSettingGroups()
@@ -211,96 +176,89 @@ void WebViewWrapper::freeCopyMenuAction(int item)
     if (!m_window)
         return;
     if (item == 100)
-        post(ecmd::SearchSelection);
+        m_engine.searchSelection();
     else if (item == 101)
-        post(ecmd::CopySelectedText);
+        m_engine.copySelectedText();
 }
 
 void WebViewWrapper::contextMenuItem(int tag)
 {
-    post(ecmd::ContextMenuItem, payloadValue(tag));
+    m_engine.contextMenuItem(tag);
 }
 
 void WebViewWrapper::setVisible(bool visible)
 {
-    post(ecmd::SetVisible, payloadValue(visible ? 1 : 2));
-    post(ecmd::SetActive, payloadValue(visible ? 1 : 0));
-    post(ecmd::ApplyActiveColours, payloadValue(visible ? 1 : 0));
+    m_engine.setVisible(visible ? 1 : 2);
+    m_engine.setActive(visible);
+    m_engine.applyActiveColours(visible);
 }
 
 void WebViewWrapper::fileChosen(const QString& path)
 {
-    // The engine reads a StringCell; a null payload is "no file".
-    auto* chosen = path.isNull() ? nullptr : new StringCell { path };
-    if (!dropUnlessRun(ecmd::FileChosen, chosen))
-        post(ecmd::FileChosen, chosen);
+    m_engine.fileChosen(path);
 }
 
 void WebViewWrapper::setFormAutoFillOption(int answer)
 {
-    post(ecmd::SetFormAutoFillOption, payloadValue(answer));
+    m_engine.setFormAutoFillOption(answer);
 }
 
 void WebViewWrapper::removeHomeTabOfPage(int pageIndex)
 {
-    post(ecmd::RemoveHomeTabOfPage, payloadValue(pageIndex));
+    m_engine.removeHomeTabOfPage(pageIndex);
 }
 
 void WebViewWrapper::selectHomeTab(int pageIndex, bool navigationTab)
 {
-    post(navigationTab ? ecmd::SelectHomeTabKeep : ecmd::SelectHomeTab, payloadValue(pageIndex));
+    if (navigationTab)
+        m_engine.selectHomeTabKeep(pageIndex);
+    else
+        m_engine.selectHomeTab(pageIndex);
 }
 
 void WebViewWrapper::answerElementRequest(int kind, int answer)
 {
-    post(ecmd::AnswerElementRequest, new ElementAnswer { kind, answer });
+    m_engine.answerElementRequest(kind, answer);
 }
 
 void WebViewWrapper::choosePopupRow(int row, int popupId)
 {
-    auto* choice = new PopupChoice { row, popupId };
-    if (!dropUnlessRun(ecmd::ChoosePopupRow, choice))
-        post(ecmd::ChoosePopupRow, choice);
+    m_engine.choosePopupRow(row, popupId);
 }
 
 void WebViewWrapper::switchSmartReader(bool on)
 {
-    post(ecmd::SetSmartReaderEnabled, payloadValue(on ? 1 : 0));
+    m_engine.setSmartReaderEnabled(on);
 }
 
 void WebViewWrapper::sendMenuSize(int width, int height)
 {
     if (!m_window)
         return;
-    auto* record = new MenuSizeRecord { width, height };
-    if (!dropUnlessRun(ecmd::SetMenuSize, record))
-        post(ecmd::SetMenuSize, record);
+    m_engine.setMenuSize(width, height);
 }
 
 void WebViewWrapper::myNaviOperation(int op, int index, const QString& url, const QString& title, bool replace, int8_t* result)
 {
-    auto* record = new MyNaviRecord;
-    record->op = op;
-    record->index = index;
-    record->title = QLatin1String("");
-    record->url = QLatin1String("");
+    NaviRequest record;
+    record.op = op;
+    record.index = index;
+    record.title = QLatin1String("");
+    record.url = QLatin1String("");
     if (op == 2 || op == 4) {
-        record->title = title;
-        record->url = url;
-        record->result = result;
-        record->replace = op == 2 ? 1 : uint8_t(replace);
+        record.title = title;
+        record.url = url;
+        record.result = result;
+        record.replace = op == 2 ? 1 : uint8_t(replace);
     }
-    if (!dropUnlessRun(ecmd::MyNaviCommand, record)) {
-        askEngine(ecmd::MyNaviCommand, record);
-        delete record; // the sender keeps the record
-    }
+    m_engine.myNaviCommand(record, kEngineQuestionTimeout);
 }
 
 void WebViewWrapper::updateInputRect()
 {
     if (!m_window)
         return;
-    post(ecmd::ComputeInputRect);
+    m_engine.computeInputRect();
 }
 
 // ---- Queries ----

@@ -122,14 +122,6 @@ public:
     static constexpr double kEngineQuestionTimeout = 2.0;
 
 private:
-    EngineCommand* command(ecmd::Id type, void* payload = nullptr) const;
-    // A payload for a command no engine part runs is freed here: nothing else would.
-    template<typename T>
-    bool dropUnlessRun(ecmd::Id type, T* payload);
-    void post(ecmd::Id type, void* payload = nullptr);
-    // An engine command as a question with a fallback, bounded as askEngine:
-    // false when it did not run; the payload stays with the sender.
-    bool askEngine(ecmd::Id type, void* payload);
     void pageVisitStatistics(bool readAhead);
     void contentSize();
 

@@ -12,7 +12,11 @@
 #include "webview/view/WebViewShellServices.h"
 #include "webview/view/WebViewWrapper.h"
 #include "webview/view/WebViewWrapperPool.h"
-#include "webview/view/WrapperRecords.h"
+#include "port/fieldinput/FieldInputCommands.h"
+#include "port/pagefeatures/FeatureCommands.h"
+#include "port/view/ViewCommands.h"
+#include "port/window/PortEngineCommands.h"
+#include "port/window/WindowCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +106,7 @@ inline int recordCommand(EngineCommand& command)
         break;
     }
     case 105: {
-        auto* record = static_cast<MyNaviRecord*>(command.payload);
+        auto* record = static_cast<NaviRequest*>(command.payload);
         sent.op = record->op;
         sent.text = record->url;
         if (record->result)

@@ -18,7 +18,7 @@ protected:
             { 27, recordingEntry<int>("caches", PayloadRule::Value) },
             { 29, recordingEntry<int>("favicons", PayloadRule::Value) },
             { 89, recordingEntry<int>("forms", PayloadRule::Value) },
-            { 105, recordingEntry<MyNaviRecord>("navi", PayloadRule::Sender) },
+            { 105, recordingEntry<NaviRequest>("navi", PayloadRule::Sender) },
         });
     }
 };
