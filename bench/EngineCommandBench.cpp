@@ -21,7 +21,7 @@ int countRun(EngineCommand&)
 }
 
 // A command type that only counts, so the numbers are the queue's own cost.
-const EngineCommandEntry countEntry { "bench count", false, false, PayloadRule::Value, countRun, nullptr };
+const EngineCommandEntry countEntry { "bench count", false, false, countRun };
 
 EngineCommandQueue& startedQueue()
 {

@@ -81,7 +81,7 @@ std::atomic<long> s_posts { 0 };
 
 int stampRun(EngineCommand& record)
 {
-    auto* stamps = static_cast<Stamps*>(record.payload);
+    auto* stamps = record.payloadAs<Stamps>();
     if (!stamps) {
         s_posts.fetch_add(1, std::memory_order_relaxed);
         return 1;
@@ -91,7 +91,7 @@ int stampRun(EngineCommand& record)
     return 1;
 }
 
-const EngineCommandEntry stampEntry { "bench stamp", false, false, PayloadRule::Value, stampRun, nullptr };
+const EngineCommandEntry stampEntry { "bench stamp", false, false, stampRun };
 
 // The floor of a cross-thread wake on this machine: two plain threads that
 // hand a token back and forth through a mutex and a condition variable.
@@ -185,7 +185,7 @@ void benchRoundTrip(const Options& options)
             Stamps stamps;
             auto* record = new EngineCommand;
             record->type = 2;
-            record->payload = &stamps;
+            record->payload = Payload::borrow(stamps);
             const double sent = nowNs();
             queue.sendSync(record);
             const double back = nowNs();
@@ -203,7 +203,7 @@ void benchRoundTrip(const Options& options)
             Stamps stamps;
             auto* record = new EngineCommand;
             record->type = 2;
-            record->payload = &stamps;
+            record->payload = Payload::borrow(stamps);
             const double sent = nowNs();
             queue.sendSync(record);
             const double back = nowNs();

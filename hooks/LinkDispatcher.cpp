@@ -1,4 +1,5 @@
 #include "port/dialogs/WindowDialogs.h"
+#include "port/window/WindowEventSender.h"
 #include "hooks/LinkDispatcher.h"
 
 #include "engine/page/VisitedLinks.h"
@@ -174,7 +175,7 @@ bool LinkDispatcher::dispatch(const Link& link)
                 return false;
             }
             if (center->addApp(fields.at(0), fields.at(1), QUrl::fromPercentEncoding(fields.at(2).toUtf8())) && window)
-                window->postCommand(wcmd::AppItemEvent, nullptr);
+                window->events().appItemEvent();
             return false;
         }
         if (address.startsWith(QLatin1String("ext:as:")) || address.startsWith(QLatin1String("ext:es:")))

@@ -1,4 +1,5 @@
 #include "hooks/PageHooksVq.h"
+#include "port/window/WindowEventSender.h"
 
 #include "engine/page/FrameRecord.h"
 #include "engine/page/PageScriptInjector.h"
@@ -126,9 +127,7 @@ bool PageHooksVq::acceptNavigationRequest(QWebFrame* frame, const QNetworkReques
                 step = i;
         }
         const int direction = step >= 0 && step < m_committedIndex ? -1 : 1;
-        auto* target = new WndTargetRecord { address.mid(4), direction };
-        if (!window->postCommand(wcmd::WndPage, target))
-            delete target;
+        window->events().wndPage(WndTargetRecord { address.mid(4), direction });
     }
 
     if (type == QWebPage::NavigationTypeReload && window && frame && NavigationSteps::reloadThroughWindow(*window, *frame, address))

@@ -9,7 +9,6 @@
 
 void registerPageAgents()
 {
-    SystemWebPage::registerPayloads();
     PageManager::agentMaker() = [](int tag, int viewType) -> AgentPtr {
         if (viewType == 0)
             return platform::makeRef<SystemWebViewAgent>(tag);

@@ -181,12 +181,14 @@ bool SystemWebView::handle(ShellCommand* command)
 {
     platform::RefPtr<SystemWebView> keep(this);
     if (command->type == SystemWebPage::Navigation) {
-        auto* ask = static_cast<SystemWebPage::NavigationRequest*>(command->payload);
+        auto* ask = command->payloadAs<SystemWebPage::NavigationRequest>();
+        if (!ask)
+            return true;
         ask->accept = m_delegate ? m_delegate->shouldStartLoadWithRequest(*this, *ask) : true;
         return true;
     }
-    std::unique_ptr<SystemWebPage::State> state(static_cast<SystemWebPage::State*>(command->payload));
-    command->payload = nullptr;
+    auto* carried = command->payloadAs<std::unique_ptr<SystemWebPage::State>>();
+    std::unique_ptr<SystemWebPage::State> state = carried ? std::move(*carried) : nullptr;
     if (!state)
         return true;
     auto& center = ui::NotificationCenter::defaultCenter();

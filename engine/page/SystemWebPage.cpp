@@ -10,27 +10,9 @@
 #include <QWebFrame>
 #include <QWebHistory>
 
-namespace {
-
-void freeState(void* payload)
-{
-    delete static_cast<SystemWebPage::State*>(payload);
-}
-
-} // namespace
-
-void SystemWebPage::registerPayloads()
-{
-    for (int32_t type : { LoadStarted, Progress, LoadFinished, Picture })
-        ShellThread::registerPayloadFree(type, freeState);
-}
-
 SystemWebPage::SystemWebPage(IThreadCmdHandler* shell, QSize viewport)
     : m_shell(shell)
 {
-    // Reports that reach a view already gone are freed by these rules, whoever made the page.
-    static const bool registered = (registerPayloads(), true);
-    (void)registered;
     // The page scrolls itself inside a viewport of the view's size and is
     // laid out at the view's width.
     setViewportSize(viewport);
@@ -100,7 +82,7 @@ void SystemWebPage::report(Report type, State* state)
     auto* record = new ShellCommand;
     record->type = type;
     record->handler = m_shell;
-    record->payload = state;
+    record->payload = Payload::of(std::unique_ptr<State>(state)); // freed with an undelivered report
     ShellThread::instance().post(record);
 }
 
@@ -153,7 +135,7 @@ bool SystemWebPage::acceptNavigationRequest(QWebFrame* frame, const QNetworkRequ
     ShellCommand record;
     record.type = Navigation;
     record.handler = m_shell;
-    record.payload = &ask;
+    record.payload = Payload::borrow(ask);
     record.flags = ShellCommand::SenderKeepsRecord;
     // Waits re-entrantly; a view that has gone answers nothing: load as asked.
     if (!ShellThread::instance().sendSync(&record))

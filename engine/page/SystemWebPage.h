@@ -46,8 +46,6 @@ public:
     void setViewport(QSize size);
     void scrollTo(QPoint position);
 
-    // Frees undelivered report payloads; the first page registers them too.
-    static void registerPayloads();
 
 protected:
     bool acceptNavigationRequest(QWebFrame* frame, const QNetworkRequest& request, NavigationType type) override;

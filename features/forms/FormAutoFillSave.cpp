@@ -1,4 +1,5 @@
 #include "features/forms/FormAutoFillSave.h"
+#include "port/window/WindowEventSender.h"
 
 #include "engine/page/IPageHooks.h"
 #include "engine/page/ScriptLiteral.h"
@@ -281,7 +282,7 @@ bool FormAutoFillSave::willSubmitForm(QWebFrame* frame, const QNetworkRequest& r
         m_saveTimer.startOneShot(0);
         return false;
     }
-    if (!m_window.postCommand(wcmd::FormPasswordPrompt, payloadValue(overwrite ? 1 : 0))) {
+    if (!m_window.events().formPasswordPrompt(overwrite ? 1 : 0)) {
         m_pending = FormRecord();
         return false;
     }

@@ -1,4 +1,5 @@
 #include "features/hometabs/HomeTabController.h"
+#include "port/window/WindowEventSender.h"
 
 #include "features/ads/AdManager.h"
 #include "features/appcenter/AppCenterItem.h"
@@ -41,7 +42,7 @@ bool HomeTabController::handleEvent(const ElementEvent& event)
             tabs.setHomeTabOfPage(kind - 1, -1);
         QWebFrame* frame = element().webFrame();
         if (CWebView* window = frame ? CWebView::windowForPage(frame->page()) : nullptr)
-            window->postCommand(wcmd::HomeTabChanged, nullptr);
+            window->events().homeTabChanged();
     }
     switch (kind) {
     case Navigation:

@@ -1,4 +1,5 @@
 #include "features/mynavi/NaviSlotController.h"
+#include "port/window/WindowEventSender.h"
 #include "features/mynavi/MyNaviModel.h"
 #include "features/mynavi/NaviGridController.h"
 
@@ -78,7 +79,7 @@ bool NaviSlotController::handleEvent(const ElementEvent& event)
         return true;
     }
     if (CWebView* window = CWebView::windowForPage(frame->page()))
-        window->postCommand(wcmd::MyNaviResult, payloadValue(2));
+        window->events().myNaviResult(2);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "features/preread/PrereadManager.h"
+#include "port/window/WindowEventSender.h"
 
 #include "engine/network/NetworkAccessManagerVq.h"
 #include "engine/network/PageResourceStore.h"
@@ -395,7 +396,7 @@ void PrereadManager::finishReplay()
     m_replaying.clear();
     m_replayUrl = QUrl();
     m_window.postBackForwardChanged(0);
-    m_window.postCommand(wcmd::PrereadReady, nullptr);
+    m_window.events().prereadReady();
     // The hidden page gives its memory back until the next pre-read.
     if (m_hidden)
         m_hidden->mainFrame()->setHtml(QString());

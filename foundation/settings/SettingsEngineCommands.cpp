@@ -15,7 +15,7 @@ int runSaveSettings(EngineCommand&)
     return 1;
 }
 
-const EngineCommandEntry saveSettingsEntry {"saveSettings", false, false, PayloadRule::Value, runSaveSettings, nullptr};
+const EngineCommandEntry saveSettingsEntry {"saveSettings", false, false, runSaveSettings };
 
 } // namespace
 

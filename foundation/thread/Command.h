@@ -6,7 +6,7 @@
 #include <memory>
 
 // Carries one EngineCommand across threads and owns it: the record is deleted
-// (its payload is never touched) when the last reference goes away.
+// with what it still owns when the last reference goes away.
 class Command : public ReentryThreadCmd {
 public:
     static std::shared_ptr<Command> commandWithThreadCmd(EngineCommand* record);

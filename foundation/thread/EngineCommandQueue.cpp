@@ -49,12 +49,11 @@ int runEngineStart(EngineCommand&)
     return 1;
 }
 
-const EngineCommandEntry engineStartEntry { "engineStart", false, false, PayloadRule::Value, runEngineStart, nullptr };
+const EngineCommandEntry engineStartEntry { "engineStart", false, false, runEngineStart };
 
-// Frees an undeliverable record the way the dispatcher would.
+// An undeliverable record goes with what it owns.
 void dropRecord(EngineCommand* record)
 {
-    EngineCommandTable::freePayload(*record);
     delete record;
 }
 
@@ -149,22 +148,22 @@ void EngineCommandQueue::start(WebCoreWorkerThread* thread)
 
 int EngineCommandQueue::dispatch(EngineCommand* record)
 {
+    // What the record owns is freed here on the engine thread, run or not.
     if (record->window && !EngineCommandTable::isLiveWindow(record->window)) {
-        // The window is gone: nothing runs, but what the dispatcher owns is freed.
-        EngineCommandTable::freePayload(*record);
+        record->payload.reset(); // the window is gone: nothing runs
         return 0;
     }
     const EngineCommandEntry* entry = EngineCommandTable::entry(record->type);
-    if (!entry || !entry->run)
-        return 1;
-    if (entry->needsWindow && !record->window) {
-        EngineCommandTable::freePayload(*record);
+    if (!entry || !entry->run) {
+        record->payload.reset();
         return 1;
     }
-    if (entry->needsPayload && !record->payload)
+    if ((entry->needsWindow && !record->window) || (entry->needsPayload && !record->payload)) {
+        record->payload.reset();
         return 1;
+    }
     int result = entry->run(*record);
-    EngineCommandTable::freePayload(*record);
+    record->payload.reset();
     return result;
 }
 

@@ -7,7 +7,7 @@ class WebCoreWorkerThread;
 
 // The senders' side of the engine thread, and its dispatcher.
 //
-// A sender allocates an EngineCommand with new, sets window, type and payload,
+// A sender allocates an EngineCommand with new, sets window, type and what it carries,
 // and calls one of the sends; it never touches the record afterwards. Sent on
 // the engine thread itself, every send runs the command inline.
 //  - post: fire-and-forget. Types 5, 6, 7 and 11 set core flag 4 until they run.
@@ -15,11 +15,12 @@ class WebCoreWorkerThread;
 //    a re-entry helper (main thread, ReentryThreads) wait re-entrantly and keep
 //    serving their inbox. A helper-less thread tries the core lock instead; if
 //    another helper-less sender holds it, the send is cancelled with a log
-//    line, answers false and the payload stays with the sender.
+//    line and answers false.
 //  - sendSyncCritical: like sendSync but a helper-less sender blocks on the
 //    core lock and the command always runs; the caller sets sync itself.
-// Before the engine thread exists a send frees the record and, where the type's
-// rule gives it to the dispatcher, the payload; sendSync then answers false.
+// Before the engine thread exists a send frees the record with what it owns;
+// sendSync then answers false. A synchronous sender that reads an answer
+// lends its record (Payload::borrow) and keeps it.
 class EngineCommandQueue {
 public:
     static EngineCommandQueue& instance();
@@ -29,8 +30,8 @@ public:
     bool sendSync(EngineCommand* record);
     // sendSync for a main-thread question that must not wait for ever (a
     // page's script may hold the engine): false when the engine did not take
-    // it up within `seconds` on the clock; it then never runs. For types whose
-    // payload stays with the sender, who frees it either way.
+    // it up within `seconds` on the clock; it then never runs. A record it
+    // lends must outlive the command: only records it owns, or none.
     bool sendSyncFor(EngineCommand* record, double seconds);
     void sendSyncCritical(EngineCommand* record);
 
@@ -39,8 +40,8 @@ public:
 
     // Runs one record on the engine thread through EngineCommandTable:
     // 0 when its window is no longer live, else the entry's result (1 for
-    // types without an entry). Payloads the type's rule gives to the
-    // dispatcher are freed, also when the command is dropped.
+    // types without an entry). What the record owns is freed here, also
+    // when the command is dropped.
     int dispatch(EngineCommand* record);
 
     // The critical pass, called by the engine thread's shared timer before and

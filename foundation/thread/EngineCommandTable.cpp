@@ -29,32 +29,6 @@ const EngineCommandEntry* EngineCommandTable::entry(uint32_t type)
     return entries()[type].load(std::memory_order_acquire);
 }
 
-bool EngineCommandTable::ownsPayload(const EngineCommand& command)
-{
-    const EngineCommandEntry* e = entry(command.type);
-    if (!e || !e->freePayload)
-        return false;
-    switch (e->rule) {
-    case PayloadRule::Freed:
-    case PayloadRule::RecordDeleted:
-        return true;
-    case PayloadRule::FreedUnlessSync:
-        return !command.sync;
-    case PayloadRule::Value:
-    case PayloadRule::Sender:
-        return false;
-    }
-    return false;
-}
-
-void EngineCommandTable::freePayload(EngineCommand& command)
-{
-    if (!command.payload || !ownsPayload(command))
-        return;
-    entry(command.type)->freePayload(command.payload);
-    command.payload = nullptr;
-}
-
 void EngineCommandTable::setLiveWindowCheck(bool (*isLiveWindow)(CWebView*))
 {
     s_liveWindowCheck.store(isLiveWindow);

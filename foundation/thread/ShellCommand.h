@@ -1,12 +1,16 @@
 #pragma once
+#include "foundation/thread/Payload.h"
 #include "foundation/thread/ReentryThreadCmd.h"
 
 #include <cstdint>
+#include <memory>
 
 class IThreadCmdHandler;
 class MainCommand;
 
-// A command for the main thread, allocated with new by the poster.
+// A command for the main thread, allocated with new by the poster. What it
+// carries is typed (a small value or a record) and goes with the record: an
+// undelivered record frees it too.
 struct ShellCommand {
     // Flag bit: a synchronous sender keeps the record (and its payload) and
     // deletes it after the send, whatever the handler answers.
@@ -14,9 +18,13 @@ struct ShellCommand {
 
     int32_t type = 0;                     // meaningful to the receiver (window command ids)
     IThreadCmdHandler* handler = nullptr; // the receiver
-    void* payload = nullptr;              // the receiver's once delivered
+    intptr_t value = 0;
+    std::unique_ptr<Payload> payload;
     uint8_t flags = 0;
     MainCommand* wrapper = nullptr;       // set while the record travels
+
+    template<typename T>
+    T* payloadAs() const { return ::payloadAs<T>(payload); }
 };
 
 // Carries a ShellCommand to the main thread; does not own it until its
@@ -39,7 +47,7 @@ public:
 
 protected:
     // An abandoned synchronous record is the bridge's once the shell lets go
-    // of it: its payload is freed by the id's rule and the record deleted.
+    // of it: it is deleted with its payload.
     void released() override;
 
 private:

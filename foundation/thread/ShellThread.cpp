@@ -9,21 +9,6 @@
 #include <cstdio>
 #include <map>
 
-namespace {
-
-struct PayloadFreeTable {
-    std::mutex mutex;
-    std::map<int32_t, void (*)(void*)> entries;
-};
-
-PayloadFreeTable& payloadFrees()
-{
-    static PayloadFreeTable* table = new PayloadFreeTable;
-    return *table;
-}
-
-} // namespace
-
 ShellThreadHelper::ShellThreadHelper()
     : m_reentryHelper([](std::function<void()> call) { platform::RunLoop::main().post(std::move(call)); }, this)
 {
@@ -135,41 +120,13 @@ bool ShellThread::dispatchMainThreadCommand(ShellCommand* record, bool synchrono
     }
     if (synchronous)
         return false; // the waiting sender still owns record and payload
-    freeCommandPayload(record);
     delete record;
     return false;
-}
-
-bool ShellThread::freeCommandPayload(ShellCommand* record)
-{
-    if (!record->payload)
-        return true;
-    void (*freePayload)(void*) = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(payloadFrees().mutex);
-        auto it = payloadFrees().entries.find(record->type);
-        if (it != payloadFrees().entries.end())
-            freePayload = it->second;
-    }
-    if (freePayload) {
-        freePayload(record->payload);
-        record->payload = nullptr;
-    }
-    return true;
 }
 
 void MainCommand::released()
 {
     ShellCommand* record = m_mainCmd;
     m_mainCmd = nullptr;
-    if (!record)
-        return;
-    ShellThread::instance().freeCommandPayload(record);
     delete record;
-}
-
-void ShellThread::registerPayloadFree(int32_t type, void (*freePayload)(void*))
-{
-    std::lock_guard<std::mutex> lock(payloadFrees().mutex);
-    payloadFrees().entries[type] = freePayload;
 }

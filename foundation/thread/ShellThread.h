@@ -27,7 +27,8 @@ private:
 // The shell-thread bridge: commands from any thread to live IThreadCmdHandlers
 // on the main thread. A command whose handler is gone is not delivered: an
 // asynchronous one has its payload freed by its type's rule and its record
-// deleted; a synchronous one is handed back to its sender as not handled.
+// deleted with its payload; a synchronous one is handed back to its sender as
+// not handled.
 class ShellThread {
 public:
     static ShellThread& instance();
@@ -47,7 +48,7 @@ public:
     // payload stay with the sender. False too when the sender abandoned the
     // wait (MainCommand::abandon through record->wrapper, from the sending
     // thread while it serves its inbox): record and payload are then the
-    // bridge's, freed by the id's rule once the shell finishes the command.
+    // bridge's, deleted once the shell finishes the command.
     bool sendSync(ShellCommand* record);
 
     ReentryThreadHelper* reentryHelper() { return m_helper.reentryThreadHelper(); }
@@ -58,13 +59,6 @@ public:
 
     // Main thread: delivers the record or drops it. Answers whether it was delivered.
     bool dispatchMainThreadCommand(ShellCommand* record, bool synchronous = false);
-    // Frees the payload of an undeliverable record by its type's rule. True.
-    bool freeCommandPayload(ShellCommand* record);
-
-    // The one table of payload rules: the owner of each command id registers
-    // how its payload is freed when undeliverable. Ids without an entry leak
-    // nothing only if their payload is null or owned elsewhere.
-    static void registerPayloadFree(int32_t type, void (*freePayload)(void* payload));
 
 private:
     ShellThread() = default;

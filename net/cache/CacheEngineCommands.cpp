@@ -30,8 +30,8 @@ int runClearIcons(EngineCommand&)
     return 1;
 }
 
-const EngineCommandEntry clearCachesEntry {"clearCaches", false, false, PayloadRule::Value, runClearCaches, nullptr};
-const EngineCommandEntry clearIconsEntry {"clearIcons", false, false, PayloadRule::Value, runClearIcons, nullptr};
+const EngineCommandEntry clearCachesEntry {"clearCaches", false, false, runClearCaches };
+const EngineCommandEntry clearIconsEntry {"clearIcons", false, false, runClearIcons };
 
 } // namespace
 

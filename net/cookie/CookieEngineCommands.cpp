@@ -24,8 +24,8 @@ int runClearCookies(EngineCommand&)
     return 1;
 }
 
-const EngineCommandEntry shutdownEntry { "shutdown", false, false, PayloadRule::Value, runShutdown, nullptr };
-const EngineCommandEntry clearCookiesEntry { "clearCookies", false, false, PayloadRule::Value, runClearCookies, nullptr };
+const EngineCommandEntry shutdownEntry { "shutdown", false, false, runShutdown };
+const EngineCommandEntry clearCookiesEntry { "clearCookies", false, false, runClearCookies };
 }
 
 void registerCookieEngineCommands()

@@ -12,13 +12,13 @@ int runClearPluginData(EngineCommand&)
 
 int runExtAnswer(EngineCommand& command)
 {
-    const auto* answer = static_cast<ExtAnswerPayload*>(command.payload);
+    const auto* answer = command.payloadAs<ExtAnswerPayload>();
     ExtTransactionQueue::instance().complete(answer->data, answer->location, answer->code, answer->id);
     return 1;
 }
 
-const EngineCommandEntry clearPluginDataEntry { "clearPluginData", false, false, PayloadRule::Value, runClearPluginData, nullptr };
-const EngineCommandEntry extAnswerEntry { "completeExtRequest", false, true, PayloadRule::Freed, runExtAnswer, deletePayload<ExtAnswerPayload> };
+const EngineCommandEntry clearPluginDataEntry { "clearPluginData", false, false, runClearPluginData };
+const EngineCommandEntry extAnswerEntry { "completeExtRequest", false, true, runExtAnswer };
 }
 
 void registerExtEngineCommands()

@@ -18,7 +18,7 @@ QHash<int32_t, VqNet::HttpTransaction*>& liveTransactions()
 
 int runStart(EngineCommand& command)
 {
-    auto* payload = static_cast<HttpStartPayload*>(command.payload);
+    auto* payload = command.payloadAs<HttpStartPayload>();
     if (!payload->request || !payload->listener) {
         payload->result = -1;
         return 1;
@@ -45,27 +45,14 @@ int runStart(EngineCommand& command)
 
 int runCancel(EngineCommand& command)
 {
-    const int32_t id = static_cast<HttpCancelPayload*>(command.payload)->id;
+    const int32_t id = command.payloadAs<HttpCancelPayload>()->id;
     if (VqNet::HttpTransaction* transaction = liveTransactions().take(id))
         delete transaction;
     return 1;
 }
 
-void freeStart(void* payload)
-{
-    delete static_cast<HttpStartPayload*>(payload);
-}
-
-// Also when the command is dropped unrun: then no transaction ever used the wrapper.
-void freeCancel(void* payload)
-{
-    auto* cancel = static_cast<HttpCancelPayload*>(payload);
-    delete cancel->wrapper;
-    delete cancel;
-}
-
-const EngineCommandEntry startEntry { "shell HTTP start", false, true, PayloadRule::FreedUnlessSync, runStart, freeStart };
-const EngineCommandEntry cancelEntry { "shell HTTP cancel", false, true, PayloadRule::FreedUnlessSync, runCancel, freeCancel };
+const EngineCommandEntry startEntry { "shell HTTP start", false, true, runStart };
+const EngineCommandEntry cancelEntry { "shell HTTP cancel", false, true, runCancel };
 
 } // namespace
 

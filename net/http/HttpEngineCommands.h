@@ -6,9 +6,9 @@
 
 class NetworkTransWrapper;
 
-// Payload of engine command 60: start a shell-road transaction. A synchronous
-// sender owns it and reads the result after the send. A posted start is freed
-// by the dispatcher; it owns its request and carries the id drawn for it.
+// Record of engine command 60: start a shell-road transaction. A synchronous
+// sender lends it and reads the result after the send. A posted start is the
+// command's; it owns its request and carries the id drawn for it.
 struct HttpStartPayload {
     VqNet::CHttpRequest* request = nullptr;
     NetworkTransWrapper* listener = nullptr;
@@ -19,12 +19,13 @@ struct HttpStartPayload {
     std::unique_ptr<VqNet::CHttpRequest> ownedRequest; // posted: `request` points to it
 };
 
-// Payload of engine command 61: stop and delete a shell-road transaction. A
-// synchronous sender owns it. A posted cancel is freed by the dispatcher, and
-// the wrapper with it: by then the transaction that called it is gone.
+// Record of engine command 61: stop and delete a shell-road transaction. A
+// synchronous sender lends it. A posted cancel is the command's, and owns the
+// wrapper, freed with it (also when dropped unrun): by then the transaction
+// that called it is gone.
 struct HttpCancelPayload {
     int32_t id = -1;
-    NetworkTransWrapper* wrapper = nullptr; // posted only
+    std::unique_ptr<NetworkTransWrapper> wrapper; // posted only
 };
 
 // Engine command types of the shell-side HTTP adapter.

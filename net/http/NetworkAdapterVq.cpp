@@ -9,13 +9,6 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecks.h"
 
-namespace {
-void freeHttpEvent(void* payload)
-{
-    delete static_cast<HttpEvent*>(payload);
-}
-} // namespace
-
 NetworkAdapterVq& NetworkAdapterVq::instance()
 {
     static NetworkAdapterVq* adapter = new NetworkAdapterVq; // lives to process exit
@@ -30,8 +23,6 @@ NetworkAdapterVq::NetworkAdapterVq()
 void NetworkAdapterVq::registerCommands()
 {
     registerHttpEngineCommands();
-    for (int32_t type = HttpEvent::Response; type <= HttpEvent::Error; ++type)
-        ShellThread::registerPayloadFree(type, freeHttpEvent);
 }
 
 int32_t NetworkAdapterVq::startTransaction(VqNet::CHttpRequest* request, VqNet::IHttpTransListener* listener, int32_t reserved, bool addDefaults)
@@ -46,7 +37,7 @@ int32_t NetworkAdapterVq::startTransaction(VqNet::CHttpRequest* request, VqNet::
     payload.addDefaults = addDefaults ? 1 : 0;
     auto* command = new EngineCommand;
     command->type = httpStartCommand;
-    command->payload = &payload;
+    command->payload = Payload::borrow(payload);
     m_starting.insert(wrapper);
     const bool sent = EngineCommandQueue::instance().sendSync(command);
     m_starting.remove(wrapper);
@@ -78,15 +69,15 @@ int32_t NetworkAdapterVq::postTransaction(VqNet::CHttpRequest* request, VqNet::I
     auto* wrapper = new NetworkTransWrapper(this, listener);
     wrapper->posted = true;
     const int32_t id = BaseTransaction::nextId();
-    auto* payload = new HttpStartPayload;
-    payload->ownedRequest = std::make_unique<VqNet::CHttpRequest>(*request);
-    payload->request = payload->ownedRequest.get();
-    payload->listener = wrapper;
-    payload->addDefaults = addDefaults ? 1 : 0;
-    payload->id = id;
+    HttpStartPayload payload;
+    payload.ownedRequest = std::make_unique<VqNet::CHttpRequest>(*request);
+    payload.request = payload.ownedRequest.get();
+    payload.listener = wrapper;
+    payload.addDefaults = addDefaults ? 1 : 0;
+    payload.id = id;
     auto* command = new EngineCommand;
     command->type = httpStartCommand;
-    command->payload = payload;
+    command->payload = Payload::of(std::move(payload));
     m_transactions.insert(id, wrapper);
     EngineCommandQueue::instance().post(command);
     return id;
@@ -101,12 +92,12 @@ void NetworkAdapterVq::releaseTransaction(int32_t id)
         delete wrapper; // nothing runs a transaction any more
         return;
     }
-    auto* payload = new HttpCancelPayload;
-    payload->id = id;
-    payload->wrapper = wrapper;
+    HttpCancelPayload payload;
+    payload.id = id;
+    payload.wrapper.reset(wrapper);
     auto* command = new EngineCommand;
     command->type = httpCancelCommand;
-    command->payload = payload;
+    command->payload = Payload::of(std::move(payload));
     EngineCommandQueue::instance().post(command);
 }
 
@@ -125,7 +116,7 @@ void NetworkAdapterVq::cancelTransaction(int32_t id)
     payload.id = id;
     auto* command = new EngineCommand;
     command->type = httpCancelCommand;
-    command->payload = &payload;
+    command->payload = Payload::borrow(payload);
     // Once this returns the transaction is deleted (or the engine thread is
     // gone), so nothing calls the wrapper any more.
     EngineCommandQueue::instance().sendSync(command);
@@ -158,10 +149,10 @@ bool NetworkAdapterVq::handle(ShellCommand* command)
     platform::assertMainThread();
     if (command->type < HttpEvent::Response || command->type > HttpEvent::Error)
         return true;
-    auto* event = static_cast<HttpEvent*>(command->payload);
-    command->payload = nullptr;
-    if (!event)
+    auto* carried = command->payloadAs<std::unique_ptr<HttpEvent>>();
+    if (!carried || !*carried)
         return true;
+    HttpEvent* event = carried->release();
     // Hold events of a start still in progress, and everything behind them.
     if (m_starting.contains(event->wrapper) || !m_held.isEmpty()) {
         m_held.append(event);

@@ -28,7 +28,7 @@ void NetworkTransWrapper::post(HttpEvent* event)
     auto* record = new ShellCommand;
     record->type = event->type;
     record->handler = m_adapter;
-    record->payload = event;
+    record->payload = Payload::of(std::unique_ptr<HttpEvent>(event));
     ShellThread::instance().post(record);
 }
 

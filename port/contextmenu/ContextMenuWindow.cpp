@@ -1,4 +1,5 @@
 #include "port/pagefeatures/WindowPageFeatures.h"
+#include "port/window/WindowEventSender.h"
 #include "port/dialogs/WindowDialogs.h"
 #include "port/fieldinput/WindowFieldInput.h"
 #include "port/contextmenu/WindowContextMenu.h"
@@ -32,18 +33,9 @@
 namespace {
 
 // Commands 103 and 70 go to the context-menu view of the core context.
-void postToMenuView(int id, void* payload)
+WindowEventSender menuView()
 {
-    IThreadCmdHandler* view = CoreThreadContext::instance().contextMenuView();
-    if (!view) {
-        freeWindowCommandPayload(id, payload);
-        return;
-    }
-    auto* command = new ShellCommand;
-    command->type = id;
-    command->payload = payload;
-    command->handler = view;
-    ShellThread::instance().post(command);
+    return WindowEventSender(CoreThreadContext::instance().contextMenuView());
 }
 
 // The navigation slot of an element or its ancestors: its "index" attribute.
@@ -64,11 +56,11 @@ int naviSlotOf(QWebElement element)
 
 int runContextMenuItem(EngineCommand& c)
 {
-    c.window->contextMenu().runContextMenuItem(int(valueOfPayload(c.payload)));
+    c.window->contextMenu().runContextMenuItem(int(c.value));
     return 1;
 }
 
-const EngineCommandEntry kRunItem { "runContextMenuItem", true, false, PayloadRule::Value, runContextMenuItem, nullptr };
+const EngineCommandEntry kRunItem { "runContextMenuItem", true, false, runContextMenuItem };
 
 } // namespace
 
@@ -131,7 +123,7 @@ void WindowContextMenu::openContextMenu(const QPoint& point)
         menu = new ContextMenuVq(m_window.page());
     menu->set(hit, result, items);
 
-    auto* record = new ContextMenuRecord;
+    auto record = std::make_unique<ContextMenuRecord>();
     record->x = point.x();
     record->y = point.y();
     record->items = std::move(items);
@@ -143,8 +135,7 @@ void WindowContextMenu::openContextMenu(const QPoint& point)
             record->naviUrl = slot.url;
         }
     }
-    if (!m_window.postCommand(wcmd::ContextMenu, record))
-        delete record;
+    m_window.events().contextMenu(std::move(record));
 }
 
 void WindowContextMenu::runContextMenuItem(int tag)
@@ -162,19 +153,19 @@ void WindowContextMenu::runContextMenuItem(int tag)
             return;
         QImage image = hit.imageLoaded ? menu->result().pixmap().toImage() : QImage();
         if (tag == 209) {
-            postToMenuView(wcmd::SaveImage, new SaveImageRecord { hit.imageAddress, image, 0 });
+            menuView().saveImage(SaveImageRecord { hit.imageAddress, image, 0 });
             return;
         }
         // Images are not loaded by themselves: the one the user wants to see is.
         if (!hit.autoLoadImages && !hit.imageLoaded)
             PageSaver(*m_window.page()).requestImageResource(hit.imageAddress);
         m_window.pageFeatures().setImageCursor(menu->result().element());
-        auto* record = new ImageStepRecord;
-        record->url = hit.imageAddress;
-        record->image = image;
-        record->encoded = hit.imageLoaded ? encodedImageFor(hit.imageAddress) : QByteArray();
-        record->window = &m_window;
-        postToMenuView(wcmd::ImageViewerStep, record);
+        ImageStepRecord record;
+        record.url = hit.imageAddress;
+        record.image = image;
+        record.encoded = hit.imageLoaded ? encodedImageFor(hit.imageAddress) : QByteArray();
+        record.window = &m_window;
+        menuView().imageViewerStep(std::move(record));
         return;
     }
     case 225:
@@ -185,9 +176,7 @@ void WindowContextMenu::runContextMenuItem(int tag)
             selection->selectAtPoint(menu->result().pos());
         return;
     case 100: {
-        auto* cell = new StringCell { Pasteboard::generalPasteboard().plainText() };
-        if (!m_window.postCommand(wcmd::CopyToPasteboard, cell))
-            delete cell;
+        m_window.events().copyToPasteboard(StringCell { Pasteboard::generalPasteboard().plainText() });
         return;
     }
     default:

@@ -13,7 +13,7 @@ namespace {
 template<typename T>
 T& payloadOf(EngineCommand& c)
 {
-    return *static_cast<T*>(c.payload);
+    return *c.payloadAs<T>();
 }
 
 // 80: the file the user picked (a null text: none).
@@ -30,7 +30,7 @@ struct Row {
 
 const Row kRows[] = {
     // A null payload is "no file": it must reach the waiting chooser too.
-    { ecmd::FileChosen, { "fileChosen", true, false, PayloadRule::Freed, runFileChosen, deletePayload<StringCell> } },
+    { ecmd::FileChosen, { "fileChosen", true, false, runFileChosen } },
 };
 
 } // namespace

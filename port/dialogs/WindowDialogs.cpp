@@ -1,4 +1,5 @@
 #include "port/dialogs/WindowDialogs.h"
+#include "port/window/WindowEventSender.h"
 #include "port/window/CWebView.h"
 #include "port/util/ActiveElement.h"
 
@@ -28,17 +29,14 @@ std::map<const CWebView*, ChooserWait*>& chooserWaits()
     return waits;
 }
 
-// Sends a dialog record and keeps it when the shell answered: a cancelled
-// round trip leaves the record (and its result) to the bridge.
-bool sendDialog(CWebView& window, DialogRecord* record, QString* text)
+// Sends a dialog and reads the shell's answer (a cancelled round trip leaves
+// the record, with its result, to the bridge).
+bool sendDialog(CWebView& window, DialogRecord& record, QString* text)
 {
-    const CWebView::RoundTrip trip = window.sendCommandSync(wcmd::ScriptDialog, record);
-    if (trip == CWebView::RoundTrip::Cancelled)
-        return false;
-    const bool accepted = trip == CWebView::RoundTrip::Answered && record->result && record->result->accepted != 0;
+    const CWebView::RoundTrip trip = window.events().scriptDialog(record);
+    const bool accepted = trip == CWebView::RoundTrip::Answered && record.result && record.result->accepted != 0;
     if (accepted && text)
-        *text = record->result->text;
-    delete record;
+        *text = record.result->text;
     return accepted;
 }
 
@@ -46,20 +44,20 @@ bool sendDialog(CWebView& window, DialogRecord* record, QString* text)
 
 bool WindowDialogs::runJavaScriptConfirm(const QString& message)
 {
-    auto* record = new DialogRecord;
-    record->kind = 1;
-    record->message = message;
-    record->result = std::make_unique<DialogResult>();
+    DialogRecord record;
+    record.kind = 1;
+    record.message = message;
+    record.result = std::make_unique<DialogResult>();
     return sendDialog(m_window, record, nullptr);
 }
 
 bool WindowDialogs::runJavaScriptPrompt(const QString& message, const QString& defaultText, QString& result)
 {
-    auto* record = new DialogRecord;
-    record->kind = 2;
-    record->message = message;
-    record->defaultText = defaultText;
-    record->result = std::make_unique<DialogResult>();
+    DialogRecord record;
+    record.kind = 2;
+    record.message = message;
+    record.defaultText = defaultText;
+    record.result = std::make_unique<DialogResult>();
     return sendDialog(m_window, record, &result);
 }
 
@@ -67,14 +65,11 @@ CWebView* WindowDialogs::createWindow(int flag, const QString& url)
 {
     if (!m_window.hasHandler())
         return nullptr;
-    auto* request = new NewWindowRequest;
-    request->url = url;
-    request->flag = flag;
-    const CWebView::RoundTrip trip = m_window.sendCommandSync(wcmd::NewWindow, request);
-    if (trip == CWebView::RoundTrip::Cancelled)
-        return nullptr;
-    CWebView* made = trip == CWebView::RoundTrip::Answered ? request->result : nullptr;
-    delete request;
+    NewWindowRequest request;
+    request.url = url;
+    request.flag = flag;
+    const CWebView::RoundTrip trip = m_window.events().newWindow(request);
+    CWebView* made = trip == CWebView::RoundTrip::Answered ? request.result : nullptr;
     // The opener may have closed meanwhile; the new window must still be live
     // and have its page.
     if (!made || !CWebView::isLive(made) || !made->page())
@@ -97,7 +92,7 @@ QString WindowDialogs::chooseFile()
 {
     if (!m_window.page() || m_window.isClosed() || chooserWaits().count(&m_window))
         return QString();
-    auto* record = new MediaPanelRecord;
+    auto record = std::make_unique<MediaPanelRecord>();
     record->cameraModel = wantsCamera() ? 1 : 0;
     // The picker anchors at the focused field (contents coordinates).
     QWebFrame* frame = m_window.page()->currentFrame() ? m_window.page()->currentFrame() : m_window.page()->mainFrame();
@@ -113,10 +108,8 @@ QString WindowDialogs::chooseFile()
         record->width = box.width();
         record->height = box.height();
     }
-    if (!m_window.postCommand(wcmd::FileOrMediaPanel, record)) {
-        delete record;
+    if (!m_window.events().fileOrMediaPanel(std::move(record)))
         return QString();
-    }
     ChooserWait wait;
     chooserWaits()[&m_window] = &wait;
     {
@@ -147,35 +140,26 @@ void WindowDialogs::download(const QNetworkRequest& request, const QNetworkReply
 {
     if (!m_window.page())
         return;
-    DownloadRecord* record = makeDownloadRecord(DownloadSource::from(request, response));
-    if (!m_window.postCommand(wcmd::Download, record))
-        delete record;
+    m_window.events().download(std::unique_ptr<DownloadRecord>(makeDownloadRecord(DownloadSource::from(request, response))));
 }
 
 void WindowDialogs::requestShell(QWebFrame* frame, int kind, const QString& address, const QString& command, int argument)
 {
-    auto* record = new ShellRequestRecord { kind, address, command, argument };
+    auto record = std::make_unique<ShellRequestRecord>(ShellRequestRecord { kind, address, command, argument });
     if (frame && command.startsWith(QLatin1String("ext:scan_addr_book"), Qt::CaseInsensitive))
         m_window.notifyProgress(frame, 1);
-    if (!m_window.postCommand(wcmd::ShellRequest, record))
-        delete record;
+    m_window.events().shellRequest(std::move(record));
 }
 
 void WindowDialogs::postFormUrls(const QString& a, const QString& b)
 {
     m_window.postCurrentURL();
-    auto* pair = new StringPair { a, b };
-    if (!m_window.postCommand(wcmd::FormUrls, pair))
-        delete pair;
+    m_window.events().formUrls(StringPair { a, b });
 }
 
 int WindowDialogs::askSelectionMenu()
 {
-    auto* cell = new IntCell;
-    const CWebView::RoundTrip trip = m_window.sendCommandSync(wcmd::SelectionMenu, cell);
-    if (trip == CWebView::RoundTrip::Cancelled)
-        return 0;
-    const int value = trip == CWebView::RoundTrip::Answered ? cell->value : 0;
-    delete cell;
-    return value;
+    IntCell cell;
+    const CWebView::RoundTrip trip = m_window.events().selectionMenu(cell);
+    return trip == CWebView::RoundTrip::Answered ? cell.value : 0;
 }

@@ -1,4 +1,5 @@
 #include "port/fieldinput/WindowFieldInput.h"
+#include "port/window/WindowEventSender.h"
 #include "port/window/CWebView.h"
 #include "port/selection/SelectionUtils.h"
 #include "port/util/ActiveElement.h"
@@ -145,7 +146,7 @@ void WindowFieldInput::checkFocusRing()
         if (box.isEmpty() || box == queued->focusRing)
             return;
         queued->focusRing = box;
-        window->postCommand(wcmd::CheckInputRect, payloadValue(1));
+        window->events().checkInputRect(1);
     }, Qt::QueuedConnection);
 }
 
@@ -206,9 +207,8 @@ void WindowFieldInput::setInputMode(bool show, int type)
             return;
         s_inputMethodShown = false;
         state->inputActive = false;
-        auto* hide = new InputMethodRecord;
-        if (!m_window.postCommand(wcmd::InputMethodState, hide))
-            delete hide;
+        auto hide = std::make_unique<InputMethodRecord>();
+        m_window.events().inputMethodState(std::move(hide));
         return;
     }
     state->inputActive = true;
@@ -218,7 +218,7 @@ void WindowFieldInput::setInputMode(bool show, int type)
         return;
     state->passwordKnown = false;
     const FocusedField field = focusedField(focusedFrame(*m_window.page()));
-    auto* record = new InputMethodRecord;
+    auto record = std::make_unique<InputMethodRecord>();
     record->type = type;
     record->active = 1;
     record->rect = rect;
@@ -230,8 +230,7 @@ void WindowFieldInput::setInputMode(bool show, int type)
     record->leftPadding = field.leftPadding;
     record->fontFamily = field.fontFamily;
     s_inputMethodShown = true;
-    if (!m_window.postCommand(wcmd::InputMethodState, record))
-        delete record;
+    m_window.events().inputMethodState(std::move(record));
 }
 
 void WindowFieldInput::setKeyboardShown(bool shown)

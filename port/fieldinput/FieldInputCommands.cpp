@@ -17,7 +17,7 @@ namespace {
 template<typename T>
 T& payloadOf(EngineCommand& c)
 {
-    return *static_cast<T*>(c.payload);
+    return *c.payloadAs<T>();
 }
 
 int runInsertText(EngineCommand& c)
@@ -62,9 +62,9 @@ struct Row {
 };
 
 const Row kRows[] = {
-    { ecmd::InsertText, { "insertText", true, true, PayloadRule::Freed, runInsertText, deletePayload<StringCell> } },
-    { ecmd::SetMarkedText, { "setMarkedText", true, true, PayloadRule::Freed, runMarkedText, deletePayload<FieldTextRequest> } },
-    { ecmd::SetFieldText, { "setFieldText", true, true, PayloadRule::Freed, runFieldText, deletePayload<FieldTextRequest> } },
+    { ecmd::InsertText, { "insertText", true, true, runInsertText } },
+    { ecmd::SetMarkedText, { "setMarkedText", true, true, runMarkedText } },
+    { ecmd::SetFieldText, { "setFieldText", true, true, runFieldText } },
 };
 
 } // namespace

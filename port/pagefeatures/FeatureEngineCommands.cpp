@@ -16,7 +16,7 @@ namespace {
 template<typename T>
 T& payloadOf(EngineCommand& c)
 {
-    return *static_cast<T*>(c.payload);
+    return *c.payloadAs<T>();
 }
 
 QString textOf(EngineCommand& c)
@@ -53,13 +53,13 @@ int runNaviSnapshot(EngineCommand& c)
     snapshot.lastClickedSlot = model->currentSlot();
     return 1;
 }
-int runFormAutoFillOption(EngineCommand& c) { c.window->pageFeatures().setFormAutoFillOption(int(valueOfPayload(c.payload))); return 1; }
+int runFormAutoFillOption(EngineCommand& c) { c.window->pageFeatures().setFormAutoFillOption(int(c.value)); return 1; }
 int runClearFormAutoFill(EngineCommand& c) { c.window->pageFeatures().clearFormAutoFill(); return 1; }
-int runSmartReader(EngineCommand& c) { c.window->setSmartReaderEnabled(valueOfPayload(c.payload) != 0); return 1; }
+int runSmartReader(EngineCommand& c) { c.window->setSmartReaderEnabled(c.value != 0); return 1; }
 int runRemoveHomeTab(EngineCommand& c)
 {
     if (IHomeTabList* list = IHomeTabList::list())
-        list->removeHomeTabOfPage(int(valueOfPayload(c.payload)));
+        list->removeHomeTabOfPage(int(c.value));
     return 1;
 }
 int runElementAnswer(EngineCommand& c)
@@ -76,27 +76,27 @@ struct Row {
 
 // 62 and 105 are sent synchronously: the shell keeps and reads the record.
 const Row kRows[] = {
-    { ecmd::PostSelectedText, { "postSelectedText", true, false, PayloadRule::Value, runSelectedText, nullptr } },
-    { ecmd::PostTrimmedSelection, { "postTrimmedSelection", true, false, PayloadRule::Value, runTrimmedSelection, nullptr } },
-    { ecmd::OpenSelectionAsUrl, { "openSelectionAsUrl", true, false, PayloadRule::Value, runOpenSelectionAsUrl, nullptr } },
-    { ecmd::SearchSelection, { "searchSelection", true, false, PayloadRule::Value, runSearchSelection, nullptr } },
-    { ecmd::CopySelectedText, { "copySelectedText", true, false, PayloadRule::Value, runCopySelection, nullptr } },
-    { ecmd::CopyFocusedAddress, { "copyFocusedAddress", true, false, PayloadRule::Value, runCopyAddress, nullptr } },
-    { ecmd::CopyFocusedLinkText, { "copyFocusedLinkText", true, false, PayloadRule::Value, runCopyLinkText, nullptr } },
-    { ecmd::CopyCurrentUrl, { "copyCurrentUrl", true, false, PayloadRule::Value, runCopyCurrentUrl, nullptr } },
-    { ecmd::FindInPage, { "findInPage", true, true, PayloadRule::Sender, runFind, nullptr } },
-    { ecmd::ClearFindHighlight, { "clearFindHighlight", true, false, PayloadRule::Value, runClearFind, nullptr } },
-    { ecmd::HandleAdDiv, { "handleAdDiv", true, true, PayloadRule::Freed, runAd, deletePayload<StringCell> } },
-    { ecmd::HandleLinkClick, { "handleLinkClick", true, true, PayloadRule::Freed, runLinkClick, deletePayload<StringCell> } },
-    { ecmd::StepImageForward, { "stepImageForward", true, false, PayloadRule::Value, runStepForward, nullptr } },
-    { ecmd::StepImageBackward, { "stepImageBackward", true, false, PayloadRule::Value, runStepBackward, nullptr } },
-    { ecmd::MyNaviCommand, { "handleMyNaviCommand", true, true, PayloadRule::Sender, runMyNavi, nullptr } },
-    { ecmd::MyNaviSnapshot, { "myNaviSnapshot", false, true, PayloadRule::Sender, runNaviSnapshot, nullptr } },
-    { ecmd::SetFormAutoFillOption, { "setFormAutoFillOption", true, false, PayloadRule::Value, runFormAutoFillOption, nullptr } },
-    { ecmd::AnswerElementRequest, { "answerElementRequest", true, true, PayloadRule::Freed, runElementAnswer, deletePayload<ElementAnswer> } },
-    { ecmd::ClearFormAutoFill, { "clearFormAutoFill", true, false, PayloadRule::Value, runClearFormAutoFill, nullptr } },
-    { ecmd::SetSmartReaderEnabled, { "setSmartReaderEnabled", true, false, PayloadRule::Value, runSmartReader, nullptr } },
-    { ecmd::RemoveHomeTabOfPage, { "removeHomeTabOfPage", true, false, PayloadRule::Value, runRemoveHomeTab, nullptr } },
+    { ecmd::PostSelectedText, { "postSelectedText", true, false, runSelectedText } },
+    { ecmd::PostTrimmedSelection, { "postTrimmedSelection", true, false, runTrimmedSelection } },
+    { ecmd::OpenSelectionAsUrl, { "openSelectionAsUrl", true, false, runOpenSelectionAsUrl } },
+    { ecmd::SearchSelection, { "searchSelection", true, false, runSearchSelection } },
+    { ecmd::CopySelectedText, { "copySelectedText", true, false, runCopySelection } },
+    { ecmd::CopyFocusedAddress, { "copyFocusedAddress", true, false, runCopyAddress } },
+    { ecmd::CopyFocusedLinkText, { "copyFocusedLinkText", true, false, runCopyLinkText } },
+    { ecmd::CopyCurrentUrl, { "copyCurrentUrl", true, false, runCopyCurrentUrl } },
+    { ecmd::FindInPage, { "findInPage", true, true, runFind } },
+    { ecmd::ClearFindHighlight, { "clearFindHighlight", true, false, runClearFind } },
+    { ecmd::HandleAdDiv, { "handleAdDiv", true, true, runAd } },
+    { ecmd::HandleLinkClick, { "handleLinkClick", true, true, runLinkClick } },
+    { ecmd::StepImageForward, { "stepImageForward", true, false, runStepForward } },
+    { ecmd::StepImageBackward, { "stepImageBackward", true, false, runStepBackward } },
+    { ecmd::MyNaviCommand, { "handleMyNaviCommand", true, true, runMyNavi } },
+    { ecmd::MyNaviSnapshot, { "myNaviSnapshot", false, true, runNaviSnapshot } },
+    { ecmd::SetFormAutoFillOption, { "setFormAutoFillOption", true, false, runFormAutoFillOption } },
+    { ecmd::AnswerElementRequest, { "answerElementRequest", true, true, runElementAnswer } },
+    { ecmd::ClearFormAutoFill, { "clearFormAutoFill", true, false, runClearFormAutoFill } },
+    { ecmd::SetSmartReaderEnabled, { "setSmartReaderEnabled", true, false, runSmartReader } },
+    { ecmd::RemoveHomeTabOfPage, { "removeHomeTabOfPage", true, false, runRemoveHomeTab } },
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "foundation/base/AbsentPart.h"
+#include "port/window/WindowEventSender.h"
 #include "port/pagefeatures/WindowPageFeatures.h"
 #include "port/window/CWebView.h"
 
@@ -26,13 +27,6 @@ const char kImageCursor[] = "vqImageCursor";
 QWebFrame* focusedFrame(QWebPage& page)
 {
     return page.currentFrame() ? page.currentFrame() : page.mainFrame();
-}
-
-void postText(CWebView& window, int id, const QString& text)
-{
-    auto* cell = new StringCell { text };
-    if (!window.postCommand(id, cell))
-        delete cell;
 }
 
 // Every frame of the page in document order (a frame before its children).
@@ -210,29 +204,22 @@ void WindowPageFeatures::stepImage(bool forward)
         at = forward ? -1 : images.size();
     const bool autoLoad = m_window.page()->settings()->testAttribute(QWebSettings::AutoLoadImages);
 
-    auto* record = new ImageStepRecord;
-    record->window = &m_window;
-    record->url = forward ? QStringLiteral("Last") : QStringLiteral("First");
+    ImageStepRecord record;
+    record.window = &m_window;
+    record.url = forward ? QStringLiteral("Last") : QStringLiteral("First");
     for (int i = at + (forward ? 1 : -1); i >= 0 && i < images.size(); i += forward ? 1 : -1) {
         bool withImage = false;
         if (!isImageShown(images[i], autoLoad, withImage))
             continue;
-        record->url = images[i].webFrame()->baseUrl().resolved(QUrl(images[i].attribute(QStringLiteral("src")))).toString();
+        record.url = images[i].webFrame()->baseUrl().resolved(QUrl(images[i].attribute(QStringLiteral("src")))).toString();
         if (withImage)
-            record->image = pictureOf(images[i]);
+            record.image = pictureOf(images[i]);
         m_window.page()->setProperty(kImageCursor, QVariant::fromValue(images[i]));
         break;
     }
-    IThreadCmdHandler* view = CoreThreadContext::instance().contextMenuView();
-    if (!view || m_window.isClosed()) {
-        delete record;
+    if (m_window.isClosed())
         return;
-    }
-    auto* command = new ShellCommand;
-    command->type = wcmd::ImageViewerStep;
-    command->payload = record;
-    command->handler = view;
-    ShellThread::instance().post(command);
+    WindowEventSender(CoreThreadContext::instance().contextMenuView()).imageViewerStep(std::move(record));
 }
 
 void WindowPageFeatures::setImageCursor(const QWebElement& image)
@@ -247,7 +234,7 @@ void WindowPageFeatures::postSelectedText()
 {
     if (!m_window.page())
         return;
-    postText(m_window, wcmd::SelectedText, m_window.page()->selectedText());
+    m_window.events().selectedText(StringCell { m_window.page()->selectedText() });
     m_window.clearFocus();
 }
 
@@ -255,7 +242,7 @@ void WindowPageFeatures::postTrimmedSelection()
 {
     if (!m_window.page())
         return;
-    postText(m_window, wcmd::TrimmedSelection, m_window.page()->selectedText().trimmed());
+    m_window.events().trimmedSelection(StringCell { m_window.page()->selectedText().trimmed() });
     m_window.clearFocus();
 }
 
@@ -271,7 +258,7 @@ void WindowPageFeatures::searchSelection()
             c = QLatin1Char(' ');
     }
     m_window.clearFocus();
-    postText(m_window, wcmd::SearchWithText, text);
+    m_window.events().searchWithText(StringCell { text });
 }
 
 void WindowPageFeatures::copySelectedText()
@@ -280,7 +267,7 @@ void WindowPageFeatures::copySelectedText()
         return;
     const QString text = m_window.page()->selectedText();
     if (!text.isEmpty())
-        postText(m_window, wcmd::CopyToPasteboard, text);
+        m_window.events().copyToPasteboard(StringCell { text });
     m_window.clearFocus();
 }
 
@@ -297,7 +284,7 @@ void WindowPageFeatures::copyFocusedAddress()
         return;
     const QUrl completed = frame->baseUrl().resolved(QUrl(address));
     Pasteboard::generalPasteboard().writeURL(completed);
-    postText(m_window, wcmd::CopyToPasteboard, completed.toString());
+    m_window.events().copyToPasteboard(StringCell { completed.toString() });
 }
 
 void WindowPageFeatures::copyFocusedLinkText()
@@ -306,7 +293,7 @@ void WindowPageFeatures::copyFocusedLinkText()
         return;
     const QString text = firstTextChildOfLink(focusedFrame(*m_window.page()));
     if (!text.isEmpty())
-        postText(m_window, wcmd::CopyToPasteboard, text);
+        m_window.events().copyToPasteboard(StringCell { text });
 }
 
 void WindowPageFeatures::copyCurrentUrl()
@@ -315,7 +302,7 @@ void WindowPageFeatures::copyCurrentUrl()
         return;
     const QString address = m_window.currentURL();
     if (!address.startsWith(QLatin1String("ext:")))
-        postText(m_window, wcmd::CopyToPasteboard, address);
+        m_window.events().copyToPasteboard(StringCell { address });
 }
 
 // ---- Link clicks from the shell ----
@@ -345,7 +332,7 @@ void WindowPageFeatures::handleMyNaviCommand(NaviRequest& request)
     INavigationPageModel* model = INavigationPageModel::model();
     auto answer = [&](int result) {
         const bool ok = result >= 0;
-        m_window.postCommand(wcmd::MyNaviResult, payloadValue(ok ? 1 : 0));
+        m_window.events().myNaviResult(ok ? 1 : 0);
         if (ok)
             refreshMyNaviElement(true, false);
         if (request.result)

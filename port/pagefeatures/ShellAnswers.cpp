@@ -1,4 +1,5 @@
 #include "port/pagefeatures/WindowPageFeatures.h"
+#include "port/window/WindowEventSender.h"
 #include "port/window/CWebView.h"
 
 #include "foundation/base/AbsentPart.h"
@@ -49,9 +50,7 @@ void WindowPageFeatures::postElementRequest(IElementRequest* element, int kind, 
     if (!m_window.page())
         return;
     m_awaitedElement = element;
-    auto* record = new ElementRequestRecord { kind, text };
-    if (!m_window.postCommand(wcmd::ElementRequest, record))
-        delete record;
+    m_window.events().elementRequest(ElementRequestRecord { kind, text });
 }
 
 void WindowPageFeatures::forgetElementRequest(IElementRequest* element)

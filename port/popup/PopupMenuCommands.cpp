@@ -13,13 +13,13 @@ int runChoose(EngineCommand& c)
 {
     if (!c.payload)
         return 1;
-    const auto& choice = *static_cast<PopupChoice*>(c.payload);
+    const auto& choice = *c.payloadAs<PopupChoice>();
     if (PopupMenuVq* popup = PopupMenuVq::forId(choice.popupId))
         popup->choose(choice.index);
     return 1;
 }
 
-const EngineCommandEntry kChoose { "choosePopupItem", false, true, PayloadRule::Freed, runChoose, deletePayload<PopupChoice> };
+const EngineCommandEntry kChoose { "choosePopupItem", false, true, runChoose };
 
 } // namespace
 

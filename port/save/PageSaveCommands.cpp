@@ -22,7 +22,7 @@ std::function<ContextMenuImage(QWebPage&)>& menuImageSource()
 
 int runSavePage(EngineCommand& c)
 {
-    auto* record = static_cast<SavePageRecord*>(c.payload);
+    auto* record = c.payloadAs<SavePageRecord>();
     record->result = false;
     if (!c.window || !c.window->page())
         return 1;
@@ -39,14 +39,14 @@ int runSavePage(EngineCommand& c)
 
 int runSaveImage(EngineCommand& c)
 {
-    auto* record = static_cast<SaveImageFileRecord*>(c.payload);
+    auto* record = c.payloadAs<SaveImageFileRecord>();
     record->result = c.window && c.window->page()
         && PageSaveCommands::saveImageToFile(*c.window->page(), record->folder, record->fileName);
     return 1;
 }
 
-const EngineCommandEntry kSavePage { "savePage", true, true, PayloadRule::Sender, runSavePage, nullptr };
-const EngineCommandEntry kSaveImage { "saveImage", true, true, PayloadRule::Sender, runSaveImage, nullptr };
+const EngineCommandEntry kSavePage { "savePage", true, true, runSavePage };
+const EngineCommandEntry kSaveImage { "saveImage", true, true, runSaveImage };
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "port/selection/SelectionUtils.h"
+#include "port/window/WindowEventSender.h"
 
 #include "engine/page/DocumentScript.h"
 #include "engine/page/PageScriptInjector.h"
@@ -58,7 +59,7 @@ SelectionUtils::SelectionUtils(CWebView* window)
     , m_touch(std::make_unique<TouchSelection>(window, this))
 {
     if (!copyMenuSizeReported())
-        m_window->postCommand(wcmd::FreeCopyMenuSizeWanted, nullptr);
+        m_window->events().freeCopyMenuSizeWanted();
     if (WebPageVq* page = m_window->page()) {
         QPointer<QObject> alive(m_alive.get());
         page->scripts()->setFrameBridgeFactory(QLatin1String(kScrollBridge), [this, alive](QWebFrame*) -> QObject* {
@@ -127,9 +128,7 @@ void SelectionUtils::setSelectionMode(bool on)
     if (on == m_selectionMode)
         return;
     m_selectionMode = on;
-    auto* cell = new ByteCell { uint8_t(on ? 1 : 0) };
-    if (!m_window->postCommand(wcmd::SelectionModeChanged, cell))
-        delete cell;
+    m_window->events().selectionModeChanged(ByteCell { uint8_t(on ? 1 : 0) });
     if (!on && m_copyMenuShown)
         hideCopyMenu();
     if (!on) {
@@ -186,17 +185,14 @@ void SelectionUtils::showCopyMenu()
     const auto placed = placeCopyMenu(in);
     if (!placed)
         return;
-    auto* record = new FreeCopyMenuRecord(*placed);
-    if (!m_window->postCommand(wcmd::FreeCopyMenu, record))
-        delete record;
+    auto record = std::make_unique<FreeCopyMenuRecord>(*placed);
+    m_window->events().freeCopyMenu(std::move(record));
     m_copyMenuShown = true;
 }
 
 void SelectionUtils::hideCopyMenu()
 {
-    auto* record = new FreeCopyMenuRecord { 0, 0, -1, 0, 0 };
-    if (!m_window->postCommand(wcmd::FreeCopyMenu, record))
-        delete record;
+    m_window->events().freeCopyMenu(FreeCopyMenuRecord { 0, 0, -1, 0, 0 });
     m_copyMenuShown = false;
 }
 

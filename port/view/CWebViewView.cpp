@@ -1,5 +1,6 @@
 // The engine window's frame view, painting, zoom, scrolling and input.
 #include "port/dialogs/LeavingPage.h"
+#include "port/window/WindowEventSender.h"
 #include "port/glue/ScreenGlue.h"
 #include "port/window/CWebView.h"
 #include "port/contextmenu/WindowContextMenu.h"
@@ -254,7 +255,7 @@ void CWebView::setViewportScales(float minimum, float maximum, float initial)
     if (m_page && m_settings && k > 0 && m_settings->hostZoom(m_page->mainFrame()->url().host(), zoom))
         initial = zoom / k;
     v.fixedScale = k * initial;
-    postCommand(wcmd::ViewportScalesChanged, nullptr);
+    events().viewportScalesChanged();
 }
 
 void CWebView::clearViewportScales()
@@ -365,9 +366,7 @@ void CWebView::scrollRect(int dx, int dy, const QRect& scrolled, const QRect& cl
 {
     if (!m_page || !m_active)
         return;
-    auto* cell = new PointCell { m_pictureOwner->scrollPosition() };
-    if (!postCommand(wcmd::Scrolled, cell))
-        delete cell;
+    events().scrolled(PointCell { m_pictureOwner->scrollPosition() });
     if (!(isThumbnailMode() && isPlainDocument()) && m_pictureImage)
         m_pictureImage->scrollContents(QPoint(dx, dy), scrolled, clip);
 }
@@ -388,14 +387,14 @@ void CWebView::didCommitNewPage()
         if (IPageWaitingAnimation* animation = waitingAnimer())
             animation->startAnimation();
     }
-    postCommand(wcmd::CommittedNewPage, nullptr);
+    events().committedNewPage();
 }
 
 void CWebView::setStatusText(const QString& text)
 {
     if (text == QLatin1String("1") || text == QLatin1String("2"))
         return;
-    postCommand(wcmd::StatusText, payloadValue(text == QLatin1String("mobile_history") ? 1 : 0));
+    events().statusText(text == QLatin1String("mobile_history") ? 1 : 0);
 }
 
 // ---- Scrolling ----
@@ -427,9 +426,7 @@ void CWebView::scriptScrollTo(const QPoint& position)
     if (clamped == before)
         return;
     m_pictureOwner->scrollTo(clamped);
-    auto* cell = new PointCell { clamped };
-    if (!postCommand(wcmd::Scrolled, cell))
-        delete cell;
+    events().scrolled(PointCell { clamped });
     // The page hears of it after the script that moved it, as from any scroll.
     QPointer<WebPageVq> page(m_page.get());
     QMetaObject::invokeMethod(m_page.get(), [page] {
@@ -739,9 +736,7 @@ void CWebView::zoomToBlock(const QPoint& p)
         result.setWidth(wanted.width());
     else if (result.right() == contents.right())
         result.setLeft(contents.right() + 1 - wanted.width());
-    auto* cell = new RectCell { result };
-    if (!postCommand(wcmd::ZoomToRect, cell))
-        delete cell;
+    events().zoomToRect(RectCell { result });
 }
 
 void CWebView::computeInputRect(bool compute, int code)
@@ -777,7 +772,7 @@ void CWebView::computeInputRect(bool compute, int code)
         m_inputRect = v.inputRect;
     }
     if (code == 100)
-        postCommand(wcmd::CheckInputRect, nullptr);
+        events().checkInputRect(0);
 }
 
 QRect CWebView::inputRect()

@@ -13,12 +13,12 @@ namespace {
 template<typename T>
 T& payloadOf(EngineCommand& c)
 {
-    return *static_cast<T*>(c.payload);
+    return *c.payloadAs<T>();
 }
 
 int value(const EngineCommand& c)
 {
-    return int(valueOfPayload(c.payload));
+    return int(c.value);
 }
 
 // While the shell scrolls, input belongs to the scroll and is dropped. While a
@@ -135,21 +135,21 @@ struct Row {
 };
 
 const Row kRows[] = {
-    { ecmd::KeyEvent, { "keyEvent", true, true, PayloadRule::Freed, runKey, deletePayload<EngineKeyEvent> } },
-    { ecmd::TouchEvent, { "touchEvent", true, true, PayloadRule::Freed, runTouch, deletePayload<EngineEventRecord> } },
-    { ecmd::CompanionFrameView, { "companionFrameView", true, false, PayloadRule::Value, runCompanion, nullptr } },
-    { ecmd::SetViewRect, { "setViewRect", true, true, PayloadRule::Freed, runViewRect, deletePayload<ViewRectRequest> } },
-    { ecmd::RenderPicture, { "renderPicture", true, true, PayloadRule::Freed, runRenderPicture, deletePayload<ViewRectRequest> } },
-    { ecmd::ResetViewPosition, { "resetViewPosition", true, false, PayloadRule::Value, runResetPosition, nullptr } },
-    { ecmd::ZoomStep, { "zoomStep", true, false, PayloadRule::Value, runZoomStep, nullptr } },
-    { ecmd::SetZoom, { "setZoom", true, true, PayloadRule::Freed, runSetZoom, deletePayload<ZoomRequest> } },
-    { ecmd::ReplaceFocusedText, { "replaceFocusedText", true, true, PayloadRule::Freed, runReplaceText, deletePayload<FocusedTextRequest> } },
-    { ecmd::ClearFocus, { "clearFocus", true, false, PayloadRule::Value, runClearFocus, nullptr } },
-    { ecmd::ReevaluateSelection, { "reevaluateSelection", true, false, PayloadRule::Value, runReevaluate, nullptr } },
-    { ecmd::UpdateFrameViewRects, { "updateFrameViewRects", true, false, PayloadRule::Value, runFrameViewRects, nullptr } },
-    { ecmd::ScrollToPoint, { "scrollToPoint", true, true, PayloadRule::Freed, runScrollToPoint, deletePayload<ScrollRequest> } },
-    { ecmd::FocusFirstElement, { "focusFirstElement", true, false, PayloadRule::Value, runFocusFirst, nullptr } },
-    { ecmd::ComputeInputRect, { "computeInputRect", true, false, PayloadRule::Value, runInputRect, nullptr } },
+    { ecmd::KeyEvent, { "keyEvent", true, true, runKey } },
+    { ecmd::TouchEvent, { "touchEvent", true, true, runTouch } },
+    { ecmd::CompanionFrameView, { "companionFrameView", true, false, runCompanion } },
+    { ecmd::SetViewRect, { "setViewRect", true, true, runViewRect } },
+    { ecmd::RenderPicture, { "renderPicture", true, true, runRenderPicture } },
+    { ecmd::ResetViewPosition, { "resetViewPosition", true, false, runResetPosition } },
+    { ecmd::ZoomStep, { "zoomStep", true, false, runZoomStep } },
+    { ecmd::SetZoom, { "setZoom", true, true, runSetZoom } },
+    { ecmd::ReplaceFocusedText, { "replaceFocusedText", true, true, runReplaceText } },
+    { ecmd::ClearFocus, { "clearFocus", true, false, runClearFocus } },
+    { ecmd::ReevaluateSelection, { "reevaluateSelection", true, false, runReevaluate } },
+    { ecmd::UpdateFrameViewRects, { "updateFrameViewRects", true, false, runFrameViewRects } },
+    { ecmd::ScrollToPoint, { "scrollToPoint", true, true, runScrollToPoint } },
+    { ecmd::FocusFirstElement, { "focusFirstElement", true, false, runFocusFirst } },
+    { ecmd::ComputeInputRect, { "computeInputRect", true, false, runInputRect } },
 };
 
 } // namespace

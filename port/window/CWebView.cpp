@@ -30,6 +30,7 @@
 #include "port/window/WindowCallbackScope.h"
 #include "port/window/WindowCommandTable.h"
 #include "port/window/WindowCommands.h"
+#include "port/window/WindowEventSender.h"
 #include "port/view/TimerDeferral.h"
 #include "port/view/WindowViewState.h"
 
@@ -268,7 +269,6 @@ void CWebView::dropDeferred()
     while (!m_deferred.empty()) {
         EngineCommand* command = m_deferred.front();
         m_deferred.pop_front();
-        EngineCommandTable::freePayload(*command);
         delete command;
     }
 }
@@ -317,8 +317,12 @@ void CWebView::afterUnwind(CWebView* window)
 
 void CWebView::deferCommand(EngineCommand& command)
 {
-    auto* copy = new EngineCommand(command);
-    command.payload = nullptr; // the copy owns it now
+    auto* copy = new EngineCommand;
+    copy->window = command.window;
+    copy->type = command.type;
+    copy->value = command.value;
+    copy->payload = std::move(command.payload); // the copy owns it now
+    copy->sync = command.sync;
     m_deferred.push_back(copy);
 }
 
@@ -575,7 +579,7 @@ void CWebView::onActivationChanged()
         return;
     if (m_active) {
         setPageMode(m_pageMode, true);
-        postCommand(wcmd::DocumentMode, payloadValue(m_documentMode));
+        events().documentMode(m_documentMode);
         reloadIfUnloaded();
         m_activationTime = platform::Clock::now();
     }
@@ -643,35 +647,24 @@ void CWebView::postToShell(ShellCommand* record)
     platform::assertEngineThread();
     IThreadCmdHandler* receiver = m_closed ? nullptr : m_handler.commandHandler();
     if (!receiver) {
-        // Released as the bridge releases an undelivered command.
-        ShellThread::instance().freeCommandPayload(record);
-        delete record;
+        delete record; // as the bridge drops an undelivered command
         return;
     }
     record->handler = receiver;
     ShellThread::instance().post(record);
 }
 
-bool CWebView::postCommand(int32_t id, void* payload)
+WindowEventSender CWebView::events()
 {
-    platform::assertEngineThread();
-    if (!m_handler.present())
-        return false;
-    auto* record = new ShellCommand;
-    record->type = id;
-    record->payload = payload;
-    postToShell(record);
-    return true;
+    return WindowEventSender(*this);
 }
 
 CWebView::RoundTrip CWebView::sendRoundTrip(ShellCommand* record)
 {
     platform::assertEngineThread();
     if (m_closed || !m_handler.present()) {
-        if (!(record->flags & ShellCommand::SenderKeepsRecord)) {
-            ShellThread::instance().freeCommandPayload(record);
+        if (!(record->flags & ShellCommand::SenderKeepsRecord))
             delete record;
-        }
         return RoundTrip::NotSent;
     }
     record->handler = m_handler.commandHandler();
@@ -690,49 +683,37 @@ bool CWebView::sendToShellSync(ShellCommand* record)
     return sendRoundTrip(record) == RoundTrip::Answered;
 }
 
-CWebView::RoundTrip CWebView::sendCommandSync(int32_t id, void* payload)
-{
-    auto* record = new ShellCommand;
-    record->type = id;
-    record->payload = payload;
-    record->flags = ShellCommand::SenderKeepsRecord;
-    const RoundTrip result = sendRoundTrip(record);
-    if (result != RoundTrip::Cancelled)
-        delete record;
-    return result;
-}
-
-bool CWebView::postInvalidate(RectRegion* region)
+bool CWebView::postInvalidate(RectRegion region)
 {
     platform::assertEngineThread();
     if (m_closed || !m_handler.commandHandler())
         return false;
-    return postCommand(wcmd::RepaintRegion, region);
+    return events().repaintRegion(std::move(region));
 }
 
 void CWebView::postBackForwardChanged(int code)
 {
-    postCommand(wcmd::BackForwardChanged, payloadValue(code));
+    events().backForwardChanged(code);
 }
 
 void CWebView::postIconReady()
 {
-    postCommand(wcmd::IconReady, nullptr);
+    events().iconReady();
 }
 
 void CWebView::postPageEvent()
 {
-    postCommand(wcmd::PageEvent, nullptr);
+    events().pageEvent();
 }
 
 void CWebView::postPluginRequest()
 {
-    postCommand(wcmd::PluginRequest, nullptr);
+    events().pluginRequest();
 }
 
 void CWebView::postTip(int tip)
 {
-    postCommand(wcmd::Tip, payloadValue(tip));
+    events().tip(tip);
 }
 
 void CWebView::setPageMode(int value, bool force)
@@ -741,7 +722,7 @@ void CWebView::setPageMode(int value, bool force)
         return;
     m_pageMode = uint8_t(value);
     if (m_active)
-        postCommand(wcmd::PageMode, payloadValue(m_pageMode));
+        events().pageMode(m_pageMode);
 }
 
 void CWebView::setDocumentMode(int value)
@@ -749,57 +730,54 @@ void CWebView::setDocumentMode(int value)
     if (value == m_documentMode)
         return;
     m_documentMode = value;
-    postCommand(wcmd::DocumentMode, payloadValue(value));
+    events().documentMode(value);
 }
 
 void CWebView::postCurrentURL()
 {
-    auto* pair = new StringPair { currentURL(), QString() };
-    if (!postCommand(wcmd::CurrentAddress, pair))
-        delete pair;
+    events().currentAddress(StringPair { currentURL(), QString() });
 }
 
-void CWebView::notifyViewState(int type, intptr_t value)
+void CWebView::notifyViewState(int type)
 {
     platform::assertEngineThread();
     switch (type) {
     case 1:
         postCurrentURL();
         // The frame view renders the whole view into the picture here.
-        postCommand(wcmd::PageShown, nullptr);
+        events().pageShown();
         break;
     case 3:
         postBackForwardChanged(0);
-        postCommand(wcmd::ContentSizeChanged, nullptr);
+        events().contentSizeChanged();
         break;
     case 4:
-        postCommand(wcmd::ThemeNoticeD, nullptr);
+        events().themeNoticeD();
         break;
     case 5:
-        postCommand(wcmd::ThemeNoticeE, nullptr);
+        events().themeNoticeE();
         break;
     case 6:
-        postCommand(wcmd::WaitingFontWanted, nullptr);
+        events().waitingFontWanted();
         break;
     case 7:
-        postCommand(wcmd::ThemeNoticeC, nullptr);
+        events().themeNoticeC();
         break;
     case 9:
-        postCommand(wcmd::ThemeNoticeA, nullptr);
+        events().themeNoticeA();
         break;
     case 12:
         if (!m_mainFrameViewFlag)
-            postCommand(wcmd::ContentSizeChanged, nullptr);
+            events().contentSizeChanged();
         break;
     case 13:
-        postCommand(wcmd::ThemeNoticeB, nullptr);
+        events().themeNoticeB();
         break;
     case 14:
-        if (!postCommand(wcmd::FreeCopyMenu, payloadValue(value)))
-            freeWindowCommandPayload(wcmd::FreeCopyMenu, payloadValue(value));
+        // The owner's notice carries no menu record: there is nothing to show.
         break;
     case 15:
-        postCommand(wcmd::FreeCopyMenuSizeWanted, nullptr);
+        events().freeCopyMenuSizeWanted();
         break;
     default:
         break;
@@ -819,20 +797,24 @@ void CWebView::postMenuRequest(MenuRequest* request)
         return;
     switch (request->type) {
     case wcmd::PopupMenu:
+        if (request->popup)
+            events().popupMenu(std::move(*request->popup));
+        break;
     case wcmd::PopupMenuChange:
+        events().popupMenuChange();
+        break;
     case wcmd::PopupMenuHide:
-        postCommand(request->type, request->data);
+        events().popupMenuHide();
         break;
     case wcmd::ContextMenu: {
         const QPoint at = m_frameHasFocus ? m_focusedFrameMousePosition : QPoint();
-        auto* record = new ContextMenuRecord { request->data, at.x(), at.y(), 0 };
-        if (!postCommand(wcmd::ContextMenu, record))
-            delete record;
+        events().contextMenu(ContextMenuRecord { request->hitData, at.x(), at.y(), 0 });
         break;
     }
     default:
         break;
     }
+    delete request->popup;
     delete request;
 }
 
@@ -840,11 +822,10 @@ void CWebView::postMenuRequest(MenuRequest* request)
 
 void CWebView::runJavaScriptAlert(const QString& message)
 {
-    auto* record = new DialogRecord;
-    record->kind = 0;
-    record->message = message;
-    if (sendCommandSync(wcmd::ScriptDialog, record) != RoundTrip::Cancelled)
-        delete record;
+    DialogRecord record;
+    record.kind = 0;
+    record.message = message;
+    events().scriptDialog(record);
 }
 
 SelectionUtils* CWebView::selectionUtils(bool create)

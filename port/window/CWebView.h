@@ -42,6 +42,8 @@ class QWebPage;
 class WebPageVq;
 class WebViewImage;
 class WindowContextMenu;
+class WindowEventSender;
+struct PopupMenuRecord;
 class WindowDialogs;
 class WindowFieldInput;
 class WindowPageFeatures;
@@ -169,17 +171,13 @@ public:
     void postMainResponseStart(double startTime);
     FrameLoaderClientVq* loaderClient() const;
 
-    // Window commands (Part of the channel to the shell).
+    // Window events to the tab, typed (WindowEventSender.h).
+    WindowEventSender events();
     void postToShell(ShellCommand* record);
-    bool postCommand(int32_t id, void* payload);
     bool sendToShellSync(ShellCommand* record);
     RoundTrip sendRoundTrip(ShellCommand* record);
-    // A round trip of one id: the record is made and deleted here; the caller
-    // owns the payload before and after, except after Cancelled.
-    RoundTrip sendCommandSync(int32_t id, void* payload);
-    // Window command 2. True when posted: the shell owns the region then;
-    // otherwise (no handler, closing) it stays the caller's.
-    bool postInvalidate(RectRegion* region);
+    // Window command 2. True when posted (not without a handler, or closing).
+    bool postInvalidate(RectRegion region);
     void postBackForwardChanged(int code);
     void postIconReady();
     void postPageEvent();
@@ -188,12 +186,13 @@ public:
     void setPageMode(int value, bool force);
     void setDocumentMode(int value);
     void postCurrentURL();
-    // Type 14 carries a FreeCopyMenuRecord pointer as its value.
-    void notifyViewState(int type, intptr_t value = 0);
-    // A menu request {type, data}; deleted here after posting.
+    void notifyViewState(int type);
+    // A menu request: the select popup's (13 with its record, 14, 15) or the
+    // context menu's (38 with the hit); deleted here with its record after posting.
     struct MenuRequest {
         int type = 0;
-        void* data = nullptr;
+        PopupMenuRecord* popup = nullptr;
+        void* hitData = nullptr; // not owned
     };
     void postMenuRequest(MenuRequest* request);
 

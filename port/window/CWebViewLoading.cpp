@@ -2,6 +2,7 @@
 // addresses, "wnd:" pages, form posts, data, history steps, and the
 // question whether an address is loaded at all.
 #include "port/window/CWebView.h"
+#include "port/window/WindowEventSender.h"
 #include "net/transaction/IProxyRoute.h"
 #include "port/pagefeatures/IHomeTabList.h"
 #include "foundation/base/AbsentPart.h"
@@ -117,9 +118,7 @@ void CWebView::openSelectionAsUrl()
     const QString address = completeTypedAddress(text, false);
     if (!QUrl(address).isValid())
         return;
-    auto* cell = new StringCell { address };
-    if (!postCommand(wcmd::OpenSelectionAsUrl, cell))
-        delete cell;
+    events().openSelectionAsUrl(StringCell { address });
 }
 
 bool CWebView::pageInfo(PageInfoRecord& record)
@@ -165,9 +164,7 @@ void CWebView::stopLoading()
     QWebFrame* frame = m_page->mainFrame();
     const QString address = frame->url().toString();
     if (m_loadState != 3 && address.startsWith(QLatin1String("wnd:ZudUzeruv"))) {
-        auto* target = new WndTargetRecord { address.mid(4), 1 };
-        if (!postCommand(wcmd::WndPage, target))
-            delete target;
+        events().wndPage(WndTargetRecord { address.mid(4), 1 });
     }
     // The stop's own finish is reported below, as a stop (fraction 0).
     m_stopping = true;
@@ -196,7 +193,7 @@ void CWebView::prepareHistoryStep()
 {
     if (m_pictureImage)
         m_pictureImage->stopFlushTimer();
-    postCommand(wcmd::BeforeBackForward, nullptr);
+    events().beforeBackForward();
     if (m_active && m_pictureImage)
         m_pictureImage->invalidate(QRect(QPoint(), m_viewRect.size()), true, false);
 }
@@ -373,13 +370,8 @@ bool CWebView::canHandleRequest(const QUrl& url, const QString&)
         if (address.startsWith(QLatin1String(scheme), Qt::CaseInsensitive))
             return true;
     }
-    auto* query = new AddressQuery { address, 1 };
-    const RoundTrip sent = sendCommandSync(wcmd::CanHandleAddress, query);
-    if (sent == RoundTrip::Cancelled)
-        return false;
-    const bool load = sent == RoundTrip::Answered && query->answer != 0;
-    delete query;
-    return load;
+    AddressQuery query { address, 1 };
+    return events().canHandleAddress(query) == RoundTrip::Answered && query.answer != 0;
 }
 
 void CWebView::setEncodingOverride(const QString& name)

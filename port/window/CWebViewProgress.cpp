@@ -1,6 +1,7 @@
 // The engine window's load-state machine: progress records for the shell,
 // titles and the display address, and the browser's error page.
 #include "port/window/CWebView.h"
+#include "port/window/WindowEventSender.h"
 #include "port/pagefeatures/WindowPageFeatures.h"
 #include "foundation/base/AbsentPart.h"
 #include "engine/page/FrameRecord.h"
@@ -104,19 +105,18 @@ void CWebView::postProgress(int kind, float fraction, int64_t bytes, const QStri
     platform::assertEngineThread();
     if (!m_progressEnabled)
         return;
-    auto* record = new ProgressRecord;
+    auto record = std::make_unique<ProgressRecord>();
     record->kind = kind;
     record->fraction = fraction;
     record->byteCount = bytes;
     record->text = text;
-    if (!postCommand(wcmd::Progress, record))
-        delete record;
+    events().progress(std::move(record));
 }
 
 void CWebView::postResourceProgress(int kind, int value1, int value2, int total, int done)
 {
     platform::assertEngineThread();
-    auto* record = new ProgressRecord;
+    auto record = std::make_unique<ProgressRecord>();
     record->kind = (kind >= 1 && kind <= 3) ? kind : 0;
     record->isResourceProgress = 1;
     record->value1 = value1;
@@ -124,8 +124,7 @@ void CWebView::postResourceProgress(int kind, int value1, int value2, int total,
     record->total = total;
     record->done = done;
     record->fraction = total > 0 ? float(done) / float(total) : 0.0f;
-    if (!postCommand(wcmd::Progress, record))
-        delete record;
+    events().progress(std::move(record));
 }
 
 void CWebView::preReadDone()
@@ -135,11 +134,10 @@ void CWebView::preReadDone()
         m_pluginFlag = !frame->findFirstElement(QStringLiteral("embed, object")).isNull();
         m_documentFlag = !frame->url().isEmpty();
     }
-    auto* record = new ProgressRecord;
+    auto record = std::make_unique<ProgressRecord>();
     record->kind = 3;
     record->text = QStringLiteral("preReadDone");
-    if (!postCommand(wcmd::Progress, record))
-        delete record;
+    events().progress(std::move(record));
 }
 
 void CWebView::didReceiveTitle(QWebFrame* frame, const QString& title)
@@ -147,9 +145,7 @@ void CWebView::didReceiveTitle(QWebFrame* frame, const QString& title)
     platform::assertEngineThread();
     if (!isTabMainFrame(frame))
         return;
-    auto* record = new TitleRecord { title, currentURL() };
-    if (!postCommand(wcmd::TitleAndAddress, record))
-        delete record;
+    events().titleAndAddress(TitleRecord { title, currentURL() });
 }
 
 QString CWebView::mainFrameTitle() const
@@ -205,7 +201,5 @@ void CWebView::noteFirstLayout(QWebFrame* frame)
 
 void CWebView::postMainResponseStart(double startTime)
 {
-    auto* cell = new DoubleCell { startTime };
-    if (!postCommand(wcmd::MainResponseReceived, cell))
-        delete cell;
+    events().mainResponseReceived(DoubleCell { startTime });
 }

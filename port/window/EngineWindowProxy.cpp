@@ -29,23 +29,25 @@ void EngineWindowProxy::post(ecmd::Id type)
 void EngineWindowProxy::postValue(ecmd::Id type, intptr_t value)
 {
     EngineCommand* record = command(type);
-    record->payload = payloadValue(value);
+    record->value = value;
     EngineCommandQueue::instance().post(record);
 }
 
 template<typename T>
-void EngineWindowProxy::postOwned(ecmd::Id type, std::unique_ptr<T> payload)
+void EngineWindowProxy::postRecord(ecmd::Id type, T record)
 {
-    EngineCommand* record = command(type);
-    record->payload = payload.release();
-    EngineCommandQueue::instance().post(record);
+    EngineCommand* command = this->command(type);
+    command->payload = Payload::of<T>(std::move(record));
+    EngineCommandQueue::instance().post(command);
 }
 
-bool EngineWindowProxy::ask(ecmd::Id type, void* payload, double seconds)
+template<typename T>
+bool EngineWindowProxy::ask(ecmd::Id type, T& record, double seconds)
 {
-    EngineCommand* record = command(type);
-    record->payload = payload;
-    return EngineCommandQueue::instance().sendSyncFor(record, seconds);
+    // Given up, the command never runs: the lent record stays untouched.
+    EngineCommand* command = this->command(type);
+    command->payload = Payload::borrow(record);
+    return EngineCommandQueue::instance().sendSyncFor(command, seconds);
 }
 
 void EngineWindowProxy::initPage(int mode) { postValue(ecmd::InitPage, mode); }
@@ -53,18 +55,18 @@ void EngineWindowProxy::destroyWindow() { post(ecmd::DestroyWindow); }
 
 void EngineWindowProxy::keyEvent(const EngineKeyEvent& event)
 {
-    postOwned(ecmd::KeyEvent, std::make_unique<EngineKeyEvent>(event));
+    postRecord(ecmd::KeyEvent, event);
 }
 
 void EngineWindowProxy::touchEvent(const EngineEventRecord& event)
 {
-    postOwned(ecmd::TouchEvent, std::make_unique<EngineEventRecord>(event));
+    postRecord(ecmd::TouchEvent, event);
 }
 
 void EngineWindowProxy::loadUrl(const QString& address)
 {
     if (EngineCommandTable::entry(ecmd::LoadUrl))
-        postOwned(ecmd::LoadUrl, std::make_unique<QString>(address));
+        postRecord(ecmd::LoadUrl, address);
 }
 
 void EngineWindowProxy::goBack() { post(ecmd::GoBack); }
@@ -74,17 +76,17 @@ void EngineWindowProxy::stopLoading() { post(ecmd::StopLoading); }
 
 bool EngineWindowProxy::pageProperties(PagePropertiesRecord& record, double seconds)
 {
-    return ask(ecmd::PageInfo, &record, seconds);
+    return ask(ecmd::PageInfo, record, seconds);
 }
 
 void EngineWindowProxy::setViewRect(const QRect& rect)
 {
-    postOwned(ecmd::SetViewRect, std::make_unique<ViewRectRequest>(ViewRectRequest { rect }));
+    postRecord(ecmd::SetViewRect, ViewRectRequest { rect });
 }
 
 void EngineWindowProxy::setZoom(float scale, bool flag)
 {
-    postOwned(ecmd::SetZoom, std::make_unique<ZoomRequest>(ZoomRequest { scale, flag }));
+    postRecord(ecmd::SetZoom, ZoomRequest { scale, flag });
 }
 
 void EngineWindowProxy::computeInputRect() { post(ecmd::ComputeInputRect); }
@@ -96,8 +98,7 @@ void EngineWindowProxy::clearIcons() { post(ecmd::ClearIcons); }
 
 void EngineWindowProxy::setFieldText(const QString& text, int mode)
 {
-    if (EngineCommandTable::entry(ecmd::SetFieldText))
-        postOwned(ecmd::SetFieldText, std::make_unique<FieldTextRequest>(FieldTextRequest { text, mode }));
+    postRecord(ecmd::SetFieldText, FieldTextRequest { text, mode });
 }
 
 void EngineWindowProxy::applySettings(uint32_t changedGroups) { postValue(ecmd::ApplySettings, changedGroups); }
@@ -110,33 +111,30 @@ void EngineWindowProxy::applyActiveColours(bool active) { postValue(ecmd::ApplyA
 
 void EngineWindowProxy::fileChosen(const QString& path)
 {
-    if (!EngineCommandTable::entry(ecmd::FileChosen))
-        return;
-    // The engine reads a null payload as "no file".
-    EngineCommand* record = command(ecmd::FileChosen);
-    record->payload = path.isNull() ? nullptr : new StringCell { path };
-    EngineCommandQueue::instance().post(record);
+    // The engine reads a command without a record as "no file".
+    if (path.isNull())
+        post(ecmd::FileChosen);
+    else
+        postRecord(ecmd::FileChosen, StringCell { path });
 }
 
 void EngineWindowProxy::choosePopupRow(int row, int popupId)
 {
-    if (EngineCommandTable::entry(ecmd::ChoosePopupRow))
-        postOwned(ecmd::ChoosePopupRow, std::make_unique<PopupChoice>(PopupChoice { row, popupId }));
+    postRecord(ecmd::ChoosePopupRow, PopupChoice { row, popupId });
 }
 
 void EngineWindowProxy::setFormAutoFillOption(int answer) { postValue(ecmd::SetFormAutoFillOption, answer); }
 
 void EngineWindowProxy::answerElementRequest(int kind, int answer)
 {
-    postOwned(ecmd::AnswerElementRequest, std::make_unique<ElementAnswer>(ElementAnswer { kind, answer }));
+    postRecord(ecmd::AnswerElementRequest, ElementAnswer { kind, answer });
 }
 
 void EngineWindowProxy::setSmartReaderEnabled(bool on) { postValue(ecmd::SetSmartReaderEnabled, on ? 1 : 0); }
 
 void EngineWindowProxy::setMenuSize(int width, int height)
 {
-    if (EngineCommandTable::entry(ecmd::SetMenuSize))
-        postOwned(ecmd::SetMenuSize, std::make_unique<MenuSizeRecord>(MenuSizeRecord { width, height }));
+    postRecord(ecmd::SetMenuSize, MenuSizeRecord { width, height });
 }
 
 void EngineWindowProxy::removeHomeTabOfPage(int pageIndex) { postValue(ecmd::RemoveHomeTabOfPage, pageIndex); }
@@ -145,7 +143,7 @@ void EngineWindowProxy::selectHomeTabKeep(int pageIndex) { postValue(ecmd::Selec
 
 bool EngineWindowProxy::myNaviCommand(NaviRequest& request, double seconds)
 {
-    return EngineCommandTable::entry(ecmd::MyNaviCommand) && ask(ecmd::MyNaviCommand, &request, seconds);
+    return EngineCommandTable::entry(ecmd::MyNaviCommand) && ask(ecmd::MyNaviCommand, request, seconds);
 }
 
 void EngineProxy::purgeMemory()
@@ -160,6 +158,6 @@ bool EngineProxy::naviSnapshot(NaviSnapshot& snapshot)
 {
     auto* record = new EngineCommand;
     record->type = ecmd::MyNaviSnapshot;
-    record->payload = &snapshot; // kept by the sender
+    record->payload = Payload::borrow(snapshot);
     return EngineCommandQueue::instance().sendSync(record);
 }

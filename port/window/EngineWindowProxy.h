@@ -79,10 +79,11 @@ private:
     EngineCommand* command(ecmd::Id type) const;
     void post(ecmd::Id type);
     void postValue(ecmd::Id type, intptr_t value);
-    // Payloads are queued only while an operation is registered for the type.
     template<typename T>
-    void postOwned(ecmd::Id type, std::unique_ptr<T> payload);
-    bool ask(ecmd::Id type, void* payload, double seconds);
+    void postRecord(ecmd::Id type, T record);
+    // The record is lent to the engine for the command.
+    template<typename T>
+    bool ask(ecmd::Id type, T& record, double seconds);
 
     CWebView* m_window;
 };

@@ -1,4 +1,6 @@
 #pragma once
+#include "port/RectRegion.h"
+
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -18,9 +20,9 @@ public:
     // The tab's wrapper is still there.
     virtual bool hasHandler() const = 0;
     virtual bool isActive() const = 0;
-    // Window command 2 with the region (the window's postInvalidate). True
-    // when posted: the shell owns the region then; otherwise it stays the caller's.
-    virtual bool postInvalidate(RectRegion* region) = 0;
+    // Window command 2 with a copy of the region (the window's postInvalidate).
+    // True when posted.
+    virtual bool postInvalidate(RectRegion region) = 0;
     // Window command of a view state (6 posts 69).
     virtual void notifyViewState(int type) = 0;
     // The waiting animation, made on first use.

@@ -20,9 +20,9 @@ bool PictureImageOwnerVq::isActive() const
     return m_window.isActive();
 }
 
-bool PictureImageOwnerVq::postInvalidate(RectRegion* region)
+bool PictureImageOwnerVq::postInvalidate(RectRegion region)
 {
-    return m_window.postInvalidate(region);
+    return m_window.postInvalidate(std::move(region));
 }
 
 void PictureImageOwnerVq::notifyViewState(int type)

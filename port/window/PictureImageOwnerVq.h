@@ -16,7 +16,7 @@ public:
 
     bool hasHandler() const override;
     bool isActive() const override;
-    bool postInvalidate(RectRegion* region) override;
+    bool postInvalidate(RectRegion region) override;
     void notifyViewState(int type) override;
     IPageWaitingAnimation* waitingAnimer() override;
     bool secondPictureFlag() const override;

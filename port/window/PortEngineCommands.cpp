@@ -28,7 +28,7 @@ namespace {
 
 bool flag(const EngineCommand& c)
 {
-    return valueOfPayload(c.payload) != 0;
+    return c.value != 0;
 }
 
 int runDestroy(EngineCommand& c)
@@ -39,7 +39,7 @@ int runDestroy(EngineCommand& c)
 
 int runSetLayoutStyle(EngineCommand& c)
 {
-    c.window->setLayoutStyle(int(valueOfPayload(c.payload)));
+    c.window->setLayoutStyle(int(c.value));
     return 1;
 }
 
@@ -51,7 +51,7 @@ int runInitPage(EngineCommand& c)
 
 int runApplySettings(EngineCommand& c)
 {
-    c.window->applySettings(false, uint32_t(valueOfPayload(c.payload)));
+    c.window->applySettings(false, uint32_t(c.value));
     return 1;
 }
 
@@ -121,7 +121,7 @@ int runReload(EngineCommand& c)
 
 int runLoadUrl(EngineCommand& c)
 {
-    c.window->loadURL(*static_cast<QString*>(c.payload));
+    c.window->loadURL(*c.payloadAs<QString>());
     return 1;
 }
 
@@ -130,7 +130,7 @@ int runPageInfo(EngineCommand& c)
     CWebView::PageInfoRecord info;
     if (!c.window->pageInfo(info))
         return 1;
-    auto& record = *static_cast<PagePropertiesRecord*>(c.payload);
+    auto& record = *c.payloadAs<PagePropertiesRecord>();
     const QString* texts[5] = { &info.address, &info.size, &info.link, &info.image, &info.encoding };
     for (int i = 0; i < 5; ++i) {
         delete record.cells[i];
@@ -147,7 +147,7 @@ int runStopLoading(EngineCommand& c)
 
 int runLoadData(EngineCommand& c)
 {
-    const auto& record = *static_cast<CWebView::DataLoadRecord*>(c.payload);
+    const auto& record = *c.payloadAs<CWebView::DataLoadRecord>();
     c.window->loadData(record.data, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), record.address,
         record.address);
     return 1;
@@ -155,13 +155,13 @@ int runLoadData(EngineCommand& c)
 
 int runLoadLocalPage(EngineCommand& c)
 {
-    c.window->loadLocalPage(*static_cast<QString*>(c.payload));
+    c.window->loadLocalPage(*c.payloadAs<QString>());
     return 1;
 }
 
 int runLoadWndPage(EngineCommand& c)
 {
-    c.window->loadWndPage(*static_cast<QString*>(c.payload));
+    c.window->loadWndPage(*c.payloadAs<QString>());
     return 1;
 }
 
@@ -173,32 +173,32 @@ int runClearHistory(EngineCommand& c)
 
 int runSelectHomeTab(EngineCommand& c)
 {
-    c.window->selectHomeTab(int(valueOfPayload(c.payload)), false);
+    c.window->selectHomeTab(int(c.value), false);
     return 1;
 }
 
 int runSelectHomeTabKeep(EngineCommand& c)
 {
-    c.window->selectHomeTab(int(valueOfPayload(c.payload)), true);
+    c.window->selectHomeTab(int(c.value), true);
     return 1;
 }
 
 int runIsPrereadPage(EngineCommand& c)
 {
-    static_cast<IntCell*>(c.payload)->value = c.window->isPrereadPage() ? 1 : 0;
+    c.payloadAs<IntCell>()->value = c.window->isPrereadPage() ? 1 : 0;
     return 1;
 }
 
 int runSubmitFormPost(EngineCommand& c)
 {
-    c.window->submitFormPost(*static_cast<CWebView::FormPostRecord*>(c.payload));
+    c.window->submitFormPost(*c.payloadAs<CWebView::FormPostRecord>());
     return 1;
 }
 
 // 104: a process-wide value like the other skin values.
 int runSetMenuSize(EngineCommand& c)
 {
-    const auto& size = *static_cast<MenuSizeRecord*>(c.payload);
+    const auto& size = *c.payloadAs<MenuSizeRecord>();
     CWebView::setFreeCopyMenuSize(QSize(size.width, size.height));
     return 1;
 }
@@ -210,32 +210,32 @@ struct Row {
 
 // The port's one table. Payloads here are values carried in the pointer word.
 const Row kRows[] = {
-    { ecmd::GoBack, { "goBack", true, false, PayloadRule::Value, runGoBack, nullptr } },
-    { ecmd::GoForward, { "goForward", true, false, PayloadRule::Value, runGoForward, nullptr } },
-    { ecmd::Reload, { "reload", true, false, PayloadRule::Value, runReload, nullptr } },
-    { ecmd::LoadUrl, { "loadURL", true, true, PayloadRule::Freed, runLoadUrl, deletePayload<QString> } },
-    { ecmd::PageInfo, { "pageInfo", true, true, PayloadRule::Sender, runPageInfo, nullptr } },
-    { ecmd::StopLoading, { "stopLoading", true, false, PayloadRule::Value, runStopLoading, nullptr } },
-    { ecmd::LoadData, { "loadData", true, true, PayloadRule::Freed, runLoadData, deletePayload<CWebView::DataLoadRecord> } },
-    { ecmd::LoadLocalPage, { "loadLocalPage", true, true, PayloadRule::Freed, runLoadLocalPage, deletePayload<QString> } },
-    { ecmd::LoadWndPage, { "loadWndPage", true, true, PayloadRule::Freed, runLoadWndPage, deletePayload<QString> } },
-    { ecmd::ClearHistory, { "clearHistory", true, false, PayloadRule::Value, runClearHistory, nullptr } },
-    { ecmd::SelectHomeTab, { "selectHomeTab", true, false, PayloadRule::Value, runSelectHomeTab, nullptr } },
-    { ecmd::SelectHomeTabKeep, { "selectHomeTabKeep", true, false, PayloadRule::Value, runSelectHomeTabKeep, nullptr } },
-    { ecmd::IsPrereadPage, { "isPrereadPage", true, true, PayloadRule::Sender, runIsPrereadPage, nullptr } },
-    { ecmd::SubmitFormPost, { "submitFormPost", true, true, PayloadRule::Freed, runSubmitFormPost, deletePayload<CWebView::FormPostRecord> } },
-    { ecmd::SetMenuSize, { "setMenuSize", true, true, PayloadRule::Freed, runSetMenuSize, deletePayload<MenuSizeRecord> } },
-    { ecmd::DestroyWindow, { "destroyWindow", true, false, PayloadRule::Value, runDestroy, nullptr } },
-    { ecmd::SetLayoutStyle, { "setLayoutStyle", true, false, PayloadRule::Value, runSetLayoutStyle, nullptr } },
-    { ecmd::InitPage, { "initPage", true, false, PayloadRule::Value, runInitPage, nullptr } },
-    { ecmd::ApplySettings, { "applySettings", true, false, PayloadRule::Value, runApplySettings, nullptr } },
-    { ecmd::ApplyActiveColours, { "applyActiveColours", true, false, PayloadRule::Value, runApplyActiveColours, nullptr } },
-    { ecmd::SetVisible, { "setVisible", true, false, PayloadRule::Value, runSetVisible, nullptr } },
-    { ecmd::ApplyThemeColours, { "applyThemeColours", true, false, PayloadRule::Value, runApplyThemeColours, nullptr } },
-    { ecmd::SetActive, { "setActive", true, false, PayloadRule::Value, runSetActive, nullptr } },
-    { ecmd::UnloadIfMemoryLow, { "unloadIfMemoryLow", true, false, PayloadRule::Value, runUnloadIfMemoryLow, nullptr } },
-    { ecmd::ReleaseMemory, { "releaseMemory", false, false, PayloadRule::Value, runReleaseMemory, nullptr } },
-    { ecmd::PurgeMemory, { "purgeMemory", false, false, PayloadRule::Value, runPurgeMemory, nullptr } },
+    { ecmd::GoBack, { "goBack", true, false, runGoBack } },
+    { ecmd::GoForward, { "goForward", true, false, runGoForward } },
+    { ecmd::Reload, { "reload", true, false, runReload } },
+    { ecmd::LoadUrl, { "loadURL", true, true, runLoadUrl } },
+    { ecmd::PageInfo, { "pageInfo", true, true, runPageInfo } },
+    { ecmd::StopLoading, { "stopLoading", true, false, runStopLoading } },
+    { ecmd::LoadData, { "loadData", true, true, runLoadData } },
+    { ecmd::LoadLocalPage, { "loadLocalPage", true, true, runLoadLocalPage } },
+    { ecmd::LoadWndPage, { "loadWndPage", true, true, runLoadWndPage } },
+    { ecmd::ClearHistory, { "clearHistory", true, false, runClearHistory } },
+    { ecmd::SelectHomeTab, { "selectHomeTab", true, false, runSelectHomeTab } },
+    { ecmd::SelectHomeTabKeep, { "selectHomeTabKeep", true, false, runSelectHomeTabKeep } },
+    { ecmd::IsPrereadPage, { "isPrereadPage", true, true, runIsPrereadPage } },
+    { ecmd::SubmitFormPost, { "submitFormPost", true, true, runSubmitFormPost } },
+    { ecmd::SetMenuSize, { "setMenuSize", true, true, runSetMenuSize } },
+    { ecmd::DestroyWindow, { "destroyWindow", true, false, runDestroy } },
+    { ecmd::SetLayoutStyle, { "setLayoutStyle", true, false, runSetLayoutStyle } },
+    { ecmd::InitPage, { "initPage", true, false, runInitPage } },
+    { ecmd::ApplySettings, { "applySettings", true, false, runApplySettings } },
+    { ecmd::ApplyActiveColours, { "applyActiveColours", true, false, runApplyActiveColours } },
+    { ecmd::SetVisible, { "setVisible", true, false, runSetVisible } },
+    { ecmd::ApplyThemeColours, { "applyThemeColours", true, false, runApplyThemeColours } },
+    { ecmd::SetActive, { "setActive", true, false, runSetActive } },
+    { ecmd::UnloadIfMemoryLow, { "unloadIfMemoryLow", true, false, runUnloadIfMemoryLow } },
+    { ecmd::ReleaseMemory, { "releaseMemory", false, false, runReleaseMemory } },
+    { ecmd::PurgeMemory, { "purgeMemory", false, false, runPurgeMemory } },
 };
 
 // What each registered type really runs, and the entries the dispatcher sees.
@@ -326,6 +326,5 @@ void registerPortEngineCommands()
     EngineCommandTable::setLiveWindowCheck(&CWebView::isLive);
     // The ext queue is the engine thread's: the host goes in with command 0.
     EngineCommandQueue::addStartStep([] { ExtTransactionQueue::instance().setHost(&ExtRequestHostVq::instance()); });
-    registerWindowCommandPayloads();
     MemoryPressure::instance().setCacheControl(&EngineCacheControlVq::instance());
 }

@@ -16,7 +16,7 @@ namespace {
 
 const std::vector<QImage>& imagesOf(const EngineCommand& c)
 {
-    return static_cast<const SkinImages*>(c.payload)->images;
+    return c.payloadAs<SkinImages>()->images;
 }
 
 // The images are painted, not laid out: invalidating the whole page through
@@ -87,21 +87,16 @@ int runLocator(EngineCommand& c)
     return 1;
 }
 
-void freeSkinImages(void* payload)
-{
-    delete static_cast<SkinImages*>(payload);
-}
-
 // Without a window the images are still replaced: they are process-wide.
 const struct {
     uint32_t type;
     EngineCommandEntry entry;
 } kRows[] = {
-    { ecmd::SetSelectionHandleImages, { "setSelectionHandleImages", false, true, PayloadRule::Freed, runSelectionHandles, freeSkinImages } },
-    { ecmd::SetContentImages, { "setContentImages", false, true, PayloadRule::Freed, runContentImages, freeSkinImages } },
-    { ecmd::SetFormControlImages, { "setFormControlImages", false, true, PayloadRule::Freed, runFormControls, freeSkinImages } },
-    { ecmd::SetMagnifierImages, { "setMagnifierImages", false, true, PayloadRule::Freed, runMagnifier, freeSkinImages } },
-    { ecmd::SetLocatorImage, { "setLocatorImage", false, true, PayloadRule::Freed, runLocator, freeSkinImages } },
+    { ecmd::SetSelectionHandleImages, { "setSelectionHandleImages", false, true, runSelectionHandles } },
+    { ecmd::SetContentImages, { "setContentImages", false, true, runContentImages } },
+    { ecmd::SetFormControlImages, { "setFormControlImages", false, true, runFormControls } },
+    { ecmd::SetMagnifierImages, { "setMagnifierImages", false, true, runMagnifier } },
+    { ecmd::SetLocatorImage, { "setLocatorImage", false, true, runLocator } },
 };
 
 } // namespace

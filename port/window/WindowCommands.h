@@ -12,11 +12,10 @@
 class CWebView;
 
 // Window commands: the ids an engine window posts to its tab on the main
-// thread, and their payload records. The record carried is the bridge's
-// ShellCommand; its payload is one of the records below, a small value in the
-// pointer word, or null. Which id carries which payload, whether it is sent
-// synchronously and how an undelivered one is freed is the one table in
-// WindowCommandTable.cpp, which has a row for every id.
+// thread, and their records. The record carried is the bridge's
+// ShellCommand; it carries one of the records below, a small value, or
+// nothing. Which id carries what and whether it is sent synchronously is the
+// one list of window events (WindowEvents.h), which has a line for every id.
 namespace wcmd {
 enum Id : int32_t {
     Progress = 0,              // ProgressRecord
@@ -83,11 +82,11 @@ enum Id : int32_t {
 };
 } // namespace wcmd
 
-// Payload records (fields in order). Strings are engine strings (QString);
-// the receiver deletes the record. For a synchronous command the sender owns
-// the payload, the shell writes its answer into it, and the sender deletes it
-// after the send (unless the send was cancelled because the window closed:
-// the bridge then frees it by the id's rule once the shell lets go).
+// Records (fields in order). Strings are engine strings (QString); a record
+// goes with its command. For a synchronous command the sender keeps the
+// record, the shell writes its answer into it, and the sender reads it after
+// the send (unless the send was cancelled because the window closed: the
+// bridge then deletes it once the shell lets go).
 
 struct StringCell {
     QString text;
@@ -285,12 +284,6 @@ struct SaveImageRecord {
     int flag = 0;
 };
 
-// A small value carried in the payload word, and back.
-inline void* payloadValue(intptr_t value)
-{
-    return reinterpret_cast<void*>(value);
-}
-inline intptr_t valueOfPayload(const void* payload)
-{
-    return reinterpret_cast<intptr_t>(payload);
-}
+// Command 101 (no sender yet: the engine plays media itself).
+struct MediaPlayerRequest {
+};

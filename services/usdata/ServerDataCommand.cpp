@@ -16,15 +16,14 @@ IServerDataReceiver* s_receiver = nullptr; // engine thread only
 
 int runServerData(EngineCommand& command)
 {
-    auto* payload = static_cast<ServerDataPayload*>(command.payload);
+    auto* payload = command.payloadAs<ServerDataPayload>();
     if (s_receiver)
         s_receiver->dispatchServerData(payload->kind, payload->name, std::move(payload->message));
     return 1;
 }
 
 const EngineCommandEntry serverDataEntry {
-    "server data", false, true, PayloadRule::Freed, runServerData, deletePayload<ServerDataPayload>
-};
+    "server data", false, true, runServerData };
 
 } // namespace
 
@@ -45,10 +44,9 @@ void registerServiceEngineCommands()
 
 void postServerDataToEngine(int kind, const QString& name, std::unique_ptr<Message> message)
 {
-    auto* payload = new ServerDataPayload { kind, name, std::move(message) };
     auto* record = new EngineCommand;
     record->type = serverDataCommandType;
-    record->payload = payload;
+    record->payload = Payload::of(ServerDataPayload { kind, name, std::move(message) });
     EngineCommandQueue::instance().post(record);
 }
 

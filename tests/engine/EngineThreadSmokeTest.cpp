@@ -50,7 +50,7 @@ int runProbe(EngineCommand& command)
     return 1;
 }
 
-const EngineCommandEntry probeEntry { "test page probe", false, true, PayloadRule::Sender, runProbe, nullptr };
+const EngineCommandEntry probeEntry { "test page probe", false, true, runProbe };
 
 } // namespace
 

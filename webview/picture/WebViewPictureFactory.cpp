@@ -29,19 +29,18 @@ int runPictureCommand(EngineCommand& command)
     return 1;
 }
 
-const EngineCommandEntry pictureCommandEntry { "handlePictureCommand", true, false, PayloadRule::Value, runPictureCommand, nullptr };
+const EngineCommandEntry pictureCommandEntry { "handlePictureCommand", true, false, runPictureCommand };
 
 // Engine command 98: the waiting animation's text, colour and font for every
 // window (the image, size and flag have no use while the animation is not shown).
 int runWaitingValues(EngineCommand& command)
 {
-    const auto& values = *static_cast<const WaitingAnimationValues*>(command.payload);
+    const auto& values = *command.payloadAs<WaitingAnimationValues>();
     PageWaitingAnimer::setDrawingSettings(values.text, QColor::fromRgb(values.colour & 0xffffffu), values.font);
     return 1;
 }
 
-const EngineCommandEntry waitingValuesEntry { "setWaitingAnimationValues", false, true, PayloadRule::Freed, runWaitingValues,
-                                              deletePayload<WaitingAnimationValues> };
+const EngineCommandEntry waitingValuesEntry { "setWaitingAnimationValues", false, true, runWaitingValues };
 
 } // namespace
 

@@ -164,9 +164,7 @@ void WebViewPictureImage::flush(bool)
         return;
     const QPoint scroll = m_window->frameScrollPosition();
     m_dirty.translate(scroll.x(), scroll.y());
-    auto* region = new RectRegion(m_dirty);
-    if (!m_window->postInvalidate(region))
-        delete region;
+    m_window->postInvalidate(m_dirty);
     m_dirty.clear();
 }
 

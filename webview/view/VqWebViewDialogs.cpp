@@ -54,7 +54,7 @@ DialogRecord* dialogOf(const ReentryThreadCmd* command)
 {
     auto* main = static_cast<const MainCommand*>(command);
     ShellCommand* record = main ? main->mainThreadCmd() : nullptr;
-    return record ? static_cast<DialogRecord*>(record->payload) : nullptr;
+    return record ? record->payloadAs<DialogRecord>() : nullptr;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "foundation/thread/IThreadCmdHandler.h"
 #include "port/window/EngineWindowProxy.h"
 #include "port/window/IWindowHandler.h"
+#include "port/window/WindowEvents.h"
 
 #include <QPoint>
 #include <QRect>
@@ -22,12 +23,13 @@ struct ShellCommand;
 
 // The bridge between one tab view (main thread) and its engine window
 // (engine thread). It owns the window: built in the constructor, destroyed
-// with the critical command 4 in the destructor. Tab actions leave as engine
-// commands; window commands arrive in handle() (WebViewWrapperCommands.cpp).
+// with command 4 in the destructor. Tab actions leave as engine commands
+// through the engine-window proxy; the window's events arrive in handle(),
+// each at its method of IWindowEvents (WebViewWrapperCommands.cpp).
 // Every read of engine state is a query answered on the engine thread while
 // the main thread waits re-entrantly; geometry calls are queued without
 // waiting, FIFO with the commands.
-class WebViewWrapper : public IWindowHandler, public IThreadCmdHandler {
+class WebViewWrapper : public IWindowHandler, public IThreadCmdHandler, private IWindowEvents {
 public:
     WebViewWrapper();
     ~WebViewWrapper() override;
@@ -124,6 +126,43 @@ public:
 private:
     void pageVisitStatistics(bool readAhead);
     void contentSize();
+
+    // IWindowEvents: the window's events, on the main thread.
+    void progress(const ProgressRecord& progress) override;
+    void titleAndAddress(const TitleRecord& title) override;
+    void repaintRegion(const RectRegion* region) override;
+    bool newWindow(NewWindowRequest& request, MainCommand*) override;
+    void inputMethodState(const InputMethodRecord& state) override;
+    void popupMenu(const PopupMenuRecord& popup) override;
+    void backForwardChanged(int) override;
+    void copyToPasteboard(const StringCell& text) override;
+    void searchWithText(const StringCell& text) override;
+    void download(const DownloadRecord* download) override;
+    void contextMenu(const ContextMenuRecord& menu) override;
+    void pageShown() override;
+    void currentAddress(const StringPair& address) override;
+    void fileOrMediaPanel(const MediaPanelRecord& panel) override;
+    void iconReady() override;
+    void elementRequest(const ElementRequestRecord& request) override;
+    void formPasswordPrompt(int overwrite) override;
+    void contentSizeChanged() override;
+    void imageViewerStep(const ImageStepRecord* step) override;
+    void freeCopyMenu(const FreeCopyMenuRecord& menu) override;
+    void freeCopyMenuSizeWanted() override;
+    bool selectionMenu(IntCell&, MainCommand*) override { return false; }
+    bool canHandleAddress(AddressQuery&, MainCommand*) override { return false; }
+    bool createMediaPlayer(MediaPlayerRequest&, MainCommand*) override { return false; }
+    void myNaviResult(int result) override;
+    void pageMode(int mode) override;
+    void readerHistory(const StringPair& pair) override;
+    void viewportScalesChanged() override;
+    void scrolled(const PointCell& point) override;
+    void committedNewPage() override;
+    void beforeBackForward() override;
+    void checkInputRect(int changed) override;
+    bool scriptDialog(DialogRecord& dialog, MainCommand* roundTrip) override;
+    void zoomToRect(const RectCell& rect) override;
+    void saveImage(const SaveImageRecord* save) override;
 
     CWebView* m_window = nullptr;
     EngineWindowProxy m_engine;

@@ -6,13 +6,14 @@
 #include "port/RectRegion.h"
 #include "port/window/CWebView.h"
 #include "port/window/WindowCommandTable.h"
+#include "port/window/WindowEvents.h"
 #include "port/window/WindowCommands.h"
 #include "webview/view/WebViewShellServices.h"
 #include "webview/view/WebViewWrapperDelegate.h"
 
-// Window commands on the main thread: each id becomes one call on the tab
-// view. A delivered payload is released here by the window-command table's
-// rule, except where a synchronous sender keeps it (it reads the answer).
+// The window's events on the main thread: each becomes one call on the tab
+// view. What a posted event carries goes with its record; a round trip's
+// record stays with its sender, who reads the answer from it.
 
 namespace {
 
@@ -74,201 +75,266 @@ bool WebViewWrapper::handle(ShellCommand* record)
     platform::assertMainThread();
     if (!record)
         return true;
-    const int id = record->type;
-    void* payload = record->payload;
-    const bool synchronous = isSynchronousWindowCommand(id);
-    const bool senderKeeps = (record->flags & ShellCommand::SenderKeepsRecord) || synchronous;
+    if (!delegate()) {
+        // Still in the pool: nothing is shown; what was posted goes with its
+        // record. A round trip stays with its sender, but only a tab view
+        // holds a script dialog (it answers later): a pooled wrapper lets it go.
+        return !isSynchronousWindowCommand(record->type) || record->type == wcmd::ScriptDialog;
+    }
+    return deliverWindowEvent(*this, *record);
+}
+
+// ---- The window's events, one each (the view may go in any of them) ----
+
+void WebViewWrapper::progress(const ProgressRecord& progress)
+{
     WebViewWrapperDelegate* view = delegate();
-
-    if (!view) {
-        // Still in the pool: nothing is shown; what was posted is freed. A
-        // round trip stays with its sender, but only a tab view holds a
-        // script dialog (it answers later): a pooled wrapper lets it go.
-        if (!senderKeeps)
-            freeWindowCommandPayload(id, payload);
-        return !synchronous || id == wcmd::ScriptDialog;
+    if (!view)
+        return;
+    if (progress.text == QLatin1String("preReadDone")) {
+        pageVisitStatistics(true);
+        return;
     }
+    // A resource's progress (an upload's files) is not the page's: the
+    // page's load state stays as it is.
+    switch (progress.isResourceProgress ? 0 : progress.kind) {
+    case 1: view->postProgressStarted(); break;
+    case 2: view->postProgressNotification(2, progress.fraction, progress.byteCount); break;
+    case 3: view->postProgressFinished(); break;
+    default: break;
+    }
+    // The view may have gone with the finished load.
+    if (WebViewWrapperDelegate* still = delegate())
+        still->refreshNetworkIndicator();
+}
 
-    bool result = true;
-    switch (id) {
-    case wcmd::Progress:
-        if (auto* progress = static_cast<ProgressRecord*>(payload)) {
-            if (progress->text == QLatin1String("preReadDone")) {
-                pageVisitStatistics(true);
-                break;
-            }
-            // A resource's progress (an upload's files) is not the page's:
-            // the page's load state stays as it is.
-            switch (progress->isResourceProgress ? 0 : progress->kind) {
-            case 1: view->postProgressStarted(); break;
-            case 2: view->postProgressNotification(2, progress->fraction, progress->byteCount); break;
-            case 3: view->postProgressFinished(); break;
-            default: break;
-            }
-            // The view may have gone with the finished load.
-            if (WebViewWrapperDelegate* still = delegate())
-                still->refreshNetworkIndicator();
-        }
-        break;
-    case wcmd::TitleAndAddress:
-        if (auto* title = static_cast<TitleRecord*>(payload); title && !title->title.isEmpty())
-            view->setTitleAndURL(title->title, title->displayURL);
-        break;
-    case wcmd::RepaintRegion:
-        if (auto* region = static_cast<RectRegion*>(payload)) {
-            if (!region->isEmpty())
-                view->repaint(*region);
-        } else {
-            QRect rect;
-            askEngine([&] {
-                if (CWebView::isLive(m_window))
-                    rect = m_window->viewRect();
-            });
-            RectRegion whole;
-            whole.add(rect);
-            view->repaint(whole);
-        }
-        break;
-    case wcmd::NewWindow:
-        if (auto* request = static_cast<NewWindowRequest*>(payload))
-            request->result = view->createWindowBackground(request->flag == 1 ? 1 : 0, request->url);
-        result = false;
-        break;
-    case wcmd::InputMethodState:
-        if (auto* state = static_cast<InputMethodRecord*>(payload))
-            view->setInputMethodState(*state);
-        break;
-    case wcmd::PopupMenu:
-        if (auto* popup = static_cast<PopupMenuRecord*>(payload)) {
-            if (popup->show)
-                view->showPopupMenu(*popup);
-            else
-                view->hidePopupMenu();
-        }
-        break;
-    case wcmd::BackForwardChanged:
+void WebViewWrapper::titleAndAddress(const TitleRecord& title)
+{
+    if (WebViewWrapperDelegate* view = delegate(); view && !title.title.isEmpty())
+        view->setTitleAndURL(title.title, title.displayURL);
+}
+
+void WebViewWrapper::repaintRegion(const RectRegion* region)
+{
+    WebViewWrapperDelegate* view = delegate();
+    if (!view)
+        return;
+    if (region) {
+        if (!region->isEmpty())
+            view->repaint(*region);
+        return;
+    }
+    QRect rect;
+    askEngine([&] {
+        if (CWebView::isLive(m_window))
+            rect = m_window->viewRect();
+    });
+    RectRegion whole;
+    whole.add(rect);
+    if (WebViewWrapperDelegate* still = delegate())
+        still->repaint(whole);
+}
+
+bool WebViewWrapper::newWindow(NewWindowRequest& request, MainCommand*)
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        request.result = view->createWindowBackground(request.flag == 1 ? 1 : 0, request.url);
+    return false;
+}
+
+void WebViewWrapper::inputMethodState(const InputMethodRecord& state)
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->setInputMethodState(state);
+}
+
+void WebViewWrapper::popupMenu(const PopupMenuRecord& popup)
+{
+    WebViewWrapperDelegate* view = delegate();
+    if (!view)
+        return;
+    if (popup.show)
+        view->showPopupMenu(popup);
+    else
+        view->hidePopupMenu();
+}
+
+void WebViewWrapper::backForwardChanged(int)
+{
+    if (WebViewWrapperDelegate* view = delegate())
         view->didUpdateGoBackOrForwardState();
-        break;
-    case wcmd::CopyToPasteboard:
-        if (auto* text = static_cast<StringCell*>(payload))
-            copyTextToPasteboard(text->text);
-        break;
-    case wcmd::SearchWithText:
-        if (auto* text = static_cast<StringCell*>(payload))
-            view->searchInNewWindow(text->text);
-        break;
-    case wcmd::Download:
-        stopLoading();
-        if (auto* download = static_cast<DownloadRecord*>(payload); download && isHandedOver(*download)) {
-            view->onDownloadStart(download->url, download->mimeType, download->expectedLength, download->contentDisposition,
-                                  download->isPost != 0, download->referrer, download->postBody, download->textEncoding);
-        }
-        break;
-    case wcmd::ContextMenu:
-        if (auto* menu = static_cast<ContextMenuRecord*>(payload))
-            view->showContextMenu(*menu);
-        break;
-    case wcmd::PageShown:
-        pageVisitStatistics(false);
-        contentSize();
-        break;
-    case wcmd::CurrentAddress:
-        if (auto* address = static_cast<StringPair*>(payload); address && !address->first.isEmpty())
-            view->setTitleAndURL(QLatin1String(""), address->first);
-        break;
-    case wcmd::FileOrMediaPanel:
-        if (auto* panel = static_cast<MediaPanelRecord*>(payload))
-            view->startPicturePickerPointToRect(ui::Rect(panel->x, panel->y, panel->width, panel->height));
-        break;
-    case wcmd::IconReady:
-        view->favIconReady();
-        break;
-    case wcmd::ElementRequest:
-        if (auto* request = static_cast<ElementRequestRecord*>(payload))
-            view->showElementRequest(request->kind, request->text);
-        break;
-    case wcmd::FormPasswordPrompt:
-        view->showSaveConfirmDialog(int(valueOfPayload(payload)));
-        break;
-    case wcmd::ContentSizeChanged:
-        contentSize();
-        break;
-    case wcmd::ImageViewerStep:
-        if (auto* step = static_cast<ImageStepRecord*>(payload); step && !step->image.isNull())
-            view->showContextMenuImageView(step->image, step->url);
-        else
-            loadImageFailed();
-        break;
-    case wcmd::FreeCopyMenu:
-        if (auto* menu = static_cast<FreeCopyMenuRecord*>(payload)) {
-            if (menu->show)
-                view->showFreelyCopyMenu(ui::Point(menu->x, menu->y), menu->arrowFlag != 0, menu->offset);
-            else
-                view->hideFreelyCopyMenu();
-        }
-        break;
-    case wcmd::FreeCopyMenuSizeWanted:
-        if (m_window) {
-            const ui::Size size = WebViewShellServices::get().freelyCopyMenuSize();
-            sendMenuSize(int(size.width()), int(size.height()));
-        }
-        break;
-    case wcmd::SelectionMenu:
-    case wcmd::CanHandleAddress:
-    case wcmd::CreateMediaPlayer:
-        result = false;
-        break;
-    case wcmd::MyNaviResult:
-        if (valueOfPayload(payload) == 2)
-            view->onContextMenuEditNavi(QStringLiteral("add_navi_from_icon"), QLatin1String(""), QLatin1String(""),
-                                        WebViewShellServices::get().lastSelectedNaviSlot());
-        break;
-    case wcmd::PageMode:
-        view->notifySupportsSmartReader(valueOfPayload(payload) != 0);
-        break;
-    case wcmd::ReaderHistory:
-        if (auto* pair = static_cast<StringPair*>(payload))
-            view->addSmartReaderHistoryItem(pair->second, pair->first);
-        break;
-    case wcmd::ViewportScalesChanged:
-        if (const float zoom = viewportZoom(); zoom != 0)
-            view->updateZoomScale(zoom);
-        break;
-    case wcmd::Scrolled:
-        if (auto* point = static_cast<PointCell*>(payload))
-            view->didScroll(ui::Point(point->point.x(), point->point.y()));
-        break;
-    case wcmd::CommittedNewPage:
-        view->didCommitForNewPage();
-        break;
-    case wcmd::BeforeBackForward:
-        view->willGoBackOrForward();
-        break;
-    case wcmd::CheckInputRect:
-        if (valueOfPayload(payload))
-            view->checkInputRectChange();
-        else
-            view->resetInputField();
-        break;
-    case wcmd::ScriptDialog:
-        if (auto* dialog = static_cast<DialogRecord*>(payload))
-            view->showModalMessageBox(dialog->message, dialog->kind, record->wrapper);
-        result = false;
-        break;
-    case wcmd::ZoomToRect:
-        if (auto* rect = static_cast<RectCell*>(payload))
-            view->zoomAndAutoAlignByCore(ui::Rect(rect->rect.x(), rect->rect.y(), rect->rect.width(), rect->rect.height()));
-        break;
-    case wcmd::SaveImage:
-        if (auto* save = static_cast<SaveImageRecord*>(payload); save && !save->image.isNull())
-            view->contextMenuSaveImage(save->image);
-        else
-            loadImageFailed();
-        break;
-    default:
-        break;
+}
+
+void WebViewWrapper::copyToPasteboard(const StringCell& text)
+{
+    copyTextToPasteboard(text.text);
+}
+
+void WebViewWrapper::searchWithText(const StringCell& text)
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->searchInNewWindow(text.text);
+}
+
+void WebViewWrapper::download(const DownloadRecord* download)
+{
+    stopLoading();
+    WebViewWrapperDelegate* view = delegate();
+    if (view && download && isHandedOver(*download)) {
+        view->onDownloadStart(download->url, download->mimeType, download->expectedLength, download->contentDisposition,
+                              download->isPost != 0, download->referrer, download->postBody, download->textEncoding);
     }
-    if (!senderKeeps && !(record->flags & ShellCommand::SenderKeepsRecord))
-        freeWindowCommandPayload(id, payload);
-    return result;
+}
+
+void WebViewWrapper::contextMenu(const ContextMenuRecord& menu)
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->showContextMenu(menu);
+}
+
+void WebViewWrapper::pageShown()
+{
+    pageVisitStatistics(false);
+    contentSize();
+}
+
+void WebViewWrapper::currentAddress(const StringPair& address)
+{
+    if (WebViewWrapperDelegate* view = delegate(); view && !address.first.isEmpty())
+        view->setTitleAndURL(QLatin1String(""), address.first);
+}
+
+void WebViewWrapper::fileOrMediaPanel(const MediaPanelRecord& panel)
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->startPicturePickerPointToRect(ui::Rect(panel.x, panel.y, panel.width, panel.height));
+}
+
+void WebViewWrapper::iconReady()
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->favIconReady();
+}
+
+void WebViewWrapper::elementRequest(const ElementRequestRecord& request)
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->showElementRequest(request.kind, request.text);
+}
+
+void WebViewWrapper::formPasswordPrompt(int overwrite)
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->showSaveConfirmDialog(overwrite);
+}
+
+void WebViewWrapper::contentSizeChanged()
+{
+    contentSize();
+}
+
+void WebViewWrapper::imageViewerStep(const ImageStepRecord* step)
+{
+    WebViewWrapperDelegate* view = delegate();
+    if (view && step && !step->image.isNull())
+        view->showContextMenuImageView(step->image, step->url);
+    else
+        loadImageFailed();
+}
+
+void WebViewWrapper::freeCopyMenu(const FreeCopyMenuRecord& menu)
+{
+    WebViewWrapperDelegate* view = delegate();
+    if (!view)
+        return;
+    if (menu.show)
+        view->showFreelyCopyMenu(ui::Point(menu.x, menu.y), menu.arrowFlag != 0, menu.offset);
+    else
+        view->hideFreelyCopyMenu();
+}
+
+void WebViewWrapper::freeCopyMenuSizeWanted()
+{
+    if (!m_window)
+        return;
+    const ui::Size size = WebViewShellServices::get().freelyCopyMenuSize();
+    sendMenuSize(int(size.width()), int(size.height()));
+}
+
+void WebViewWrapper::myNaviResult(int result)
+{
+    if (WebViewWrapperDelegate* view = delegate(); view && result == 2)
+        view->onContextMenuEditNavi(QStringLiteral("add_navi_from_icon"), QLatin1String(""), QLatin1String(""),
+                                    WebViewShellServices::get().lastSelectedNaviSlot());
+}
+
+void WebViewWrapper::pageMode(int mode)
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->notifySupportsSmartReader(mode != 0);
+}
+
+void WebViewWrapper::readerHistory(const StringPair& pair)
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->addSmartReaderHistoryItem(pair.second, pair.first);
+}
+
+void WebViewWrapper::viewportScalesChanged()
+{
+    if (const float zoom = viewportZoom(); zoom != 0) {
+        if (WebViewWrapperDelegate* view = delegate())
+            view->updateZoomScale(zoom);
+    }
+}
+
+void WebViewWrapper::scrolled(const PointCell& point)
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->didScroll(ui::Point(point.point.x(), point.point.y()));
+}
+
+void WebViewWrapper::committedNewPage()
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->didCommitForNewPage();
+}
+
+void WebViewWrapper::beforeBackForward()
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->willGoBackOrForward();
+}
+
+void WebViewWrapper::checkInputRect(int changed)
+{
+    WebViewWrapperDelegate* view = delegate();
+    if (!view)
+        return;
+    if (changed)
+        view->checkInputRectChange();
+    else
+        view->resetInputField();
+}
+
+bool WebViewWrapper::scriptDialog(DialogRecord& dialog, MainCommand* roundTrip)
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->showModalMessageBox(dialog.message, dialog.kind, roundTrip);
+    return false;
+}
+
+void WebViewWrapper::zoomToRect(const RectCell& rect)
+{
+    if (WebViewWrapperDelegate* view = delegate())
+        view->zoomAndAutoAlignByCore(ui::Rect(rect.rect.x(), rect.rect.y(), rect.rect.width(), rect.rect.height()));
+}
+
+void WebViewWrapper::saveImage(const SaveImageRecord* save)
+{
+    WebViewWrapperDelegate* view = delegate();
+    if (view && save && !save->image.isNull())
+        view->contextMenuSaveImage(save->image);
+    else
+        loadImageFailed();
 }

@@ -9,6 +9,6 @@ void WebViewWrapperDelegate::showModalMessageBox(const QString&, int, MainComman
 {
     if (!command || !command->mainThreadCmd())
         return;
-    if (auto* dialog = static_cast<DialogRecord*>(command->mainThreadCmd()->payload); dialog && dialog->result)
+    if (auto* dialog = command->mainThreadCmd()->payloadAs<DialogRecord>(); dialog && dialog->result)
         dialog->result->accepted = 0;
 }

@@ -181,7 +181,7 @@ int renderBrokenImage(EngineCommand& command)
     return 1;
 }
 
-const EngineCommandEntry brokenImageEntry { "test broken image", false, true, PayloadRule::Sender, renderBrokenImage, nullptr };
+const EngineCommandEntry brokenImageEntry { "test broken image", false, true, renderBrokenImage };
 
 TEST(BuiltinImageStore, ABrokenImageIsDrawnWithTheFailedSlotsPicture)
 {

@@ -41,7 +41,7 @@ int runCall(EngineCommand& c)
     (*static_cast<std::function<void()>*>(c.payload))();
     return 1;
 }
-const EngineCommandEntry callEntry { "test call", false, true, PayloadRule::Freed, runCall, freeCall };
+const EngineCommandEntry callEntry { "test call", false, true, runCall };
 
 EngineCommand* engineCall(std::function<void()> call)
 {

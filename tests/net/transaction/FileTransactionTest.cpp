@@ -77,7 +77,7 @@ int logCommand(EngineCommand&)
     return 1;
 }
 
-const EngineCommandEntry logEntry { "test log", false, false, PayloadRule::Value, logCommand, nullptr };
+const EngineCommandEntry logEntry { "test log", false, false, logCommand };
 
 // Pieces are handed over several a turn until the budget is used; the turn
 // then ends, so a command posted meanwhile runs between two turns. Under the

@@ -1,4 +1,5 @@
 #include "tests/webview/view/TabViewTestSupport.h"
+#include "port/window/WindowEventSender.h"
 
 #include "tests/webview/WebviewTestSupport.h"
 

@@ -76,8 +76,8 @@ int recordSavePassword(EngineCommand& c)
     return 1;
 }
 
-const EngineCommandEntry kPopupChoice { "popupChoice", false, true, PayloadRule::Freed, recordPopupChoice, deletePayload<PopupChoice> };
-const EngineCommandEntry kSavePassword { "savePassword", false, false, PayloadRule::Value, recordSavePassword, nullptr };
+const EngineCommandEntry kPopupChoice { "popupChoice", false, true, recordPopupChoice };
+const EngineCommandEntry kSavePassword { "savePassword", false, false, recordSavePassword };
 
 // The bus's navigation-page controller, as the browser registers it.
 class RecordingMyNavi : public IVqController {
@@ -423,7 +423,7 @@ int recordFileChosen(EngineCommand& c)
     ShellAnswers::instance().files.push_back(c.payload ? static_cast<StringCell*>(c.payload)->text : QString());
     return 1;
 }
-const EngineCommandEntry kFileChosen { "fileChosen", false, false, PayloadRule::Freed, recordFileChosen, deletePayload<StringCell> };
+const EngineCommandEntry kFileChosen { "fileChosen", false, false, recordFileChosen };
 
 TEST_F(TabDialogs, APhotoOfAtMostOneMebibyteIsStored)
 {

@@ -123,9 +123,9 @@ inline int recordCommand(EngineCommand& command)
 template<typename T>
 const EngineCommandEntry* recordingEntry(const char* name, PayloadRule rule)
 {
-    static const EngineCommandEntry freed { name, false, false, PayloadRule::Freed, recordCommand, deletePayload<T> };
-    static const EngineCommandEntry value { name, false, false, PayloadRule::Value, recordCommand, nullptr };
-    static const EngineCommandEntry sender { name, false, false, PayloadRule::Sender, recordCommand, nullptr };
+    static const EngineCommandEntry freed { name, false, false, recordCommand };
+    static const EngineCommandEntry value { name, false, false, recordCommand };
+    static const EngineCommandEntry sender { name, false, false, recordCommand };
     return rule == PayloadRule::Freed ? &freed : rule == PayloadRule::Sender ? &sender : &value;
 }
 
