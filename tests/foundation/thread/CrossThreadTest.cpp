@@ -17,35 +17,34 @@ class CallHandler : public IThreadCmdHandler {
 public:
     bool handle(ShellCommand* command) override
     {
-        auto* call = static_cast<std::function<void()>*>(command->payload);
-        (*call)();
-        delete call;
+        if (auto* call = command->payloadAs<std::function<void()>>())
+            (*call)();
         return true;
     }
 };
-
-void freeCall(void* payload) { delete static_cast<std::function<void()>*>(payload); }
 
 ShellCommand* shellCall(IThreadCmdHandler* handler, std::function<void()> call)
 {
     auto* record = new ShellCommand;
     record->type = 200;
     record->handler = handler;
-    record->payload = new std::function<void()>(std::move(call));
+    record->payload = Payload::of(std::move(call));
     return record;
 }
 
 // Engine type 2 runs the function in its payload on the engine thread.
 int runCall(EngineCommand& c)
 {
-    (*static_cast<std::function<void()>*>(c.payload))();
+    (*c.payloadAs<std::function<void()>>())();
     return 1;
 }
 const EngineCommandEntry callEntry { "test call", false, true, runCall };
 
 EngineCommand* engineCall(std::function<void()> call)
 {
-    return makeCommand(2, new std::function<void()>(std::move(call)));
+    EngineCommand* record = makeCommand(2);
+    record->payload = Payload::of(std::move(call));
+    return record;
 }
 
 class CrossThreadTest : public ::testing::Test {
@@ -54,7 +53,6 @@ protected:
     {
         engine();
         m_previous = EngineCommandTable::registerType(2, &callEntry);
-        ShellThread::registerPayloadFree(200, freeCall);
         ShellThread::instance().registerHandler(&handler);
     }
     void TearDown() override
@@ -194,7 +192,6 @@ TEST_F(CrossThreadTest, StressOfMixedSendsEndsWithoutDeadlockOrLeak)
 [[noreturn]] void stopTheEngineWhileItWaitsOnTheMainThread()
 {
     CallHandler handler;
-    ShellThread::registerPayloadFree(200, freeCall);
     ShellThread::instance().registerHandler(&handler);
     WebCoreWorkerThread* thread = engine();
     std::atomic<bool> entered { false };
@@ -224,7 +221,6 @@ TEST(EngineStopDeathTest, StopWhileTheEngineWaitsOnTheMainThreadCompletes)
 [[noreturn]] void callIntoAnEngineThatStopsOrHasStopped()
 {
     CallHandler handler;
-    ShellThread::registerPayloadFree(200, freeCall);
     ShellThread::instance().registerHandler(&handler);
     WebCoreWorkerThread* thread = engine();
     std::atomic<bool> posted { false };

@@ -9,8 +9,8 @@ TEST(EngineCommandQueueBeforeStart, SendsFreeRecordAndOwnedPayloadAndAnswerFalse
     if (EngineCommandQueue::engineThread())
         GTEST_SKIP() << "the engine thread already runs in this process";
     int ran = 0;
-    ScopedEntry freed(22, false, PayloadRule::Freed, [&](EngineCommand&) { ++ran; return 1; });
-    ScopedEntry kept(60, false, PayloadRule::Sender, [&](EngineCommand&) { ++ran; return 1; });
+    ScopedEntry freed(22, false, [&](EngineCommand&) { ++ran; return 1; });
+    ScopedEntry kept(60, false, [&](EngineCommand&) { ++ran; return 1; });
     EngineCommandQueue& queue = EngineCommandQueue::instance();
 
     queue.post(makeCommand(22, new CountedPayload));
@@ -21,7 +21,7 @@ TEST(EngineCommandQueueBeforeStart, SendsFreeRecordAndOwnedPayloadAndAnswerFalse
     EXPECT_EQ(CountedPayload::live(), 0);
 
     auto* senderOwned = new CountedPayload;
-    EXPECT_FALSE(queue.sendSync(makeCommand(60, senderOwned)));
+    EXPECT_FALSE(queue.sendSync(lendCommand(60, *senderOwned)));
     EXPECT_EQ(CountedPayload::live(), 1);
     delete senderOwned;
     EXPECT_EQ(ran, 0);

@@ -41,7 +41,7 @@ TEST_F(EngineCommandQueueTest, HandshakeMadeTheEngineThreadTheEnginesMainThread)
 TEST_F(EngineCommandQueueTest, AllThreeSendsMadeOnTheEngineThreadRunInline)
 {
     int ran = 0;
-    ScopedEntry entry(2, false, PayloadRule::Value, [&](EngineCommand&) { ++ran; return 1; });
+    ScopedEntry entry(2, false, [&](EngineCommand&) { ++ran; return 1; });
     bool inlinePost = false, inlineSync = false, inlineCritical = false, syncAnswer = false;
     engine()->performSync([&] {
         queue().post(makeCommand(2));
@@ -62,14 +62,14 @@ TEST_F(EngineCommandQueueTest, AllThreeSendsMadeOnTheEngineThreadRunInline)
 TEST_F(EngineCommandQueueTest, SyncSendRunsOnTheEngineThreadAndTheReplyOutlivesTheRecord)
 {
     pid_t ranOn = 0;
-    ScopedEntry entry(13, false, PayloadRule::Sender, [&](EngineCommand& c) {
+    ScopedEntry entry(13, false, [&](EngineCommand& c) {
         ranOn = platform::currentThreadTid();
-        static_cast<CountedPayload*>(c.payload)->reply = 42;
+        countedOf(c)->reply = 42;
         EXPECT_EQ(c.sync, 1);
         return 1;
     });
     auto* payload = new CountedPayload;
-    EXPECT_TRUE(queue().sendSync(makeCommand(13, payload)));
+    EXPECT_TRUE(queue().sendSync(lendCommand(13, *payload)));
     EXPECT_NE(ranOn, platform::currentThreadTid());
     EXPECT_EQ(payload->reply, 42);
     delete payload;
@@ -80,10 +80,10 @@ TEST_F(EngineCommandQueueTest, PostingAPageCommandSetsFlagFourUntilItRuns)
 {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    ScopedEntry blocker(2, false, PayloadRule::Value, [&](EngineCommand&) { released.wait(); return 1; });
+    ScopedEntry blocker(2, false, [&](EngineCommand&) { released.wait(); return 1; });
     std::atomic<uint32_t> flagsWhen11Ran { ~0u };
-    ScopedEntry load(11, false, PayloadRule::Freed, [&](EngineCommand&) { flagsWhen11Ran = context().flags(); return 1; });
-    ScopedEntry none(12, false, PayloadRule::Value, [&](EngineCommand&) { return 1; });
+    ScopedEntry load(11, false, [&](EngineCommand&) { flagsWhen11Ran = context().flags(); return 1; });
+    ScopedEntry none(12, false, [&](EngineCommand&) { return 1; });
 
     context().clearFlags(~0u);
     queue().post(makeCommand(2)); // holds the engine thread
@@ -109,7 +109,7 @@ TEST_F(EngineCommandQueueTest, PageCommandTypesAreFiveSixSevenAndEleven)
 TEST_F(EngineCommandQueueTest, SyncFlagIsSetOnlyWhileTheSenderWaits)
 {
     uint32_t during = 0;
-    ScopedEntry entry(2, false, PayloadRule::Value, [&](EngineCommand&) { during = context().flags(); return 1; });
+    ScopedEntry entry(2, false, [&](EngineCommand&) { during = context().flags(); return 1; });
     context().clearFlags(~0u);
     queue().sendSync(makeCommand(2));
     EXPECT_TRUE(during & CoreThreadContext::SyncCommandFlag);
@@ -121,12 +121,12 @@ TEST_F(EngineCommandQueueTest, HelperlessSyncSendFailsWhileAnotherHelperlessSend
     std::promise<void> release, entered;
     std::shared_future<void> released = release.get_future().share();
     int ran = 0;
-    ScopedEntry blocker(2, false, PayloadRule::Value, [&](EngineCommand&) {
+    ScopedEntry blocker(2, false, [&](EngineCommand&) {
         entered.set_value();
         released.wait();
         return 1;
     });
-    ScopedEntry counted(14, false, PayloadRule::Value, [&](EngineCommand&) { ++ran; return 1; });
+    ScopedEntry counted(14, false, [&](EngineCommand&) { ++ran; return 1; });
 
     // Plain threads have no re-entry helper: they go through the core lock.
     std::thread first([&] { EXPECT_TRUE(queue().sendSync(makeCommand(2))); });
@@ -148,7 +148,7 @@ TEST_F(EngineCommandQueueTest, HelperlessSyncSendFailsWhileAnotherHelperlessSend
 TEST_F(EngineCommandQueueTest, HelperlessCriticalSendWaitsForTheCoreLockAndThenRuns)
 {
     std::atomic<int> ran { 0 };
-    ScopedEntry counted(14, false, PayloadRule::Value, [&](EngineCommand&) { ++ran; return 1; });
+    ScopedEntry counted(14, false, [&](EngineCommand&) { ++ran; return 1; });
     // Another holder of the core lock, as a waiting helper-less sender is.
     std::promise<void> release, held;
     std::thread holder([&] {
@@ -181,10 +181,10 @@ TEST_F(EngineCommandQueueTest, DispatcherFollowsTheTableAndFreesWhatItOwns)
 {
     int ran = 0;
     auto count = [&](EngineCommand&) { ++ran; return 1; };
-    ScopedEntry freed(22, true, PayloadRule::Freed, count);
-    ScopedEntry kept(25, true, PayloadRule::Sender, count);
-    ScopedEntry unlessSync(18, true, PayloadRule::FreedUnlessSync, count);
-    ScopedEntry deleted(69, false, PayloadRule::RecordDeleted, count);
+    ScopedEntry freed(22, true, count);
+    ScopedEntry kept(25, true, count);
+    ScopedEntry either(18, true, count);
+    ScopedEntry deleted(69, false, count);
     static CWebView* liveWindow = fakeWindow(0x1000);
     EngineCommandTable::setLiveWindowCheck([](CWebView* w) { return w == liveWindow; });
 
@@ -205,18 +205,23 @@ TEST_F(EngineCommandQueueTest, DispatcherFollowsTheTableAndFreesWhatItOwns)
         { "window type without a window is dropped but freed", 22, nullptr, 0, 1, 0, true },
         { "dead window: nothing runs, owned payload freed", 22, fakeWindow(0x2000), 0, 0, 0, true },
         { "dead window: sender payload kept", 25, fakeWindow(0x2000), 1, 0, 0, false },
-        { "unset type leaves the payload", EngineCommand::unsetType, nullptr, 0, 1, 0, false },
-        { "type without an entry leaves the payload", 30, nullptr, 0, 1, 0, false },
+        { "unset type: a lent payload is left", EngineCommand::unsetType, nullptr, 1, 1, 0, false },
+        { "unset type: an owned payload goes with the record", EngineCommand::unsetType, nullptr, 0, 1, 0, true },
+        { "type without an entry frees what it owns", 30, nullptr, 0, 1, 0, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ran = 0;
+        // A synchronous sender lends its payload; a posted record owns it.
         auto* payload = new CountedPayload;
         EngineCommand record;
         record.type = c.type;
         record.window = c.window;
         record.sync = c.sync;
-        record.payload = payload;
+        if (c.sync)
+            record.payload = Payload::borrow(*payload);
+        else
+            record.payload = Payload::of(std::unique_ptr<CountedPayload>(payload));
         int result = -1;
         engine()->performSync([&] { result = queue().dispatch(&record); });
         EXPECT_EQ(result, c.result);
@@ -231,7 +236,7 @@ TEST_F(EngineCommandQueueTest, DispatcherFollowsTheTableAndFreesWhatItOwns)
 
 TEST_F(EngineCommandQueueTest, RegisteringReplacesAndReturnsThePreviousEntry)
 {
-    static const EngineCommandEntry a { "a", false, false, PayloadRule::Value, [](EngineCommand&) { return 1; }, nullptr };
+    static const EngineCommandEntry a { "a", false, false, [](EngineCommand&) { return 1; } };
     const EngineCommandEntry* before = EngineCommandTable::entry(31);
     EXPECT_EQ(EngineCommandTable::registerType(31, &a), before);
     EXPECT_EQ(EngineCommandTable::entry(31), &a);
@@ -276,15 +281,15 @@ TEST_F(EngineCommandQueueTest, ABoundedSendGivesUpOnAHeldEngineAndTheCommandNeve
 {
     platform::Clock::useTestClock();
     std::atomic<int> ran { 0 };
-    ScopedEntry entry(13, false, PayloadRule::Sender, [&](EngineCommand& c) {
+    ScopedEntry entry(13, false, [&](EngineCommand& c) {
         ++ran;
-        static_cast<CountedPayload*>(c.payload)->reply = 7;
+        countedOf(c)->reply = 7;
         return 1;
     });
     platform::RunLoop& loop = platform::RunLoop::main();
 
     auto* free = new CountedPayload;
-    EXPECT_TRUE(queue().sendSyncFor(makeCommand(13, free), 2.0)) << "a free engine answers";
+    EXPECT_TRUE(queue().sendSyncFor(lendCommand(13, *free), 2.0)) << "a free engine answers";
     EXPECT_EQ(free->reply, 7);
     delete free;
 
@@ -294,9 +299,9 @@ TEST_F(EngineCommandQueueTest, ABoundedSendGivesUpOnAHeldEngineAndTheCommandNeve
     // Runs inside the send's wait: the bound passes while the engine is held.
     loop.post([] { platform::Clock::advance(2.5); });
     auto* held = new CountedPayload;
-    EXPECT_FALSE(queue().sendSyncFor(makeCommand(13, held), 2.0));
+    EXPECT_FALSE(queue().sendSyncFor(lendCommand(13, *held), 2.0));
     auto* next = new CountedPayload;
-    EXPECT_FALSE(queue().sendSyncFor(makeCommand(13, next), 2.0)) << "still held: no second wait";
+    EXPECT_FALSE(queue().sendSyncFor(lendCommand(13, *next), 2.0)) << "still held: no second wait";
 
     release.set_value();
     ASSERT_TRUE(engine()->performSync([] { })) << "the engine got past the held call";
@@ -307,7 +312,7 @@ TEST_F(EngineCommandQueueTest, ABoundedSendGivesUpOnAHeldEngineAndTheCommandNeve
     EXPECT_EQ(CountedPayload::live(), 0);
 
     auto* again = new CountedPayload;
-    EXPECT_TRUE(queue().sendSyncFor(makeCommand(13, again), 2.0)) << "answers once the engine is free";
+    EXPECT_TRUE(queue().sendSyncFor(lendCommand(13, *again), 2.0)) << "answers once the engine is free";
     EXPECT_EQ(again->reply, 7);
     delete again;
     platform::Clock::useRealClock();

@@ -9,9 +9,9 @@ TEST(EngineCommandOrder, SyncSendRunsAfterEveryEarlierPost)
     engine();
     std::atomic<int> posted { 0 };
     int mismatches = 0;
-    ScopedEntry post(2, false, PayloadRule::Value, [&](EngineCommand&) { ++posted; return 1; });
+    ScopedEntry post(2, false, [&](EngineCommand&) { ++posted; return 1; });
     int seen = 0;
-    ScopedEntry sync(12, false, PayloadRule::Value, [&](EngineCommand&) { seen = posted.load(); return 1; });
+    ScopedEntry sync(12, false, [&](EngineCommand&) { seen = posted.load(); return 1; });
     // A sync send overtaking posts went unnoticed in single runs: repeat it.
     for (int i = 1; i <= 3000; ++i) {
         EngineCommandQueue::instance().post(makeCommand(2));

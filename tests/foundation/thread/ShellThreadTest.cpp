@@ -12,13 +12,20 @@ using namespace threadtest;
 
 namespace {
 
+CountedPayload* countedIn(ShellCommand& command)
+{
+    if (auto* owned = command.payloadAs<std::unique_ptr<CountedPayload>>())
+        return owned->get();
+    return command.payloadAs<CountedPayload>();
+}
+
 class RecordingHandler : public IThreadCmdHandler {
 public:
     bool handle(ShellCommand* command) override
     {
         onMain = onMain && platform::isMainThread();
         types.push_back(command->type);
-        if (auto* p = static_cast<CountedPayload*>(command->payload))
+        if (auto* p = countedIn(*command))
             p->reply = 7;
         if (!keep)
             return true;
@@ -31,12 +38,23 @@ public:
     bool onMain = true;
 };
 
-ShellCommand* makeShellCommand(int type, IThreadCmdHandler* handler, void* payload = nullptr)
+
+// A record that owns the payload (freed with it).
+ShellCommand* makeShellCommand(int type, IThreadCmdHandler* handler, CountedPayload* owned = nullptr)
 {
     auto* record = new ShellCommand;
     record->type = type;
     record->handler = handler;
-    record->payload = payload;
+    if (owned)
+        record->payload = Payload::of(std::unique_ptr<CountedPayload>(owned));
+    return record;
+}
+
+// A record that lends a synchronous sender's payload.
+ShellCommand* lendShellCommand(int type, IThreadCmdHandler* handler, CountedPayload& kept)
+{
+    ShellCommand* record = makeShellCommand(type, handler);
+    record->payload = Payload::borrow(kept);
     return record;
 }
 
@@ -45,7 +63,6 @@ protected:
     void SetUp() override
     {
         bridge().registerHandler(&handler);
-        ShellThread::registerPayloadFree(1, &deletePayload<CountedPayload>);
     }
     void TearDown() override { bridge().unregisterHandler(&handler); }
     ShellThread& bridge() { return ShellThread::instance(); }
@@ -75,28 +92,26 @@ TEST_F(ShellThreadTest, OnTheMainThreadPostAndSendSyncRunBeforeReturning)
     EXPECT_EQ(handler.types.size(), 2u);
 }
 
-TEST_F(ShellThreadTest, UndeliverablePostsAreFreedByTypeAndSyncSendsHandedBack)
+TEST_F(ShellThreadTest, UndeliverablePostsAreFreedWithTheirRecordAndSyncSendsHandedBack)
 {
     RecordingHandler gone;
-    // Type 1 has a free rule: the payload goes. Type 7 has none: nothing is freed.
+    // What an undelivered post carries goes with it, whatever its type.
     bridge().post(makeShellCommand(1, &gone, new CountedPayload));
     EXPECT_EQ(CountedPayload::live(), 0);
-    auto* unruled = new CountedPayload;
-    bridge().post(makeShellCommand(7, nullptr, unruled));
-    EXPECT_EQ(CountedPayload::live(), 1);
-    delete unruled;
+    bridge().post(makeShellCommand(7, nullptr, new CountedPayload));
+    EXPECT_EQ(CountedPayload::live(), 0);
 
     // A synchronous post to a handler that is gone answers "not handled" and
     // leaves record and payload with the sender, from the engine thread too.
     auto* payload = new CountedPayload;
-    ShellCommand* record = makeShellCommand(1, &gone, payload);
+    ShellCommand* record = lendShellCommand(1, &gone, *payload);
     std::atomic<bool> answer { true };
     engine()->performOnThread([&] {
         answer = bridge().sendSync(record);
         wakeMain();
     });
     EXPECT_TRUE(pumpUntil([&] { return !answer; }));
-    EXPECT_EQ(record->payload, payload);
+    EXPECT_EQ(countedIn(*record), payload);
     EXPECT_EQ(CountedPayload::live(), 1);
     delete payload;
     delete record;
@@ -117,7 +132,7 @@ TEST_F(ShellThreadTest, EngineSyncSendWaitsForTheMainThreadWhichServesIt)
     auto* payload = new CountedPayload;
     std::atomic<bool> answer { false }, returned { false };
     engine()->performOnThread([&] {
-        answer = bridge().sendSync(makeShellCommand(5, &handler, payload));
+        answer = bridge().sendSync(lendShellCommand(5, &handler, *payload));
         returned = true;
         wakeMain();
     });
@@ -153,7 +168,7 @@ TEST_F(ShellThreadTest, HelperlessSyncPostFailsWhileTheCoreLockIsHeld)
 
 // A sender that stops waiting (its window closed during the round trip) gets
 // false at once; the shell may still hold the record, and the bridge frees it
-// with its payload by the id's rule once the shell finishes it.
+// with its payload once the shell finishes it.
 TEST_F(ShellThreadTest, AbandonedSyncSendReturnsAtOnceAndTheBridgeFreesItLater)
 {
     struct HoldingHandler : IThreadCmdHandler {
@@ -195,6 +210,6 @@ TEST_F(ShellThreadTest, AbandonAfterTheAnswerChangesNothing)
     EXPECT_FALSE(command->abandon());
     EXPECT_FALSE(command->isAbandoned());
     EXPECT_EQ(CountedPayload::live(), 1);
-    delete static_cast<CountedPayload*>(record->payload);
     delete record;
+    EXPECT_EQ(CountedPayload::live(), 0);
 }

@@ -32,9 +32,9 @@ struct CountedPayload {
 // Installs a test entry for one command type and restores the old one.
 class ScopedEntry {
 public:
-    ScopedEntry(uint32_t type, bool needsWindow, PayloadRule rule, std::function<int(EngineCommand&)> run)
+    ScopedEntry(uint32_t type, bool needsWindow, std::function<int(EngineCommand&)> run)
         : m_type(type)
-        , m_entry { "test", needsWindow, false, rule, &ScopedEntry::trampoline, &deletePayload<CountedPayload> }
+        , m_entry { "test", needsWindow, false, &ScopedEntry::trampoline }
     {
         functions()[type] = std::move(run);
         m_previous = EngineCommandTable::registerType(type, &m_entry);
@@ -61,12 +61,30 @@ private:
     const EngineCommandEntry* m_previous = nullptr;
 };
 
-inline EngineCommand* makeCommand(uint32_t type, void* payload = nullptr)
+// A command that owns the payload (freed with the command).
+inline EngineCommand* makeCommand(uint32_t type, CountedPayload* owned = nullptr)
 {
     auto* record = new EngineCommand;
     record->type = type;
-    record->payload = payload;
+    if (owned)
+        record->payload = Payload::of(std::unique_ptr<CountedPayload>(owned));
     return record;
+}
+
+// A command that lends the sender's payload (the sender keeps it).
+inline EngineCommand* lendCommand(uint32_t type, CountedPayload& kept)
+{
+    auto* record = new EngineCommand;
+    record->type = type;
+    record->payload = Payload::borrow(kept);
+    return record;
+}
+
+inline CountedPayload* countedOf(EngineCommand& command)
+{
+    if (auto* owned = command.payloadAs<std::unique_ptr<CountedPayload>>())
+        return owned->get();
+    return command.payloadAs<CountedPayload>();
 }
 
 inline WebCoreWorkerThread* engine()
