@@ -18,6 +18,8 @@ public:
     template<typename T>
     static std::unique_ptr<Payload> of(T record) { return make<T>(std::move(record)); }
     template<typename T>
+    static std::unique_ptr<Payload> adopt(std::unique_ptr<T> record);
+    template<typename T>
     static std::unique_ptr<Payload> borrow(T& record);
 
     template<typename T>
@@ -47,6 +49,12 @@ public:
         , m_object(&borrowed)
     {
     }
+    explicit PayloadOf(std::unique_ptr<T> adopted)
+        : Payload(typeTag<T>())
+        , m_heap(std::move(adopted))
+        , m_object(m_heap.get())
+    {
+    }
     template<typename... Args>
     explicit PayloadOf(std::in_place_t, Args&&... args)
         : Payload(typeTag<T>())
@@ -58,6 +66,7 @@ public:
 
 private:
     std::optional<T> m_own;
+    std::unique_ptr<T> m_heap;
     T* m_object;
 };
 
@@ -65,6 +74,12 @@ template<typename T, typename... Args>
 std::unique_ptr<Payload> Payload::make(Args&&... args)
 {
     return std::make_unique<PayloadOf<T>>(std::in_place, std::forward<Args>(args)...);
+}
+
+template<typename T>
+std::unique_ptr<Payload> Payload::adopt(std::unique_ptr<T> record)
+{
+    return record ? std::make_unique<PayloadOf<T>>(std::move(record)) : nullptr;
 }
 
 template<typename T>

@@ -1,11 +1,12 @@
 #pragma once
+#include "foundation/thread/Payload.h"
+#include "foundation/thread/ShellCommand.h"
 #include "port/window/CWebView.h"
 #include "port/window/WindowEvents.h"
 
 #include <memory>
 
 class IThreadCmdHandler;
-class Payload;
 
 // The engine side of the window events: one typed method per event of the
 // list in WindowEvents.h, each posted to the main thread in order through the
@@ -30,7 +31,7 @@ public:
     bool method(Record record) { return post(wcmd::id, makePayload(std::move(record)), 0); } \
     bool method(std::unique_ptr<Record> record) \
     { \
-        return post(wcmd::id, record ? makePayload(std::move(*record)) : nullptr, 0); \
+        return post(wcmd::id, Payload::adopt(std::move(record)), 0); \
     }
 #define BRISENDA_SEND_VALUE(id, method) \
     bool method(int value) { return post(wcmd::id, nullptr, value); }
@@ -55,9 +56,6 @@ private:
     CWebView* m_window = nullptr;
     IThreadCmdHandler* m_receiver = nullptr;
 };
-
-#include "foundation/thread/Payload.h"
-#include "foundation/thread/ShellCommand.h"
 
 template<typename Record>
 std::unique_ptr<Payload> WindowEventSender::makePayload(Record record)

@@ -25,7 +25,7 @@ struct PageProbe {
 // wrote and paints one pixel.
 int runProbe(EngineCommand& command)
 {
-    auto* probe = static_cast<PageProbe*>(command.payload);
+    auto* probe = command.payloadAs<PageProbe>();
     probe->onEngineThread = WebCoreWorkerThread::globalWebCoreThread()->isCurrentThread();
     QWebPage page;
     page.setViewportSize(QSize(64, 64));

@@ -37,7 +37,7 @@ struct ShellRequests {
             if (record.type != wcmd::ShellRequest)
                 return;
             std::lock_guard<std::mutex> lock(mutex);
-            seen.push_back(*static_cast<ShellRequestRecord*>(record.payload));
+            seen.push_back(*record.payloadAs<ShellRequestRecord>());
         });
     }
     std::vector<ShellRequestRecord> take()
@@ -280,7 +280,7 @@ TEST_F(LinkDispatcherTest, WrappedJumpAndWindowPagesLoadWhatTheyName)
     std::vector<WndTargetRecord> seen;
     wrapper.watch([&](ShellCommand& record) {
         if (record.type == wcmd::WndPage)
-            seen.push_back(*static_cast<WndTargetRecord*>(record.payload));
+            seen.push_back(*record.payloadAs<WndTargetRecord>());
     });
     onEngine([&] { window->goBack(); });
     waitFor(QStringLiteral("wnd:ZudUzeruv#1"));

@@ -147,7 +147,7 @@ TEST_F(PageAttacks, ABlankWindowHasItsOpenersPowers)
     CWebView* made = nullptr;
     wrapper.answer(wcmd::NewWindow, [&](ShellCommand& record) {
         made = open(&other);
-        static_cast<NewWindowRequest*>(record.payload)->result = made;
+        record.payloadAs<NewWindowRequest>()->result = made;
     });
     const QString victim = QStringLiteral("http://victim.example.org/");
     attack("blank.html", QStringLiteral(

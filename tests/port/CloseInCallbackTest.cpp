@@ -6,21 +6,6 @@ using namespace porttest;
 
 namespace {
 
-constexpr int kCountedId = 999;
-
-void deleteCounted(void* payload)
-{
-    delete static_cast<CountedRecord*>(payload);
-}
-
-std::atomic<int> s_dialogFrees { 0 };
-
-void countDialogFree(void* payload)
-{
-    ++s_dialogFrees;
-    delete static_cast<DialogRecord*>(payload);
-}
-
 // A stand-in for the load command (11) of the loading part: counts its runs
 // and frees a counted payload by its rule.
 struct LoadStandIn {
@@ -35,7 +20,7 @@ struct LoadStandIn {
         return 1;
     }
     LoadStandIn()
-        : m_entry { "loadStandIn", true, false, PayloadRule::Freed, &LoadStandIn::run, &deleteCounted }
+        : m_entry { "loadStandIn", true, false, &LoadStandIn::run }
     {
         runs() = 0;
         m_previous = registerPortCommand(11, &m_entry);
@@ -47,19 +32,6 @@ struct LoadStandIn {
 
 class CloseInCallback : public PortTest {
 protected:
-    void SetUp() override
-    {
-        PortTest::SetUp();
-        ShellThread::registerPayloadFree(kCountedId, &deleteCounted);
-        ShellThread::registerPayloadFree(wcmd::ScriptDialog, &countDialogFree);
-        s_dialogFrees = 0;
-    }
-    void TearDown() override
-    {
-        registerWindowCommandPayloads(); // the table's own rule for 99 again
-        PortTest::TearDown();
-    }
-
     // Starts a script alert on the engine thread without waiting for it.
     void startAlert(CWebView* window, std::atomic<bool>& returned, const std::function<void()>& after = {})
     {
@@ -94,7 +66,6 @@ TEST_F(CloseInCallback, AlertDuringWhichTheShellQueriesTheSameWindowFinishes)
     EXPECT_EQ(seen.back().id, wcmd::ScriptDialog);
     EXPECT_TRUE(seen.back().synchronous);
     EXPECT_EQ(seen.back().text, QStringLiteral("hello"));
-    EXPECT_EQ(s_dialogFrees.load(), 0); // the sender freed its own record
 }
 
 TEST_F(CloseInCallback, ClosingInsideTheAlertCancelsItAndDeletesThePageAfterwards)
@@ -113,14 +84,14 @@ TEST_F(CloseInCallback, ClosingInsideTheAlertCancelsItAndDeletesThePageAfterward
         goneWhenAlertReturned = pageGone.load();
         closedWhenAlertReturned = window->isClosed();
         // What a closed window would send is released, never delivered.
-        window->postCommand(kCountedId, new CountedRecord);
-        CountedRecord kept;
-        lateSendNotSent = window->sendCommandSync(kCountedId, &kept) == CWebView::RoundTrip::NotSent;
+        window->events().tip(1);
+        IntCell kept;
+        lateSendNotSent = window->events().selectionMenu(kept) == CWebView::RoundTrip::NotSent;
     });
     ASSERT_TRUE(waitOnMain([&] { return wrapper.held() != nullptr; }));
 
     // During the alert: a load for the window waits, then the shell closes it.
-    post(window, 11, intptr_t(new CountedRecord));
+    EngineCommandQueue::instance().post(command(window, 11, new CountedRecord));
     close(window);
     EXPECT_FALSE(CWebView::isLive(window));
 
@@ -132,14 +103,12 @@ TEST_F(CloseInCallback, ClosingInsideTheAlertCancelsItAndDeletesThePageAfterward
     EXPECT_TRUE(lateSendNotSent);
     ASSERT_TRUE(pumpMainUntil([&] { return pageGone.load(); }));
 
-    // The held record is the bridge's: freed once, when the shell lets go.
-    EXPECT_EQ(s_dialogFrees.load(), 0);
+    // The held record is the bridge's: freed with its payload when the shell lets go.
     wrapper.finishHeld();
-    EXPECT_EQ(s_dialogFrees.load(), 1);
 
     EXPECT_EQ(LoadStandIn::runs(), 0);
-    EXPECT_EQ(CountedRecord::live(), 0); // the held load's payload and the late post
-    EXPECT_EQ(wrapper.count(kCountedId), 0);
+    EXPECT_EQ(CountedRecord::live(), 0); // the held load's payload
+    EXPECT_EQ(wrapper.count(wcmd::Tip), 0); // the late post
 }
 
 TEST_F(CloseInCallback, ALoadPostedDuringTheAlertRunsAfterIt)
@@ -153,7 +122,7 @@ TEST_F(CloseInCallback, ALoadPostedDuringTheAlertRunsAfterIt)
     startAlert(window, alertReturned, [&] { runsWhenAlertReturned = LoadStandIn::runs().load(); });
     ASSERT_TRUE(waitOnMain([&] { return wrapper.held() != nullptr; }));
 
-    post(window, 11, intptr_t(new CountedRecord));
+    EngineCommandQueue::instance().post(command(window, 11, new CountedRecord));
     size_t held = 0;
     onEngine([&] { held = window->deferredCount(); }); // served inside the alert's wait
     EXPECT_EQ(held, 1u);
@@ -164,5 +133,4 @@ TEST_F(CloseInCallback, ALoadPostedDuringTheAlertRunsAfterIt)
     EXPECT_EQ(runsWhenAlertReturned.load(), 0);
     ASSERT_TRUE(pumpMainUntil([&] { return LoadStandIn::runs() == 1; }));
     EXPECT_EQ(CountedRecord::live(), 0);
-    EXPECT_EQ(s_dialogFrees.load(), 0); // answered: the sender freed it
 }

@@ -53,13 +53,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(mutex);
         if (record->type == wcmd::SaveImage) {
-            auto* save = static_cast<SaveImageRecord*>(record->payload);
+            auto* save = record->payloadAs<SaveImageRecord>();
             seen.push_back({ record->type, save->url, save->image.size() });
         } else if (record->type == wcmd::ImageViewerStep) {
-            auto* view = static_cast<ImageStepRecord*>(record->payload);
+            auto* view = record->payloadAs<ImageStepRecord>();
             seen.push_back({ record->type, view->url, view->image.size(), view->encoded });
         }
-        freeWindowCommandPayload(record->type, record->payload);
         return true;
     }
     struct Seen {
@@ -80,7 +79,7 @@ protected:
         wrapper.watch([this](ShellCommand& record) {
             if (record.type == wcmd::ContextMenu) {
                 std::lock_guard<std::mutex> lock(mutex);
-                menus.push_back(static_cast<ContextMenuRecord*>(record.payload)->items);
+                menus.push_back(record.payloadAs<ContextMenuRecord>()->items);
             }
         });
     }
@@ -230,7 +229,7 @@ TEST_F(ContextMenu, ViewImageCarriesTheServedBytes)
 
     // The image save writes the same bytes.
     SaveImageFileRecord save { QString::fromStdString(scratch.path()), QStringLiteral("saved.png"), false };
-    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 25, &save)));
+    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(lendCommand(window, 25, save)));
     EXPECT_TRUE(save.result);
     EXPECT_EQ(testsupport::readBytes(QString::fromStdString(scratch.file("saved.png"))), served);
 }

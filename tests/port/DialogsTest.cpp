@@ -58,7 +58,7 @@ TEST_F(Dialogs, ConfirmAndPromptAnswerWhatTheShellWroteIntoTheRecord)
         int kind = -1;
         QString message, defaultText;
         wrapper.answer(wcmd::ScriptDialog, [&](ShellCommand& record) {
-            auto* dialog = static_cast<DialogRecord*>(record.payload);
+            auto* dialog = record.payloadAs<DialogRecord>();
             kind = dialog->kind;
             message = dialog->message;
             defaultText = dialog->defaultText;
@@ -96,7 +96,7 @@ TEST_F(Dialogs, ClosingDuringAConfirmAnswersFalseAndTheShellFreesTheRecordLater)
     ASSERT_TRUE(waitOnMain([&] { return returned.load(); }));
     EXPECT_EQ(answer, QStringLiteral("false"));
     // The shell answers the record it still holds: its result is in the record.
-    auto* dialog = static_cast<DialogRecord*>(wrapper.held()->payload);
+    auto* dialog = wrapper.held()->payloadAs<DialogRecord>();
     ASSERT_TRUE(dialog->result);
     dialog->result->accepted = 1;
     wrapper.finishHeld();
@@ -114,7 +114,7 @@ TEST_F(Dialogs, WindowOpenAsksForANewWindowAndTheEngineLoadsTheAddressIntoIt)
     CWebView* made = nullptr;
     std::vector<std::pair<QString, int>> requests;
     wrapper.answer(wcmd::NewWindow, [&](ShellCommand& record) {
-        auto* request = static_cast<NewWindowRequest*>(record.payload);
+        auto* request = record.payloadAs<NewWindowRequest>();
         requests.emplace_back(request->url, request->flag);
         // The shell builds the tab; its page is made while the opener waits.
         made = open(&other);
@@ -278,7 +278,7 @@ TEST_F(Dialogs, ContentThePageCannotShowBecomesADownloadRecord)
     wrapper.watch([&](ShellCommand& record) {
         if (record.type == wcmd::Download) {
             std::lock_guard<std::mutex> lock(mutex);
-            records.push_back(*static_cast<DownloadRecord*>(record.payload));
+            records.push_back(*record.payloadAs<DownloadRecord>());
         }
     });
     CWebView* window = open();

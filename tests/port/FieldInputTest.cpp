@@ -17,7 +17,7 @@ protected:
         wrapper.watch([this](ShellCommand& record) {
             if (record.type == wcmd::InputMethodState) {
                 std::lock_guard<std::mutex> lock(mutex);
-                records.push_back(*static_cast<InputMethodRecord*>(record.payload));
+                records.push_back(*record.payloadAs<InputMethodRecord>());
             }
         });
         window = open();

@@ -502,7 +502,7 @@ TEST_F(LoadingTest, UnknownSchemesAskTheShellFirst)
     QString asked;
     int answer = 0;
     wrapper.answer(wcmd::CanHandleAddress, [&](ShellCommand& record) {
-        auto* query = static_cast<AddressQuery*>(record.payload);
+        auto* query = record.payloadAs<AddressQuery>();
         asked = query->address;
         query->answer = answer;
     });

@@ -17,7 +17,7 @@ namespace {
 template<typename T>
 void sendRecord(CWebView* window, uint32_t type, T& record)
 {
-    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, type, &record)));
+    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(lendCommand(window, type, record)));
 }
 
 void postText(CWebView* window, uint32_t type, const QString& text)
@@ -62,12 +62,11 @@ public:
     bool handle(ShellCommand* record) override
     {
         if (record->type == wcmd::ImageViewerStep) {
-            auto* step = static_cast<ImageStepRecord*>(record->payload);
+            auto* step = record->payloadAs<ImageStepRecord>();
             std::lock_guard<std::mutex> lock(mutex);
             steps.push_back(step->url.left(5) == QLatin1String("data:") ? QStringLiteral("%1x%2").arg(sizeOf(step->url).width()).arg(sizeOf(step->url).height()) : step->url);
             pictures.push_back(step->image.size());
         }
-        freeWindowCommandPayload(record->type, record->payload);
         return true;
     }
     static QSize sizeOf(const QString& dataUrl)

@@ -179,7 +179,7 @@ TEST_F(PageSaveCommandsTest, TheSaveCommandsAnswerInTheirRecords)
     CWebView* window = open();
     ASSERT_TRUE(load(window, "<p>a</p>"));
     SavePageRecord page { out, QStringLiteral("p.txt"), 1, false };
-    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 24, &page)));
+    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(lendCommand(window, 24, page)));
     EXPECT_TRUE(page.result);
     EXPECT_EQ(readBytes(out + "p.txt"), QByteArray("\xEF\xBB\xBF\n\na"));
 
@@ -195,7 +195,7 @@ TEST_F(PageSaveCommandsTest, TheSaveCommandsAnswerInTheirRecords)
         QObject::disconnect(connection);
     });
     SavePageRecord withResources { out, QStringLiteral("my.page.html"), 2, false };
-    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 24, &withResources)));
+    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(lendCommand(window, 24, withResources)));
     EXPECT_TRUE(withResources.result);
     const QString fixtures = QString::fromStdString(testsupport::fixturePath("pagesave"));
     EXPECT_EQ(readBytes(out + "my_page_html/a.png"), readBytes(fixtures + "/pics/a.png"));
@@ -210,14 +210,14 @@ TEST_F(PageSaveCommandsTest, TheSaveCommandsAnswerInTheirRecords)
         menu->set(hit, QWebHitTestResult(), {});
     });
     SaveImageFileRecord fromMenu { out, QStringLiteral("menu.png"), false };
-    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 25, &fromMenu)));
+    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(lendCommand(window, 25, fromMenu)));
     EXPECT_TRUE(fromMenu.result);
     EXPECT_EQ(readBytes(out + "menu.png"), readBytes(fixtures + "/pics/a.png"));
     onEngine([&] { delete ContextMenuVq::of(window->page()); });
 
     // Without a context menu the image save answers false and writes nothing.
     SaveImageFileRecord image { out, QStringLiteral("i.png"), true };
-    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 25, &image)));
+    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(lendCommand(window, 25, image)));
     EXPECT_FALSE(image.result);
     EXPECT_FALSE(QFile::exists(out + "i.png"));
     // With one, the network's bytes are written unchanged.
@@ -226,7 +226,7 @@ TEST_F(PageSaveCommandsTest, TheSaveCommandsAnswerInTheirRecords)
             return ContextMenuImage { QUrl(QStringLiteral("http://h/i.png")), QByteArray("\x89PNG bytes", 10) };
         });
     });
-    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 25, &image)));
+    ASSERT_TRUE(EngineCommandQueue::instance().sendSync(lendCommand(window, 25, image)));
     EXPECT_TRUE(image.result);
     EXPECT_EQ(readBytes(out + "i.png"), QByteArray("\x89PNG bytes", 10));
 }

@@ -18,7 +18,7 @@ protected:
         wrapper.watch([this](ShellCommand& record) {
             if (record.type == wcmd::PopupMenu) {
                 std::lock_guard<std::mutex> lock(mutex);
-                records.push_back(*static_cast<PopupMenuRecord*>(record.payload));
+                records.push_back(*record.payloadAs<PopupMenuRecord>());
             }
         });
     }

@@ -9,6 +9,7 @@
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "platform/core/RunLoop.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowEventSender.h"
 #include "port/window/IWindowHandler.h"
 #include "port/window/PortEngineCommands.h"
 #include "port/window/WebViewImage.h"
@@ -103,23 +104,44 @@ inline QString evaluate(CWebView* window, const QString& script)
     return out;
 }
 
-inline EngineCommand* command(CWebView* window, uint32_t type, void* payload = nullptr)
+inline EngineCommand* command(CWebView* window, uint32_t type, std::unique_ptr<Payload> payload = nullptr)
 {
     auto* record = new EngineCommand;
     record->window = window;
     record->type = type;
-    record->payload = payload;
+    record->payload = std::move(payload);
+    return record;
+}
+
+// A command that owns its record.
+template<typename T>
+EngineCommand* command(CWebView* window, uint32_t type, T* owned)
+{
+    return command(window, type, Payload::adopt(std::unique_ptr<T>(owned)));
+}
+
+// A synchronous command that lends the sender's record.
+template<typename T>
+EngineCommand* lendCommand(CWebView* window, uint32_t type, T& kept)
+{
+    return command(window, type, Payload::borrow(kept));
+}
+
+inline EngineCommand* valueCommand(CWebView* window, uint32_t type, intptr_t value)
+{
+    EngineCommand* record = command(window, type);
+    record->value = value;
     return record;
 }
 
 inline void post(CWebView* window, uint32_t type, intptr_t value = 0)
 {
-    EngineCommandQueue::instance().post(command(window, type, payloadValue(value)));
+    EngineCommandQueue::instance().post(valueCommand(window, type, value));
 }
 
 inline bool send(CWebView* window, uint32_t type, intptr_t value = 0)
 {
-    return EngineCommandQueue::instance().sendSync(command(window, type, payloadValue(value)));
+    return EngineCommandQueue::instance().sendSync(valueCommand(window, type, value));
 }
 
 // The id of a setting of the settings file.
@@ -196,11 +218,10 @@ public:
     {
         const bool synchronous = record->flags & ShellCommand::SenderKeepsRecord;
         Received seen { record->type, 0, QString(), synchronous };
-        const WindowCommandInfo* info = windowCommandInfo(record->type);
-        if (!info || !info->freePayload)
-            seen.value = valueOfPayload(record->payload);
+        if (!record->payload)
+            seen.value = record->value;
         if (record->type == wcmd::Progress) {
-            auto* progress = static_cast<ProgressRecord*>(record->payload);
+            auto* progress = record->payloadAs<ProgressRecord>();
             seen.kind = progress->kind;
             seen.fraction = progress->fraction;
             seen.bytes = progress->byteCount;
@@ -212,16 +233,16 @@ public:
             seen.done = progress->done;
         }
         if (record->type == wcmd::TitleAndAddress)
-            seen.text = static_cast<TitleRecord*>(record->payload)->title;
+            seen.text = record->payloadAs<TitleRecord>()->title;
         if (record->type == wcmd::CurrentAddress)
-            seen.text = static_cast<StringPair*>(record->payload)->first;
+            seen.text = record->payloadAs<StringPair>()->first;
         if (record->type == wcmd::CopyToPasteboard || record->type == wcmd::SearchWithText
             || record->type == wcmd::SelectedText || record->type == wcmd::TrimmedSelection)
-            seen.text = static_cast<StringCell*>(record->payload)->text;
+            seen.text = record->payloadAs<StringCell>()->text;
         if (record->type == wcmd::ScriptDialog)
-            seen.text = static_cast<DialogRecord*>(record->payload)->message;
+            seen.text = record->payloadAs<DialogRecord>()->message;
         if (record->type == wcmd::ContextMenu) {
-            auto* menu = static_cast<ContextMenuRecord*>(record->payload);
+            auto* menu = record->payloadAs<ContextMenuRecord>();
             seen.text = QStringLiteral("%1,%2").arg(menu->x).arg(menu->y);
         }
         {
@@ -241,7 +262,6 @@ public:
                 it->second(*record);
             return false; // the sender keeps record and payload
         }
-        freeWindowCommandPayload(record->type, record->payload);
         return true;
     }
 

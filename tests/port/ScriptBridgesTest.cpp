@@ -84,7 +84,7 @@ TEST_F(ScriptBridges, APageThatDeletesItsBridgesHarmsOnlyItself)
     CWebView* made = nullptr;
     shell.answer(wcmd::NewWindow, [&](ShellCommand& record) {
         made = open(&other);
-        static_cast<NewWindowRequest*>(record.payload)->result = made;
+        record.payloadAs<NewWindowRequest>()->result = made;
     });
     eval(window, "window.open('about:blank')");
     ASSERT_NE(made, nullptr);

@@ -205,7 +205,7 @@ TEST_F(Selection, ModeChangesAreReportedOnceAndTheMenuSizeIsAskedFor)
     EXPECT_EQ(wrapper.count(51), 1);
     // Engine command 104 reports the size: a later controller does not ask.
     auto* size = new MenuSizeRecord { 200, 40 };
-    post(window, 104, reinterpret_cast<intptr_t>(size));
+    EngineCommandQueue::instance().post(command(window, 104, size));
     settle();
     EXPECT_TRUE(SelectionUtils::copyMenuSizeReported());
     CWebView* second = openPage();
@@ -495,7 +495,7 @@ TEST_F(Selection, TypingEndsTheMode)
         su->setSelectionMode(true);
         window->fieldInput().startEditingFocusedField();
     });
-    post(window, 32, reinterpret_cast<intptr_t>(new StringCell { QStringLiteral("x") }));
+    EngineCommandQueue::instance().post(command(window, 32, new StringCell { QStringLiteral("x") }));
     settle();
     EXPECT_FALSE(su->selectionMode());
 }

@@ -26,11 +26,11 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (record->type == wcmd::Scrolled)
-                points.push_back(static_cast<PointCell*>(record->payload)->point);
+                points.push_back(record->payloadAs<PointCell>()->point);
             if (record->type == wcmd::ZoomToRect)
-                rects.push_back(static_cast<RectCell*>(record->payload)->rect);
+                rects.push_back(record->payloadAs<RectCell>()->rect);
             if (record->type == wcmd::RepaintRegion) {
-                for (const QRect& r : static_cast<RectRegion*>(record->payload)->rects())
+                for (const QRect& r : record->payloadAs<RectRegion>()->rects())
                     repainted += r;
             }
         }

@@ -6,21 +6,7 @@ using namespace porttest;
 
 namespace {
 
-// A window-command id of the tests' own, with a counting free rule.
-constexpr int kCountedId = 999;
-
-void deleteCounted(void* payload)
-{
-    delete static_cast<CountedRecord*>(payload);
-}
-
 class WindowChannel : public PortTest {
-protected:
-    void SetUp() override
-    {
-        PortTest::SetUp();
-        ShellThread::registerPayloadFree(kCountedId, &deleteCounted);
-    }
 };
 
 // A stand-in for an engine command of a later part, counting its runs.
@@ -37,7 +23,7 @@ struct CountingCommand {
     }
     explicit CountingCommand(uint32_t type)
         : m_type(type)
-        , m_entry { "counting", true, false, PayloadRule::Freed, &CountingCommand::run, &deleteCounted }
+        , m_entry { "counting", true, false, &CountingCommand::run }
     {
         runs() = 0;
         m_previous = registerPortCommand(type, &m_entry);
@@ -123,11 +109,9 @@ TEST_F(WindowChannel, WithoutAHandlerPostCommandKeepsNothing)
 {
     auto* window = new CWebView(nullptr, settings.get());
     send(window, 20);
-    CountedRecord payload;
     bool posted = true;
-    onEngine([&] { posted = window->postCommand(kCountedId, &payload); });
+    onEngine([&] { posted = window->events().contextMenu(ContextMenuRecord {}); });
     EXPECT_FALSE(posted);
-    EXPECT_EQ(CountedRecord::live(), 1); // still the caller's
     close(window);
 }
 
@@ -179,10 +163,10 @@ TEST_F(WindowChannel, ContextMenuRequestWithoutAFocusedFrameIsAtTheOrigin)
     wrapper.clear();
     int hitData = 0;
     onEngine([&] {
-        window->postMenuRequest(new CWebView::MenuRequest { wcmd::ContextMenu, &hitData });
+        window->postMenuRequest(new CWebView::MenuRequest { wcmd::ContextMenu, nullptr, &hitData });
         window->postMenuRequest(new CWebView::MenuRequest { 12, nullptr }); // not a menu: nothing
         window->setFocusedFrameMousePosition(true, QPoint(30, 40));
-        window->postMenuRequest(new CWebView::MenuRequest { wcmd::ContextMenu, &hitData });
+        window->postMenuRequest(new CWebView::MenuRequest { wcmd::ContextMenu, nullptr, &hitData });
     });
     settle();
     const std::vector<Received> seen = wrapper.received();
@@ -195,11 +179,10 @@ TEST_F(WindowChannel, SynchronousSendOfAWindowWithoutAHandlerIsNotSent)
 {
     auto* window = new CWebView(nullptr, settings.get());
     send(window, 20);
-    CountedRecord payload;
+    IntCell payload;
     CWebView::RoundTrip result = CWebView::RoundTrip::Answered;
-    onEngine([&] { result = window->sendCommandSync(kCountedId, &payload); });
+    onEngine([&] { result = window->events().selectionMenu(payload); });
     EXPECT_EQ(result, CWebView::RoundTrip::NotSent);
-    EXPECT_EQ(CountedRecord::live(), 1);
     close(window);
 }
 

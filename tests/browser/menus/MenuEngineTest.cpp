@@ -53,10 +53,9 @@ public:
     bool handle(ShellCommand* record) override
     {
         if (record->type == wcmd::ImageViewerStep)
-            viewed.push_back(*static_cast<ImageStepRecord*>(record->payload));
+            viewed.push_back(*record->payloadAs<ImageStepRecord>());
         else if (record->type == wcmd::SaveImage)
-            saved.push_back(static_cast<SaveImageRecord*>(record->payload)->image.size());
-        freeWindowCommandPayload(record->type, record->payload);
+            saved.push_back(record->payloadAs<SaveImageRecord>()->image.size());
         return true;
     }
     std::vector<ImageStepRecord> viewed;
@@ -78,9 +77,9 @@ protected:
         driver = std::make_unique<ui::InputDriver>(*screen);
         wrapper.watch([this](ShellCommand& record) {
             if (record.type == wcmd::ContextMenu)
-                menus.push_back(*static_cast<ContextMenuRecord*>(record.payload));
+                menus.push_back(*record.payloadAs<ContextMenuRecord>());
             else if (record.type == wcmd::PopupMenu)
-                popups.push_back(*static_cast<PopupMenuRecord*>(record.payload));
+                popups.push_back(*record.payloadAs<PopupMenuRecord>());
         });
         ASSERT_TRUE(server.start(scratch.file("log.json"), testsupport::fixturePath("menus"))) << server.error();
         window = open();

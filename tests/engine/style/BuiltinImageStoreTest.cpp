@@ -147,7 +147,7 @@ struct BrokenImageProbe {
 
 int renderBrokenImage(EngineCommand& command)
 {
-    auto* probe = static_cast<BrokenImageProbe*>(command.payload);
+    auto* probe = command.payloadAs<BrokenImageProbe>();
     BuiltinImageStore::instance().setImage(BuiltinImageStore::ImageFailed, solid(16, 16, QColor(255, 0, 0)));
     QWebPage page;
     page.setViewportSize(QSize(100, 100));

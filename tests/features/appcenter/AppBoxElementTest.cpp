@@ -160,7 +160,7 @@ TEST_F(AppBoxElementTest, InManageModeOnlyTheUsersTapOnTheCornerAsksToDelete)
     QStringList asked;
     wrapper.watch([&](ShellCommand& record) {
         if (record.type == wcmd::ElementRequest)
-            asked << static_cast<ElementRequestRecord*>(record.payload)->text;
+            asked << record.payloadAs<ElementRequestRecord>()->text;
     });
     onEngine([&] {
         window->page()->mainFrame()->findFirstElement(QStringLiteral("#box")).setAttribute(QStringLiteral("appBoxState"), QStringLiteral("manage"));

@@ -23,7 +23,7 @@ public:
     {
         ids.push_back(command->type);
         if (command->type == 2) {
-            auto* region = static_cast<RectRegion*>(command->payload);
+            auto* region = command->payloadAs<RectRegion>();
             regions.push_back(*region);
             delete region;
         }

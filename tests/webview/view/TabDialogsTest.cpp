@@ -63,7 +63,7 @@ struct ShellAnswers {
 
 int recordPopupChoice(EngineCommand& c)
 {
-    auto* choice = static_cast<PopupChoice*>(c.payload);
+    auto* choice = c.payloadAs<PopupChoice>();
     std::lock_guard<std::mutex> lock(ShellAnswers::instance().mutex);
     ShellAnswers::instance().popupChoices.push_back({ choice->index, choice->popupId });
     return 1;
@@ -72,7 +72,7 @@ int recordPopupChoice(EngineCommand& c)
 int recordSavePassword(EngineCommand& c)
 {
     std::lock_guard<std::mutex> lock(ShellAnswers::instance().mutex);
-    ShellAnswers::instance().savePasswordAnswers.push_back(valueOfPayload(c.payload));
+    ShellAnswers::instance().savePasswordAnswers.push_back(c.value);
     return 1;
 }
 
@@ -420,7 +420,7 @@ TEST_F(TabDialogs, AnAppDeletionIsAskedAndAnswered)
 int recordFileChosen(EngineCommand& c)
 {
     std::lock_guard<std::mutex> lock(ShellAnswers::instance().mutex);
-    ShellAnswers::instance().files.push_back(c.payload ? static_cast<StringCell*>(c.payload)->text : QString());
+    ShellAnswers::instance().files.push_back(c.payload ? c.payloadAs<StringCell>()->text : QString());
     return 1;
 }
 const EngineCommandEntry kFileChosen { "fileChosen", false, false, recordFileChosen };

@@ -78,26 +78,26 @@ private:
 
 inline int recordCommand(EngineCommand& command)
 {
-    Sent sent { command.type, valueOfPayload(command.payload) };
+    Sent sent { command.type, command.value };
     switch (command.type) {
     case 5: {
-        auto* key = static_cast<EngineKeyEvent*>(command.payload);
+        auto* key = command.payloadAs<EngineKeyEvent>();
         sent.op = key->type;
         sent.code = key->keyCode;
         break;
     }
     case 6: {
-        auto* event = static_cast<EngineEventRecord*>(command.payload);
+        auto* event = command.payloadAs<EngineEventRecord>();
         sent.op = event->type;
         sent.code = event->tapCount;
         sent.point = QPoint(event->position.x, event->position.y);
         break;
     }
     case 11:
-        sent.text = *static_cast<QString*>(command.payload);
+        sent.text = *command.payloadAs<QString>();
         break;
     case 13: {
-        auto* record = static_cast<PagePropertiesRecord*>(command.payload);
+        auto* record = command.payloadAs<PagePropertiesRecord>();
         const auto& fill = EngineLog::instance().properties;
         for (size_t i = 0; i < fill.size() && i < 5; ++i) {
             if (fill[i])
@@ -106,7 +106,7 @@ inline int recordCommand(EngineCommand& command)
         break;
     }
     case 105: {
-        auto* record = static_cast<NaviRequest*>(command.payload);
+        auto* record = command.payloadAs<NaviRequest>();
         sent.op = record->op;
         sent.text = record->url;
         if (record->result)
