@@ -64,7 +64,7 @@ TEST(EngineThreadSmoke, EngineCommandLoadsAPageRunsItsScriptAndPaints)
                  "<script>window.written = 'six times seven is ' + 6 * 7;</script></body></html>";
     auto* record = new EngineCommand;
     record->type = 2;
-    record->payload = &probe;
+    record->payload = Payload::borrow(probe);
     EXPECT_TRUE(EngineCommandQueue::instance().sendSync(record));
     EngineCommandTable::registerType(2, previous);
 

@@ -24,7 +24,7 @@ protected:
     {
         PageFixture<tabtest::TabViewTest>::SetUp();
         IHistoryRecorder::setStandard(&history);
-        recordCommands({ { 11, tabtest::recordingEntry<QString>("load", PayloadRule::Freed) } });
+        recordCommands({ { 11, tabtest::recordingEntry<QString>("load") } });
     }
     void TearDown() override
     {

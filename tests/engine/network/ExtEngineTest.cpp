@@ -45,7 +45,7 @@ public:
         // Dispatched straight, not sent: no Command wrapper deletes the record.
         EngineCommand command;
         command.type = kExtAnswerCommand;
-        command.payload = new ExtAnswerPayload { data, location, code, id };
+        command.payload = Payload::of(ExtAnswerPayload { data, location, code, id });
         EngineCommandQueue::instance().dispatch(&command);
     }
 

@@ -38,7 +38,7 @@ public:
         QTimer::singleShot(0, [id] {
             EngineCommand command; // dispatched straight: no Command wrapper deletes it
             command.type = kExtAnswerCommand;
-            command.payload = new ExtAnswerPayload { QByteArray("<p>done</p>"), QString(), 200, id };
+            command.payload = Payload::of(ExtAnswerPayload { QByteArray("<p>done</p>"), QString(), 200, id });
             EngineCommandQueue::instance().dispatch(&command);
         });
         return true;

@@ -190,7 +190,7 @@ TEST(BuiltinImageStore, ABrokenImageIsDrawnWithTheFailedSlotsPicture)
     BrokenImageProbe probe;
     auto* record = new EngineCommand;
     record->type = 2;
-    record->payload = &probe;
+    record->payload = Payload::borrow(probe);
     EXPECT_TRUE(EngineCommandQueue::instance().sendSync(record));
     EngineCommandTable::registerType(2, previous);
     EXPECT_TRUE(probe.loaded);

@@ -25,7 +25,6 @@ public:
         if (command->type == 2) {
             auto* region = command->payloadAs<RectRegion>();
             regions.push_back(*region);
-            delete region;
         }
         return true;
     }
@@ -38,12 +37,12 @@ class FakeWindow : public IPictureImageOwner {
 public:
     bool hasHandler() const override { return handler != nullptr; }
     bool isActive() const override { return active; }
-    bool postInvalidate(RectRegion* region) override { return post(2, region); }
+    bool postInvalidate(RectRegion region) override { return post(2, Payload::of(std::move(region))); }
     void notifyViewState(int type) override
     {
         viewStates.push_back(type);
         if (type == 6)
-            post(69, nullptr);
+            post(69);
     }
     IPageWaitingAnimation* waitingAnimer() override
     {
@@ -76,14 +75,14 @@ public:
     void layout(bool full) override { layouts.push_back(full); }
     void setPreview(float f, int x, int y) override { previewFactor = f; preview = QPoint(x, y); }
 
-    bool post(int id, void* payload)
+    bool post(int id, std::unique_ptr<Payload> payload = nullptr)
     {
         if (!handler)
             return false;
         auto* record = new ShellCommand;
         record->type = id;
         record->handler = handler;
-        record->payload = payload;
+        record->payload = std::move(payload);
         ShellThread::instance().post(record);
         return true;
     }

@@ -23,7 +23,7 @@ protected:
     {
         TabViewTest::SetUp();
         platform::Clock::useTestClock();
-        recordCommands({ { 6, recordingEntry<EngineEventRecord>("touch", PayloadRule::Freed) } });
+        recordCommands({ { 6, recordingEntry<EngineEventRecord>("touch") } });
         ui::GestureDispatcher::install();
         window = ui::makeRef<ui::Window>(ui::Rect(0, 0, 768, 1024));
         window->makeKeyAndVisible();

@@ -261,7 +261,7 @@ TEST_F(InputOverlay, TypedTextReachesThePageWithPlainSpaces)
 // The Backspace guess: a change of the replaced range's length sends one.
 TEST_F(InputOverlay, BackspaceIsSentWhenTheReplacedRangeChanges)
 {
-    recordCommands({ { 5, recordingEntry<EngineKeyEvent>("keyEvent", PayloadRule::Freed) } });
+    recordCommands({ { 5, recordingEntry<EngineKeyEvent>("keyEvent") } });
     ASSERT_TRUE(load());
     content->showKeyboard(false, false, QStringLiteral("ab"), 0, 0, 16, 0, QStringLiteral("sans"));
     TextFieldVq& field = *content->currentInputField();
@@ -294,7 +294,7 @@ TEST_F(InputOverlay, BackspaceIsSentWhenTheReplacedRangeChanges)
 // rectangle requests were answered, and moved at once by a rectangle check.
 TEST_F(InputOverlay, AFieldHiddenForAZoomIsRebuiltOnTheEleventhAnswer)
 {
-    recordCommands({ { 115, recordingEntry<int>("computeInputRect", PayloadRule::Value) } });
+    recordCommands({ { 115, recordingEntry<int>("computeInputRect") } });
     ASSERT_TRUE(load());
     zoomTo(1.0);
     focus("q"); // the engine lays the field over it
@@ -344,7 +344,7 @@ TEST_F(InputOverlay, AFieldHiddenForAZoomIsRebuiltOnTheEleventhAnswer)
 // the engine would ask each other for ever.
 TEST_F(InputOverlay, AnAnswerWithoutAWaitingFieldAsksNothing)
 {
-    recordCommands({ { 115, recordingEntry<int>("computeInputRect", PayloadRule::Value) } });
+    recordCommands({ { 115, recordingEntry<int>("computeInputRect") } });
     ASSERT_TRUE(load());
     content->resetInputField();
     focus("q");

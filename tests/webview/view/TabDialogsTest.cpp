@@ -297,7 +297,7 @@ TEST_F(TabDialogs, OddDialogsStillFinish)
     auto* dialog = new DialogRecord;
     dialog->kind = 1;
     dialog->result = std::make_unique<DialogResult>();
-    record->payload = dialog;
+    record->payload = Payload::borrow(*dialog);
     auto gone = std::make_shared<MainCommand>(record);
     view->showModalMessageBox(QStringLiteral("sure?"), 1, gone.get());
     ASSERT_NE(view->modalAlert(), nullptr);
@@ -535,7 +535,7 @@ TEST_F(TabDialogs, TheContextMenuShowsOnlyWithItems)
 
 TEST_F(TabDialogs, ThePropertyPopoverGetsTheFivePropertiesInOrder)
 {
-    recordCommands({ { 13, recordingEntry<int>("pageInfo", PayloadRule::Sender) } });
+    recordCommands({ { 13, recordingEntry<int>("pageInfo") } });
     EngineLog::instance().properties = { QStringLiteral("http://p.test/"), QStringLiteral("12 KB"), QStringLiteral("http://l.test/"),
                                          std::nullopt, QStringLiteral("UTF-8") };
     view->onContextMenuViewProperty();
@@ -578,7 +578,7 @@ TEST_F(TabDialogs, TheSelectPopoverIsKeptForItsPopup)
 
 TEST_F(TabDialogs, TheFreeCopyMenuIsCentredByItsOffset)
 {
-    recordCommands({ { 51, recordingEntry<int>("search", PayloadRule::Value) }, { 52, recordingEntry<int>("copy", PayloadRule::Value) } });
+    recordCommands({ { 51, recordingEntry<int>("search") }, { 52, recordingEntry<int>("copy") } });
     struct Case {
         double zoom;
         double offset;
@@ -638,7 +638,7 @@ TEST_F(TabDialogs, TheFreeCopyOriginMixesUnitsOnAZoomedPage)
 
 TEST_F(TabDialogs, NavigationEditsGoToTheEngineOrTheBus)
 {
-    recordCommands({ { 105, recordingEntry<int>("myNavi", PayloadRule::Sender) } });
+    recordCommands({ { 105, recordingEntry<int>("myNavi") } });
     auto myNavi = platform::makeRef<RecordingMyNavi>();
     GlobalController::registerControllerClass(QStringLiteral("MyNavi"), [&] { return platform::RefPtr<IVqController>(myNavi); });
     auto root = ui::makeRef<ui::View>(ui::Rect(0, 0, 768, 1024));
@@ -686,9 +686,9 @@ TEST_F(TabDialogs, ImageStepsOpenTheViewerOrFail)
         auto* record = new ShellCommand;
         record->type = id;
         if (id == wcmd::ImageViewerStep)
-            record->payload = new ImageStepRecord { QStringLiteral("http://i.test/x.png") };
+            record->payload = Payload::of(ImageStepRecord { QStringLiteral("http://i.test/x.png") });
         else
-            record->payload = new SaveImageRecord { QStringLiteral("http://i.test/x.png") };
+            record->payload = Payload::of(SaveImageRecord { QStringLiteral("http://i.test/x.png") });
         view->wrapper()->handle(record);
         delete record;
     }

@@ -181,7 +181,7 @@ TEST_F(TabEndToEnd, ANewWindowIsBuiltInsideTheRoundTrip)
         NewWindowRequest request;
         request.url = QStringLiteral("http://opened.test/");
         request.flag = 1;
-        ASSERT_EQ(opener->sendCommandSync(wcmd::NewWindow, &request), CWebView::RoundTrip::Answered);
+        ASSERT_EQ(opener->events().newWindow(request), CWebView::RoundTrip::Answered);
         opened = request.result;
     });
     ASSERT_EQ(views.size(), 2u);

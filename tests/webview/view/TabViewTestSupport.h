@@ -121,12 +121,10 @@ inline int recordCommand(EngineCommand& command)
 }
 
 template<typename T>
-const EngineCommandEntry* recordingEntry(const char* name, PayloadRule rule)
+const EngineCommandEntry* recordingEntry(const char* name)
 {
-    static const EngineCommandEntry freed { name, false, false, recordCommand };
-    static const EngineCommandEntry value { name, false, false, recordCommand };
-    static const EngineCommandEntry sender { name, false, false, recordCommand };
-    return rule == PayloadRule::Freed ? &freed : rule == PayloadRule::Sender ? &sender : &value;
+    static const EngineCommandEntry entry { name, false, false, recordCommand };
+    return &entry;
 }
 
 // Forwards the layer's draws to the tab's own painter and remembers each clip.

@@ -118,9 +118,9 @@ TEST_F(TabView, VisibilityCommandsOnlyForARealChange)
 {
     VqWebView* view = makeView();
     recordCommands({
-        { 71, recordingEntry<int>("colours", PayloadRule::Value) },
-        { 72, recordingEntry<int>("visible", PayloadRule::Value) },
-        { 82, recordingEntry<int>("active", PayloadRule::Value) },
+        { 71, recordingEntry<int>("colours") },
+        { 72, recordingEntry<int>("visible") },
+        { 82, recordingEntry<int>("active") },
     });
     view->setHidden(true);
     settle();

@@ -10,15 +10,15 @@ protected:
     {
         TabViewTest::SetUp();
         recordCommands({
-            { 5, recordingEntry<EngineKeyEvent>("key", PayloadRule::Freed) },
-            { 11, recordingEntry<QString>("load", PayloadRule::Freed) },
-            { 13, recordingEntry<PagePropertiesRecord>("properties", PayloadRule::Sender) },
-            { 16, recordingEntry<int>("stop", PayloadRule::Value) },
-            { 26, recordingEntry<int>("cookies", PayloadRule::Value) },
-            { 27, recordingEntry<int>("caches", PayloadRule::Value) },
-            { 29, recordingEntry<int>("favicons", PayloadRule::Value) },
-            { 89, recordingEntry<int>("forms", PayloadRule::Value) },
-            { 105, recordingEntry<NaviRequest>("navi", PayloadRule::Sender) },
+            { 5, recordingEntry<EngineKeyEvent>("key") },
+            { 11, recordingEntry<QString>("load") },
+            { 13, recordingEntry<PagePropertiesRecord>("properties") },
+            { 16, recordingEntry<int>("stop") },
+            { 26, recordingEntry<int>("cookies") },
+            { 27, recordingEntry<int>("caches") },
+            { 29, recordingEntry<int>("favicons") },
+            { 89, recordingEntry<int>("forms") },
+            { 105, recordingEntry<NaviRequest>("navi") },
         });
     }
 };

@@ -10,17 +10,35 @@ protected:
     {
         TabViewTest::SetUp();
         recordCommands({
-            { 16, recordingEntry<int>("stop", PayloadRule::Value) },
-            { 104, recordingEntry<MenuSizeRecord>("menuSize", PayloadRule::Freed) },
+            { 16, recordingEntry<int>("stop") },
+            { 104, recordingEntry<MenuSizeRecord>("menuSize") },
         });
     }
     // Hands one record to the wrapper as the bridge would; answers handle().
-    static bool deliver(WebViewWrapper* wrapper, int id, void* payload, bool synchronous = false)
+    // A synchronous sender lends its payload; a posted record owns it.
+    template<typename T>
+    static bool deliver(WebViewWrapper* wrapper, int id, T* payload, bool synchronous = false)
+    {
+        std::unique_ptr<Payload> carried;
+        if (payload)
+            carried = synchronous ? Payload::borrow(*payload) : Payload::adopt(std::unique_ptr<T>(payload));
+        return deliver(wrapper, id, std::move(carried), 0, synchronous);
+    }
+    static bool deliver(WebViewWrapper* wrapper, int id, std::nullptr_t, bool synchronous = false)
+    {
+        return deliver(wrapper, id, std::unique_ptr<Payload>(), 0, synchronous);
+    }
+    static bool deliverValue(WebViewWrapper* wrapper, int id, intptr_t value)
+    {
+        return deliver(wrapper, id, std::unique_ptr<Payload>(), value, false);
+    }
+    static bool deliver(WebViewWrapper* wrapper, int id, std::unique_ptr<Payload> payload, intptr_t value, bool synchronous)
     {
         auto* record = new ShellCommand;
         record->type = id;
         record->handler = wrapper;
-        record->payload = payload;
+        record->payload = std::move(payload);
+        record->value = value;
         record->flags = synchronous ? ShellCommand::SenderKeepsRecord : 0;
         auto completion = std::make_shared<MainCommand>(record);
         const bool result = wrapper->handle(record);
@@ -179,8 +197,8 @@ TEST_F(WindowCommands, NavigationResultZoomAndMenuSize)
     services.setNaviSlot(4);
 
     // 82: only 2 opens the editor (nothing observable for 1).
-    EXPECT_TRUE(deliver(view->wrapper(), wcmd::MyNaviResult, payloadValue(1)));
-    EXPECT_TRUE(deliver(view->wrapper(), wcmd::MyNaviResult, payloadValue(2)));
+    EXPECT_TRUE(deliverValue(view->wrapper(), wcmd::MyNaviResult, 1));
+    EXPECT_TRUE(deliverValue(view->wrapper(), wcmd::MyNaviResult, 2));
 
     // 88: the window's zoom applies when the page is not a new one.
     view->willGoBackOrForward();
