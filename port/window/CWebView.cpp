@@ -8,6 +8,7 @@
 #include "port/dialogs/WindowDialogs.h"
 #include "port/pagefeatures/WindowPageFeatures.h"
 #include "port/fieldinput/WindowFieldInput.h"
+#include "port/window/WindowLoading.h"
 
 #include "engine/page/WebPageVq.h"
 #include "foundation/device/MemoryPressure.h"
@@ -86,6 +87,7 @@ CWebView::CWebView(IWindowHandler* handler, CSettingManager* settings)
     , m_settings(settings)
     , m_pictureOwner(std::make_unique<PictureImageOwnerVq>(*this))
     , m_viewState(std::make_unique<WindowViewState>())
+    , m_loading(std::make_unique<WindowLoading>(*this))
     , m_contextMenu(std::make_unique<WindowContextMenu>(*this))
     , m_fieldInput(std::make_unique<WindowFieldInput>(*this))
     , m_dialogs(std::make_unique<WindowDialogs>(*this))
@@ -502,6 +504,22 @@ QString CWebView::currentURL() const
     if (address.startsWith(QLatin1String("ext:a:"), Qt::CaseInsensitive) || address.startsWith(QLatin1String("ext:e:"), Qt::CaseInsensitive))
         return address.mid(6);
     return address;
+}
+
+FrameLoaderClientVq* CWebView::loaderClient() const
+{
+    return m_client ? &m_client->loader() : nullptr;
+}
+
+void CWebView::setEncodingOverride(const QString& name)
+{
+    if (name == m_encodingOverride)
+        return;
+    m_encodingOverride = name;
+    // Replies of the main document take the override's charset (see the
+    // page client); the reload fetches the document again in it.
+    if (m_page && m_pageCreated && !m_page->mainFrame()->url().isEmpty())
+        m_page->triggerAction(QWebPage::Reload);
 }
 
 bool CWebView::isLocalPage() const

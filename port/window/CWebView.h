@@ -44,6 +44,7 @@ class WebViewImage;
 class WindowContextMenu;
 class WindowDialogs;
 class WindowFieldInput;
+class WindowLoading;
 class WindowPageFeatures;
 struct EngineCommand;
 struct ShellCommand;
@@ -99,74 +100,15 @@ public:
     void reloadIfUnloaded();
     void reload();
 
-    // Loading and internal addresses (CWebViewLoading.cpp).
-    struct PageInfoRecord {
-        QString address;
-        QString size;
-        QString link;
-        QString image;
-        QString encoding;
-    };
-    struct FormPostRecord {
-        QString address;
-        QByteArray body;
-    };
-    struct DataLoadRecord {
-        QString address;
-        QByteArray data;
-        int a = 0;
-        int b = 0;
-    };
-    bool loadURL(const QString& address);                   // 11
-    void openSelectionAsUrl();                              // 50
-    bool pageInfo(PageInfoRecord& record);                  // 13
-    void stopLoading();                                     // 16
-    bool goBack();                                          // 8
-    bool goForward();                                       // 9
-    bool canGoBack() const;
-    bool canGoForward() const;
-    void clearHistory();                                    // 103
-    void loadWndPage(const QString& name);                  // 92
-    void selectHomeTab(int index, bool keep);               // 108, 109
-    bool submitFormPost(const FormPostRecord& record);      // 116
-    bool loadData(const QByteArray& data, const QString& mimeType, const QString& encoding, const QString& requestAddress,
-        const QString& failingAddress);                     // 64
-    bool loadDataWithBase(const QString& data, const QString& mimeType, const QString& encoding,
-        const QString& requestAddress, const QString& failingAddress);
-    bool loadLocalPage(const QString& key);                 // 77
-    // Asked before every document load of the page's frames; the referrer
-    // is the requesting frame's address.
-    bool canHandleRequest(const QUrl& url, const QString& referrer = QString());
-    bool isPrereadPage() const;                             // 110
-    bool isProgressSuppressed() const;
-    // The read-ahead feature's next page, while it holds one (set by it;
-    // tests set it).
-    void setPrereadPage(const QString& address) { m_prereadAddress = address; }
-    const QString& prereadAddress() const { return m_prereadAddress; }
-    // The last address a link of one of the browser's own pages opened.
-    void setLastInternalPageLink(const QString& address) { m_lastInternalPageLink = address; }
-    const QString& lastInternalPageLink() const { return m_lastInternalPageLink; }
+    // ---- Loading, navigation and progress (WindowLoading) ----
+    WindowLoading& loading() { return *m_loading; }
+    const WindowLoading& loading() const { return *m_loading; }
     // The document's mobile-page flag (the hooks set it; tests too).
     // A mobile page keeps the screen's layout width.
     void setMobilePage(bool on);
     bool isMobilePage() const { return m_mobilePage; }
-
-    // Progress and the error page (CWebViewProgress.cpp).
-    void notifyProgress(QWebFrame* frame, int notification);
-    void addReceivedBytes(int length);
-    int receivedBytes() const { return m_receivedBytes; }
-    void postProgress(int kind, float fraction, int64_t bytes, const QString& text);
-    void postResourceProgress(int kind, int value1, int value2, int total, int done);
-    void preReadDone();
-    void didReceiveTitle(QWebFrame* frame, const QString& title);
-    QString mainFrameTitle() const;
-    // The error page's HTML for a failed load of the frame; false when the
-    // failure shows none (a cancellation, code 256, no template, not the
-    // tab page's main frame).
-    bool showErrorPage(QWebFrame* frame, const QString& domain, int code, const QString& failingUrl,
-        const QString& description, QByteArray& html);
-    void noteFirstLayout(QWebFrame* frame);
-    void postMainResponseStart(double startTime);
+    // Reports the activation to the tab once a load finished.
+    void onActivationChanged();
     FrameLoaderClientVq* loaderClient() const;
 
     // Window commands (Part of the channel to the shell).
@@ -245,6 +187,8 @@ public:
     // The window as its picture image and waiting animation see it.
     PictureImageOwnerVq& pictureOwner() { return *m_pictureOwner; }
     IPageWaitingAnimation* waitingAnimer();
+    // The waiting animation if it was made; never makes it.
+    IPageWaitingAnimation* existingWaitingAnimation() const { return m_waitingAnimation.get(); }
     bool isActive() const { return m_active; }
     bool isVisible() const { return m_visible; }
     bool isUnloaded() const { return m_unloaded; }
@@ -257,7 +201,6 @@ public:
     CSettingManager* settings() const { return m_settings; }
     float zoom() const { return m_zoom; }
     int layoutStyle() const { return m_layoutStyle; }
-    int loadState() const { return m_loadState; }
     double activationTime() const { return m_activationTime; }
     const QString& encodingOverride() const { return m_encodingOverride; }
     // The user's encoding for the page: stored, and the page reloaded in it
@@ -353,8 +296,6 @@ public:
     const WindowViewState& viewState() const { return *m_viewState; }
 
 private:
-    // Shows a page of the local page store, its document marked as such.
-    bool loadStorePage(const QByteArray& page, const QString& address);
     struct PendingRoundTrip {
         ShellCommand* record;
         bool cancelled = false;
@@ -370,9 +311,6 @@ private:
     std::unique_ptr<WebPageVq> createPage(std::unique_ptr<PageClientVq>& client);
     void applyPageSettings(WebPageVq& page);
     void animationTimerFired(Timer<CWebView>*);
-    void onActivationChanged();
-    void prepareHistoryStep();
-    bool isTabMainFrame(const QWebFrame* frame) const;
 
     QRect m_inputRect;
     double m_activationTime = 0;
@@ -389,9 +327,6 @@ private:
     std::unique_ptr<WebViewImage> m_pictureImage;
     float m_zoom = 1.0f;
     int m_layoutStyle = 1;
-    int m_loadState = 3;
-    int m_receivedBytes = 0;
-    bool m_progressEnabled = true;
     bool m_pageCreated = false;
     bool m_closed = false;
     bool m_repaintScroll = true;
@@ -410,14 +345,8 @@ private:
     bool m_mainFrameViewFlag = false;
     bool m_frameHasFocus = false;
     QPoint m_focusedFrameMousePosition;
-    QString m_prereadAddress;
-    QString m_lastInternalPageLink;
     bool m_reloading = false;
     bool m_mobilePage = false;
-    bool m_stopping = false;
-    bool m_pluginFlag = false;
-    bool m_documentFlag = false;
-    QString m_failingAddress;
     // Zoom, viewport scales, touch and input state, the frame view states (port/view/).
     std::unique_ptr<WindowViewState> m_viewState;
     void attachViewState(WebPageVq& page, bool companion);
@@ -425,6 +354,7 @@ private:
     bool isPlainDocument() const;
 
     std::unique_ptr<SelectionUtils> m_selection;
+    std::unique_ptr<WindowLoading> m_loading;
     std::unique_ptr<WindowContextMenu> m_contextMenu;
     std::unique_ptr<WindowFieldInput> m_fieldInput;
     std::unique_ptr<WindowDialogs> m_dialogs;

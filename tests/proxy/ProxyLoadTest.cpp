@@ -8,6 +8,7 @@
 #include "proxy/link/ConnectionSet.h"
 #include "proxy/block/ProxyParamBlock.h"
 #include "tests/proxy/ProxyTestSupport.h"
+#include "port/window/WindowLoading.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ TEST_F(ProxyTest, AStoppedPageLetsGoOfItsProxyConnections)
         ASSERT_NE(job, nullptr);
         ASSERT_GT(job->connections().size(), 0u);
         // The user stops the page: the proxy's silent answer is not waited for.
-        window->stopLoading();
+        window->loading().stopLoading();
         EXPECT_EQ(job->connections().size(), 0u);
     });
 }
