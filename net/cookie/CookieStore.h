@@ -19,11 +19,16 @@ public:
     // Shutdown: saves every unsaved domain and deletes the store.
     static void releaseStore();
 
-    // Appends the cookie text for url; false (nothing appended) for an empty
-    // URL or a host without domain candidates. documentMode leaves out
-    // httpOnly cookies; secure ones go only to https. withDomainPath gives
+    // Which cookies a header gets and how it is written: documentMode leaves
+    // out httpOnly cookies (a script's document.cookie); withDomainPath gives
     // the annotated form of the compression proxy.
-    bool cookieHeaderForUrl(const QUrl& url, QString& text, bool documentMode, bool withDomainPath);
+    struct HeaderOptions {
+        bool documentMode = false;
+        bool withDomainPath = false;
+    };
+    // Appends the cookie text for url; false (nothing appended) for an empty
+    // URL or a host without domain candidates. Secure cookies go only to https.
+    bool cookieHeaderForUrl(const QUrl& url, QString& text, const HeaderOptions& options = HeaderOptions());
     // Parses and stores one Set-Cookie value; false when refused.
     bool setCookieFromHeader(const QUrl& url, const QString& value);
     // After a main-frame load: schedules the save when anything changed.

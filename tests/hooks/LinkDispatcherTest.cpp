@@ -162,7 +162,7 @@ TEST_F(LinkDispatcherTest, DownloadCommandsStoreTheirCookieOnlyForThePagesOwnHos
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].kind, 2);
         QString stored;
-        onEngine([&] { CookieStore::instance().cookieHeaderForUrl(QUrl(QLatin1String(row.field1)), stored, false, false); });
+        onEngine([&] { CookieStore::instance().cookieHeaderForUrl(QUrl(QLatin1String(row.field1)), stored); });
         EXPECT_EQ(stored.contains(cookie.left(2)), row.stored) << stored.toStdString();
     }
 }

@@ -139,7 +139,7 @@ TEST_F(ProxyTest, ReplyHeadersMakeTheResponse)
     EXPECT_EQ(main.response.httpHeaderField("Set-Cookie"), QStringLiteral("b=2; Path=/"));
     EXPECT_EQ(main.response.httpHeaderField("ReceivedFromVqProxy"), QStringLiteral("true"));
     QString cookies;
-    onEngine([&] { CookieStore::instance().cookieHeaderForUrl(QUrl(at("/")), cookies, false, false); });
+    onEngine([&] { CookieStore::instance().cookieHeaderForUrl(QUrl(at("/")), cookies); });
     EXPECT_TRUE(cookies.contains(QLatin1String("a=1"))) << cookies.toStdString();
     EXPECT_TRUE(cookies.contains(QLatin1String("b=2"))) << cookies.toStdString();
 }
