@@ -347,7 +347,7 @@ void WindowPageFeatures::handleMyNaviCommand(NaviRequest& request)
         const bool ok = result >= 0;
         m_window.postCommand(wcmd::MyNaviResult, payloadValue(ok ? 1 : 0));
         if (ok)
-            refreshMyNaviElement(true, false);
+            refreshMyNaviElement({ .layoutOnly = true });
         if (request.result)
             *request.result = ok ? 1 : -1;
     };
@@ -366,7 +366,7 @@ void WindowPageFeatures::handleMyNaviCommand(NaviRequest& request)
             else if (request.op == 6)
                 model->clearHistory();
         }
-        refreshMyNaviElement(true, false);
+        refreshMyNaviElement({ .layoutOnly = true });
         return;
     case 2:
         answer(model ? model->modify(request.index, request.url, request.title) : -1);
@@ -379,8 +379,10 @@ void WindowPageFeatures::handleMyNaviCommand(NaviRequest& request)
     }
 }
 
-void WindowPageFeatures::refreshMyNaviElement(bool layoutOnly, bool reset)
+void WindowPageFeatures::refreshMyNaviElement(const MyNaviRefresh& how)
 {
+    const bool layoutOnly = how.layoutOnly;
+    const bool reset = how.reset;
     if (!m_window.page())
         return;
     // The page's own element rebuilds itself on this event.

@@ -93,8 +93,10 @@ void FrameViewState::applyScaleForNewPage()
         startFitTimer(0.5);
 }
 
-void FrameViewState::updateFitZoom(bool recompute, bool centre)
+void FrameViewState::updateFitZoom(FitUpdate how)
 {
+    const bool recompute = how != FitUpdate::Preview;
+    const bool centre = how == FitUpdate::RecomputeCentred;
     m_fitTimer.stop();
     if (!leadsToPictureImage())
         return;

@@ -155,7 +155,7 @@ TEST_F(FrameView, ThumbnailModeChanges)
         view->setThumbnailModeFlag(true);
         window->page()->mainFrame()->setContent("<svg xmlns='http://www.w3.org/2000/svg'/>", "image/svg+xml");
         QCoreApplication::processEvents();
-        view->updateFitZoom(true, false);
+        view->updateFitZoom(FrameViewState::FitUpdate::Recompute);
     });
     EXPECT_TRUE(view->fitDone());
     onEngine([&] { view->setThumbnailMode(false); });
@@ -171,7 +171,7 @@ TEST_F(FrameView, AFitOfAnEmptyPageChangesNothing)
     onEngine([&] {
         window->setViewRect(QRect(0, 0, 768, 1024));
         view->startFitTimer(0.5);
-        view->updateFitZoom(true, true);
+        view->updateFitZoom(FrameViewState::FitUpdate::RecomputeCentred);
     });
     EXPECT_FALSE(view->isFitTimerActive());
     EXPECT_FALSE(view->fitDone());
