@@ -69,7 +69,7 @@ void CookieStore::loadDomain(const QString& key)
     }
 }
 
-bool CookieStore::cookieHeaderForUrl(const QUrl& url, QString& text, const HeaderOptions& options)
+bool CookieStore::cookieHeaderForUrl(const QUrl& url, QString& text, const CookieHeaderOptions& options)
 {
     const bool documentMode = options.documentMode;
     const bool withDomainPath = options.withDomainPath;
