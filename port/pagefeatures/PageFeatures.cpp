@@ -1,6 +1,7 @@
 #include "foundation/base/AbsentPart.h"
 #include "port/pagefeatures/WindowPageFeatures.h"
 #include "port/window/CWebView.h"
+#include "port/view/WindowView.h"
 
 #include "engine/page/ScriptLiteral.h"
 #include "engine/page/WebPageVq.h"
@@ -248,7 +249,7 @@ void WindowPageFeatures::postSelectedText()
     if (!m_window.page())
         return;
     postText(m_window, wcmd::SelectedText, m_window.page()->selectedText());
-    m_window.clearFocus();
+    m_window.view().clearFocus();
 }
 
 void WindowPageFeatures::postTrimmedSelection()
@@ -256,7 +257,7 @@ void WindowPageFeatures::postTrimmedSelection()
     if (!m_window.page())
         return;
     postText(m_window, wcmd::TrimmedSelection, m_window.page()->selectedText().trimmed());
-    m_window.clearFocus();
+    m_window.view().clearFocus();
 }
 
 void WindowPageFeatures::searchSelection()
@@ -270,7 +271,7 @@ void WindowPageFeatures::searchSelection()
         if (c.isSpace() && c != QLatin1Char(' '))
             c = QLatin1Char(' ');
     }
-    m_window.clearFocus();
+    m_window.view().clearFocus();
     postText(m_window, wcmd::SearchWithText, text);
 }
 
@@ -281,7 +282,7 @@ void WindowPageFeatures::copySelectedText()
     const QString text = m_window.page()->selectedText();
     if (!text.isEmpty())
         postText(m_window, wcmd::CopyToPasteboard, text);
-    m_window.clearFocus();
+    m_window.view().clearFocus();
 }
 
 void WindowPageFeatures::copyFocusedAddress()

@@ -46,6 +46,7 @@ class WindowDialogs;
 class WindowFieldInput;
 class WindowLoading;
 class WindowPageFeatures;
+class WindowView;
 struct EngineCommand;
 struct ShellCommand;
 
@@ -183,6 +184,9 @@ public:
     bool isLocalPage() const;
     WebPageVq* companionPage() const { return m_companion.get(); }
     const QRect& viewRect() const { return m_viewRect; }
+    // The shell's view rectangle as told, without the relayout that
+    // view().setViewRect makes.
+    void storeViewRect(const QRect& rect) { m_viewRect = rect; }
     WebViewImage* pictureImage() const { return m_pictureImage.get(); }
     // The window as its picture image and waiting animation see it.
     PictureImageOwnerVq& pictureOwner() { return *m_pictureOwner; }
@@ -199,7 +203,6 @@ public:
     // Main thread, as the tab goes: the window never calls its handler again.
     void detachHandler() { m_handler.clear(); }
     CSettingManager* settings() const { return m_settings; }
-    float zoom() const { return m_zoom; }
     int layoutStyle() const { return m_layoutStyle; }
     double activationTime() const { return m_activationTime; }
     const QString& encodingOverride() const { return m_encodingOverride; }
@@ -223,72 +226,8 @@ public:
     void setFocusedFrameMousePosition(bool frameHasFocus, const QPoint& position);
 
     // ---- Frame view, painting, zoom, scrolling and input (port/view/) ----
-    // Engine commands.
-    void handleKeyEvent(const EngineKeyEvent& record);          // 5
-    void handleTouchEvent(const EngineEventRecord& record);     // 6
-    void passToCompanionFrameView(int value);                   // 15
-    void setViewRect(const QRect& rect);                        // 17
-    bool renderPicture(const QRect& rect, bool synchronous);    // 18
-    void resetViewPosition(bool toTop);                         // 19
-    bool zoomStep(int step);                                    // 21: 1 in, 2 out, 0 default
-    // 22. Answers false when the page's scale is fixed or the zoom does not apply.
-    bool setZoom(float zoom, bool flag = false, const QPoint& anchor = QPoint(), QPoint* out = nullptr);
-    bool zoomIn();
-    bool zoomOut();
-    bool resetZoom();
-    void replaceFocusedText(const QString& text);               // 56
-    void clearFocus();                                          // 67
-    void reevaluateSelection();                                 // 68
-    void updateFrameViewRects();                                // 81
-    void scrollToPoint(const QPoint& viewDelta);                // 93
-    void focusFirstElement();                                   // 94
-    void computeInputRect(bool compute, int code);              // 115
-    // Direct calls of the shell (performed on the engine thread).
-    void storeViewRect(const QRect& rect) { m_viewRect = rect; }
-    void setFrameAndZoom(const QRect& frame, float zoom);
-    void rememberZoomForHost(float zoom);
-    void setZoomingFlag(bool thumbnail);
-    void setScrollPosition(const QPoint& position);
-    // Paints a rectangle of the page (contents coordinates) into the painter,
-    // whose transform carries the picture scale and the tile's origin.
-    void paint(QPainter& painter, const QRect& rect);
-    struct ContentsSizeAndOffset {
-        int width = 0;
-        int height = 0;
-        int scrollX = 0;
-        int scrollY = 0;
-    };
-    ContentsSizeAndOffset contentsSizeAndOffset() const;
-    QRect inputRect();
-    QRect visibleContentRect() const;
-    bool isThumbnailMode() const;
-    // From the page: chrome client, frame view, viewport.
-    // How a repaint is asked for: only `immediate` changes what happens here.
-    struct RepaintOptions {
-        bool contentChanged = true;
-        bool immediate = false;
-        bool repaintContentOnly = false;
-    };
-    void invalidateRect(const QRect& rect, const RepaintOptions& options);
-    void invalidateRect(const QRect& rect) { invalidateRect(rect, RepaintOptions()); }
-    void scrollRect(int dx, int dy, const QRect& scrollRect, const QRect& clipRect);
-    void contentsSizeChanged(QWebFrame* frame, const QSize& size);
-    void didCommitNewPage();
-    void setViewportScales(float minimum, float maximum, float initial);
-    void clearViewportScales();
-    void resetScaleForNewPage(bool useGivenScale, bool resizeViews, float scale);
-    // The frame view's zoom: its own scale or the window's, and the picture
-    // image's preview and reflow.
-    struct FrameViewZoom {
-        bool useGivenScale = false;
-        bool preview = false;
-        bool reflow = false;
-    };
-    void zoomFromFrameView(const FrameViewZoom& how, const QPoint& anchor, float scale);
-    void setStatusText(const QString& text);
-    bool dispatchTouchEvent(int type, const QPoint& point);
-    // A script moved the page (scrollTo, scrollBy, an in-page anchor).
-    void scriptScrollTo(const QPoint& position);
+    WindowView& view() { return *m_view; }
+    const WindowView& view() const { return *m_view; }
     // The frame view state of the tab's page (null before page creation) and of its companion.
     FrameViewState* frameView() const;
     FrameViewState* companionFrameView() const;
@@ -312,7 +251,6 @@ private:
     void applyPageSettings(WebPageVq& page);
     void animationTimerFired(Timer<CWebView>*);
 
-    QRect m_inputRect;
     double m_activationTime = 0;
     QString m_userAgent;
     QString m_encodingOverride;
@@ -325,7 +263,6 @@ private:
     std::unique_ptr<WebPageVq> m_companion;
     std::unique_ptr<PictureImageOwnerVq> m_pictureOwner;
     std::unique_ptr<WebViewImage> m_pictureImage;
-    float m_zoom = 1.0f;
     int m_layoutStyle = 1;
     bool m_pageCreated = false;
     bool m_closed = false;
@@ -349,9 +286,7 @@ private:
     bool m_mobilePage = false;
     // Zoom, viewport scales, touch and input state, the frame view states (port/view/).
     std::unique_ptr<WindowViewState> m_viewState;
-    void attachViewState(WebPageVq& page, bool companion);
-    void zoomToBlock(const QPoint& viewPoint);
-    bool isPlainDocument() const;
+    std::unique_ptr<WindowView> m_view;
 
     std::unique_ptr<SelectionUtils> m_selection;
     std::unique_ptr<WindowLoading> m_loading;
