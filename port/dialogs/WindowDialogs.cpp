@@ -1,6 +1,7 @@
 #include "port/dialogs/WindowDialogs.h"
 #include "port/window/WindowEventSender.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowLoading.h"
 #include "port/util/ActiveElement.h"
 
 #include "engine/page/WebPageVq.h"
@@ -147,7 +148,7 @@ void WindowDialogs::requestShell(QWebFrame* frame, int kind, const QString& addr
 {
     auto record = std::make_unique<ShellRequestRecord>(ShellRequestRecord { kind, address, command, argument });
     if (frame && command.startsWith(QLatin1String("ext:scan_addr_book"), Qt::CaseInsensitive))
-        m_window.notifyProgress(frame, 1);
+        m_window.loading().notifyProgress(frame, 1);
     m_window.events().shellRequest(std::move(record));
 }
 

@@ -2,6 +2,7 @@
 #include "port/window/WindowEventSender.h"
 #include "port/pagefeatures/WindowPageFeatures.h"
 #include "port/window/CWebView.h"
+#include "port/view/WindowView.h"
 
 #include "engine/page/ScriptLiteral.h"
 #include "engine/page/WebPageVq.h"
@@ -235,7 +236,7 @@ void WindowPageFeatures::postSelectedText()
     if (!m_window.page())
         return;
     m_window.events().selectedText(StringCell { m_window.page()->selectedText() });
-    m_window.clearFocus();
+    m_window.view().clearFocus();
 }
 
 void WindowPageFeatures::postTrimmedSelection()
@@ -243,7 +244,7 @@ void WindowPageFeatures::postTrimmedSelection()
     if (!m_window.page())
         return;
     m_window.events().trimmedSelection(StringCell { m_window.page()->selectedText().trimmed() });
-    m_window.clearFocus();
+    m_window.view().clearFocus();
 }
 
 void WindowPageFeatures::searchSelection()
@@ -257,7 +258,7 @@ void WindowPageFeatures::searchSelection()
         if (c.isSpace() && c != QLatin1Char(' '))
             c = QLatin1Char(' ');
     }
-    m_window.clearFocus();
+    m_window.view().clearFocus();
     m_window.events().searchWithText(StringCell { text });
 }
 
@@ -268,7 +269,7 @@ void WindowPageFeatures::copySelectedText()
     const QString text = m_window.page()->selectedText();
     if (!text.isEmpty())
         m_window.events().copyToPasteboard(StringCell { text });
-    m_window.clearFocus();
+    m_window.view().clearFocus();
 }
 
 void WindowPageFeatures::copyFocusedAddress()
@@ -334,7 +335,7 @@ void WindowPageFeatures::handleMyNaviCommand(NaviRequest& request)
         const bool ok = result >= 0;
         m_window.events().myNaviResult(ok ? 1 : 0);
         if (ok)
-            refreshMyNaviElement(true, false);
+            refreshMyNaviElement({ .layoutOnly = true });
         if (request.result)
             *request.result = ok ? 1 : -1;
     };
@@ -353,7 +354,7 @@ void WindowPageFeatures::handleMyNaviCommand(NaviRequest& request)
             else if (request.op == 6)
                 model->clearHistory();
         }
-        refreshMyNaviElement(true, false);
+        refreshMyNaviElement({ .layoutOnly = true });
         return;
     case 2:
         answer(model ? model->modify(request.index, request.url, request.title) : -1);
@@ -366,8 +367,10 @@ void WindowPageFeatures::handleMyNaviCommand(NaviRequest& request)
     }
 }
 
-void WindowPageFeatures::refreshMyNaviElement(bool layoutOnly, bool reset)
+void WindowPageFeatures::refreshMyNaviElement(const MyNaviRefresh& how)
 {
+    const bool layoutOnly = how.layoutOnly;
+    const bool reset = how.reset;
     if (!m_window.page())
         return;
     // The page's own element rebuilds itself on this event.

@@ -7,6 +7,7 @@
 #include "foundation/thread/EngineCommand.h"
 #include "foundation/thread/EngineCommandIds.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowLoading.h"
 #include "port/window/EngineCacheControlVq.h"
 #include "port/window/SkinImageCommands.h"
 #include "port/save/PageSaveCommands.h"
@@ -102,13 +103,13 @@ int runPurgeMemory(EngineCommand&)
 // Loading (the window's operations are in CWebViewLoading.cpp).
 int runGoBack(EngineCommand& c)
 {
-    c.window->goBack();
+    c.window->loading().goBack();
     return 1;
 }
 
 int runGoForward(EngineCommand& c)
 {
-    c.window->goForward();
+    c.window->loading().goForward();
     return 1;
 }
 
@@ -121,14 +122,14 @@ int runReload(EngineCommand& c)
 
 int runLoadUrl(EngineCommand& c)
 {
-    c.window->loadURL(*c.payloadAs<QString>());
+    c.window->loading().loadURL(*c.payloadAs<QString>());
     return 1;
 }
 
 int runPageInfo(EngineCommand& c)
 {
-    CWebView::PageInfoRecord info;
-    if (!c.window->pageInfo(info))
+    WindowLoading::PageInfoRecord info;
+    if (!c.window->loading().pageInfo(info))
         return 1;
     auto& record = *c.payloadAs<PagePropertiesRecord>();
     const QString* texts[5] = { &info.address, &info.size, &info.link, &info.image, &info.encoding };
@@ -141,57 +142,57 @@ int runPageInfo(EngineCommand& c)
 
 int runStopLoading(EngineCommand& c)
 {
-    c.window->stopLoading();
+    c.window->loading().stopLoading();
     return 1;
 }
 
 int runLoadData(EngineCommand& c)
 {
-    const auto& record = *c.payloadAs<CWebView::DataLoadRecord>();
-    c.window->loadData(record.data, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), record.address,
+    const auto& record = *c.payloadAs<WindowLoading::DataLoadRecord>();
+    c.window->loading().loadData(record.data, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), record.address,
         record.address);
     return 1;
 }
 
 int runLoadLocalPage(EngineCommand& c)
 {
-    c.window->loadLocalPage(*c.payloadAs<QString>());
+    c.window->loading().loadLocalPage(*c.payloadAs<QString>());
     return 1;
 }
 
 int runLoadWndPage(EngineCommand& c)
 {
-    c.window->loadWndPage(*c.payloadAs<QString>());
+    c.window->loading().loadWndPage(*c.payloadAs<QString>());
     return 1;
 }
 
 int runClearHistory(EngineCommand& c)
 {
-    c.window->clearHistory();
+    c.window->loading().clearHistory();
     return 1;
 }
 
 int runSelectHomeTab(EngineCommand& c)
 {
-    c.window->selectHomeTab(int(c.value), false);
+    c.window->loading().selectHomeTab(int(c.value), false);
     return 1;
 }
 
 int runSelectHomeTabKeep(EngineCommand& c)
 {
-    c.window->selectHomeTab(int(c.value), true);
+    c.window->loading().selectHomeTab(int(c.value), true);
     return 1;
 }
 
 int runIsPrereadPage(EngineCommand& c)
 {
-    c.payloadAs<IntCell>()->value = c.window->isPrereadPage() ? 1 : 0;
+    c.payloadAs<IntCell>()->value = c.window->loading().isPrereadPage() ? 1 : 0;
     return 1;
 }
 
 int runSubmitFormPost(EngineCommand& c)
 {
-    c.window->submitFormPost(*c.payloadAs<CWebView::FormPostRecord>());
+    c.window->loading().submitFormPost(*c.payloadAs<WindowLoading::FormPostRecord>());
     return 1;
 }
 

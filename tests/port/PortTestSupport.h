@@ -10,6 +10,8 @@
 #include "platform/core/RunLoop.h"
 #include "port/window/CWebView.h"
 #include "port/window/WindowEventSender.h"
+#include "port/window/WindowLoading.h"
+#include "port/view/WindowView.h"
 #include "port/window/IWindowHandler.h"
 #include "port/window/PortEngineCommands.h"
 #include "port/window/WebViewImage.h"

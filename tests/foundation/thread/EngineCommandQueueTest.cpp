@@ -260,9 +260,10 @@ TEST_F(EngineCommandQueueTest, CallOnMainThreadRunsOnTheEngineThreadInOrder)
     }
     engine()->performSync([] {});
     // A call made on the engine thread itself runs later, never inline.
+    // The flag outlives the engine's turn: the call runs after it.
     bool ranInline = true;
+    std::atomic<bool> ran { false };
     engine()->performSync([&] {
-        bool ran = false;
         callOnMainThread([&] { ran = true; ++count; wakeMain(); });
         ranInline = ran;
     });
