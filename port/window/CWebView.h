@@ -353,8 +353,8 @@ public:
     const WindowViewState& viewState() const { return *m_viewState; }
 
 private:
-    // Shows a page of the local page store, its document marked as such.
-    bool loadStorePage(const QByteArray& page, const QString& address);
+    // Opens a page of the local page store at its own address.
+    bool loadStorePage(const QString& address);
     struct PendingRoundTrip {
         ShellCommand* record;
         bool cancelled = false;

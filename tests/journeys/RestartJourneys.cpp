@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include "foundation/languages/LanguageImpl.h"
+
 namespace {
 
 using journey::Journey;
@@ -77,6 +79,45 @@ TEST_F(Restart, AFaviconsFirstCopyOutlivesARestart)
         EXPECT_TRUE(waitForColour(kIconColour, 100, kTabBar)) << "the restored tab's icon";
     }
     pass(1.0);
+    quit();
+}
+
+// A first start whose user goes through the guide and out of it; then the
+// system kills the browser (no clean exit). The next start shows no guide.
+class GuideThenKill : public Restart {
+protected:
+    bool presetsTheGuideSeen() const override { return false; }
+};
+
+TEST_F(GuideThenKill, TheGuidePassedStaysPassed)
+{
+    if (!inQuittingChild()) {
+        expectTheChildIsKilled(1);
+        expectTheChildQuits(2);
+        return;
+    }
+    const QString first = LanguageImpl::localizedString(QStringLiteral("GuideSwitchPages"));
+    const QString last = LanguageImpl::localizedString(QStringLiteral("GuideStart"));
+    start();
+    if (childRun() == 1) {
+        ASSERT_TRUE(waitForText(first)) << visibleTexts().join(QLatin1Char('|')).toStdString();
+        for (int i = 0; i < 2; ++i) {
+            drag(ui::Point(700, 500), ui::Point(100, 500), 0.3);
+            pass(0.5);
+        }
+        ASSERT_TRUE(waitForText(last));
+        const std::optional<QRect> out = textBox(LanguageImpl::localizedString(QStringLiteral("GuideStartButton")));
+        ASSERT_TRUE(out);
+        tap(ui::Point(out->center().x(), out->top() - 40));
+        ASSERT_TRUE(waitFor([&] { return !textBox(last) && addressFieldView(); }));
+        // The page opened after the guide stands, and then the kill comes.
+        openAddress(url("/journeys/titled.html"));
+        ASSERT_TRUE(waitForColour(kPageBlue, 5000));
+        awaitTheKill();
+    }
+    ASSERT_TRUE(waitFor([&] { return addressFieldView() != nullptr; }));
+    pass(2.0);
+    EXPECT_FALSE(textBox(first)) << visibleTexts().join(QLatin1Char('|')).toStdString();
     quit();
 }
 
