@@ -96,16 +96,21 @@ TEST_F(GuideThenKill, TheGuidePassedStaysPassed)
         expectTheChildQuits(2);
         return;
     }
-    const QString first = LanguageImpl::localizedString(QStringLiteral("GuideSwitchPages"));
-    const QString last = LanguageImpl::localizedString(QStringLiteral("GuideStart"));
     start();
+    // The language files are read by the start.
+    const QString pages[] = { LanguageImpl::localizedString(QStringLiteral("GuideSwitchPages")),
+                              LanguageImpl::localizedString(QStringLiteral("GuideOpenClosePages")),
+                              LanguageImpl::localizedString(QStringLiteral("GuideStart")) };
+    const QString& first = pages[0];
+    const QString& last = pages[2];
     if (childRun() == 1) {
-        ASSERT_TRUE(waitForText(first)) << visibleTexts().join(QLatin1Char('|')).toStdString();
-        for (int i = 0; i < 2; ++i) {
-            drag(ui::Point(700, 500), ui::Point(100, 500), 0.3);
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(waitForText(pages[i])) << visibleTexts().join(QLatin1Char('|')).toStdString();
+            if (i < 2)
+                drag(ui::Point(700, 500), ui::Point(100, 500), 0.3);
             pass(0.5);
         }
-        ASSERT_TRUE(waitForText(last));
         const std::optional<QRect> out = textBox(LanguageImpl::localizedString(QStringLiteral("GuideStartButton")));
         ASSERT_TRUE(out);
         tap(ui::Point(out->center().x(), out->top() - 40));
