@@ -82,6 +82,43 @@ TEST_F(Restart, AFaviconsFirstCopyOutlivesARestart)
     quit();
 }
 
+// A start with a file's address: the question comes, the user says No, and
+// the tab shows the start page in place of the file. The next start restores
+// that, and neither asks nor fetches the file again.
+TEST_F(Restart, AFileAsTheFirstLoadIsNotRestored)
+{
+    const QString path = QStringLiteral("/dl/file/tool.bin?size=1000&disposition=attachment%3B%20filename%3Dtool.bin");
+    auto fetches = [&] {
+        int count = 0;
+        for (const testsupport::PeerRequest& r : requests())
+            count += r.path.startsWith(QStringLiteral("/dl/file/tool.bin"));
+        return count;
+    };
+    if (!inQuittingChild()) {
+        expectTheChildQuits(1);
+        EXPECT_EQ(fetches(), 1);
+        expectTheChildQuits(2);
+        EXPECT_EQ(fetches(), 1);
+        return;
+    }
+    start(childRun() == 1 ? url(path) : QString());
+    const QString no = LanguageImpl::localizedString(QStringLiteral("No"));
+    if (childRun() == 1) {
+        std::optional<QRect> answer = waitForText(no);
+        ASSERT_TRUE(answer) << visibleTexts().join(QLatin1Char('|')).toStdString();
+        tap(*answer);
+        EXPECT_TRUE(waitForText(LanguageImpl::localizedString(QStringLiteral("Homepage"))))
+            << visibleTexts().join(QLatin1Char('|')).toStdString();
+    } else {
+        pass(3.0);
+        EXPECT_FALSE(textBox(no)) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    }
+    const QString shown = visibleTexts().join(QLatin1Char('|'));
+    EXPECT_FALSE(shown.contains(QStringLiteral("tool.bin"))) << shown.toStdString();
+    pass(1.0);
+    quit();
+}
+
 // A first start whose user goes through the guide and out of it; then the
 // system kills the browser (no clean exit). The next start shows no guide.
 class GuideThenKill : public Restart {
