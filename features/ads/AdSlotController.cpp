@@ -22,6 +22,21 @@ AdSlotController::~AdSlotController()
     }
 }
 
+bool AdSlotController::handleEvent(const ElementEvent& event)
+{
+    QWebFrame* frame = element().webFrame();
+    if (event.type != QLatin1String("click") || !frame)
+        return false;
+    AdManager& ads = AdManager::instance();
+    const AdEntry* entry = ads.adDataFor(m_key, this);
+    if (!entry)
+        return false;
+    // The load it starts records no visit of the start page.
+    ads.adClicked = true;
+    host().followLink(frame, frame->url().resolved(QUrl(entry->url)).toString());
+    return true;
+}
+
 void AdSlotController::resetWidth()
 {
     QWebFrame* frame = element().webFrame();

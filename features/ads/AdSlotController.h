@@ -13,6 +13,8 @@ public:
     const QString& key() const { return m_key; }
     bool paints() const override { return true; }
     void paint(QPainter& painter, const QSize& box) override;
+    // A click opens the shown entry's address, without a referrer.
+    bool handleEvent(const ElementEvent& event) override;
 
     void resetWidth() override;
     void repaint() override { ElementController::repaint(); }

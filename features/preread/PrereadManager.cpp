@@ -62,6 +62,11 @@ public:
         return manager->takeNavigation(frame, request.url(), type == QWebPage::NavigationTypeBackOrForward,
             origin == NavigationOrigin::OwnLoad);
     }
+    void loadsStopped() override
+    {
+        if (PrereadManager* manager = PrereadManager::of(m_page, false))
+            manager->cancel();
+    }
 
 private:
     WebPageVq& m_page;
@@ -213,6 +218,15 @@ void PrereadManager::reset()
         m_marked.clear();
         updateMarks();
     }
+}
+
+void PrereadManager::cancel()
+{
+    if (!m_waitTimer.isActive())
+        return;
+    m_waitTimer.stop();
+    stopHiddenLoads();
+    reset();
 }
 
 void PrereadManager::ownerLoadFinished(bool ok)

@@ -49,6 +49,9 @@ public:
     bool isRequested() const { return m_entry && m_entry->requested; }
     // Drops the candidate, the pending link and the entry.
     void reset();
+    // The window stops the page's loads: a followed link waited for is not
+    // loaded afterwards.
+    void cancel();
 
     // The replay of a committed page: the addresses answered from the hidden
     // load while the shown frame takes the page.

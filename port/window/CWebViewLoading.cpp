@@ -8,6 +8,7 @@
 #include "port/util/ActiveElement.h"
 
 #include "engine/page/FrameRecord.h"
+#include "engine/page/IPageHooks.h"
 #include "engine/network/RequestRoles.h"
 #include "engine/page/WebPageVq.h"
 #include "foundation/settings/CSettingManager.h"
@@ -169,6 +170,8 @@ void CWebView::stopLoading()
         if (!postCommand(wcmd::WndPage, target))
             delete target;
     }
+    for (const auto& hooks : m_page->hooks())
+        hooks->loadsStopped();
     // The stop's own finish is reported below, as a stop (fraction 0).
     m_stopping = true;
     m_page->triggerAction(QWebPage::Stop);
