@@ -27,10 +27,13 @@ bool AdSlotController::handleEvent(const ElementEvent& event)
     QWebFrame* frame = element().webFrame();
     if (event.type != QLatin1String("click") || !frame)
         return false;
-    AdManager& ads = AdManager::instance();
-    const AdEntry* entry = ads.adDataFor(m_key, this);
+    // A slot clicked before its first picture joins its list as it would
+    // have to draw.
+    AdList* list = joinList();
+    const AdEntry* entry = list ? list->dataFor(this) : nullptr;
     if (!entry)
         return false;
+    AdManager& ads = AdManager::instance();
     // The load it starts records no visit of the start page.
     ads.adClicked = true;
     host().followLink(frame, frame->url().resolved(QUrl(entry->url)).toString());
@@ -45,10 +48,9 @@ void AdSlotController::resetWidth()
     setStyle(QStringLiteral("width"), QStringLiteral("%1px").arg(frame->geometry().width()));
 }
 
-void AdSlotController::paint(QPainter& painter, const QSize& box)
+AdList* AdSlotController::joinList()
 {
-    AdManager& ads = AdManager::instance();
-    AdList* list = ads.adItem(m_key);
+    AdList* list = AdManager::instance().adItem(m_key);
     if (list != m_list || (list && !list->hasSlot(this))) {
         m_list = list;
         if (list) {
@@ -56,6 +58,12 @@ void AdSlotController::paint(QPainter& painter, const QSize& box)
             list->startRotation();
         }
     }
+    return list;
+}
+
+void AdSlotController::paint(QPainter& painter, const QSize& box)
+{
+    AdList* list = joinList();
     if (!list)
         return;
     const AdEntry* entry = list->dataFor(this);

@@ -20,6 +20,9 @@ public:
     void repaint() override { ElementController::repaint(); }
 
 private:
+    // The key's list, joined when this slot is not among its slots.
+    AdList* joinList();
+
     QString m_key;
     AdList* m_list = nullptr;
     int m_width = -1;

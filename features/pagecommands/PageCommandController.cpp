@@ -9,6 +9,7 @@
 #include "foundation/settings/SettingsSnapshot.h"
 #include "net/params/VqPageBusinessManager.h"
 #include "port/dialogs/WindowDialogs.h"
+#include "engine/page/WebPageVq.h"
 #include "port/window/CWebView.h"
 #include <QWebFrame>
 #include <QWebPage>
@@ -85,7 +86,7 @@ void PageCommandController::act()
     }
 }
 
-bool PageCommandController::jumpOf(const QString& value, const QUrl& documentUrl, double& delay, QUrl& target)
+bool PageCommandController::jumpOf(const QString& value, const QUrl& documentUrl, const SettingsSnapshot* settings, double& delay, QUrl& target)
 {
     const int bar = value.indexOf(QLatin1Char('|'));
     if (bar < 0)
@@ -107,8 +108,8 @@ bool PageCommandController::jumpOf(const QString& value, const QUrl& documentUrl
         return false;
     if (!rest.startsWith(QLatin1String("http://")) && !rest.startsWith(QLatin1String("https://")) && !rest.startsWith(QLatin1String("ftp://")))
         rest.prepend(QStringLiteral("http://"));
-    if (const CSettingManager* settings = CSettingManager::existingInstance())
-        rest = settings->snapshot()->commandLinkTarget(rest);
+    if (settings)
+        rest = settings->commandLinkTarget(rest);
     target = QUrl(rest);
     return true;
 }
@@ -119,9 +120,12 @@ void PageCommandController::scheduleJump()
     QWebFrame* main = frame && frame->page() ? frame->page()->mainFrame() : nullptr;
     if (!main || m_value.isEmpty())
         return;
+    CWebView* window = CWebView::windowForPage(frame->page());
+    const CSettingManager* manager = window ? window->settings() : CSettingManager::existingInstance();
+    const std::shared_ptr<const SettingsSnapshot> settings = manager ? manager->snapshot() : nullptr;
     double delay = 0;
     QUrl target;
-    if (jumpOf(m_value, frame->url(), delay, target))
+    if (jumpOf(m_value, frame->url(), settings.get(), delay, target))
         TimedJump::of(main)->schedule(delay, target);
 }
 
@@ -147,11 +151,11 @@ void PageCommandController::updateFolderText()
         if (key.isEmpty() || store.pageByKey(key).isEmpty())
             m_pagePresent = false;
         // Tried again at the value's next change.
-        label.setPlainText(recommendWebsiteText());
+        label.setPlainText(LocalizedStrings::recommendWebsiteText());
         return;
     }
     const int colon = m_value.indexOf(QLatin1Char(':'));
-    label.setPlainText(colon > 0 ? m_value.left(colon) : recommendWebsiteText());
+    label.setPlainText(colon > 0 ? m_value.left(colon) : LocalizedStrings::recommendWebsiteText());
     m_textDone = true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "features/elements/ElementController.h"
 
+struct SettingsSnapshot;
+
 // The command element of local pages ("vqf"): what it does is chosen by its
 // "type" attribute (ignoring case) and happens when its "value" is read,
 // at binding in attribute order (a value before any type does nothing) and
@@ -21,8 +23,9 @@ public:
     bool pagePresent() const { return m_pagePresent; }
 
     // The jump a value asks for: its delay and target, from the document's
-    // address and the settings; false when it asks for none.
-    static bool jumpOf(const QString& value, const QUrl& documentUrl, double& delay, QUrl& target);
+    // address and the settings (none: command links stay); false when it
+    // asks for none.
+    static bool jumpOf(const QString& value, const QUrl& documentUrl, const SettingsSnapshot* settings, double& delay, QUrl& target);
     // The type that makes the element an ad slot.
     static bool isAdSlotType(const QString& type);
 

@@ -12,6 +12,7 @@ class QWebFrame;
 // replaces the page in the back-forward list. The frame's next load drops
 // it. A child of its frame. Engine thread only.
 class TimedJump : public QObject {
+    Q_OBJECT
 public:
     static constexpr double kMaxDelay = 2147483;
 

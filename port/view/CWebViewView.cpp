@@ -1,5 +1,6 @@
 // The engine window's frame view, painting, zoom, scrolling and input.
 #include "port/dialogs/LeavingPage.h"
+#include "port/pagefeatures/IReaderMode.h"
 #include "port/glue/ScreenGlue.h"
 #include "port/window/CWebView.h"
 #include "port/contextmenu/WindowContextMenu.h"
@@ -410,6 +411,8 @@ void CWebView::setScrollPosition(const QPoint& position)
     const QPoint clamped(std::clamp(position.x(), 0, max.x()), std::clamp(position.y(), 0, max.y()));
     const bool moved = clamped != m_pictureOwner->scrollPosition();
     m_pictureOwner->scrollTo(clamped);
+    if (IReaderMode* reader = moved ? IReaderMode::reader() : nullptr)
+        reader->viewScrolled(*this);
     if (moved)
         m_page->mainFrame()->evaluateJavaScript(QStringLiteral(
             "(function () { var e = document.createEvent('UIEvents'); e.initEvent('scroll', true, false); document.dispatchEvent(e); })();"));
@@ -427,6 +430,8 @@ void CWebView::scriptScrollTo(const QPoint& position)
     if (clamped == before)
         return;
     m_pictureOwner->scrollTo(clamped);
+    if (IReaderMode* reader = IReaderMode::reader())
+        reader->viewScrolled(*this);
     auto* cell = new PointCell { clamped };
     if (!postCommand(wcmd::Scrolled, cell))
         delete cell;

@@ -1,4 +1,5 @@
 #include "port/window/CWebView.h"
+#include "port/pagefeatures/IReaderMode.h"
 #include "engine/network/RequestRoles.h"
 #include "foundation/thread/EngineCommandIds.h"
 #include "platform/core/ThreadChecks.h"
@@ -496,6 +497,8 @@ QString CWebView::currentURL() const
 {
     if (!m_page)
         return QString();
+    if (const IReaderMode* reader = IReaderMode::reader(); reader && reader->isActive(*this))
+        return reader->currentURL(*this);
     const QString address = m_page->mainFrame()->url().toString();
     if (address.startsWith(QLatin1String("wnd:"), Qt::CaseInsensitive))
         return address.mid(4);
