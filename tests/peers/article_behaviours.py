@@ -14,6 +14,10 @@ Python 3 standard library only. Paths:
   /pick/<name>      a small page
   /hold/1           a marked page whose "下一页" leads to /hold/2
   /hold/2           the head of a page, then silence (until the peer stops)
+  /chain/foreign    a marked page whose "下一页" leads to the same host on
+                    another port (another site)
+  /chain/frames     a marked page whose "下一页" leads to /chain/frameset
+  /chain/frameset   a page of two frames (/pick/a, /pick/b)
 """
 
 import http_behaviours
@@ -78,6 +82,17 @@ def handle(h):
     if path == "/hold/1":
         send(h, '<html><head><meta name="MobileOptimized" content="240"></head><body><p>hold</p>'
                 '<a id="next" href="/hold/2">%s</a></body></html>' % NEXT)
+        return True
+    if path == "/chain/foreign":
+        send(h, '<html><head><meta name="MobileOptimized" content="240"></head><body><p id="text">near</p>'
+                '<a id="next" href="http://127.0.0.1:1/chain/away">%s</a></body></html>' % NEXT)
+        return True
+    if path == "/chain/frames":
+        send(h, '<html><head><meta name="MobileOptimized" content="240"></head><body><p id="text">before frames</p>'
+                '<a id="next" href="/chain/frameset">%s</a></body></html>' % NEXT)
+        return True
+    if path == "/chain/frameset":
+        send(h, '<html><frameset cols="50%,50%"><frame src="/pick/a"><frame src="/pick/b"></frameset></html>')
         return True
     if path == "/hold/2":
         h.send_response(200)
