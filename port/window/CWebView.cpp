@@ -382,9 +382,11 @@ void CWebView::applySettings(bool all, uint32_t dirtyGroups)
             h->linkOpenPolicy = v.page.LinkOpenPolicy;
             h->backgroundColor = v.page.BackgroundColor;
             h->imageAnimation = v.page.EnableImageAnimation;
-            h->smartReader = v.page.EnableSmartReader;
             h->formSave = v.page.FormSave;
         }
+        // The reader flag of both pages; a changed one enters or leaves.
+        if (v.page.EnableSmartReader != m_pageHooks.smartReader)
+            setSmartReaderEnabled(v.page.EnableSmartReader);
         m_imageAnimation = v.page.EnableImageAnimation;
         if (!all) {
             // 0 none, 1 and 2 a name; any other value keeps the override.

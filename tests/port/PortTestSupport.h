@@ -256,6 +256,15 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_received;
     }
+    // The commands of one id, in order.
+    std::vector<Received> receivedOf(int id) const
+    {
+        std::vector<Received> out;
+        for (const Received& r : received())
+            if (r.id == id)
+                out.push_back(r);
+        return out;
+    }
     std::vector<int> ids() const
     {
         std::vector<int> out;

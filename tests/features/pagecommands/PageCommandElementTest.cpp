@@ -99,14 +99,6 @@ protected:
         settle();
         return handled;
     }
-    std::vector<Received> receivedOf(int id) const
-    {
-        std::vector<Received> out;
-        for (const Received& r : wrapper.received())
-            if (r.id == id)
-                out.push_back(r);
-        return out;
-    }
     std::vector<PeerRequest> requestsFor(const QString& path) const
     {
         std::vector<PeerRequest> out;
@@ -236,9 +228,9 @@ TEST_F(PageCommandElementTest, FolderButtonsAreLabelledFromLocalPages)
     });
 
     EXPECT_FALSE(click("titled"));
-    EXPECT_TRUE(receivedOf(wcmd::ShellRequest).empty());
+    EXPECT_TRUE(wrapper.receivedOf(wcmd::ShellRequest).empty());
     EXPECT_FALSE(click("missing"));
-    const std::vector<Received> asked = receivedOf(wcmd::ShellRequest);
+    const std::vector<Received> asked = wrapper.receivedOf(wcmd::ShellRequest);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, "ext:fresh_us_data");
 }

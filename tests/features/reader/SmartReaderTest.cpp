@@ -84,14 +84,6 @@ protected:
         settle();
         return ok;
     }
-    std::vector<Received> receivedOf(int id) const
-    {
-        std::vector<Received> out;
-        for (const Received& r : wrapper.received())
-            if (r.id == id)
-                out.push_back(r);
-        return out;
-    }
 
     testsupport::TempDir log;
     testsupport::HttpPeer peer;
@@ -106,7 +98,7 @@ protected:
 TEST_F(SmartReaderTest, ScrolledPagesAreAppendedAndLeavingKeepsThePlace)
 {
     openArticle("/article/1");
-    const std::vector<Received> modes = receivedOf(wcmd::PageMode);
+    const std::vector<Received> modes = wrapper.receivedOf(wcmd::PageMode);
     ASSERT_FALSE(modes.empty());
     EXPECT_EQ(modes.back().value, 1) << "reader mode is available";
 
@@ -123,7 +115,7 @@ TEST_F(SmartReaderTest, ScrolledPagesAreAppendedAndLeavingKeepsThePlace)
     EXPECT_EQ(count(QStringLiteral("img.vq_reader_delim")), 5) << "one delimiter below each page";
     EXPECT_EQ(count(QStringLiteral("p#text")), 5);
     // The current page follows the scrolling: 84 with the new and the old page.
-    const std::vector<Received> history = receivedOf(wcmd::ReaderHistory);
+    const std::vector<Received> history = wrapper.receivedOf(wcmd::ReaderHistory);
     ASSERT_GE(history.size(), 2u);
     QString current;
     QPoint offset;
