@@ -6,6 +6,10 @@
 #include "features/ads/AdSlotController.h"
 #include "features/elements/ElementHost.h"
 #include "features/localpages/LocalPageStore.h"
+#include "features/mynavi/MyNaviModel.h"
+#include "features/mynavi/NavigationPage.h"
+#include "port/pagefeatures/FeatureCommands.h"
+#include "port/pagefeatures/WindowPageFeatures.h"
 #include "features/pagecommands/PageCommandController.h"
 #include "features/pagecommands/TimedJump.h"
 #include "foundation/settings/SettingsSnapshot.h"
@@ -280,10 +284,19 @@ TEST_F(PageCommandElementTest, AnAdSlotOpensItsAdWithoutAReferrer)
         const AdList* list = AdManager::instance().adItem(QStringLiteral("sl_ad_vqf_empty"));
         EXPECT_TRUE(list && list->isRotating());
     });
+    // The shell asked to count the next page's visit (105, operation 7).
+    onEngine([&] {
+        NavigationPage::install();
+        NaviRequest pending { 7, 0, QString(), QString(), nullptr, 0 };
+        window->pageFeatures().handleMyNaviCommand(pending);
+    });
     EXPECT_TRUE(click("slot"));
     onEngine([&] {
         EXPECT_TRUE(AdManager::instance().adClicked);
         EXPECT_TRUE(serveEngineUntil([&] { return window->page()->mainFrame()->url() == QUrl(at("/article/5")); }));
+        EXPECT_TRUE(serveEngineUntil([&] { return !AdManager::instance().adClicked; })) << "the visit took the flag";
+        for (const MyNaviItem& item : MyNaviModel::instance().ranked())
+            EXPECT_NE(item.url, at("/article/5")) << "an ad's page is no visit";
     });
     const std::vector<PeerRequest> opened = requestsFor(QStringLiteral("/article/5"));
     ASSERT_EQ(opened.size(), 1u);
