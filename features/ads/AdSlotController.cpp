@@ -1,10 +1,12 @@
 #include "features/ads/AdSlotController.h"
 
 #include "features/ads/AdManager.h"
+#include "engine/page/WebPageVq.h"
 #include "features/elements/ElementHost.h"
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTimer>
 #include <QWebFrame>
 
 AdSlotController::AdSlotController(ElementHost& host, const QWebElement& element, const QString& key)
@@ -90,5 +92,12 @@ void AdSlotController::paint(QPainter& painter, const QSize& box)
     if (lead + textWidth != m_width) {
         m_width = lead + textWidth;
         setStyle(QStringLiteral("width"), QStringLiteral("%1px").arg(m_width));
+        // This picture was drawn for the old box: once more for the new one.
+        ElementHost* slotHost = &host();
+        const int slotKey = ElementController::key();
+        QTimer::singleShot(0, &slotHost->page(), [slotHost, slotKey] {
+            if (ElementController* slot = slotHost->controllerForKey(slotKey))
+                slot->repaint();
+        });
     }
 }
