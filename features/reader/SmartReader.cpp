@@ -10,7 +10,9 @@
 #include "foundation/settings/CSettingManager.h"
 #include "platform/core/ThreadChecks.h"
 #include "port/pagefeatures/IReaderMode.h"
+#include "port/view/WindowView.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowLoading.h"
 #include "port/window/PictureImageOwnerVq.h"
 #include "port/window/WindowCommands.h"
 
@@ -134,7 +136,7 @@ void SmartReader::ownerLoadFinished(bool ok)
 {
     if (m_restoring) {
         m_restoring = false;
-        m_window.scriptScrollTo(m_restoreOffset);
+        m_window.view().scriptScrollTo(m_restoreOffset);
         return;
     }
     if (!ok || m_active)
@@ -257,7 +259,7 @@ int SmartReader::visibleTop() const
 
 int SmartReader::viewHeight() const
 {
-    return m_window.visibleContentRect().height();
+    return m_window.view().visibleContentRect().height();
 }
 
 void SmartReader::syncCurrentPage()
@@ -466,5 +468,5 @@ void SmartReader::restoreCurrentPage()
     // The page read is shown again from its own bytes, at the same place.
     m_restoring = true;
     m_restoreOffset = offset;
-    m_window.loadData(data, mimeType, encoding, url, QString());
+    m_window.loading().loadData(data, mimeType, encoding, url, QString());
 }

@@ -36,7 +36,7 @@ protected:
         });
         window = open();
         onEngine([&] {
-            window->setFrameAndZoom(QRect(0, 0, 768, 600), 1.0f);
+            window->view().setFrameAndZoom(QRect(0, 0, 768, 600), 1.0f);
             window->setActive(true);
             SmartReader::of(*window);
             PrereadManager::of(*window->page())->setOptions(1);
@@ -55,7 +55,7 @@ protected:
     // Loads an address and serves the engine until its next page is read.
     void openArticle(const std::string& path)
     {
-        ASSERT_TRUE(loadAndWait(window, [&] { window->loadURL(at(path)); }));
+        ASSERT_TRUE(loadAndWait(window, [&] { window->loading().loadURL(at(path)); }));
         onEngine([&] { ASSERT_TRUE(serveEngineUntil([&] { return PrereadManager::of(*window->page())->isLoaded(); })); });
         settle();
     }
@@ -69,7 +69,7 @@ protected:
     {
         onEngine([&] {
             const int height = window->page()->mainFrame()->contentsSize().height();
-            window->setScrollPosition(QPoint(0, height));
+            window->view().setScrollPosition(QPoint(0, height));
         });
     }
     bool serveUntilPages(int n)
@@ -143,7 +143,7 @@ TEST_F(SmartReaderTest, ScrolledPagesAreAppendedAndLeavingKeepsThePlace)
 // and page 1 is shown again without a request.
 TEST_F(SmartReaderTest, LeavingWhileAPageLoadsStopsItsLoad)
 {
-    ASSERT_TRUE(loadAndWait(window, [&] { window->loadURL(at("/hold/1")); }));
+    ASSERT_TRUE(loadAndWait(window, [&] { window->loading().loadURL(at("/hold/1")); }));
     onEngine([&] { ASSERT_TRUE(serveEngineUntil([&] { return PrereadManager::of(*window->page())->documentNextLink().has_value(); })); });
     onEngine([&] {
         window->setSmartReaderEnabled(true);
@@ -182,7 +182,7 @@ TEST_F(SmartReaderTest, AChainEndsAtAnotherSiteAndAtFrames)
         { "/chain/frames", 1 },
     };
     for (const auto& c : cases) {
-        ASSERT_TRUE(loadAndWait(window, [&] { window->loadURL(at(c.first)); }));
+        ASSERT_TRUE(loadAndWait(window, [&] { window->loading().loadURL(at(c.first)); }));
         onEngine([&] { ASSERT_TRUE(serveEngineUntil([&] { return PrereadManager::of(*window->page())->documentNextLink().has_value(); })); });
         onEngine([&] {
             window->setSmartReaderEnabled(true);
