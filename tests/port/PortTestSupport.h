@@ -241,6 +241,12 @@ public:
         if (record->type == wcmd::CopyToPasteboard || record->type == wcmd::SearchWithText
             || record->type == wcmd::SelectedText || record->type == wcmd::TrimmedSelection)
             seen.text = record->payloadAs<StringCell>()->text;
+        if (record->type == wcmd::FormUrls) {
+            auto* pair = record->payloadAs<StringPair>();
+            seen.text = pair->first + QLatin1Char('|') + pair->second;
+        }
+        if (record->type == wcmd::ShellRequest)
+            seen.text = record->payloadAs<ShellRequestRecord>()->command;
         if (record->type == wcmd::ScriptDialog)
             seen.text = record->payloadAs<DialogRecord>()->message;
         if (record->type == wcmd::ContextMenu) {
@@ -271,6 +277,15 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_received;
+    }
+    // The commands of one id, in order.
+    std::vector<Received> receivedOf(int id) const
+    {
+        std::vector<Received> out;
+        for (const Received& r : received())
+            if (r.id == id)
+                out.push_back(r);
+        return out;
     }
     std::vector<int> ids() const
     {
