@@ -5,7 +5,6 @@
 #include "platform/ui/controls/AlertView.h"
 #include "platform/ui/controls/ImagePickerController.h"
 #include "platform/ui/controls/PopoverController.h"
-#include "platform/ui/controls/ScrollViewDelegate.h"
 #include "webview/tiles/TiledPageLayer.h"
 #include "webview/view/IWebViewMenuHost.h"
 #include "webview/view/WebViewWrapperDelegate.h"
@@ -24,14 +23,16 @@ class VqWebViewDelegate;
 class VqWebViewGestureRecognizer;
 class VqWebViewWebCoreCaller;
 class ReentryThreadCmd;
+class TabInput;
+class TabZoomScroll;
 class WebViewWrapper;
 
 // One browser tab of the own engine: a zooming scroll view with the content
 // view that shows the page as tiles, and the wrapper to the tab's engine
-// window. Main thread, except paint (engine thread) and isFocused.
+// window. Main thread, except paint (engine thread) and isFocused. Its input
+// and its zoom and scroll are objects of their own.
 class VqWebView : public ui::View,
                   public WebViewWrapperDelegate,
-                  public ui::ScrollViewDelegate,
                   public RenderNotifyDelegate,
                   public ui::AlertViewDelegate,
                   public ui::ImagePickerControllerDelegate,
@@ -55,6 +56,9 @@ public:
     VqWebContentView* contentView() const { return m_webContentView.get(); }
     TiledPageLayer* tiledLayer() const;
     VqWebViewGestureRecognizer* gesture() const { return m_gesture.get(); }
+    VqWebViewWebCoreCaller* webCoreCaller() const { return m_webCoreCaller.get(); }
+    TabInput& input() const { return *m_input; }
+    TabZoomScroll& zoomScroll() const { return *m_zoomScroll; }
     double lastActiveDate() const { return m_lastActiveDate; }
     bool isLoading() const { return m_loading; }
     bool isNewPage() const { return m_isNewPage; }
@@ -79,21 +83,11 @@ public:
     // The settings groups to apply again (the settings store's group bits).
     void updateSettings(uint32_t changedGroups);
     void cleanUserData(int kinds);
-    void handleKeyEvent(int key);
-    void insertTextToCore(const QString& text);
 
-    // The input field overlay and keyboard avoidance (VqWebViewInput.cpp).
+    // The input field overlay, to input().
     void setInputMethodState(const InputMethodRecord& state) override;
     void checkInputRectChange() override;
     void resetInputField() override;
-    QRect getInputRect();
-    void updateInputRect();
-    void noticeKeyboardHide();
-    void resetInputFieldForSwitch();
-    void needScroll(ui::Size keyboard);
-    void resetScroll(ui::Size keyboard, double fieldWidth);
-    bool isShiftedForKeyboard() const { return m_needReset; }
-    double keyboardShift() const { return m_offsetY; }
     void lockMyNaviAt(int index) override;
     void unlockMyNaviAt(int index) override;
     void updateMyNaviAt(int index, const QString& url, const QString& title, int8_t* result) override;
@@ -101,8 +95,6 @@ public:
     void addQuickVisitMyNaviAt(int index, const QString& url, const QString& title, bool replace, int8_t* result) override;
     void refreshMyNavi() override;
     void clearAllMyNavi() override;
-    void pageDown();
-    void pageUp();
 
     // View overrides.
     void setHidden(bool hidden) override;
@@ -125,6 +117,7 @@ public:
     CWebView* createWindowBackground(int flag, const QString& url) override;
     bool hasPluginViews() override;
     void repaint(const RectRegion& region) override;
+    // Zoom and scroll, to zoomScroll().
     void onContentSizeChanged(ui::Size size, ui::Point offset) override;
     void updateZoomScale(double scale) override;
     void didScroll(ui::Point enginePoint) override;
@@ -172,35 +165,9 @@ public:
     void onFreeCopyMenuClicked(int tag) override;
     void imageViewerSaveImage() override;
 
-    // Painting (engine thread) and pointer events (main thread).
+    // Painting (engine thread).
     void paint(QPainter& painter, const QRectF& rect);
-    void handleSingleTouch(ui::TouchPhase phase, ui::Point location, int tapCount);
-    void handleDoubleTap(ui::Point location);
-    void handleLongPressGesture(ui::Point location);
-    // Engine event kind of a touch phase.
-    static int eventKindOf(ui::TouchPhase phase);
     QRectF invalidateRectWhenHidden();
-
-    // Zoom and scroll.
-    ui::Point coreToViewPoint(ui::Point point) const;
-    ui::Point viewToCorePoint(ui::Point point) const;
-    void setScrollPosition(ui::Point viewPoint);
-    void setWebViewFrame();
-    void zoomView();
-    void clearContents();
-    ui::Rect visibleRect() const;
-    QRectF lastCoreFrameRect() const { return m_lastCoreFrameRect; }
-    double getCurrentScale() const;
-
-    // ScrollViewDelegate.
-    void scrollViewDidScroll(ui::ScrollView& view) override;
-    void scrollViewWillBeginDragging(ui::ScrollView& view) override;
-    void scrollViewDidEndDragging(ui::ScrollView& view, bool willDecelerate) override;
-    void scrollViewWillBeginDecelerating(ui::ScrollView& view) override;
-    void scrollViewDidEndDecelerating(ui::ScrollView& view) override;
-    ui::View* viewForZoomingInScrollView(ui::ScrollView& view) override;
-    void scrollViewWillBeginZooming(ui::ScrollView& view, ui::View* zoomed) override;
-    void scrollViewDidEndZooming(ui::ScrollView& view, ui::View* zoomed, double scale) override;
 
     // RenderNotifyDelegate.
     void didEndSyncRefresh(TiledPageLayer&) override;
@@ -223,8 +190,6 @@ protected:
 private:
     void init(const ui::Rect& frame);
     void unionHidden(const QRectF& rect);
-    void sendEvent(int kind, ui::Point location, int clicks, int flags);
-    void setContentGeometry(double width, double height);
     void showAlert(ui::RefPtr<ui::AlertView> alert);
     void answerModalMessage(int button, const QString& text);
     void closeDialogs();
@@ -235,6 +200,8 @@ private:
     ui::RefPtr<VqWebContentView> m_webContentView;
     std::shared_ptr<VqWebViewWebCoreCaller> m_webCoreCaller;
     std::unique_ptr<VqWebViewGestureRecognizer> m_gesture;
+    std::unique_ptr<TabInput> m_input;
+    std::unique_ptr<TabZoomScroll> m_zoomScroll;
     VqWebViewDelegate* m_delegate = nullptr;
     QString m_request;
     QString m_title;
@@ -242,7 +209,6 @@ private:
     bool m_isNewPage = false;
     double m_lastActiveDate = 0;
     int m_tagValue = -1;
-    QRectF m_lastCoreFrameRect;
     std::atomic<bool> m_hiddenCopy { false };
     std::mutex m_invalidateLock;
     QRectF m_invalidateRectWhenHidden;
@@ -257,9 +223,4 @@ private:
     std::unique_ptr<IPropertyPopover> m_propertyPopover;
     ui::RefPtr<ui::PopoverController> m_uploadImagePopoverController;
     ui::RefPtr<ui::ImagePickerController> m_imagePicker;
-
-    // Keyboard avoidance.
-    ui::Point m_oldScrollPos;
-    bool m_needReset = false;
-    double m_offsetY = 0;
 };

@@ -11,6 +11,7 @@
 #include "platform/ui/controls/PhotoLibrary.h"
 #include "platform/ui/controls/TextField.h"
 #include "port/window/WindowCommands.h"
+#include "webview/view/TabZoomScroll.h"
 #include "webview/view/VqWebContentView.h"
 #include "webview/view/VqWebViewDelegate.h"
 #include "webview/view/TileBackdropScrollView.h"
@@ -352,8 +353,8 @@ void VqWebView::showPopupMenu(const PopupMenuRecord& popup)
         if (!m_popupMenu)
             return;
     }
-    const double zoom = getCurrentScale();
-    const ui::Point origin = coreToViewPoint(ui::Point(popup.rect.x(), popup.rect.y()));
+    const double zoom = m_zoomScroll->getCurrentScale();
+    const ui::Point origin = m_zoomScroll->coreToViewPoint(ui::Point(popup.rect.x(), popup.rect.y()));
     m_popupMenu->setRect(ui::Rect(origin, ui::Size(popup.rect.width() * zoom, popup.rect.height() * zoom)), this);
     if (GlobalController::instance())
         WebViewShellServices::get().bringBrightnessViewToFront();
@@ -384,7 +385,7 @@ void VqWebView::showFreelyCopyMenu(ui::Point position, bool arrowAtUp, double of
     m_freelyCopyMenu->show();
     // The origin is in engine units and scaled by the zoom, as the engine
     // places it.
-    const double zoom = getCurrentScale();
+    const double zoom = m_zoomScroll->getCurrentScale();
     const ui::Point origin = menu->frame().topLeft();
     menu->setFrame(ui::Rect(origin.x() * zoom, origin.y() * zoom, FreeCopyMenuWidth, FreeCopyMenuHeight));
     m_freelyCopyMenu->setDirectionUp(arrowAtUp);
@@ -437,7 +438,7 @@ bool VqWebView::startPicturePickerPointToRect(const ui::Rect& rect)
     m_uploadImagePopoverController->setDelegate(this);
     // The field's rectangle comes in engine units; the popover points at it
     // in the scroll view.
-    const double zoom = getCurrentScale();
+    const double zoom = m_zoomScroll->getCurrentScale();
     const ui::Rect anchor(rect.x() * zoom, rect.y() * zoom, rect.width() * zoom, rect.height() * zoom);
     m_uploadImagePopoverController->presentPopoverFromRect(anchor, m_webScrollView.get(), ui::PopoverArrowDirectionUp, true);
     if (GlobalController::instance())

@@ -166,7 +166,7 @@ protected:
                                                   .arg(QLatin1String(id)))
                                     .split(QLatin1Char(','));
         const ui::Point page(box.value(0).toDouble(), box.value(1).toDouble());
-        const ui::Point inScroll = tab->coreToViewPoint(page);
+        const ui::Point inScroll = tab->zoomScroll().coreToViewPoint(page);
         const ui::Point offset = tab->scrollView()->contentOffset();
         ui::InputDriver driver(*window);
         driver.tap(ui::Point(inScroll.x() - offset.x(), inScroll.y() - offset.y()));
@@ -624,7 +624,7 @@ TEST_F(TabDialogs, TheFreeCopyOriginMixesUnitsOnAZoomedPage)
     ASSERT_TRUE(load(view));
     view->scrollView()->setMaximumZoomScale(4);
     view->scrollView()->setZoomScale(2);
-    view->zoomView();
+    view->zoomScroll().zoomView();
     settle();
     const QString selectionBox = evaluate(view, QStringLiteral(
         "(function(){var r=document.getElementById('c').getBoundingClientRect();return [r.left,r.top].join(',');})()"));

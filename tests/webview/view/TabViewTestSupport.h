@@ -7,6 +7,8 @@
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/UserDefaults.h"
 #include "webview/picture/WebViewPictureFactory.h"
+#include "webview/view/TabInput.h"
+#include "webview/view/TabZoomScroll.h"
 #include "webview/view/VqWebView.h"
 #include "webview/view/VqWebViewDelegate.h"
 #include "webview/view/WebViewShellServices.h"
