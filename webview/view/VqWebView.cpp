@@ -12,7 +12,9 @@
 #include "port/RectRegion.h"
 #include "webview/gestures/VqWebViewGestureRecognizer.h"
 #include "webview/tiles/PageTileCache.h"
+#include "webview/view/TabDialogs.h"
 #include "webview/view/TabInput.h"
+#include "webview/view/TabMenus.h"
 #include "webview/view/TabZoomScroll.h"
 #include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
@@ -78,6 +80,8 @@ void VqWebView::init(const ui::Rect& frame)
     list().push_back(this);
     m_input = std::make_unique<TabInput>(*this);
     m_zoomScroll = std::make_unique<TabZoomScroll>(*this);
+    m_dialogs = std::make_unique<TabDialogs>(*this);
+    m_menus = std::make_unique<TabMenus>(*this);
     const ui::Rect local(ui::Point(0, 0), frame.size());
     m_webScrollView = ui::makeRef<VqWebScrollView>(local);
     m_webScrollView->setBackgroundColor(ui::Color(Qt::transparent));
@@ -107,7 +111,8 @@ void VqWebView::init(const ui::Rect& frame)
 
 VqWebView::~VqWebView()
 {
-    closeDialogs();
+    m_dialogs->closeDialogs();
+    m_menus->closeMenus();
     m_webCoreCaller->wrapperDestoryed();
     if (m_loading)
         postProgressFinished();
@@ -122,7 +127,7 @@ VqWebView::~VqWebView()
     m_webScrollView->removeFromSuperview();
     m_webScrollView = nullptr;
     m_delegate = nullptr;
-    hideFreelyCopyMenu();
+    m_menus->hideFreelyCopyMenu();
     m_webView->setDelegate(nullptr);
     delete m_webView;
     m_webView = nullptr;
@@ -294,7 +299,7 @@ void VqWebView::didEndWholeScreenRender(TiledPageLayer&)
         m_delegate->didEndWholeScreenRender(*this);
 }
 
-// ---- Input, zoom and scroll: to their objects ----
+// ---- Input, zoom and scroll, dialogs and menus: to their objects ----
 
 void VqWebView::setInputMethodState(const InputMethodRecord& state) { m_input->setInputMethodState(state); }
 void VqWebView::checkInputRectChange() { m_input->checkInputRectChange(); }
@@ -303,6 +308,28 @@ void VqWebView::onContentSizeChanged(ui::Size size, ui::Point offset) { m_zoomSc
 void VqWebView::updateZoomScale(double scale) { m_zoomScroll->updateZoomScale(scale); }
 void VqWebView::didScroll(ui::Point enginePoint) { m_zoomScroll->didScroll(enginePoint); }
 void VqWebView::zoomAndAutoAlignByCore(const ui::Rect& rect) { m_zoomScroll->zoomAndAutoAlignByCore(rect); }
+
+void VqWebView::showModalMessageBox(const QString& message, int kind, MainCommand* command)
+{
+    m_dialogs->showModalMessageBox(message, kind, command);
+}
+void VqWebView::showSaveConfirmDialog(int overwrite) { m_dialogs->showSaveConfirmDialog(overwrite); }
+void VqWebView::showElementRequest(int kind, const QString& text) { m_dialogs->showElementRequest(kind, text); }
+bool VqWebView::startPicturePickerPointToRect(const ui::Rect& rect) { return m_dialogs->startPicturePickerPointToRect(rect); }
+void VqWebView::showContextMenu(const ContextMenuRecord& menu) { m_menus->showContextMenu(menu); }
+void VqWebView::showContextMenuImageView(const QImage& image, const QString& url) { m_menus->showContextMenuImageView(image, url); }
+void VqWebView::contextMenuSaveImage(const QImage& image) { m_menus->contextMenuSaveImage(image); }
+void VqWebView::showPopupMenu(const PopupMenuRecord& popup) { m_menus->showPopupMenu(popup); }
+void VqWebView::hidePopupMenu() { m_menus->hidePopupMenu(); }
+void VqWebView::showFreelyCopyMenu(ui::Point position, bool arrowAtUp, double offset)
+{
+    m_menus->showFreelyCopyMenu(position, arrowAtUp, offset);
+}
+void VqWebView::hideFreelyCopyMenu() { m_menus->hideFreelyCopyMenu(); }
+void VqWebView::onContextMenuEditNavi(const QString& editType, const QString& title, const QString& url, int pos)
+{
+    m_menus->onContextMenuEditNavi(editType, title, url, pos);
+}
 
 void VqWebView::setFrame(const ui::Rect& frame)
 {

@@ -22,24 +22,19 @@ class VqWebScrollView;
 class VqWebViewDelegate;
 class VqWebViewGestureRecognizer;
 class VqWebViewWebCoreCaller;
-class ReentryThreadCmd;
+class TabDialogs;
 class TabInput;
+class TabMenus;
 class TabZoomScroll;
 class WebViewWrapper;
 
 // One browser tab of the own engine: a zooming scroll view with the content
 // view that shows the page as tiles, and the wrapper to the tab's engine
-// window. Main thread, except paint (engine thread) and isFocused. Its input
-// and its zoom and scroll are objects of their own.
+// window. Main thread, except paint (engine thread) and isFocused. Its input,
+// its zoom and scroll, its dialogs and its menus are objects of their own.
 class VqWebView : public ui::View,
                   public WebViewWrapperDelegate,
-                  public RenderNotifyDelegate,
-                  public ui::AlertViewDelegate,
-                  public ui::ImagePickerControllerDelegate,
-                  public ui::PopoverControllerDelegate,
-                  public VqContextMenuDelegate,
-                  public FreeCopyMenuDelegate,
-                  public ImageViewerDelegate {
+                  public RenderNotifyDelegate {
 public:
     // Builds the view with a wrapper from the pool (initWithFrame:).
     static ui::RefPtr<VqWebView> create(const ui::Rect& frame);
@@ -59,6 +54,8 @@ public:
     VqWebViewWebCoreCaller* webCoreCaller() const { return m_webCoreCaller.get(); }
     TabInput& input() const { return *m_input; }
     TabZoomScroll& zoomScroll() const { return *m_zoomScroll; }
+    TabDialogs& dialogs() const { return *m_dialogs; }
+    TabMenus& menus() const { return *m_menus; }
     double lastActiveDate() const { return m_lastActiveDate; }
     bool isLoading() const { return m_loading; }
     bool isNewPage() const { return m_isNewPage; }
@@ -88,13 +85,14 @@ public:
     void setInputMethodState(const InputMethodRecord& state) override;
     void checkInputRectChange() override;
     void resetInputField() override;
-    void lockMyNaviAt(int index) override;
-    void unlockMyNaviAt(int index) override;
-    void updateMyNaviAt(int index, const QString& url, const QString& title, int8_t* result) override;
-    void removeMyNaviAt(int index) override;
-    void addQuickVisitMyNaviAt(int index, const QString& url, const QString& title, bool replace, int8_t* result) override;
-    void refreshMyNavi() override;
-    void clearAllMyNavi() override;
+    // The navigation page's slots.
+    void lockMyNaviAt(int index);
+    void unlockMyNaviAt(int index);
+    void updateMyNaviAt(int index, const QString& url, const QString& title, int8_t* result);
+    void removeMyNaviAt(int index);
+    void addQuickVisitMyNaviAt(int index, const QString& url, const QString& title, bool replace, int8_t* result);
+    void refreshMyNavi();
+    void clearAllMyNavi();
 
     // View overrides.
     void setHidden(bool hidden) override;
@@ -122,9 +120,9 @@ public:
     void updateZoomScale(double scale) override;
     void didScroll(ui::Point enginePoint) override;
     void zoomAndAutoAlignByCore(const ui::Rect& rect) override;
-    bool startPicturePickerPointToRect(const ui::Rect& rect) override;
 
-    // Dialogs, menus and pickers (VqWebViewDialogs.cpp).
+    // Dialogs, menus and pickers, to dialogs() and menus().
+    bool startPicturePickerPointToRect(const ui::Rect& rect) override;
     void showModalMessageBox(const QString& message, int kind, MainCommand* command) override;
     void showSaveConfirmDialog(int overwrite) override;
     void showElementRequest(int kind, const QString& text) override;
@@ -136,34 +134,6 @@ public:
     void showFreelyCopyMenu(ui::Point position, bool arrowAtUp, double offset) override;
     void hideFreelyCopyMenu() override;
     void onContextMenuEditNavi(const QString& editType, const QString& title, const QString& url, int pos) override;
-    // The photo's JPEG bytes: refused above 1 MiB, else stored and sent to
-    // the waiting file input.
-    void processEncodedImage(const QByteArray& jpeg);
-    // The open script dialog's alert (null when none is open).
-    ui::AlertView* modalAlert() const { return m_modalAlert.get(); }
-    ui::PopoverController* uploadImagePopover() const { return m_uploadImagePopoverController.get(); }
-    ui::ImagePickerController* imagePicker() const { return m_imagePicker.get(); }
-    IPopupMenuController* popupMenu() const { return m_popupMenu.get(); }
-    IFreeCopyMenu* freelyCopyMenu() const { return m_freelyCopyMenu.get(); }
-
-    // AlertViewDelegate.
-    void willPresentAlertView(ui::AlertView& alert) override;
-    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
-    // ImagePickerControllerDelegate.
-    void imagePickerDidFinishPickingMedia(ui::ImagePickerController& picker, const ui::PickedMedia& media) override;
-    void imagePickerDidCancel(ui::ImagePickerController& picker) override;
-    // PopoverControllerDelegate.
-    void popoverControllerDidDismissPopover(ui::PopoverController& popover) override;
-    // VqContextMenuDelegate (the navigation edits are above).
-    void onContextMenuViewProperty() override;
-    void onContextMenuSaveImage() override;
-    void onContextMenuViewImage() override;
-    void onContextMenuEngineItem(int tag) override;
-    void openUrlInBackgroundWindow(const QString& url) override;
-    void openUrlInNewWindow(const QString& url) override;
-    // FreeCopyMenuDelegate, ImageViewerDelegate.
-    void onFreeCopyMenuClicked(int tag) override;
-    void imageViewerSaveImage() override;
 
     // Painting (engine thread).
     void paint(QPainter& painter, const QRectF& rect);
@@ -190,10 +160,6 @@ protected:
 private:
     void init(const ui::Rect& frame);
     void unionHidden(const QRectF& rect);
-    void showAlert(ui::RefPtr<ui::AlertView> alert);
-    void answerModalMessage(int button, const QString& text);
-    void closeDialogs();
-    void pictureNotChosen();
 
     WebViewWrapper* m_webView = nullptr;
     ui::RefPtr<VqWebScrollView> m_webScrollView;
@@ -202,6 +168,8 @@ private:
     std::unique_ptr<VqWebViewGestureRecognizer> m_gesture;
     std::unique_ptr<TabInput> m_input;
     std::unique_ptr<TabZoomScroll> m_zoomScroll;
+    std::unique_ptr<TabDialogs> m_dialogs;
+    std::unique_ptr<TabMenus> m_menus;
     VqWebViewDelegate* m_delegate = nullptr;
     QString m_request;
     QString m_title;
@@ -212,15 +180,4 @@ private:
     std::atomic<bool> m_hiddenCopy { false };
     std::mutex m_invalidateLock;
     QRectF m_invalidateRectWhenHidden;
-
-    // Dialogs, menus and pickers.
-    std::shared_ptr<ReentryThreadCmd> m_modalMessageCmd;
-    ui::RefPtr<ui::AlertView> m_modalAlert;
-    std::vector<ui::RefPtr<ui::AlertView>> m_alerts; // shown with this view as delegate
-    std::unique_ptr<IPopupMenuController> m_popupMenu;
-    std::unique_ptr<IFreeCopyMenu> m_freelyCopyMenu;
-    std::unique_ptr<IImageViewer> m_imageViewer;
-    std::unique_ptr<IPropertyPopover> m_propertyPopover;
-    ui::RefPtr<ui::PopoverController> m_uploadImagePopoverController;
-    ui::RefPtr<ui::ImagePickerController> m_imagePicker;
 };
