@@ -12,7 +12,8 @@ stream of records: type (2 bytes), length (4 bytes), then items of key
 Every request is logged as one JSON line:
   {"path", "vqid", "order": [tag, ...] (as on the wire), "tags": {"0xa5": value
    or [values]}, "status": answer status, "link": 1 or 2 for two-link
-   requests, "error": text or null}
+   requests, "answerBytes": body bytes of the answer's stream, "error": text
+   or null}
 Numbers are logged as integers, texts and blobs as Latin-1 text (one
 character per byte), pair fields as [[key, value], ...]. A block that does not
 parse (unknown tag, a field running past the end) is answered 400 and logged
@@ -277,7 +278,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if 0x13 in fields:
             self.answer_uploaded_form(entry, fields, first, target, script)
             return
-        self.server.log(entry)
 
         parts = urllib.parse.urlsplit(target)
         subst = {"url": target, "page": first(0xAA), "origin": "%s://%s" % (parts.scheme, parts.netloc)}
@@ -294,6 +294,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif codec == "lzma":
             alone = lzma.compress(stream, format=lzma.FORMAT_ALONE)
             stream = record(6, [item(1, b"\x00\x42"), item(2, alone[:5] + alone[13:])])
+        entry["answerBytes"] = self.answer_length(stream, script)
+        self.server.log(entry)
         self.send_stream(stream, script)
         if link == 1:
             self.server.first_link_answered(first(0xB2)).set()
@@ -407,6 +409,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if script.get("mediaid"):
             items.append(item(id_key, media_id(fetched.url)))
         return record(kind, items)
+
+    @staticmethod
+    def answer_length(stream, script):
+        # The body bytes send_stream writes for this script.
+        if script.get("drop"):
+            return len(stream) // 2
+        if script.get("stall"):
+            return min(len(stream), int(script.get("pieces", 0)))
+        return len(stream)
 
     def send_stream(self, stream, script):
         self.send_response(200)
