@@ -45,6 +45,8 @@ request; a missing file means the defaults). Keys, all optional:
                        {"int": n} (4 bytes), {"short": n} (2 bytes) or
                        {"hex": "..."}
   "origin": false      no target record (the script's records stand alone)
+  "headers": [[name, value], ...]   header lines added to the target record's
+                       headers (a proxy's own, like "pageinfo")
   "cacheflag": N, "mediaid": true   items 4 and 5 of response records (type 3:
                        5 and 6); the id is the first 8 bytes of the URL's MD5
   "drop": true         declare the whole answer, send half of it, close
@@ -379,6 +381,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         out = []
         kind = int(script.get("type", 1))
         if wants_page:
+            # Reply headers of the proxy's own, as it marks the pages it serves.
+            page.headers = list(page.headers) + [tuple(h) for h in script.get("headers", [])]
             out.append(self.response_record(kind, page, script))
         if link == 2 or (link == 0 and script.get("push")) or (link == 1 and script.get("push") and twolink != "first"):
             resources = self.page_resources(page)
