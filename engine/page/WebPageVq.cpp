@@ -1,4 +1,5 @@
 #include "engine/page/WebPageVq.h"
+#include "engine/style/BuiltinImageStore.h"
 
 #include "engine/page/PluginFactoryVq.h"
 #include "foundation/base/NamedEntries.h"
@@ -32,6 +33,7 @@ WebPageVq::WebPageVq(QObject* parent)
     , m_resources(std::make_unique<PageResourceStore>())
     , m_scripts(new PageScriptInjector(*this))
 {
+    BuiltinImageStore::blankEngineBrokenImage();
     makeMessageBridge();
     connect(this, &QWebPage::downloadRequested, this, [this](const QNetworkRequest& request) {
         if (m_client)

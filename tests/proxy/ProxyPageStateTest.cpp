@@ -60,10 +60,15 @@ TEST_F(ProxyTest, AScriptedRequestSendsTheFormStateInsteadOfItsTarget)
     EXPECT_EQ(action, (QJsonArray { QStringLiteral("clientAction"), QStringLiteral("s1.click") }));
 }
 
+// A pair field's entries as "key=value"; the peer logs a field met once as
+// its pair alone, one met more often as a list of pairs.
 QStringList pairsOf(const ProxyRequest& request, const char* tag)
 {
+    QJsonArray pairs = request.tags().value(QLatin1String(tag)).toArray();
+    if (!pairs.isEmpty() && pairs.at(0).isString())
+        pairs = QJsonArray { pairs };
     QStringList out;
-    for (const QJsonValue& pair : request.tags().value(QLatin1String(tag)).toArray()) {
+    for (const QJsonValue& pair : pairs) {
         const QJsonArray kv = pair.toArray();
         out << kv.at(0).toString() + QLatin1Char('=') + kv.at(1).toString();
     }
