@@ -11,11 +11,12 @@ namespace ScriptActions {
 
 namespace {
 
-// Notes each handler run before it runs; the last run of an event wins, as
-// the request is built after the event. on… handlers (markup attributes or
-// properties) cannot be wrapped without the page seeing it: for the events
-// users act with, a capture listener on the window adds a one-time listener
-// behind each of them for that event.
+// Notes each handler run before it runs (a request it makes may be built at
+// once). on… handlers (markup attributes or properties) cannot be wrapped
+// without the page seeing it: for the events users act with, a capture
+// listener on the window notes the target's own, and for each outer node
+// with one adds a one-time listener, last on the node inside it, that notes
+// it right before its handler runs.
 const char* const kWatch = R"JS(
 var watching = false;
 function note(node, type) {
@@ -74,16 +75,22 @@ Object.defineProperty(window, "__vqWatchScriptActions", { value: function () {
             if (event.bubbles && path[path.length - 1] === document)
                 path.push(window);
             var pending = [];
-            path.forEach(function (node) {
+            path.forEach(function (node, i) {
                 if (!node || typeof node["on" + type] !== "function")
                     return;
-                var after = function (e) {
-                    remove.call(node, type, after, false);
+                if (i === 0) {
+                    note(node, type);
+                    return;
+                }
+                // Last on the node inside it: right before its own handler.
+                var inside = path[i - 1];
+                var before = function (e) {
+                    remove.call(inside, type, before, false);
                     if (e === event)
                         note(node, type);
                 };
-                pending.push([node, after]);
-                add.call(node, type, after, false);
+                pending.push([inside, before]);
+                add.call(inside, type, before, false);
             });
             // A handler that stopped the event leaves the rest behind.
             if (pending.length)
