@@ -1,5 +1,4 @@
 #include "engine/page/WebPageVq.h"
-#include "engine/style/BuiltinImageStore.h"
 
 #include "engine/page/PluginFactoryVq.h"
 #include "foundation/base/NamedEntries.h"
@@ -33,7 +32,6 @@ WebPageVq::WebPageVq(QObject* parent)
     , m_resources(std::make_unique<PageResourceStore>())
     , m_scripts(new PageScriptInjector(*this))
 {
-    BuiltinImageStore::blankEngineBrokenImage();
     makeMessageBridge();
     connect(this, &QWebPage::downloadRequested, this, [this](const QNetworkRequest& request) {
         if (m_client)

@@ -79,6 +79,7 @@ void BuiltinImageStore::fill(const QString& folder)
         // A missing or broken file leaves the slot empty.
         QImage loaded(QString::asprintf("%s/%s", folder.toUtf8().constData(), entry.file));
         m_images[entry.slot] = loaded.isNull() ? QImage() : loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        imageChanged(entry.slot);
     }
 }
 
@@ -94,6 +95,7 @@ void BuiltinImageStore::setImage(int slot, const QImage& image)
     if (slot < 0 || slot >= SlotCount)
         return;
     m_images[slot] = image;
+    imageChanged(slot);
 }
 
 void BuiltinImageStore::setSelectionHandleImages(const QImage& start, const QImage& end)
@@ -128,18 +130,10 @@ bool BuiltinImageStore::setContentImages(const std::vector<QImage>& images)
     return true;
 }
 
-void BuiltinImageStore::blankEngineBrokenImage()
+void BuiltinImageStore::imageChanged(int slot)
 {
-    // The engine takes its broken-image graphic once per process, at the first
-    // failed image it paints, and never again: a picture given to it would
-    // stay whatever the shell sets later. The failed picture is the page
-    // style's (it follows the store); the engine's own shows nothing. Pixmaps
+    // The engine draws its own broken-image picture from this graphic; pixmaps
     // belong to the engine's GUI thread.
-    static bool blanked = false;
-    if (blanked || !onGuiThread())
-        return;
-    blanked = true;
-    QPixmap blank(1, 1);
-    blank.fill(Qt::transparent);
-    QWebSettings::setWebGraphic(QWebSettings::MissingImageGraphic, blank);
+    if (slot == ImageFailed && onGuiThread())
+        QWebSettings::setWebGraphic(QWebSettings::MissingImageGraphic, QPixmap::fromImage(m_images[slot]));
 }

@@ -59,12 +59,9 @@ public:
     // Command 70: exactly contentImageCount images; another count changes nothing.
     bool setContentImages(const std::vector<QImage>& images);
 
-    // Gives the engine an empty broken-image graphic before any page paints
-    // (the pages' style draws the failed picture). Engine GUI thread; once.
-    static void blankEngineBrokenImage();
-
 private:
     BuiltinImageStore() = default;
+    void imageChanged(int slot);
 
     std::array<QImage, SlotCount> m_images;
 };

@@ -47,16 +47,12 @@ QString builtinPngDataUrl(const QImage& image)
 }
 
 // A marked image shows its picture centred, is at least the picture's size
-// and is outlined. A failed image with alt text shows the text instead (the
-// style pass draws it).
+// and is outlined.
 QString placeholderRule(const char* state, int slot, const QString& outline)
 {
     const QImage picture = BuiltinImageStore::instance().image(slot);
-    const QString marked = QStringLiteral("img[%1=%2]").arg(QLatin1String(kImageStateAttribute), QLatin1String(state));
-    const QString selector = slot == BuiltinImageStore::ImageFailed
-        ? QStringLiteral("%1:not([alt]),%1[alt=\"\"]").arg(marked)
-        : marked;
-    QString rule = selector + QStringLiteral("{outline:1px solid %1!important;outline-offset:-1px!important;").arg(outline);
+    QString rule = QStringLiteral("img[%1=%2]{outline:1px solid %3!important;outline-offset:-1px!important;")
+                       .arg(QLatin1String(kImageStateAttribute), QLatin1String(state), outline);
     if (!picture.isNull()) {
         rule += QStringLiteral("background:url(%1) no-repeat center!important;min-width:%2px!important;min-height:%3px!important;")
                     .arg(builtinPngDataUrl(picture))
@@ -99,9 +95,10 @@ QString formCss()
 QString placeholderCss(const Inputs& in)
 {
     const QString outline = in.night ? QStringLiteral("#1E1E2A") : QStringLiteral("#DDE9F9");
+    // A failed image shows the engine's own picture (the failed one); only its
+    // outline is ours.
     QString css = placeholderRule(kImageLoading, BuiltinImageStore::ImageLoading, outline)
         + placeholderRule(kImageHeldBack, BuiltinImageStore::ImagePlaceholder, outline)
-        + placeholderRule(kImageFailed, BuiltinImageStore::ImageFailed, outline)
         + QStringLiteral("img[%1=%2]{outline:1px solid %3!important;outline-offset:-1px!important}")
               .arg(QLatin1String(kImageStateAttribute), QLatin1String(kImageFailed), outline);
     // The night veil over every picture: 1 - 0x94 / 255 of its brightness.
