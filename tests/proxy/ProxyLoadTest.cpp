@@ -73,7 +73,7 @@ TEST_F(ProxyTest, ThePageCountsTheBytesTheProxySent)
             VqproxyJob* job = VqproxyJob::existingForFrame(frame);
             return job && job->connections().size() == 0;
         }));
-        received = window->receivedBytes();
+        received = window->loading().receivedBytes();
     });
     qint64 sent = 0;
     for (const ProxyRequest& r : proxyRequests())
