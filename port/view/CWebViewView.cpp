@@ -17,6 +17,7 @@
 #include "port/view/ScriptViewBridge.h"
 #include "port/view/FullScreenRequests.h"
 #include "port/view/TimerDeferral.h"
+#include "port/view/TouchListenerWatch.h"
 #include "port/view/WebViewScroller.h"
 #include "port/view/WindowViewState.h"
 #include "port/selection/SelectionUtils.h"
@@ -81,6 +82,11 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
         return new TimerDeferralBridge(frame == mainFrame ? deferral.data() : TimerDeferral::forChildFrame(frame, !m_active));
     });
     scripts.setScriptPart(QStringLiteral("port.timers"), TimerDeferral::scriptPart());
+    QPointer<TouchListenerWatch> touch(new TouchListenerWatch([this](bool listening) { needTouchEvents(listening); }, &page));
+    scripts.setFrameBridgeFactory(TouchListenerWatch::bridgeName(), [touch](QWebFrame* frame) -> QObject* {
+        return touch ? touch->bridgeFor(frame) : nullptr;
+    });
+    scripts.setScriptPart(QStringLiteral("port.touch"), TouchListenerWatch::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.leaving"), leavingpage::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.screen"), ScreenGlue::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.vendor"),
@@ -494,9 +500,18 @@ bool sendMouse(QWebPage& page, QEvent::Type type, const QPoint& at)
 
 } // namespace
 
+void CWebView::needTouchEvents(bool listening)
+{
+    WindowViewState& v = *m_viewState;
+    if (v.needsTouchEvents == listening)
+        return;
+    v.needsTouchEvents = listening;
+    v.touchMoveConsumed = false;
+}
+
 bool CWebView::dispatchTouchEvent(int type, const QPoint& point)
 {
-    if (!m_page)
+    if (!m_page || !m_viewState->needsTouchEvents)
         return false;
     QEvent::Type eventType;
     Qt::TouchPointState state;

@@ -1,5 +1,6 @@
 #include "tests/port/ViewTestSupport.h"
 
+#include "foundation/thread/CoreThreadContext.h"
 #include "port/view/TimerDeferral.h"
 
 #include <QWebFrame>
@@ -146,6 +147,47 @@ TEST_F(ViewScripts, InactiveTabsPostponeTheirTimers)
     eval(window, "clearInterval(1)");
     advance(5.0);
     EXPECT_EQ(runs(), 3);
+}
+
+// A timer that comes due while the shell paints runs nothing: it tries again
+// on every pass, keeping its own interval, and runs once painting has ended.
+TEST_F(ViewScripts, TimersThatComeDueWhileTheShellPaintsWaitForIt)
+{
+    platform::Clock::useTestClock();
+    CWebView* window = openLaidOut();
+    ASSERT_TRUE(load(window, "<script>window.runs = 0; window.once = 0; window.go = function () {"
+                             " setInterval(function () { runs++; }, 100); setTimeout(function () { once++; }, 0); };</script>"));
+    auto advance = [&](double seconds) {
+        onEngine([&] {
+            platform::Clock::advance(seconds);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        });
+    };
+    auto value = [&](const char* name) { return eval(window, QString("window.") + name).toInt(); };
+    TimerDeferral* timers = window->viewState().timers;
+    CoreThreadContext& context = CoreThreadContext::instance();
+
+    context.setFlags(CoreThreadContext::PaintingFlag);
+    eval(window, "go()");
+    // Both come due on the engine's own clock; the port holds them from then on.
+    bool held = false;
+    onEngine([&] { held = serveEngineUntil([&] { return timers->timerState(1).active && timers->timerState(2).active; }, 5000); });
+    ASSERT_TRUE(held);
+    for (int pass = 0; pass < 3; ++pass)
+        advance(0.5);
+    EXPECT_EQ(value("runs"), 0);
+    EXPECT_EQ(value("once"), 0);
+    EXPECT_NEAR(timers->timerState(1).repeat, 0.1, 1e-6);
+    EXPECT_TRUE(timers->timerState(2).active);
+
+    context.clearFlags(CoreThreadContext::PaintingFlag);
+    advance(0.001);
+    EXPECT_EQ(value("runs"), 1);
+    EXPECT_EQ(value("once"), 1);
+    advance(0.1);
+    EXPECT_EQ(value("runs"), 2);
+    EXPECT_FALSE(timers->timerState(2).active);
 }
 
 // A frame's timers wait with the window's: the first firing 10 s late, and
