@@ -10,7 +10,18 @@ using namespace viewtest;
 
 namespace {
 
-class ViewScripts : public ViewTest { };
+class ViewScripts : public ViewTest {
+protected:
+    // Moves the test clock on the engine thread and serves what became due.
+    static void advance(double seconds)
+    {
+        onEngine([&] {
+            platform::Clock::advance(seconds);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        });
+    }
+};
 
 TEST_F(ViewScripts, VendorInTheMainFrameAndItsFrames)
 {
@@ -111,13 +122,6 @@ TEST_F(ViewScripts, InactiveTabsPostponeTheirTimers)
     send(window, 82, 0);
     ASSERT_TRUE(load(window, "<script>window.runs = 0; setInterval(function () { runs++; }, 1000);"
                              "setTimeout(function () { window.once = true; }, 500);</script>"));
-    auto advance = [&](double seconds) {
-        onEngine([&] {
-            platform::Clock::advance(seconds);
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-        });
-    };
     auto runs = [&] { return eval(window, "window.runs").toInt(); };
     TimerDeferral* timers = window->viewState().timers;
 
@@ -157,13 +161,6 @@ TEST_F(ViewScripts, TimersThatComeDueWhileTheShellPaintsWaitForIt)
     CWebView* window = openLaidOut();
     ASSERT_TRUE(load(window, "<script>window.runs = 0; window.once = 0; window.go = function () {"
                              " setInterval(function () { runs++; }, 100); setTimeout(function () { once++; }, 0); };</script>"));
-    auto advance = [&](double seconds) {
-        onEngine([&] {
-            platform::Clock::advance(seconds);
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-        });
-    };
     auto value = [&](const char* name) { return eval(window, QString("window.") + name).toInt(); };
     TimerDeferral* timers = window->viewState().timers;
     CoreThreadContext& context = CoreThreadContext::instance();
@@ -199,13 +196,6 @@ TEST_F(ViewScripts, InactiveTabsPostponeTheTimersOfTheirFrames)
     send(window, 82, 0);
     const QString frame = "data:text/html,<script>window.runs = 0; setInterval(function () { runs++; }, 1000);</script>";
     ASSERT_TRUE(load(window, "<iframe src='" + frame + "'></iframe>"));
-    auto advance = [&](double seconds) {
-        onEngine([&] {
-            platform::Clock::advance(seconds);
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-        });
-    };
     auto runs = [&] {
         int n = -1;
         onEngine([&] {
