@@ -11,7 +11,10 @@
 //       "page_picture_ms N", written as soon as the page is loaded and painted.
 //   bench_browser --data DIR --tabs OUT.png URL [URL...]
 //       opens each URL in a new tab in front, one after another as a user
-//       would, each until its picture: prints "rss_kib N" once all are shown.
+//       would, each until it is loaded and painted and its animations have
+//       run out (a user cannot open tabs faster; sooner, the tabs' start-up
+//       work overlaps and the heap's peak stays resident): prints "rss_kib N"
+//       once all are shown.
 //
 // The picture is taken when the snapshot of the brisenda binary would take it.
 // RunLoop.h first: Qt's "forever" macro must not see it.
@@ -32,8 +35,10 @@
 #include "hooks/documents/TextCodecProbe.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
+#include "platform/ui/Layer.h"
 #include "platform/ui/Window.h"
 #include "services/startup/InitAgent.h"
+#include "webview/tiles/TileFadeIn.h"
 
 #include <QElapsedTimer>
 #include <QStringList>
@@ -64,6 +69,16 @@ bool showing(const QString& url)
 {
     static SnapshotReadiness readiness;
     return pageShown(url) && readiness.ready();
+}
+
+// ... at a user's pace: the animations run out (the tiles' fade-ins, which
+// change no memory, ended), as when a user opens one tab after another.
+bool shownAtUserPace(const QString& url)
+{
+    if (!pageShown(url))
+        return false;
+    settleTileFadeIns();
+    return !ui::Layer::animationsRunning();
 }
 
 bool writePicture(const char* path)
@@ -147,10 +162,10 @@ int main(int argc, char** argv)
                     }
                 }
             } else {
-                bool ok = loop.runUntil([&] { return showing(urls.first()); }, kTimeout);
+                bool ok = loop.runUntil([&] { return shownAtUserPace(urls.first()); }, kTimeout);
                 for (int i = 1; ok && i < urls.size(); ++i) {
                     ok = PageManager::current()->addNewPageWithUrl(urls[i], -1, false, 0) != nullptr;
-                    ok = ok && loop.runUntil([&] { return showing(urls[i]); }, kTimeout);
+                    ok = ok && loop.runUntil([&] { return shownAtUserPace(urls[i]); }, kTimeout);
                 }
                 if (ok && writePicture(out)) {
                     // Late work of the pages settles, as the bare side's does.
