@@ -3,16 +3,22 @@
 #include "foundation/thread/EngineCommand.h"
 #include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/EngineCommandQueue.h"
+#include "webview/view/WebViewWrapper.h"
 
-NaviSnapshot MyNaviAgent::snapshot()
+#include <memory>
+
+std::optional<NaviSnapshot> MyNaviAgent::snapshot()
 {
-    NaviSnapshot out;
+    // The sender owns the record's payload; a question the engine has not
+    // taken up in time is dropped, never run later.
+    auto out = std::make_unique<NaviSnapshot>();
     auto* record = new EngineCommand;
     record->window = nullptr;
     record->type = ecmd::MyNaviSnapshot;
-    record->payload = &out; // kept by the sender
-    EngineCommandQueue::instance().sendSync(record);
-    return out;
+    record->payload = out.get();
+    if (!EngineCommandQueue::instance().sendSyncFor(record, WebViewWrapper::kEngineQuestionTimeout))
+        return std::nullopt;
+    return *out;
 }
 
 int MyNaviAgent::defaultPosToAddNavi(const NaviSnapshot& snapshot)

@@ -219,9 +219,11 @@ bool WebViewWrapper::handle(ShellCommand* record)
         result = false;
         break;
     case wcmd::MyNaviResult:
-        if (valueOfPayload(payload) == 2)
-            view->onContextMenuEditNavi(QStringLiteral("add_navi_from_icon"), QLatin1String(""), QLatin1String(""),
-                                        WebViewShellServices::get().lastSelectedNaviSlot());
+        if (valueOfPayload(payload) == 2) {
+            const int slot = WebViewShellServices::get().lastSelectedNaviSlot();
+            if (slot >= 0)
+                view->onContextMenuEditNavi(QStringLiteral("add_navi_from_icon"), QLatin1String(""), QLatin1String(""), slot);
+        }
         break;
     case wcmd::PageMode:
         view->notifySupportsSmartReader(valueOfPayload(payload) != 0);
