@@ -11,6 +11,8 @@ using journey::Journey;
 // The start page's tabs (res/Brisenda/usdata3/lp_navi): a tab not shown.
 constexpr QRgb kOtherTab = qRgb(0xe4, 0xdf, 0xd6);
 constexpr QRgb kAppIcon = qRgb(0xff, 0x00, 0xc8);
+// The engine's colour of a link not visited yet.
+constexpr QRgb kLink = qRgb(0x00, 0x00, 0xee);
 
 class AppCenterJourney : public Journey {
 protected:
@@ -31,26 +33,81 @@ protected:
         icon.fill(kAppIcon);
         ASSERT_TRUE(icon.save(folder + QStringLiteral("12"), "PNG"));
     }
+
+    // The start page's two tabs not shown (the app center's, then the
+    // community's), once the page is up.
+    std::optional<QRect> otherTabs() { return waitForColour(kOtherTab, 200, QRect(0, 100, 768, 120)); }
+
+    // Taps the app-center tab; the box of the kept app's icon once shown.
+    std::optional<QRect> showAppCenter(const QRect& tabs)
+    {
+        tap(ui::Point(tabs.x() + tabs.width() / 4.0, tabs.center().y()));
+        return waitForColour(kAppIcon, 40 * 40, pageArea());
+    }
 };
 
 // The start page's app-center tab shows the app kept in the app-center
-// folder, drawn with its own icon. Disabled: the kept app is counted ("1")
-// but its item shows nothing; the items are laid out and painted while
-// their pane is hidden and nothing lays them out again when it shows.
-// Passes alone since the box is laid out again once its pane shows; beside
-// other journeys it still misses the icon now and then: disabled until that
-// is found.
-TEST_F(AppCenterJourney, DISABLED_TheAppCenterTabShowsTheUsersAppsWithTheirIcons)
+// folder, drawn with its own icon.
+TEST_F(AppCenterJourney, TheAppCenterTabShowsTheUsersAppsWithTheirIcons)
 {
     keepOneApp();
     start();
-    const QRect top(0, 100, 768, 120);
-    const std::optional<QRect> tabs = waitForColour(kOtherTab, 200, top);
+    const std::optional<QRect> tabs = otherTabs();
     ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(pageShows(kAppIcon));
+    EXPECT_TRUE(showAppCenter(*tabs));
+}
+
+// In manage mode a tap on the app's corner asks; "是" deletes the app from
+// the box and from the kept file, which keeps the listed app's id out.
+TEST_F(AppCenterJourney, InManageModeTheCornerAsksAndDeletesTheApp)
+{
+    keepOneApp();
+    start();
+    const std::optional<QRect> tabs = otherTabs();
+    ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    const std::optional<QRect> icon = showAppCenter(*tabs);
+    ASSERT_TRUE(icon);
+    // The pane's two links under the box, "+" and then "..." (manage).
+    const std::optional<QRect> links = waitForColour(kLink, 4, QRect(0, icon->bottom(), 768, 300));
+    ASSERT_TRUE(links);
+    tap(ui::Point(links->right() - 1, links->center().y()));
+    pass(0.5);
+    // The app's centre asks nothing: only its corner does.
+    tap(ui::Point(icon->center().x() + 12, icon->center().y() + 12));
+    pass(0.5);
+    EXPECT_FALSE(textBox(QStringLiteral("是")));
+    tap(ui::Point(icon->x() + 6, icon->y() + 6));
+    const std::optional<QRect> yes = waitForText(QStringLiteral("是"));
+    ASSERT_TRUE(yes) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(textBox(QStringLiteral("是否删除“Pink”？")));
+    tap(*yes);
+    EXPECT_TRUE(waitFor([&] { return picture().boxOf(kAppIcon, 24, pageArea()).isEmpty(); }));
+    const QString config = dataPath(QStringLiteral("Documents/Brisenda/appcenter/AppCenterConfig"));
+    EXPECT_TRUE(waitFor([&] {
+        QFile file(config);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == QByteArray("3\n12;\n0\n0\n-\n-\n-\n-\n-\n");
+    }));
+    EXPECT_FALSE(QFile::exists(dataPath(QStringLiteral("Documents/Brisenda/appcenter/12")))) << "its icon file goes with it";
+}
+
+// The community tab opens the community page, made from its template, in
+// place of the start page.
+TEST_F(AppCenterJourney, TheCommunityTabOpensTheCommunityPage)
+{
+    start();
+    const std::optional<QRect> tabs = otherTabs();
+    ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(findData(QStringLiteral("mirova_online")).isEmpty());
     // The two tabs not shown: the app center's, then the community's.
-    tap(ui::Point(tabs->x() + tabs->width() / 4.0, tabs->center().y()));
-    EXPECT_TRUE(waitForColour(kAppIcon, 40 * 40, pageArea()));
+    tap(ui::Point(tabs->x() + tabs->width() * 3 / 4.0, tabs->center().y()));
+    EXPECT_TRUE(waitFor([&] {
+        const Picture now = picture();
+        return now.boxOf(kOtherTab, 24, QRect(0, 100, 768, 120)).isEmpty() && now.fractionNear(QRect(0, 300, 768, 500), qRgb(0xff, 0xff, 0xff), 4) > 0.99;
+    }));
+    EXPECT_FALSE(findData(QStringLiteral("mirova_online")).isEmpty());
+    // Its title: "Community", drawn dark on the page's top.
+    EXPECT_GT(picture().distinctColours(QRect(0, 100, 400, 100)), 2);
 }
 
 } // namespace

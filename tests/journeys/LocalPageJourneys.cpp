@@ -1,6 +1,7 @@
 #include "tests/journeys/Journey.h"
 
 #include "foundation/languages/LanguageImpl.h"
+#include "platform/ui/controls/TextField.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -97,6 +98,37 @@ TEST_F(LocalPageJourney, AddingThePageFromTheAddressBarFillsASlot)
     ASSERT_TRUE(badge) << visibleTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_GT(badge->x(), 180);
     EXPECT_LT(badge->x(), 330);
+}
+
+// A tap on an empty slot opens the shell's form for that slot; what the
+// user writes there fills it as a fixed slot.
+TEST_F(LocalPageJourney, ATapOnAnEmptySlotOpensItsFormAndSavingFillsIt)
+{
+    const std::optional<QRect> grid = waitForColour(kEmptySlot, 10 * 90 * 90);
+    ASSERT_TRUE(grid) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    // Two rows of five: the fourth slot of the first row.
+    const double column = grid->width() / 5.0;
+    const ui::Point slot(grid->x() + column * 3.5, grid->y() + grid->height() / 4.0);
+    tap(slot);
+    ASSERT_TRUE(waitForText(LanguageImpl::localizedString(QStringLiteral("AddMyNavi")))) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    const std::optional<QRect> save = textBox(LanguageImpl::localizedString(QStringLiteral("Save")));
+    ASSERT_TRUE(save);
+    // The title field has the keyboard; the address field is the form's other one.
+    type(QStringLiteral("Blue"));
+    ui::View* address = findView([&](ui::View& v) {
+        auto* field = dynamic_cast<ui::TextField*>(&v);
+        return field && field->text().isEmpty() && field != addressFieldView() && windowRect(v).top() > 150;
+    });
+    ASSERT_TRUE(address) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    tap(windowRect(*address));
+    type(url(QStringLiteral("/journeys/blue.html")));
+    pass(0.5);
+    tap(*save);
+    const std::optional<QRect> badge = waitForColour(kFixedBadge, 100);
+    ASSERT_TRUE(badge) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_GT(badge->x(), grid->x() + column * 3);
+    EXPECT_LT(badge->x(), grid->x() + column * 4);
+    EXPECT_FALSE(textBox(LanguageImpl::localizedString(QStringLiteral("AddMyNavi"))));
 }
 
 } // namespace
