@@ -34,14 +34,43 @@ protected:
         ASSERT_TRUE(icon.save(folder + QStringLiteral("12"), "PNG"));
     }
 
-    // The start page's two tabs not shown (the app center's, then the
-    // community's), once the page is up.
-    std::optional<QRect> otherTabs() { return waitForColour(kOtherTab, 200, QRect(0, 100, 768, 120)); }
+    // The start page's two tabs not shown, the app center's and the
+    // community's, once both are drawn whole: each a run of the tab colour
+    // across a line above their captions.
+    struct OtherTabs {
+        QRect appCenter;
+        QRect community;
+    };
+    std::optional<OtherTabs> otherTabs()
+    {
+        std::optional<OtherTabs> found;
+        waitFor([&] {
+            const Picture now = picture();
+            const QRect box = now.boxOf(kOtherTab, 24, QRect(0, 100, 768, 120));
+            if (box.height() < 20)
+                return false;
+            const int y = box.top() + 4;
+            QList<QRect> runs;
+            for (int x = box.left(); x <= box.right(); ++x) {
+                if (now.fractionNear(QRect(x, y, 1, 1), kOtherTab) < 1)
+                    continue;
+                if (!runs.isEmpty() && runs.last().right() >= x - 1)
+                    runs.last().setRight(x);
+                else
+                    runs << QRect(x, box.top(), 1, box.height());
+            }
+            if (runs.size() != 2 || runs[0].width() < 40 || runs[1].width() < 40)
+                return false;
+            found = OtherTabs { runs[0], runs[1] };
+            return true;
+        });
+        return found;
+    }
 
     // Taps the app-center tab; the box of the kept app's icon once shown.
-    std::optional<QRect> showAppCenter(const QRect& tabs)
+    std::optional<QRect> showAppCenter(const OtherTabs& tabs)
     {
-        tap(ui::Point(tabs.x() + tabs.width() / 4.0, tabs.center().y()));
+        tap(tabs.appCenter);
         return waitForColour(kAppIcon, 40 * 40, pageArea());
     }
 };
@@ -52,7 +81,7 @@ TEST_F(AppCenterJourney, TheAppCenterTabShowsTheUsersAppsWithTheirIcons)
 {
     keepOneApp();
     start();
-    const std::optional<QRect> tabs = otherTabs();
+    const std::optional<OtherTabs> tabs = otherTabs();
     ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(pageShows(kAppIcon));
     EXPECT_TRUE(showAppCenter(*tabs));
@@ -64,7 +93,7 @@ TEST_F(AppCenterJourney, InManageModeTheCornerAsksAndDeletesTheApp)
 {
     keepOneApp();
     start();
-    const std::optional<QRect> tabs = otherTabs();
+    const std::optional<OtherTabs> tabs = otherTabs();
     ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
     const std::optional<QRect> icon = showAppCenter(*tabs);
     ASSERT_TRUE(icon);
@@ -96,11 +125,10 @@ TEST_F(AppCenterJourney, InManageModeTheCornerAsksAndDeletesTheApp)
 TEST_F(AppCenterJourney, TheCommunityTabOpensTheCommunityPage)
 {
     start();
-    const std::optional<QRect> tabs = otherTabs();
+    const std::optional<OtherTabs> tabs = otherTabs();
     ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(findData(QStringLiteral("mirova_online")).isEmpty());
-    // The two tabs not shown: the app center's, then the community's.
-    tap(ui::Point(tabs->x() + tabs->width() * 3 / 4.0, tabs->center().y()));
+    tap(tabs->community);
     EXPECT_TRUE(waitFor([&] {
         const Picture now = picture();
         return now.boxOf(kOtherTab, 24, QRect(0, 100, 768, 120)).isEmpty() && now.fractionNear(QRect(0, 300, 768, 500), qRgb(0xff, 0xff, 0xff), 4) > 0.99;
