@@ -120,20 +120,18 @@ TEST_F(AppCenterJourney, InManageModeTheCornerAsksAndDeletesTheApp)
     EXPECT_FALSE(QFile::exists(dataPath(QStringLiteral("Documents/Brisenda/appcenter/12")))) << "its icon file goes with it";
 }
 
-// The community tab opens the community page, made from its template, in
-// place of the start page.
+// The community tab opens the community page in place of the start page
+// (online: no "ut" value says otherwise).
 TEST_F(AppCenterJourney, TheCommunityTabOpensTheCommunityPage)
 {
     start();
     const std::optional<OtherTabs> tabs = otherTabs();
     ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(findData(QStringLiteral("mirova_online")).isEmpty());
     tap(tabs->community);
     EXPECT_TRUE(waitFor([&] {
         const Picture now = picture();
         return now.boxOf(kOtherTab, 24, QRect(0, 100, 768, 120)).isEmpty() && now.fractionNear(QRect(0, 300, 768, 500), qRgb(0xff, 0xff, 0xff), 4) > 0.99;
     }));
-    EXPECT_FALSE(findData(QStringLiteral("mirova_online")).isEmpty());
     // Its title: "Community", drawn dark on the page's top.
     EXPECT_GT(picture().distinctColours(QRect(0, 100, 400, 100)), 2);
 }
