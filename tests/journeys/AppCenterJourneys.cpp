@@ -7,6 +7,7 @@
 namespace {
 
 using journey::Journey;
+using journey::Picture;
 
 // The start page's tabs (res/Brisenda/usdata3/lp_navi): a tab not shown.
 constexpr QRgb kOtherTab = qRgb(0xe4, 0xdf, 0xd6);

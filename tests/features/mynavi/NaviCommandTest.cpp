@@ -60,7 +60,7 @@ protected:
 
     // What the slots show: "url" for a fixed slot, "~url" for a ranked
     // entry, "-" for an empty slot.
-    static QString slots()
+    static QString shownSlots()
     {
         QStringList out;
         onEngine([&] {
@@ -101,12 +101,12 @@ TEST_F(NaviCommandTest, EachOperationChangesTheModelAnswersAndRedraws)
             MyNaviModel::instance().recordVisit(QLatin1String(site), QStringLiteral("T"));
     });
     CWebView* window = showStartPage();
-    ASSERT_EQ(slots(), "~http://a.test/ ~http://b.test/ ~http://c.test/ - - - - - - -");
+    ASSERT_EQ(shownSlots(), "~http://a.test/ ~http://b.test/ ~http://c.test/ - - - - - - -");
     results();
 
     const struct {
         NaviRequest request;
-        const char* slots;
+        const char* shown;
         QList<intptr_t> posted; // window command 82's values
         int8_t result;          // stored in the record; 0: left alone
         bool redrawn;
@@ -133,7 +133,7 @@ TEST_F(NaviCommandTest, EachOperationChangesTheModelAnswersAndRedraws)
         sendRecord(window, request);
         EXPECT_EQ(results(), c.posted);
         EXPECT_EQ(result, c.result);
-        EXPECT_EQ(slots(), QString::fromLatin1(c.slots));
+        EXPECT_EQ(shownSlots(), QString::fromLatin1(c.shown));
         EXPECT_EQ(pictureVersion(window) > before, c.redrawn);
     }
     onEngine([] { EXPECT_EQ(MyNaviModel::instance().ranked().size(), 0u); });
@@ -153,9 +153,9 @@ TEST_F(NaviCommandTest, TheKeptAddressIsCountedOnceLoadedAndTheSlotsSurviveARest
     EXPECT_EQ(results(), QList<intptr_t> { 1 });
     NaviRequest visit { 7, 0, QString(), page, nullptr, 0 };
     sendRecord(window, visit);
-    EXPECT_EQ(slots(), "- - - fixed.test - - - - - -") << "nothing counted before the load";
+    EXPECT_EQ(shownSlots(), "- - - fixed.test - - - - - -") << "nothing counted before the load";
     ASSERT_TRUE(loadAndWait(window, [&] { window->loadURL(page); }));
-    EXPECT_EQ(slots(), QStringLiteral("~%1 - - fixed.test - - - - - -").arg(page));
+    EXPECT_EQ(shownSlots(), QStringLiteral("~%1 - - fixed.test - - - - - -").arg(page));
     EXPECT_TRUE(results().isEmpty());
 
     onEngine([] {
