@@ -12,8 +12,10 @@ using journey::Picture;
 // The start page's tabs (res/Brisenda/usdata3/lp_navi): a tab not shown.
 constexpr QRgb kOtherTab = qRgb(0xe4, 0xdf, 0xd6);
 constexpr QRgb kAppIcon = qRgb(0xff, 0x00, 0xc8);
-// The engine's colour of a link not visited yet.
-constexpr QRgb kLink = qRgb(0x00, 0x00, 0xee);
+// The app-center pane's buttons.
+constexpr QRgb kPaneButton = qRgb(0xd8, 0xe0, 0xc8);
+// The mark of a deletable app in manage mode.
+constexpr QRgb kDeleteMark = qRgb(0xc0, 0x57, 0x4a);
 
 class AppCenterJourney : public Journey {
 protected:
@@ -35,37 +37,48 @@ protected:
         ASSERT_TRUE(icon.save(folder + QStringLiteral("12"), "PNG"));
     }
 
+    // The start page's tabs or buttons of a colour, once two of them are
+    // drawn whole: the first line of the area, from the top, that the colour
+    // crosses in exactly two runs at least `width` wide (text edges near the
+    // colour make only short runs); each run then `height` tall from there.
+    std::optional<std::pair<QRect, QRect>> twoRuns(QRgb colour, const QRect& area, int height, int width)
+    {
+        std::optional<std::pair<QRect, QRect>> found;
+        waitFor([&] {
+            const Picture now = picture();
+            for (int y = area.top(); y + height <= area.bottom(); ++y) {
+                QList<QRect> runs;
+                int start = -1;
+                for (int x = area.left(); x <= area.right() + 1; ++x) {
+                    const bool inside = x <= area.right() && now.fractionNear(QRect(x, y, 1, 1), colour) == 1;
+                    if (inside && start < 0)
+                        start = x;
+                    if (!inside && start >= 0) {
+                        if (x - start >= width)
+                            runs << QRect(start, y, x - start, height);
+                        start = -1;
+                    }
+                }
+                if (runs.size() == 2) {
+                    found = std::make_pair(runs[0], runs[1]);
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
     // The start page's two tabs not shown, the app center's and the
-    // community's, once both are drawn whole: each a run of the tab colour
-    // across a line above their captions.
+    // community's. (The slots' light frames below come near their colour.)
     struct OtherTabs {
         QRect appCenter;
         QRect community;
     };
     std::optional<OtherTabs> otherTabs()
     {
-        std::optional<OtherTabs> found;
-        waitFor([&] {
-            const Picture now = picture();
-            const QRect box = now.boxOf(kOtherTab, 24, QRect(0, 100, 768, 120));
-            if (box.height() < 20)
-                return false;
-            const int y = box.top() + 4;
-            QList<QRect> runs;
-            for (int x = box.left(); x <= box.right(); ++x) {
-                if (now.fractionNear(QRect(x, y, 1, 1), kOtherTab) < 1)
-                    continue;
-                if (!runs.isEmpty() && runs.last().right() >= x - 1)
-                    runs.last().setRight(x);
-                else
-                    runs << QRect(x, box.top(), 1, box.height());
-            }
-            if (runs.size() != 2 || runs[0].width() < 40 || runs[1].width() < 40)
-                return false;
-            found = OtherTabs { runs[0], runs[1] };
-            return true;
-        });
-        return found;
+        const auto runs = twoRuns(kOtherTab, QRect(0, 100, 768, 120), 36, 40);
+        return runs ? std::optional<OtherTabs>(OtherTabs { runs->first, runs->second }) : std::nullopt;
     }
 
     // Taps the app-center tab; the box of the kept app's icon once shown.
@@ -98,16 +111,18 @@ TEST_F(AppCenterJourney, InManageModeTheCornerAsksAndDeletesTheApp)
     ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
     const std::optional<QRect> icon = showAppCenter(*tabs);
     ASSERT_TRUE(icon);
-    // The pane's two links under the box, "+" and then "..." (manage).
-    const std::optional<QRect> links = waitForColour(kLink, 4, QRect(0, icon->bottom(), 768, 300));
-    ASSERT_TRUE(links);
-    tap(ui::Point(links->right() - 1, links->center().y()));
+    // The pane's two buttons under the box, "+" and then "..." (manage).
+    const auto buttons = twoRuns(kPaneButton, QRect(0, icon->bottom(), 768, 300), 30, 30);
+    ASSERT_TRUE(buttons);
+    tap(buttons->second);
     pass(0.5);
     // The app's centre asks nothing: only its corner does.
     tap(ui::Point(icon->center().x() + 12, icon->center().y() + 12));
     pass(0.5);
     EXPECT_FALSE(textBox(QStringLiteral("是")));
-    tap(ui::Point(icon->x() + 6, icon->y() + 6));
+    const std::optional<QRect> mark = waitForColour(kDeleteMark, 100, QRect(0, 100, 768, 400));
+    ASSERT_TRUE(mark);
+    tap(*mark);
     const std::optional<QRect> yes = waitForText(QStringLiteral("是"));
     ASSERT_TRUE(yes) << visibleTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(textBox(QStringLiteral("是否删除“Pink”？")));
@@ -129,12 +144,13 @@ TEST_F(AppCenterJourney, TheCommunityTabOpensTheCommunityPage)
     const std::optional<OtherTabs> tabs = otherTabs();
     ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
     tap(tabs->community);
+    // Its heading, drawn dark at the top of a white page (the start page's
+    // own is off-white).
     EXPECT_TRUE(waitFor([&] {
         const Picture now = picture();
-        return now.boxOf(kOtherTab, 24, QRect(0, 100, 768, 120)).isEmpty() && now.fractionNear(QRect(0, 300, 768, 500), qRgb(0xff, 0xff, 0xff), 4) > 0.99;
+        return now.fractionNear(QRect(0, 300, 768, 500), qRgb(0xff, 0xff, 0xff), 4) > 0.99
+            && !now.boxOf(qRgb(0x33, 0x33, 0x33), 24, QRect(0, 100, 400, 100)).isEmpty();
     }));
-    // Its title: "Community", drawn dark on the page's top.
-    EXPECT_GT(picture().distinctColours(QRect(0, 100, 400, 100)), 2);
 }
 
 } // namespace
