@@ -104,12 +104,21 @@ TEST_F(LocalPageJourney, AddingThePageFromTheAddressBarFillsASlot)
 // user writes there fills it as a fixed slot.
 TEST_F(LocalPageJourney, ATapOnAnEmptySlotOpensItsFormAndSavingFillsIt)
 {
-    const std::optional<QRect> grid = waitForColour(kEmptySlot, 10 * 90 * 90);
-    ASSERT_TRUE(grid) << visibleTexts().join(QLatin1Char('|')).toStdString();
-    // Two rows of five: the fourth slot of the first row.
-    const double column = grid->width() / 5.0;
-    const ui::Point slot(grid->x() + column * 3.5, grid->y() + grid->height() / 4.0);
-    tap(slot);
+    // The slots' faces, told from the page's near colour: two rows of five,
+    // once the page has faded in (until then its whole ground comes near).
+    QRect grid;
+    ASSERT_TRUE(waitFor([&] {
+        grid = picture().boxOf(kEmptySlot, 2, pageArea());
+        return grid.width() > 500 && grid.height() > 150 && grid.height() < 400;
+    })) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    const double column = grid.width() / 5.0;
+    const double row = grid.height() / 2.0;
+    auto slotRect = [&](int slot) {
+        return QRect(int(grid.x() + column * (slot % 5) + 10), int(grid.y() + row * (slot / 5) + 10), int(column) - 30, int(row) - 30);
+    };
+    auto emptyFace = [&](const journey::Picture& now, int slot) { return now.fractionNear(slotRect(slot), kEmptySlot, 2); };
+    const journey::Picture before = picture();
+    tap(slotRect(3));
     ASSERT_TRUE(waitForText(LanguageImpl::localizedString(QStringLiteral("AddMyNavi")))) << visibleTexts().join(QLatin1Char('|')).toStdString();
     const std::optional<QRect> save = textBox(LanguageImpl::localizedString(QStringLiteral("Save")));
     ASSERT_TRUE(save);
@@ -124,10 +133,12 @@ TEST_F(LocalPageJourney, ATapOnAnEmptySlotOpensItsFormAndSavingFillsIt)
     type(url(QStringLiteral("/journeys/blue.html")));
     pass(0.5);
     tap(*save);
-    const std::optional<QRect> badge = waitForColour(kFixedBadge, 100);
-    ASSERT_TRUE(badge) << visibleTexts().join(QLatin1Char('|')).toStdString();
-    EXPECT_GT(badge->x(), grid->x() + column * 3);
-    EXPECT_LT(badge->x(), grid->x() + column * 4);
+    // The tapped slot shows the site; the others stay empty.
+    EXPECT_TRUE(waitFor([&] { return emptyFace(picture(), 3) < emptyFace(before, 3) / 4; }))
+        << visibleTexts().join(QLatin1Char('|')).toStdString();
+    const journey::Picture now = picture();
+    for (int slot : { 0, 2, 4, 8 })
+        EXPECT_GT(emptyFace(now, slot), emptyFace(before, slot) * 0.8) << slot;
     EXPECT_FALSE(textBox(LanguageImpl::localizedString(QStringLiteral("AddMyNavi"))));
 }
 
