@@ -133,13 +133,18 @@ TEST_F(LocalPageJourney, ATapOnAnEmptySlotOpensItsFormAndSavingFillsIt)
     type(url(QStringLiteral("/journeys/blue.html")));
     pass(0.5);
     tap(*save);
-    // The tapped slot shows the site; the others stay empty.
-    EXPECT_TRUE(waitFor([&] { return emptyFace(picture(), 3) < emptyFace(before, 3) / 4; }))
+    // The sheet has gone (its dimming with it); the tapped slot shows the
+    // site, the others stay empty.
+    EXPECT_TRUE(settle());
+    EXPECT_FALSE(textBox(LanguageImpl::localizedString(QStringLiteral("AddMyNavi"))));
+    EXPECT_TRUE(waitFor([&] {
+        const journey::Picture now = picture();
+        return emptyFace(now, 3) < emptyFace(before, 3) / 4 && emptyFace(now, 0) > emptyFace(before, 0) * 0.8;
+    }))
         << visibleTexts().join(QLatin1Char('|')).toStdString();
     const journey::Picture now = picture();
     for (int slot : { 0, 2, 4, 8 })
         EXPECT_GT(emptyFace(now, slot), emptyFace(before, slot) * 0.8) << slot;
-    EXPECT_FALSE(textBox(LanguageImpl::localizedString(QStringLiteral("AddMyNavi"))));
 }
 
 } // namespace

@@ -30,6 +30,11 @@ protected:
         onEngine([] {
             ElementHost::install();
             NavigationPage::install();
+            // One model per process: start each test from empty slots.
+            MyNaviModel& model = MyNaviModel::instance();
+            model.clearHistory();
+            for (int s = 0; s < MyNaviModel::kSlotCount; ++s)
+                model.removeItem(s);
         });
     }
 
