@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -97,7 +98,7 @@ int main(int argc, char** argv)
             ui::Presenter::Options presenterOptions;
             presenterOptions.headless = !options.snapshotPath.isEmpty();
             presenterOptions.snapshotPath = options.snapshotPath;
-            presenterOptions.snapshotReady = pageReadyForSnapshot;
+            presenterOptions.snapshotReady = [readiness = std::make_shared<SnapshotReadiness>()] { return readiness->ready(); };
             presenterOptions.snapshotTimeout = options.snapshotTimeout;
             code = ui::Presenter(presenterOptions).run();
             if (code == ui::Presenter::kSnapshotTimedOut)

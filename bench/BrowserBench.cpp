@@ -5,8 +5,9 @@
 //       starts on FIRST and waits for its picture and the end of the
 //       start-up, then opens URL in a new tab in front: prints "picture_ms N",
 //       the time from the request to the composed window written as PNG as
-//       the snapshot takes it (after every animation, the new tab's too;
-//       one picture written, as the snapshot writes one), and
+//       the snapshot takes it (every animation, the new tab's too, ended and
+//       the screen rendered after; one picture written, as the snapshot
+//       writes one), and
 //       "page_picture_ms N", written as soon as the page is loaded and painted.
 //   bench_browser --data DIR --tabs OUT.png URL [URL...]
 //       opens each URL in a new tab in front, one after another as a user
@@ -57,10 +58,12 @@ bool pageShown(const QString& url)
     return QUrl(active->webProperty()->url()) == QUrl(url) && (state == 2 || state == 3) && active->renderedSinceLoadStart();
 }
 
-// ... and ready for its picture as the snapshot takes it (animations done).
+// ... and ready for its picture as the snapshot takes it (animations ended,
+// the screen rendered after them).
 bool showing(const QString& url)
 {
-    return pageShown(url) && pageReadyForSnapshot();
+    static SnapshotReadiness readiness;
+    return pageShown(url) && readiness.ready();
 }
 
 bool writePicture(const char* path)

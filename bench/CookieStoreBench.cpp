@@ -41,7 +41,7 @@ void BM_CookieHeaderForUrl(benchmark::State& state)
         const QUrl url(QStringLiteral("http://www.site0.example/page"));
         for (auto _ : state) {
             QString text;
-            CookieStore::instance().cookieHeaderForUrl(url, text, false, false);
+            CookieStore::instance().cookieHeaderForUrl(url, text);
             benchmark::DoNotOptimize(text);
         }
         CookieStore::releaseStore();

@@ -12,7 +12,10 @@
 //   memory  resident memory with 15 documentation pages in 15 tabs against
 //           15 bare pages (bench_browser --tabs)
 //
-//   bench_first_picture [--rounds=N] [--only=start,request,large,memory]
+//   bench_first_picture [--rounds=N] [--only=start,request,large,memory] [--bin=DIR]
+//
+// --bin=DIR runs the browser binaries of another build tree (a before/after
+// comparison in alternating runs of this benchmark).
 #include "bench/LargePages.h"
 #include "bench/MachineLoad.h"
 #include "bench/Median.h"
@@ -142,27 +145,28 @@ public:
     int m_fresh = 0;
 };
 
-const std::string kBin = BRISENDA_BINARY_DIR;
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     int rounds = 3;
     std::string only = "start,request,large,memory";
+    std::string binDir = BRISENDA_BINARY_DIR;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("--rounds=", 0) == 0)
             rounds = std::max(1, std::atoi(a.c_str() + 9));
         else if (a.rfind("--only=", 0) == 0)
             only = a.substr(7);
+        else if (a.rfind("--bin=", 0) == 0)
+            binDir = a.substr(6);
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QCoreApplication app(argc, argv);
     Bench bench(rounds, only);
-    const std::string browser = kBin + "/app/brisenda";
-    const std::string bare = kBin + "/bench/bench_bare_page";
-    const std::string inProcess = kBin + "/bench/bench_browser";
+    const std::string browser = binDir + "/app/brisenda";
+    const std::string bare = binDir + "/bench/bench_bare_page";
+    const std::string inProcess = binDir + "/bench/bench_browser";
     const QString pages = QString::fromStdString(bench.m_root.file("pages"));
     QDir().mkpath(pages);
     const QByteArray smallPage = "<html><head><title>small</title></head><body><h1>A small page</h1>"

@@ -4,6 +4,7 @@
 #include "foundation/settings/CSettingManager.h"
 #include "hooks/LinkDispatcher.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowLoading.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -42,16 +43,16 @@ void noteInternalPageLink(CWebView& window, const QString& address)
     QWebPage* page = window.page();
     if (!page || !addressOf(*page->mainFrame()).startsWith(QLatin1String("ext:lp:lp_")) || !visitsRecorded(window.settings()))
         return;
-    window.setLastInternalPageLink(LinkDispatcher::unwrap(address, window.settings()).address);
+    window.loading().setLastInternalPageLink(LinkDispatcher::unwrap(address, window.settings()).address);
 }
 
 void titleNotice(CWebView& window, QWebFrame& frame, const QString& address, bool sameDocument)
 {
-    if (sameDocument || (!window.prereadAddress().isEmpty() && window.prereadAddress() == address))
+    if (sameDocument || (!window.loading().prereadAddress().isEmpty() && window.loading().prereadAddress() == address))
         return;
     if (!address.startsWith(QLatin1String("http"), Qt::CaseInsensitive) || isNavigationPage(addressOf(frame)))
         return;
-    window.didReceiveTitle(&frame, address);
+    window.loading().didReceiveTitle(&frame, address);
 }
 
 bool reloadThroughWindow(CWebView& window, QWebFrame& frame, const QString& address)
@@ -66,7 +67,7 @@ bool reloadThroughWindow(CWebView& window, QWebFrame& frame, const QString& addr
     const QString name = address.mid(4);
     QTimer::singleShot(0, &frame, [guarded, target, name] {
         if (guarded && CWebView::isLive(target))
-            target->loadWndPage(name);
+            target->loading().loadWndPage(name);
     });
     return true;
 }

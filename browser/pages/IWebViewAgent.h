@@ -81,6 +81,7 @@ public:
     void didEndSyncRefresh();
     // A render of the whole screen came after the last load was asked for.
     bool renderedSinceLoadStart() const { return m_wholeScreenRenders > m_rendersAtLoadStart; }
+    uint64_t wholeScreenRenders() const { return m_wholeScreenRenders; }
     void saveThumbnail();
     void force_saveThumbnail();
     void refreshThumbnail();

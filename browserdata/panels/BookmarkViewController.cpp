@@ -21,7 +21,7 @@ BookmarkViewController::~BookmarkViewController()
         if (m_delegateOf->delegate() == this)
             m_delegateOf->setDelegate(nullptr);
         if (isEditing())
-            m_delegateOf->setToolbarHidden(true, false);
+            m_delegateOf->setToolbarHidden(true);
     }
 }
 
@@ -72,7 +72,7 @@ void BookmarkViewController::setToolbar()
     if (!navigation)
         return;
     if (!isEditing()) {
-        navigation->setToolbarHidden(true, false);
+        navigation->setToolbarHidden(true);
         return;
     }
     if (m_toolbarItems.empty()) {
@@ -85,7 +85,7 @@ void BookmarkViewController::setToolbar()
         };
     }
     ui::navigationItemOf(*this).setToolbarItems(m_toolbarItems);
-    navigation->setToolbarHidden(false, false);
+    navigation->setToolbarHidden(false);
 }
 
 void BookmarkViewController::editClick()
@@ -109,7 +109,7 @@ void BookmarkViewController::push(platform::RefPtr<ui::ViewController> screen)
     ui::NavigationController* navigation = navigationController();
     if (!navigation)
         return;
-    navigation->setToolbarHidden(true, false);
+    navigation->setToolbarHidden(true);
     navigation->pushViewController(std::move(screen), true);
 }
 

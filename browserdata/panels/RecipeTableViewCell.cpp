@@ -44,7 +44,7 @@ void RecipeTableViewCell::setEditing(bool editing, bool animated)
     setNeedsLayout();
 }
 
-void RecipeTableViewCell::setHighlighted(bool highlighted, bool animated)
+void RecipeTableViewCell::setHighlighted(bool highlighted, ui::Animated animated)
 {
     ui::TableViewCell::setHighlighted(highlighted, animated);
     updateHighlight();

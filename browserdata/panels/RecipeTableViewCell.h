@@ -18,7 +18,7 @@ public:
     void setImage(platform::RefPtr<ui::Image> image);
 
     void setEditing(bool editing, bool animated) override;
-    void setHighlighted(bool highlighted, bool animated) override;
+    void setHighlighted(bool highlighted, ui::Animated animated = ui::Animated::No) override;
     void setSelected(bool selected, bool animated) override;
     void layoutSubviews() override;
 

@@ -23,7 +23,7 @@ QList<QNetworkCookie> CookieJarVq::cookiesForUrl(const QUrl& url) const
 {
     QString text;
     QList<QNetworkCookie> cookies;
-    if (!CookieStore::instance().cookieHeaderForUrl(url, text, true, false) || text.isEmpty())
+    if (!CookieStore::instance().cookieHeaderForUrl(url, text, { .documentMode = true }) || text.isEmpty())
         return cookies;
     // The store's document text, "a=1; b=2", back into the engine's records;
     // the engine joins them the same way again. The store keeps the bytes

@@ -8,6 +8,7 @@
 #include "features/elements/ElementHost.h"
 #include "features/serverdata/ServerDataValues.h"
 #include "port/window/CWebView.h"
+#include "port/view/WindowView.h"
 #include "port/pagefeatures/WindowPageFeatures.h"
 #include <QFont>
 #include <QFontMetrics>
@@ -59,7 +60,7 @@ CWebView* AppItemController::window() const
 int AppItemController::unit(int length) const
 {
     const CWebView* view = window();
-    return appCenterUnit(length, view && view->zoom() > 0 ? view->zoom() : 1.0);
+    return appCenterUnit(length, view && view->view().zoom() > 0 ? view->view().zoom() : 1.0);
 }
 
 int AppItemController::index() const

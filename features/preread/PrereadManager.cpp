@@ -13,6 +13,7 @@
 #include "hooks/rendering/ReadAheadMarks.h"
 #include "platform/core/ThreadChecks.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowLoading.h"
 #include "port/window/PageHookSettings.h"
 #include "port/window/WindowCommands.h"
 
@@ -197,7 +198,7 @@ void PrereadManager::navigateToPreread(const QUrl& url)
         return;
     }
     m_entry->requested = true;
-    m_window.notifyProgress(m_owner->mainFrame(), 4);
+    m_window.loading().notifyProgress(m_owner->mainFrame(), 4);
     if (!m_waitTimer.isActive())
         m_waitTimer.startOneShot(kWaitSeconds);
 }
@@ -208,7 +209,7 @@ void PrereadManager::reset()
     m_candidate.reset();
     m_pendingLink.reset();
     m_entry.reset();
-    m_window.setPrereadPage(QString());
+    m_window.loading().setPrereadPage(QString());
     if (!m_marked.isEmpty()) {
         m_marked.clear();
         updateMarks();
@@ -330,7 +331,7 @@ void PrereadManager::hiddenLoadFinished(bool ok)
     }
     updateMarks();
     m_pendingLink.reset();
-    m_window.setPrereadPage(m_entry->nextUrl.toString());
+    m_window.loading().setPrereadPage(m_entry->nextUrl.toString());
     m_window.postBackForwardChanged(0);
 }
 
@@ -353,7 +354,7 @@ void PrereadManager::stopHiddenLoads()
     if (m_hidden)
         m_hidden->triggerAction(QWebPage::Stop);
     if (m_owner)
-        m_window.notifyProgress(m_owner->mainFrame(), 5);
+        m_window.loading().notifyProgress(m_owner->mainFrame(), 5);
 }
 
 void PrereadManager::commit()
@@ -364,7 +365,7 @@ void PrereadManager::commit()
     m_entry.reset();
     m_pendingLink.reset();
     m_marked.clear();
-    m_window.setPrereadPage(QString());
+    m_window.loading().setPrereadPage(QString());
     QWebFrame* frame = m_owner->mainFrame();
     if (!document) {
         // Nothing kept (too large): the page loads as a followed link does.

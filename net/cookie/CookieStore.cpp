@@ -69,8 +69,10 @@ void CookieStore::loadDomain(const QString& key)
     }
 }
 
-bool CookieStore::cookieHeaderForUrl(const QUrl& url, QString& text, bool documentMode, bool withDomainPath)
+bool CookieStore::cookieHeaderForUrl(const QUrl& url, QString& text, const CookieHeaderOptions& options)
 {
+    const bool documentMode = options.documentMode;
+    const bool withDomainPath = options.withDomainPath;
     if (url.isEmpty())
         return false;
     const QString host = url.host().toLower();

@@ -5,6 +5,14 @@
 
 class CookieRW;
 
+// Which cookies a header gets and how it is written: documentMode leaves out
+// httpOnly cookies (a script's document.cookie); withDomainPath gives the
+// annotated form of the compression proxy.
+struct CookieHeaderOptions {
+    bool documentMode = false;
+    bool withDomainPath = false;
+};
+
 // The engine's one cookie jar: every cookie in memory by domain (CookieCache),
 // long-lived ones in one file per domain, read the first time the domain is
 // needed. Engine thread only. Cookie texts are byte strings, one character
@@ -20,10 +28,8 @@ public:
     static void releaseStore();
 
     // Appends the cookie text for url; false (nothing appended) for an empty
-    // URL or a host without domain candidates. documentMode leaves out
-    // httpOnly cookies; secure ones go only to https. withDomainPath gives
-    // the annotated form of the compression proxy.
-    bool cookieHeaderForUrl(const QUrl& url, QString& text, bool documentMode, bool withDomainPath);
+    // URL or a host without domain candidates. Secure cookies go only to https.
+    bool cookieHeaderForUrl(const QUrl& url, QString& text, const CookieHeaderOptions& options = CookieHeaderOptions());
     // Parses and stores one Set-Cookie value; false when refused.
     bool setCookieFromHeader(const QUrl& url, const QString& value);
     // After a main-frame load: schedules the save when anything changed.

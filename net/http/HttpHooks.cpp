@@ -14,7 +14,7 @@ bool cookieStoreExists()
 QByteArray cookieHeaderForUrl(const QUrl& url)
 {
     QString text;
-    CookieStore::instance().cookieHeaderForUrl(url, text, false, false);
+    CookieStore::instance().cookieHeaderForUrl(url, text);
     return text.toLatin1();
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <set>
 
 #include "platform/core/Clock.h"
 #include "platform/ui/GraphicsContext.h"
@@ -16,6 +17,13 @@ namespace {
 
 std::atomic<uint64_t> s_changes { 1 };
 std::atomic<int> s_running { 0 };
+
+// The layers with running animations (main thread).
+std::set<Layer*>& animatingLayers()
+{
+    static std::set<Layer*> layers;
+    return layers;
+}
 
 double eased(AnimationCurve curve, double t)
 {
@@ -122,6 +130,9 @@ Layer::Layer() = default;
 
 Layer::~Layer()
 {
+    // Only layers with animations are listed; others may end on any thread.
+    if (!m_animations.empty())
+        animatingLayers().erase(this);
     for (auto& sub : m_sublayers)
         sub->m_superlayer = nullptr;
     for (auto& [key, running] : m_animations) {
@@ -133,6 +144,26 @@ Layer::~Layer()
 void Layer::changed() { s_changes.fetch_add(1, std::memory_order_relaxed); }
 uint64_t Layer::changeCount() { return s_changes.load(std::memory_order_relaxed); }
 bool Layer::animationsRunning() { return s_running.load() > 0; }
+
+int Layer::finishAllAnimations()
+{
+    int finished = 0;
+    // Bounded: a stop callback that always starts another must not hold us.
+    for (int pass = 0; pass < 16 && !animatingLayers().empty(); ++pass) {
+        const std::vector<RefPtr<Layer>> layers(animatingLayers().begin(), animatingLayers().end());
+        for (const RefPtr<Layer>& layer : layers) {
+            for (const QString& key : layer->animationKeys()) {
+                auto it = layer->m_animations.find(key);
+                if (it == layer->m_animations.end())
+                    continue;
+                platform::RunLoop::main().cancelTimer(it->second.timer);
+                layer->stopAnimation(key, true);
+                ++finished;
+            }
+        }
+    }
+    return finished;
+}
 
 void Layer::setBounds(const Rect& bounds) { m_bounds = bounds; changed(); }
 void Layer::setPosition(Point position) { m_position = position; changed(); }
@@ -267,6 +298,7 @@ void Layer::addAnimation(const LayerAnimation& animation, const QString& key)
         self->stopAnimation(key, true);
     });
     m_animations.emplace(key, std::move(running));
+    animatingLayers().insert(this);
     s_running.fetch_add(1);
     changed();
 }
@@ -278,6 +310,8 @@ void Layer::stopAnimation(const QString& key, bool finished)
         return;
     Running running = std::move(it->second);
     m_animations.erase(it);
+    if (m_animations.empty())
+        animatingLayers().erase(this);
     s_running.fetch_sub(1);
     if (!finished)
         platform::RunLoop::main().cancelTimer(running.timer);

@@ -140,6 +140,10 @@ public:
     static uint64_t changeCount();
     // True while any layer has a running animation.
     static bool animationsRunning();
+    // Main thread: ends every running animation as if its time had run out
+    // (its stop callback told it finished), also those the callbacks start.
+    // Answers how many it ended.
+    static int finishAllAnimations();
 
 protected:
     void changed();

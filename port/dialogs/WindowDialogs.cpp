@@ -1,5 +1,6 @@
 #include "port/dialogs/WindowDialogs.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowLoading.h"
 #include "port/util/ActiveElement.h"
 
 #include "engine/page/WebPageVq.h"
@@ -156,7 +157,7 @@ void WindowDialogs::requestShell(QWebFrame* frame, int kind, const QString& addr
 {
     auto* record = new ShellRequestRecord { kind, address, command, argument };
     if (frame && command.startsWith(QLatin1String("ext:scan_addr_book"), Qt::CaseInsensitive))
-        m_window.notifyProgress(frame, 1);
+        m_window.loading().notifyProgress(frame, 1);
     if (!m_window.postCommand(wcmd::ShellRequest, record))
         delete record;
 }

@@ -1,5 +1,6 @@
 #include "port/fieldinput/WindowFieldInput.h"
 #include "port/window/CWebView.h"
+#include "port/view/WindowView.h"
 #include "port/selection/SelectionUtils.h"
 #include "port/util/ActiveElement.h"
 
@@ -213,7 +214,7 @@ void WindowFieldInput::setInputMode(bool show, int type)
     }
     state->inputActive = true;
     state->focusRing = focusedFieldBox(*m_window.page());
-    const QRect rect = m_window.inputRect();
+    const QRect rect = m_window.view().inputRect();
     if (rect.width() <= 0 || rect.height() <= 0)
         return;
     state->passwordKnown = false;

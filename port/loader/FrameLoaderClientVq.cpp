@@ -5,6 +5,7 @@
 #include "port/util/UrlClassification.h"
 #include "engine/page/WebPageVq.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowLoading.h"
 #include "port/window/WindowCallbackScope.h"
 
 #include <QNetworkReply>
@@ -61,14 +62,14 @@ void FrameLoaderClientVq::onLoadStarted()
     m_keptErrors.clear();
     m_percent = 0;
     if (m_window)
-        m_window->notifyProgress(m_page.mainFrame(), 1);
+        m_window->loading().notifyProgress(m_page.mainFrame(), 1);
 }
 
 void FrameLoaderClientVq::onLoadProgress(int percent)
 {
     m_percent = percent;
     if (m_window)
-        m_window->notifyProgress(m_page.mainFrame(), 2);
+        m_window->loading().notifyProgress(m_page.mainFrame(), 2);
 }
 
 void FrameLoaderClientVq::onLoadFinished(bool)
@@ -80,7 +81,7 @@ void FrameLoaderClientVq::postProgressFinishedNotification()
 {
     m_progressTimer.stop();
     if (m_window)
-        m_window->notifyProgress(m_page.mainFrame(), 3);
+        m_window->loading().notifyProgress(m_page.mainFrame(), 3);
 }
 
 void FrameLoaderClientVq::progressTimerFired(Timer<FrameLoaderClientVq>*)
@@ -93,7 +94,7 @@ void FrameLoaderClientVq::onTitleChanged(const QString& title)
     if (!m_window)
         return;
     const int nul = title.indexOf(QChar(0));
-    m_window->didReceiveTitle(m_page.mainFrame(), nul < 0 ? title : title.left(nul));
+    m_window->loading().didReceiveTitle(m_page.mainFrame(), nul < 0 ? title : title.left(nul));
 }
 
 void FrameLoaderClientVq::onUnsupportedContent(QNetworkReply* reply)
@@ -132,7 +133,7 @@ bool FrameLoaderClientVq::acceptNavigationRequest(QWebFrame* frame, const QNetwo
     if (m_formHook && (navigationType == QWebPage::NavigationTypeFormSubmitted || navigationType == QWebPage::NavigationTypeFormResubmitted)
         && !m_formHook(frame, request))
         return false;
-    return m_window->canHandleRequest(url, referrer);
+    return m_window->loading().canHandleRequest(url, referrer);
 }
 
 bool FrameLoaderClientVq::errorPage(QWebFrame* frame, int domain, int code, const QUrl& url, const QString& errorString,
@@ -148,14 +149,14 @@ bool FrameLoaderClientVq::errorPage(QWebFrame* frame, int domain, int code, cons
     const ResourceError kept = takeKeptError(frame, url);
     const QString failing = QString::fromLatin1(url.toEncoded());
     if (!kept.isNull())
-        return m_window->showErrorPage(frame, kept.domain(), kept.errorCode(), failing, kept.localizedDescription(), html);
-    return m_window->showErrorPage(frame, domainName(domain), code, failing, errorString, html);
+        return m_window->loading().showErrorPage(frame, kept.domain(), kept.errorCode(), failing, kept.localizedDescription(), html);
+    return m_window->loading().showErrorPage(frame, domainName(domain), code, failing, errorString, html);
 }
 
 void FrameLoaderClientVq::replyBytesReceived(int length)
 {
     if (m_window && length > 0 && &m_page == static_cast<QWebPage*>(m_window->page()))
-        m_window->addReceivedBytes(length);
+        m_window->loading().addReceivedBytes(length);
 }
 
 void FrameLoaderClientVq::mainDocumentResponseReceived()
@@ -163,7 +164,7 @@ void FrameLoaderClientVq::mainDocumentResponseReceived()
     if (!m_window || m_startTimePosted || &m_page != static_cast<QWebPage*>(m_window->page()))
         return;
     m_startTimePosted = true;
-    m_window->postMainResponseStart(m_loadStartTime);
+    m_window->loading().postMainResponseStart(m_loadStartTime);
 }
 
 void FrameLoaderClientVq::mainDocumentFailed(QWebFrame* frame, const QUrl& url, const ResourceError& error)

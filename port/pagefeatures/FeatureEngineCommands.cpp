@@ -8,6 +8,7 @@
 #include "port/pagefeatures/INavigationPageModel.h"
 #include "port/pagefeatures/IHomeTabList.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowLoading.h"
 #include "port/window/PortEngineCommands.h"
 #include "port/window/WindowCommands.h"
 
@@ -27,7 +28,7 @@ QString textOf(EngineCommand& c)
 int runSelectedText(EngineCommand& c) { c.window->pageFeatures().postSelectedText(); return 1; }
 int runTrimmedSelection(EngineCommand& c) { c.window->pageFeatures().postTrimmedSelection(); return 1; }
 int runSearchSelection(EngineCommand& c) { c.window->pageFeatures().searchSelection(); return 1; }
-int runOpenSelectionAsUrl(EngineCommand& c) { c.window->openSelectionAsUrl(); return 1; }
+int runOpenSelectionAsUrl(EngineCommand& c) { c.window->loading().openSelectionAsUrl(); return 1; }
 int runCopySelection(EngineCommand& c) { c.window->pageFeatures().copySelectedText(); return 1; }
 int runCopyAddress(EngineCommand& c) { c.window->pageFeatures().copyFocusedAddress(); return 1; }
 int runCopyLinkText(EngineCommand& c) { c.window->pageFeatures().copyFocusedLinkText(); return 1; }

@@ -1,6 +1,7 @@
 #include "foundation/base/AbsentPart.h"
 #include "port/pagefeatures/WindowPageFeatures.h"
 #include "port/window/CWebView.h"
+#include "port/view/WindowView.h"
 
 #include "engine/page/ScriptLiteral.h"
 #include "engine/page/WebPageVq.h"
@@ -248,7 +249,7 @@ void WindowPageFeatures::postSelectedText()
     if (!m_window.page())
         return;
     postText(m_window, wcmd::SelectedText, m_window.page()->selectedText());
-    m_window.clearFocus();
+    m_window.view().clearFocus();
 }
 
 void WindowPageFeatures::postTrimmedSelection()
@@ -256,7 +257,7 @@ void WindowPageFeatures::postTrimmedSelection()
     if (!m_window.page())
         return;
     postText(m_window, wcmd::TrimmedSelection, m_window.page()->selectedText().trimmed());
-    m_window.clearFocus();
+    m_window.view().clearFocus();
 }
 
 void WindowPageFeatures::searchSelection()
@@ -270,7 +271,7 @@ void WindowPageFeatures::searchSelection()
         if (c.isSpace() && c != QLatin1Char(' '))
             c = QLatin1Char(' ');
     }
-    m_window.clearFocus();
+    m_window.view().clearFocus();
     postText(m_window, wcmd::SearchWithText, text);
 }
 
@@ -281,7 +282,7 @@ void WindowPageFeatures::copySelectedText()
     const QString text = m_window.page()->selectedText();
     if (!text.isEmpty())
         postText(m_window, wcmd::CopyToPasteboard, text);
-    m_window.clearFocus();
+    m_window.view().clearFocus();
 }
 
 void WindowPageFeatures::copyFocusedAddress()
@@ -347,7 +348,7 @@ void WindowPageFeatures::handleMyNaviCommand(NaviRequest& request)
         const bool ok = result >= 0;
         m_window.postCommand(wcmd::MyNaviResult, payloadValue(ok ? 1 : 0));
         if (ok)
-            refreshMyNaviElement(true, false);
+            refreshMyNaviElement({ .layoutOnly = true });
         if (request.result)
             *request.result = ok ? 1 : -1;
     };
@@ -366,7 +367,7 @@ void WindowPageFeatures::handleMyNaviCommand(NaviRequest& request)
             else if (request.op == 6)
                 model->clearHistory();
         }
-        refreshMyNaviElement(true, false);
+        refreshMyNaviElement({ .layoutOnly = true });
         return;
     case 2:
         answer(model ? model->modify(request.index, request.url, request.title) : -1);
@@ -379,8 +380,10 @@ void WindowPageFeatures::handleMyNaviCommand(NaviRequest& request)
     }
 }
 
-void WindowPageFeatures::refreshMyNaviElement(bool layoutOnly, bool reset)
+void WindowPageFeatures::refreshMyNaviElement(const MyNaviRefresh& how)
 {
+    const bool layoutOnly = how.layoutOnly;
+    const bool reset = how.reset;
     if (!m_window.page())
         return;
     // The page's own element rebuilds itself on this event.

@@ -35,7 +35,12 @@ public:
     void copyFocusedLinkText();                                  // 54
     void copyCurrentUrl();                                       // 55
     void handleMyNaviCommand(NaviRequest& request);              // 105
-    void refreshMyNaviElement(bool layoutOnly, bool reset);
+    // What the navigation page's element rebuilds when told to refresh.
+    struct MyNaviRefresh {
+        bool layoutOnly = false;
+        bool reset = false;
+    };
+    void refreshMyNaviElement(const MyNaviRefresh& how);
     QString pendingMyNaviUrl() const;
     // A finished main-frame load ends the wait for the navigation address.
     void clearPendingMyNaviUrl() { m_pendingNaviAddress.clear(); }

@@ -9,6 +9,7 @@
 #include "port/selection/SelectionScrollBridge.h"
 #include "port/selection/TouchSelection.h"
 #include "port/window/CWebView.h"
+#include "port/view/WindowView.h"
 #include "port/window/WindowCommandTable.h"
 #include "port/window/WindowCommands.h"
 
@@ -105,7 +106,7 @@ float SelectionUtils::scale() const
     const float display = CoreThreadContext::instance().scale();
     if (display > 0)
         return display;
-    return m_window->zoom() > 0 ? m_window->zoom() : 1.0f;
+    return m_window->view().zoom() > 0 ? m_window->view().zoom() : 1.0f;
 }
 
 int SelectionUtils::length(int n) const
@@ -517,12 +518,12 @@ void SelectionUtils::layerScrolled()
 void SelectionUtils::invalidate(const QRect& rect)
 {
     if (!rect.isEmpty())
-        m_window->invalidateRect(rect);
+        m_window->view().invalidateRect(rect);
 }
 
 QRect SelectionUtils::visibleContentRect() const
 {
-    return m_window->visibleContentRect();
+    return m_window->view().visibleContentRect();
 }
 
 QRect SelectionUtils::caretRect() const

@@ -3,6 +3,7 @@
 
 #include "engine/page/WebPageVq.h"
 #include "port/window/CWebView.h"
+#include "port/view/WindowView.h"
 #include "port/window/WebViewImage.h"
 
 ChromeClientVq::ChromeClientVq(CWebView& window, WebPageVq& page)
@@ -11,9 +12,9 @@ ChromeClientVq::ChromeClientVq(CWebView& window, WebPageVq& page)
 {
     connect(&page, &QWebPage::repaintRequested, this, [this](const QRect& rect) { invalidate(rect, true, false); });
     connect(&page, &QWebPage::scrollRequested, this, [this](int dx, int dy, const QRect& scrolled) {
-        m_window.scrollRect(dx, dy, scrolled, scrolled);
+        m_window.view().scrollRect(dx, dy, scrolled, scrolled);
     });
-    connect(&page, &WebPageVq::vqMessagePosted, this, [this](const QString& message) { m_window.setStatusText(message); });
+    connect(&page, &WebPageVq::vqMessagePosted, this, [this](const QString& message) { m_window.view().setStatusText(message); });
 }
 
 void ChromeClientVq::invalidate(const QRect& rect, bool contentChanged, bool immediate)
@@ -22,6 +23,6 @@ void ChromeClientVq::invalidate(const QRect& rect, bool contentChanged, bool imm
         if (animation->stopOnPaint() && rect.width() > 0 && rect.height() > 0)
             animation->stopAnimation(true);
     }
-    m_window.invalidateRect(rect, { .contentChanged = contentChanged, .immediate = immediate });
+    m_window.view().invalidateRect(rect, { .contentChanged = contentChanged, .immediate = immediate });
     m_window.fieldInput().checkFocusRing();
 }

@@ -4,6 +4,7 @@
 #include "engine/page/WholeContentsViewport.h"
 #include "port/view/DesktopLayoutWidth.h"
 #include "port/window/CWebView.h"
+#include "port/view/WindowView.h"
 
 #include <QWebElement>
 #include <QWebFrame>
@@ -27,7 +28,7 @@ FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion
         m_provisional = false;
         applyDesktopWidth();
         if (!m_companion) {
-            m_window.didCommitNewPage();
+            m_window.view().didCommitNewPage();
             applyScaleForNewPage();
         }
     });
@@ -36,7 +37,7 @@ FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion
     connect(main, &QWebFrame::loadFinished, this, &FrameViewState::applyDesktopWidth);
     connect(main, &QWebFrame::contentsSizeChanged, this, [this](const QSize& size) {
         if (!m_companion)
-            m_window.contentsSizeChanged(m_page.mainFrame(), size);
+            m_window.view().contentsSizeChanged(m_page.mainFrame(), size);
     });
 }
 
@@ -88,13 +89,15 @@ void FrameViewState::applyScaleForNewPage()
 {
     if (!leadsToPictureImage())
         return;
-    m_window.resetScaleForNewPage(m_thumbnailMode && m_fitDone, true, m_fitScale);
+    m_window.view().resetScaleForNewPage(m_thumbnailMode && m_fitDone, true, m_fitScale);
     if (m_thumbnailMode && !m_fitDone)
         startFitTimer(0.5);
 }
 
-void FrameViewState::updateFitZoom(bool recompute, bool centre)
+void FrameViewState::updateFitZoom(FitUpdate how)
 {
+    const bool recompute = how != FitUpdate::Preview;
+    const bool centre = how == FitUpdate::RecomputeCentred;
     m_fitTimer.stop();
     if (!leadsToPictureImage())
         return;
@@ -106,17 +109,17 @@ void FrameViewState::updateFitZoom(bool recompute, bool centre)
         m_fitScale = float(m_window.viewRect().width()) / float(visibleWidth);
         const QSize view = m_window.viewRect().size();
         if (recompute && centre)
-            m_window.zoomFromFrameView({ .useGivenScale = true, .reflow = true }, QPoint(view.width() / 2, view.height() / 2), m_fitScale);
+            m_window.view().zoomFromFrameView({ .useGivenScale = true, .reflow = true }, QPoint(view.width() / 2, view.height() / 2), m_fitScale);
         else if (recompute)
-            m_window.zoomFromFrameView({ .useGivenScale = true }, QPoint(), m_fitScale);
+            m_window.view().zoomFromFrameView({ .useGivenScale = true }, QPoint(), m_fitScale);
         else
-            m_window.zoomFromFrameView({ .useGivenScale = true, .preview = true }, QPoint(), m_fitScale);
+            m_window.view().zoomFromFrameView({ .useGivenScale = true, .preview = true }, QPoint(), m_fitScale);
         return;
     }
     if (!recompute)
-        m_window.zoomFromFrameView({ .preview = true }, QPoint(), m_fitScale);
+        m_window.view().zoomFromFrameView({ .preview = true }, QPoint(), m_fitScale);
     else
-        m_window.zoomFromFrameView({ .reflow = centre }, QPoint(), m_fitScale);
+        m_window.view().zoomFromFrameView({ .reflow = centre }, QPoint(), m_fitScale);
 }
 
 void FrameViewState::startFitTimer(double seconds)
@@ -128,5 +131,5 @@ void FrameViewState::startFitTimer(double seconds)
 void FrameViewState::repaintAll()
 {
     const QSize size = m_page.viewportSize();
-    m_window.invalidateRect(QRect(QPoint(0, 0), size));
+    m_window.view().invalidateRect(QRect(QPoint(0, 0), size));
 }

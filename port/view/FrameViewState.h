@@ -36,7 +36,10 @@ public:
     QRect thumbnailVisibleRect() const;
 
     void applyScaleForNewPage();
-    void updateFitZoom(bool recompute, bool centre);
+    // How a fit zoom applies: a preview of the picture, a recomputed layout,
+    // or a recomputed layout centred on the view.
+    enum class FitUpdate { Preview, Recompute, RecomputeCentred };
+    void updateFitZoom(FitUpdate how);
     void startFitTimer(double seconds);
     void stopFitTimer() { m_fitTimer.stop(); }
     void repaintAll();
@@ -45,7 +48,7 @@ public:
     void applyDesktopWidth();
 
 private:
-    void fitTimerFired(Timer<FrameViewState>*) { updateFitZoom(true, true); }
+    void fitTimerFired(Timer<FrameViewState>*) { updateFitZoom(FitUpdate::RecomputeCentred); }
     bool leadsToPictureImage() const;
 
     CWebView& m_window;

@@ -2,6 +2,7 @@
 
 #include "engine/page/WebPageVq.h"
 #include "port/window/CWebView.h"
+#include "port/view/WindowView.h"
 #include "port/window/PictureImageOwnerVq.h"
 
 #include <algorithm>
@@ -21,20 +22,20 @@ int ScriptViewBridge::scrollY() const
 // never reads a zero-sized window.
 int ScriptViewBridge::viewWidth() const
 {
-    const int width = m_window.visibleContentRect().width();
+    const int width = m_window.view().visibleContentRect().width();
     return width > 0 || !m_window.page() ? width : m_window.page()->viewportSize().width();
 }
 
 int ScriptViewBridge::viewHeight() const
 {
-    const int height = m_window.visibleContentRect().height();
+    const int height = m_window.view().visibleContentRect().height();
     return height > 0 || !m_window.page() ? height : m_window.page()->viewportSize().height();
 }
 
 void ScriptViewBridge::scrollTo(double x, double y)
 {
     const auto whole = [](double v) { return std::isfinite(v) ? int(std::clamp(v, -1e9, 1e9)) : 0; };
-    m_window.scriptScrollTo(QPoint(whole(x), whole(y)));
+    m_window.view().scriptScrollTo(QPoint(whole(x), whole(y)));
 }
 
 QString ScriptViewBridge::bridgeName()

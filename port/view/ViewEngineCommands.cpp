@@ -5,6 +5,7 @@
 #include "foundation/thread/EngineEvents.h"
 #include "port/view/ViewCommands.h"
 #include "port/window/CWebView.h"
+#include "port/view/WindowView.h"
 #include "port/window/PortEngineCommands.h"
 #include "port/window/WindowCommands.h"
 
@@ -40,92 +41,92 @@ bool dropsInput(EngineCommand& c)
 int runKey(EngineCommand& c)
 {
     if (!dropsInput(c))
-        c.window->handleKeyEvent(payloadOf<EngineKeyEvent>(c));
+        c.window->view().handleKeyEvent(payloadOf<EngineKeyEvent>(c));
     return 1;
 }
 
 int runTouch(EngineCommand& c)
 {
     if (!dropsInput(c))
-        c.window->handleTouchEvent(payloadOf<EngineEventRecord>(c));
+        c.window->view().handleTouchEvent(payloadOf<EngineEventRecord>(c));
     return 1;
 }
 
 int runCompanion(EngineCommand& c)
 {
-    c.window->passToCompanionFrameView(value(c));
+    c.window->view().passToCompanionFrameView(value(c));
     return 1;
 }
 
 int runViewRect(EngineCommand& c)
 {
-    c.window->setViewRect(payloadOf<ViewRectRequest>(c).rect);
+    c.window->view().setViewRect(payloadOf<ViewRectRequest>(c).rect);
     return 1;
 }
 
 int runRenderPicture(EngineCommand& c)
 {
-    return c.window->renderPicture(payloadOf<ViewRectRequest>(c).rect, c.sync) ? 1 : 0;
+    return c.window->view().renderPicture(payloadOf<ViewRectRequest>(c).rect, c.sync) ? 1 : 0;
 }
 
 int runResetPosition(EngineCommand& c)
 {
-    c.window->resetViewPosition(value(c) != 0);
+    c.window->view().resetViewPosition(value(c) != 0);
     return 1;
 }
 
 int runZoomStep(EngineCommand& c)
 {
-    c.window->zoomStep(value(c));
+    c.window->view().zoomStep(value(c));
     return 1;
 }
 
 int runSetZoom(EngineCommand& c)
 {
     const ZoomRequest& z = payloadOf<ZoomRequest>(c);
-    c.window->setZoom(z.zoom, z.flag);
+    c.window->view().setZoom(z.zoom, z.flag);
     return 1;
 }
 
 int runReplaceText(EngineCommand& c)
 {
-    c.window->replaceFocusedText(payloadOf<FocusedTextRequest>(c).text);
+    c.window->view().replaceFocusedText(payloadOf<FocusedTextRequest>(c).text);
     return 1;
 }
 
 int runClearFocus(EngineCommand& c)
 {
-    c.window->clearFocus();
+    c.window->view().clearFocus();
     return 1;
 }
 
 int runReevaluate(EngineCommand& c)
 {
-    c.window->reevaluateSelection();
+    c.window->view().reevaluateSelection();
     return 1;
 }
 
 int runFrameViewRects(EngineCommand& c)
 {
-    c.window->updateFrameViewRects();
+    c.window->view().updateFrameViewRects();
     return 1;
 }
 
 int runScrollToPoint(EngineCommand& c)
 {
-    c.window->scrollToPoint(payloadOf<ScrollRequest>(c).delta);
+    c.window->view().scrollToPoint(payloadOf<ScrollRequest>(c).delta);
     return 1;
 }
 
 int runFocusFirst(EngineCommand& c)
 {
-    c.window->focusFirstElement();
+    c.window->view().focusFirstElement();
     return 1;
 }
 
 int runInputRect(EngineCommand& c)
 {
-    c.window->computeInputRect(true, 100);
+    c.window->view().computeInputRect(true, 100);
     return 1;
 }
 

@@ -3,11 +3,13 @@
 #include "foundation/thread/EngineCommandIds.h"
 #include "platform/core/ThreadChecks.h"
 #include "port/view/FrameViewState.h"
+#include "port/view/WindowView.h"
 #include "port/selection/SelectionUtils.h"
 #include "port/contextmenu/WindowContextMenu.h"
 #include "port/dialogs/WindowDialogs.h"
 #include "port/pagefeatures/WindowPageFeatures.h"
 #include "port/fieldinput/WindowFieldInput.h"
+#include "port/window/WindowLoading.h"
 
 #include "engine/page/WebPageVq.h"
 #include "foundation/device/MemoryPressure.h"
@@ -86,6 +88,8 @@ CWebView::CWebView(IWindowHandler* handler, CSettingManager* settings)
     , m_settings(settings)
     , m_pictureOwner(std::make_unique<PictureImageOwnerVq>(*this))
     , m_viewState(std::make_unique<WindowViewState>())
+    , m_view(std::make_unique<WindowView>(*this))
+    , m_loading(std::make_unique<WindowLoading>(*this))
     , m_contextMenu(std::make_unique<WindowContextMenu>(*this))
     , m_fieldInput(std::make_unique<WindowFieldInput>(*this))
     , m_dialogs(std::make_unique<WindowDialogs>(*this))
@@ -168,7 +172,7 @@ std::unique_ptr<WebPageVq> CWebView::createPage(std::unique_ptr<PageClientVq>& c
     attachEditor(*page);
     if (!m_page)
         attachFieldInput(*this, *page);
-    attachViewState(*page, bool(m_page));
+    m_view->attach(*page, bool(m_page));
     return page;
 }
 
@@ -207,7 +211,7 @@ void CWebView::initPage()
         caches->prune(true);
 
     if (auto snapshot = snapshotOf(m_settings))
-        setZoom(snapshot->values.page.ZoomMultiplier, false);
+        m_view->setZoom(snapshot->values.page.ZoomMultiplier, false);
     m_animationTimer = std::make_unique<Timer<CWebView>>(this, &CWebView::animationTimerFired);
     setPageMode(m_pageMode, true);
 }
@@ -390,7 +394,7 @@ void CWebView::applySettings(bool all, uint32_t dirtyGroups)
             if (v.page.PageEncoding >= 0 && v.page.PageEncoding <= 2)
                 setEncodingOverride(encodingName(v.page.PageEncoding));
         }
-        setZoom(v.page.ZoomMultiplier, false);
+        m_view->setZoom(v.page.ZoomMultiplier, false);
     }
 
     if (dirty(AdvanceGroup)) {
@@ -502,6 +506,32 @@ QString CWebView::currentURL() const
     if (address.startsWith(QLatin1String("ext:a:"), Qt::CaseInsensitive) || address.startsWith(QLatin1String("ext:e:"), Qt::CaseInsensitive))
         return address.mid(6);
     return address;
+}
+
+FrameLoaderClientVq* CWebView::loaderClient() const
+{
+    return m_client ? &m_client->loader() : nullptr;
+}
+
+void CWebView::setEncodingOverride(const QString& name)
+{
+    if (name == m_encodingOverride)
+        return;
+    m_encodingOverride = name;
+    // Replies of the main document take the override's charset (see the
+    // page client); the reload fetches the document again in it.
+    if (m_page && m_pageCreated && !m_page->mainFrame()->url().isEmpty())
+        m_page->triggerAction(QWebPage::Reload);
+}
+
+FrameViewState* CWebView::frameView() const
+{
+    return m_page ? m_viewState->frameView : nullptr;
+}
+
+FrameViewState* CWebView::companionFrameView() const
+{
+    return m_companion ? m_viewState->companionFrameView : nullptr;
 }
 
 bool CWebView::isLocalPage() const

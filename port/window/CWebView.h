@@ -44,7 +44,9 @@ class WebViewImage;
 class WindowContextMenu;
 class WindowDialogs;
 class WindowFieldInput;
+class WindowLoading;
 class WindowPageFeatures;
+class WindowView;
 struct EngineCommand;
 struct ShellCommand;
 
@@ -99,74 +101,15 @@ public:
     void reloadIfUnloaded();
     void reload();
 
-    // Loading and internal addresses (CWebViewLoading.cpp).
-    struct PageInfoRecord {
-        QString address;
-        QString size;
-        QString link;
-        QString image;
-        QString encoding;
-    };
-    struct FormPostRecord {
-        QString address;
-        QByteArray body;
-    };
-    struct DataLoadRecord {
-        QString address;
-        QByteArray data;
-        int a = 0;
-        int b = 0;
-    };
-    bool loadURL(const QString& address);                   // 11
-    void openSelectionAsUrl();                              // 50
-    bool pageInfo(PageInfoRecord& record);                  // 13
-    void stopLoading();                                     // 16
-    bool goBack();                                          // 8
-    bool goForward();                                       // 9
-    bool canGoBack() const;
-    bool canGoForward() const;
-    void clearHistory();                                    // 103
-    void loadWndPage(const QString& name);                  // 92
-    void selectHomeTab(int index, bool keep);               // 108, 109
-    bool submitFormPost(const FormPostRecord& record);      // 116
-    bool loadData(const QByteArray& data, const QString& mimeType, const QString& encoding, const QString& requestAddress,
-        const QString& failingAddress);                     // 64
-    bool loadDataWithBase(const QString& data, const QString& mimeType, const QString& encoding,
-        const QString& requestAddress, const QString& failingAddress);
-    bool loadLocalPage(const QString& key);                 // 77
-    // Asked before every document load of the page's frames; the referrer
-    // is the requesting frame's address.
-    bool canHandleRequest(const QUrl& url, const QString& referrer = QString());
-    bool isPrereadPage() const;                             // 110
-    bool isProgressSuppressed() const;
-    // The read-ahead feature's next page, while it holds one (set by it;
-    // tests set it).
-    void setPrereadPage(const QString& address) { m_prereadAddress = address; }
-    const QString& prereadAddress() const { return m_prereadAddress; }
-    // The last address a link of one of the browser's own pages opened.
-    void setLastInternalPageLink(const QString& address) { m_lastInternalPageLink = address; }
-    const QString& lastInternalPageLink() const { return m_lastInternalPageLink; }
+    // ---- Loading, navigation and progress (WindowLoading) ----
+    WindowLoading& loading() { return *m_loading; }
+    const WindowLoading& loading() const { return *m_loading; }
     // The document's mobile-page flag (the hooks set it; tests too).
     // A mobile page keeps the screen's layout width.
     void setMobilePage(bool on);
     bool isMobilePage() const { return m_mobilePage; }
-
-    // Progress and the error page (CWebViewProgress.cpp).
-    void notifyProgress(QWebFrame* frame, int notification);
-    void addReceivedBytes(int length);
-    int receivedBytes() const { return m_receivedBytes; }
-    void postProgress(int kind, float fraction, int64_t bytes, const QString& text);
-    void postResourceProgress(int kind, int value1, int value2, int total, int done);
-    void preReadDone();
-    void didReceiveTitle(QWebFrame* frame, const QString& title);
-    QString mainFrameTitle() const;
-    // The error page's HTML for a failed load of the frame; false when the
-    // failure shows none (a cancellation, code 256, no template, not the
-    // tab page's main frame).
-    bool showErrorPage(QWebFrame* frame, const QString& domain, int code, const QString& failingUrl,
-        const QString& description, QByteArray& html);
-    void noteFirstLayout(QWebFrame* frame);
-    void postMainResponseStart(double startTime);
+    // Reports the activation to the tab once a load finished.
+    void onActivationChanged();
     FrameLoaderClientVq* loaderClient() const;
 
     // Window commands (Part of the channel to the shell).
@@ -241,10 +184,15 @@ public:
     bool isLocalPage() const;
     WebPageVq* companionPage() const { return m_companion.get(); }
     const QRect& viewRect() const { return m_viewRect; }
+    // The shell's view rectangle as told, without the relayout that
+    // view().setViewRect makes.
+    void storeViewRect(const QRect& rect) { m_viewRect = rect; }
     WebViewImage* pictureImage() const { return m_pictureImage.get(); }
     // The window as its picture image and waiting animation see it.
     PictureImageOwnerVq& pictureOwner() { return *m_pictureOwner; }
     IPageWaitingAnimation* waitingAnimer();
+    // The waiting animation if it was made; never makes it.
+    IPageWaitingAnimation* existingWaitingAnimation() const { return m_waitingAnimation.get(); }
     bool isActive() const { return m_active; }
     bool isVisible() const { return m_visible; }
     bool isUnloaded() const { return m_unloaded; }
@@ -255,9 +203,7 @@ public:
     // Main thread, as the tab goes: the window never calls its handler again.
     void detachHandler() { m_handler.clear(); }
     CSettingManager* settings() const { return m_settings; }
-    float zoom() const { return m_zoom; }
     int layoutStyle() const { return m_layoutStyle; }
-    int loadState() const { return m_loadState; }
     double activationTime() const { return m_activationTime; }
     const QString& encodingOverride() const { return m_encodingOverride; }
     // The user's encoding for the page: stored, and the page reloaded in it
@@ -280,72 +226,8 @@ public:
     void setFocusedFrameMousePosition(bool frameHasFocus, const QPoint& position);
 
     // ---- Frame view, painting, zoom, scrolling and input (port/view/) ----
-    // Engine commands.
-    void handleKeyEvent(const EngineKeyEvent& record);          // 5
-    void handleTouchEvent(const EngineEventRecord& record);     // 6
-    void passToCompanionFrameView(int value);                   // 15
-    void setViewRect(const QRect& rect);                        // 17
-    bool renderPicture(const QRect& rect, bool synchronous);    // 18
-    void resetViewPosition(bool toTop);                         // 19
-    bool zoomStep(int step);                                    // 21: 1 in, 2 out, 0 default
-    // 22. Answers false when the page's scale is fixed or the zoom does not apply.
-    bool setZoom(float zoom, bool flag = false, const QPoint& anchor = QPoint(), QPoint* out = nullptr);
-    bool zoomIn();
-    bool zoomOut();
-    bool resetZoom();
-    void replaceFocusedText(const QString& text);               // 56
-    void clearFocus();                                          // 67
-    void reevaluateSelection();                                 // 68
-    void updateFrameViewRects();                                // 81
-    void scrollToPoint(const QPoint& viewDelta);                // 93
-    void focusFirstElement();                                   // 94
-    void computeInputRect(bool compute, int code);              // 115
-    // Direct calls of the shell (performed on the engine thread).
-    void storeViewRect(const QRect& rect) { m_viewRect = rect; }
-    void setFrameAndZoom(const QRect& frame, float zoom);
-    void rememberZoomForHost(float zoom);
-    void setZoomingFlag(bool thumbnail);
-    void setScrollPosition(const QPoint& position);
-    // Paints a rectangle of the page (contents coordinates) into the painter,
-    // whose transform carries the picture scale and the tile's origin.
-    void paint(QPainter& painter, const QRect& rect);
-    struct ContentsSizeAndOffset {
-        int width = 0;
-        int height = 0;
-        int scrollX = 0;
-        int scrollY = 0;
-    };
-    ContentsSizeAndOffset contentsSizeAndOffset() const;
-    QRect inputRect();
-    QRect visibleContentRect() const;
-    bool isThumbnailMode() const;
-    // From the page: chrome client, frame view, viewport.
-    // How a repaint is asked for: only `immediate` changes what happens here.
-    struct RepaintOptions {
-        bool contentChanged = true;
-        bool immediate = false;
-        bool repaintContentOnly = false;
-    };
-    void invalidateRect(const QRect& rect, const RepaintOptions& options);
-    void invalidateRect(const QRect& rect) { invalidateRect(rect, RepaintOptions()); }
-    void scrollRect(int dx, int dy, const QRect& scrollRect, const QRect& clipRect);
-    void contentsSizeChanged(QWebFrame* frame, const QSize& size);
-    void didCommitNewPage();
-    void setViewportScales(float minimum, float maximum, float initial);
-    void clearViewportScales();
-    void resetScaleForNewPage(bool useGivenScale, bool resizeViews, float scale);
-    // The frame view's zoom: its own scale or the window's, and the picture
-    // image's preview and reflow.
-    struct FrameViewZoom {
-        bool useGivenScale = false;
-        bool preview = false;
-        bool reflow = false;
-    };
-    void zoomFromFrameView(const FrameViewZoom& how, const QPoint& anchor, float scale);
-    void setStatusText(const QString& text);
-    bool dispatchTouchEvent(int type, const QPoint& point);
-    // A script moved the page (scrollTo, scrollBy, an in-page anchor).
-    void scriptScrollTo(const QPoint& position);
+    WindowView& view() { return *m_view; }
+    const WindowView& view() const { return *m_view; }
     // The frame view state of the tab's page (null before page creation) and of its companion.
     FrameViewState* frameView() const;
     FrameViewState* companionFrameView() const;
@@ -353,8 +235,6 @@ public:
     const WindowViewState& viewState() const { return *m_viewState; }
 
 private:
-    // Shows a page of the local page store, its document marked as such.
-    bool loadStorePage(const QByteArray& page, const QString& address);
     struct PendingRoundTrip {
         ShellCommand* record;
         bool cancelled = false;
@@ -370,11 +250,7 @@ private:
     std::unique_ptr<WebPageVq> createPage(std::unique_ptr<PageClientVq>& client);
     void applyPageSettings(WebPageVq& page);
     void animationTimerFired(Timer<CWebView>*);
-    void onActivationChanged();
-    void prepareHistoryStep();
-    bool isTabMainFrame(const QWebFrame* frame) const;
 
-    QRect m_inputRect;
     double m_activationTime = 0;
     QString m_userAgent;
     QString m_encodingOverride;
@@ -387,11 +263,7 @@ private:
     std::unique_ptr<WebPageVq> m_companion;
     std::unique_ptr<PictureImageOwnerVq> m_pictureOwner;
     std::unique_ptr<WebViewImage> m_pictureImage;
-    float m_zoom = 1.0f;
     int m_layoutStyle = 1;
-    int m_loadState = 3;
-    int m_receivedBytes = 0;
-    bool m_progressEnabled = true;
     bool m_pageCreated = false;
     bool m_closed = false;
     bool m_repaintScroll = true;
@@ -410,21 +282,14 @@ private:
     bool m_mainFrameViewFlag = false;
     bool m_frameHasFocus = false;
     QPoint m_focusedFrameMousePosition;
-    QString m_prereadAddress;
-    QString m_lastInternalPageLink;
     bool m_reloading = false;
     bool m_mobilePage = false;
-    bool m_stopping = false;
-    bool m_pluginFlag = false;
-    bool m_documentFlag = false;
-    QString m_failingAddress;
     // Zoom, viewport scales, touch and input state, the frame view states (port/view/).
     std::unique_ptr<WindowViewState> m_viewState;
-    void attachViewState(WebPageVq& page, bool companion);
-    void zoomToBlock(const QPoint& viewPoint);
-    bool isPlainDocument() const;
+    std::unique_ptr<WindowView> m_view;
 
     std::unique_ptr<SelectionUtils> m_selection;
+    std::unique_ptr<WindowLoading> m_loading;
     std::unique_ptr<WindowContextMenu> m_contextMenu;
     std::unique_ptr<WindowFieldInput> m_fieldInput;
     std::unique_ptr<WindowDialogs> m_dialogs;

@@ -3,6 +3,7 @@
 #include "engine/page/WebPageVq.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "port/window/CWebView.h"
+#include "port/view/WindowView.h"
 #include "engine/page/WholeContentsViewport.h"
 #include "port/view/FrameViewState.h"
 #include "port/window/WebViewImage.h"
@@ -95,7 +96,7 @@ QSize PictureImageOwnerVq::contentsSize() const
 
 bool PictureImageOwnerVq::thumbnailMode() const
 {
-    return m_window.isThumbnailMode();
+    return m_window.view().isThumbnailMode();
 }
 
 // The frame is the page's layout size; its viewport spans the contents.

@@ -7,6 +7,7 @@
 #include "foundation/thread/EngineCommand.h"
 #include "foundation/thread/EngineCommandIds.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowLoading.h"
 #include "port/window/EngineCacheControlVq.h"
 #include "port/window/SkinImageCommands.h"
 #include "port/save/PageSaveCommands.h"
@@ -102,13 +103,13 @@ int runPurgeMemory(EngineCommand&)
 // Loading (the window's operations are in CWebViewLoading.cpp).
 int runGoBack(EngineCommand& c)
 {
-    c.window->goBack();
+    c.window->loading().goBack();
     return 1;
 }
 
 int runGoForward(EngineCommand& c)
 {
-    c.window->goForward();
+    c.window->loading().goForward();
     return 1;
 }
 
@@ -121,14 +122,14 @@ int runReload(EngineCommand& c)
 
 int runLoadUrl(EngineCommand& c)
 {
-    c.window->loadURL(*static_cast<QString*>(c.payload));
+    c.window->loading().loadURL(*static_cast<QString*>(c.payload));
     return 1;
 }
 
 int runPageInfo(EngineCommand& c)
 {
-    CWebView::PageInfoRecord info;
-    if (!c.window->pageInfo(info))
+    WindowLoading::PageInfoRecord info;
+    if (!c.window->loading().pageInfo(info))
         return 1;
     auto& record = *static_cast<PagePropertiesRecord*>(c.payload);
     const QString* texts[5] = { &info.address, &info.size, &info.link, &info.image, &info.encoding };
@@ -141,57 +142,57 @@ int runPageInfo(EngineCommand& c)
 
 int runStopLoading(EngineCommand& c)
 {
-    c.window->stopLoading();
+    c.window->loading().stopLoading();
     return 1;
 }
 
 int runLoadData(EngineCommand& c)
 {
-    const auto& record = *static_cast<CWebView::DataLoadRecord*>(c.payload);
-    c.window->loadData(record.data, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), record.address,
+    const auto& record = *static_cast<WindowLoading::DataLoadRecord*>(c.payload);
+    c.window->loading().loadData(record.data, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), record.address,
         record.address);
     return 1;
 }
 
 int runLoadLocalPage(EngineCommand& c)
 {
-    c.window->loadLocalPage(*static_cast<QString*>(c.payload));
+    c.window->loading().loadLocalPage(*static_cast<QString*>(c.payload));
     return 1;
 }
 
 int runLoadWndPage(EngineCommand& c)
 {
-    c.window->loadWndPage(*static_cast<QString*>(c.payload));
+    c.window->loading().loadWndPage(*static_cast<QString*>(c.payload));
     return 1;
 }
 
 int runClearHistory(EngineCommand& c)
 {
-    c.window->clearHistory();
+    c.window->loading().clearHistory();
     return 1;
 }
 
 int runSelectHomeTab(EngineCommand& c)
 {
-    c.window->selectHomeTab(int(valueOfPayload(c.payload)), false);
+    c.window->loading().selectHomeTab(int(valueOfPayload(c.payload)), false);
     return 1;
 }
 
 int runSelectHomeTabKeep(EngineCommand& c)
 {
-    c.window->selectHomeTab(int(valueOfPayload(c.payload)), true);
+    c.window->loading().selectHomeTab(int(valueOfPayload(c.payload)), true);
     return 1;
 }
 
 int runIsPrereadPage(EngineCommand& c)
 {
-    static_cast<IntCell*>(c.payload)->value = c.window->isPrereadPage() ? 1 : 0;
+    static_cast<IntCell*>(c.payload)->value = c.window->loading().isPrereadPage() ? 1 : 0;
     return 1;
 }
 
 int runSubmitFormPost(EngineCommand& c)
 {
-    c.window->submitFormPost(*static_cast<CWebView::FormPostRecord*>(c.payload));
+    c.window->loading().submitFormPost(*static_cast<WindowLoading::FormPostRecord*>(c.payload));
     return 1;
 }
 
@@ -216,14 +217,14 @@ const Row kRows[] = {
     { ecmd::LoadUrl, { "loadURL", true, true, PayloadRule::Freed, runLoadUrl, deletePayload<QString> } },
     { ecmd::PageInfo, { "pageInfo", true, true, PayloadRule::Sender, runPageInfo, nullptr } },
     { ecmd::StopLoading, { "stopLoading", true, false, PayloadRule::Value, runStopLoading, nullptr } },
-    { ecmd::LoadData, { "loadData", true, true, PayloadRule::Freed, runLoadData, deletePayload<CWebView::DataLoadRecord> } },
+    { ecmd::LoadData, { "loadData", true, true, PayloadRule::Freed, runLoadData, deletePayload<WindowLoading::DataLoadRecord> } },
     { ecmd::LoadLocalPage, { "loadLocalPage", true, true, PayloadRule::Freed, runLoadLocalPage, deletePayload<QString> } },
     { ecmd::LoadWndPage, { "loadWndPage", true, true, PayloadRule::Freed, runLoadWndPage, deletePayload<QString> } },
     { ecmd::ClearHistory, { "clearHistory", true, false, PayloadRule::Value, runClearHistory, nullptr } },
     { ecmd::SelectHomeTab, { "selectHomeTab", true, false, PayloadRule::Value, runSelectHomeTab, nullptr } },
     { ecmd::SelectHomeTabKeep, { "selectHomeTabKeep", true, false, PayloadRule::Value, runSelectHomeTabKeep, nullptr } },
     { ecmd::IsPrereadPage, { "isPrereadPage", true, true, PayloadRule::Sender, runIsPrereadPage, nullptr } },
-    { ecmd::SubmitFormPost, { "submitFormPost", true, true, PayloadRule::Freed, runSubmitFormPost, deletePayload<CWebView::FormPostRecord> } },
+    { ecmd::SubmitFormPost, { "submitFormPost", true, true, PayloadRule::Freed, runSubmitFormPost, deletePayload<WindowLoading::FormPostRecord> } },
     { ecmd::SetMenuSize, { "setMenuSize", true, true, PayloadRule::Freed, runSetMenuSize, deletePayload<MenuSizeRecord> } },
     { ecmd::DestroyWindow, { "destroyWindow", true, false, PayloadRule::Value, runDestroy, nullptr } },
     { ecmd::SetLayoutStyle, { "setLayoutStyle", true, false, PayloadRule::Value, runSetLayoutStyle, nullptr } },

@@ -120,7 +120,7 @@ bool VqproxyJob::buildRequest(const Proxy::ProxyConnectionParams& params, Resour
     const QUrl cookieUrl = request.url().host().compare(QLatin1String("vq.cmd"), Qt::CaseInsensitive) == 0 && m_frame
         ? m_frame->url() : request.url();
     QString cookies;
-    if (CookieStore::instance().cookieHeaderForUrl(cookieUrl, cookies, false, false) && !cookies.isEmpty())
+    if (CookieStore::instance().cookieHeaderForUrl(cookieUrl, cookies) && !cookies.isEmpty())
         block.add(0xA7, Block::Text, cookies);
 
     block.add(0xA5, Block::Text, request.urlText());

@@ -3,6 +3,7 @@
 #include "net/transaction/BaseTransaction.h"
 #include "net/transaction/TransactionFactory.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowLoading.h"
 #include "proxy/job/ProxyState.h"
 #include "proxy/job/VqproxyJob.h"
 #include "proxy/link/ProxyNetwork.h"
@@ -301,7 +302,7 @@ void ProxyUpload::report(int kind)
     CWebView* window = frame ? CWebView::windowForPage(frame->page()) : nullptr;
     if (!window || m_fileIndex < 0 || m_fileIndex >= m_files.size())
         return;
-    window->postResourceProgress(kind, m_files.size(), m_fileIndex, int(m_files[m_fileIndex]->bytes.size()), int(m_fileSent));
+    window->loading().postResourceProgress(kind, m_files.size(), m_fileIndex, int(m_files[m_fileIndex]->bytes.size()), int(m_fileSent));
 }
 
 } // namespace Proxy

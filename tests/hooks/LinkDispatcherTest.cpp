@@ -14,6 +14,7 @@
 #include "hooks/LinkDispatcher.h"
 #include "net/cookie/CookieStore.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowLoading.h"
 #include "tests/hooks/HooksTestSupport.h"
 #include "tests/port/PortTestSupport.h"
 #include <QDir>
@@ -161,7 +162,7 @@ TEST_F(LinkDispatcherTest, DownloadCommandsStoreTheirCookieOnlyForThePagesOwnHos
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].kind, 2);
         QString stored;
-        onEngine([&] { CookieStore::instance().cookieHeaderForUrl(QUrl(QLatin1String(row.field1)), stored, false, false); });
+        onEngine([&] { CookieStore::instance().cookieHeaderForUrl(QUrl(QLatin1String(row.field1)), stored); });
         EXPECT_EQ(stored.contains(cookie.left(2)), row.stored) << stored.toStdString();
     }
 }
@@ -272,7 +273,7 @@ TEST_F(LinkDispatcherTest, WrappedJumpAndWindowPagesLoadWhatTheyName)
     EXPECT_EQ(waitFor(jumpTarget), jumpTarget);
 
     // Back to a window page: the shell hears its name and the direction.
-    onEngine([&] { window->loadWndPage(QStringLiteral("ZudUzeruv#1")); });
+    onEngine([&] { window->loading().loadWndPage(QStringLiteral("ZudUzeruv#1")); });
     waitFor(QStringLiteral("wnd:ZudUzeruv#1"));
     onEngine([&] { window->page()->mainFrame()->load(QUrl(jumpTarget)); });
     waitFor(jumpTarget);
@@ -282,7 +283,7 @@ TEST_F(LinkDispatcherTest, WrappedJumpAndWindowPagesLoadWhatTheyName)
         if (record.type == wcmd::WndPage)
             seen.push_back(*static_cast<WndTargetRecord*>(record.payload));
     });
-    onEngine([&] { window->goBack(); });
+    onEngine([&] { window->loading().goBack(); });
     waitFor(QStringLiteral("wnd:ZudUzeruv#1"));
     settle();
     ASSERT_FALSE(seen.empty());
@@ -324,10 +325,10 @@ TEST_F(LinkDispatcherTest, InternalPageLinksAreRememberedWhileVisitsAreRecorded)
     for (const auto& row : rows) {
         settings->setValue(85, QLatin1String(row.footmark));
         settle();
-        onEngine([&] { window->setLastInternalPageLink(QString()); });
+        onEngine([&] { window->loading().setLastInternalPageLink(QString()); });
         follow(window, QLatin1String(row.href), row.base);
         QString remembered;
-        onEngine([&] { remembered = window->lastInternalPageLink(); });
+        onEngine([&] { remembered = window->loading().lastInternalPageLink(); });
         EXPECT_EQ(remembered, QLatin1String(row.remembered)) << row.footmark << " " << row.base << " " << row.href;
     }
 }
@@ -382,7 +383,7 @@ TEST_F(LinkDispatcherTest, AWindowPageReloadsThroughTheWindow)
         onEngine([&] { serveEngineUntil([&] { return window->page()->mainFrame()->url().toString() == address; }, 5000); });
         settle();
     };
-    onEngine([&] { window->loadWndPage(QStringLiteral("ZudUzeruv#2")); });
+    onEngine([&] { window->loading().loadWndPage(QStringLiteral("ZudUzeruv#2")); });
     urlIs("wnd:ZudUzeruv#2");
     onEngine([&] { seen.clear(); window->reload(); });
     onEngine([&] { serveEngineUntil([&] { return !seen.empty(); }, 5000); });
@@ -462,7 +463,7 @@ TEST_F(LinkDispatcherTest, TheProxysDirectModeEnablesNoScriptOnPagesItDidNotServ
     onEngine([&] {
         bool finished = false;
         auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
-        window->loadURL(address);
+        window->loading().loadURL(address);
         serveEngineUntil([&] { return finished; });
         QObject::disconnect(connection);
         title = window->page()->mainFrame()->title();

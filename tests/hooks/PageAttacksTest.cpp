@@ -165,7 +165,7 @@ TEST_F(PageAttacks, ABlankWindowHasItsOpenersPowers)
         letItRun([&] { return host.addresses().size() > 0; });
     }
     QString cookies;
-    onEngine([&] { CookieStore::instance().cookieHeaderForUrl(QUrl(victim), cookies, false, false); });
+    onEngine([&] { CookieStore::instance().cookieHeaderForUrl(QUrl(victim), cookies); });
     EXPECT_FALSE(cookies.contains(QLatin1String("planted"))) << cookies.toStdString();
     EXPECT_TRUE(host.addresses().filter(QStringLiteral("quit"), Qt::CaseInsensitive).isEmpty())
         << host.addresses().join(QLatin1Char(' ')).toStdString();

@@ -26,7 +26,7 @@ QImage paintTile(CWebView* window, const QPoint& at, float scale)
         QPainter painter(&image);
         painter.scale(scale, scale);
         painter.translate(-at);
-        window->paint(painter, QRect(at, QSize(int(256 / scale), int(256 / scale))));
+        window->view().paint(painter, QRect(at, QSize(int(256 / scale), int(256 / scale))));
     });
     return image;
 }
@@ -38,11 +38,11 @@ TEST_F(FrameView, ATileFarBelowTheScreenPaintsAtAnyScale)
     CWebView* window = openLaidOut();
     ASSERT_TRUE(load(window, kLongPage));
     // After the commit the shell lays the page out at 980.
-    onEngine([&] { window->setFrameAndZoom(QRect(0, 0, 980, 1024), 1.0f); });
+    onEngine([&] { window->view().setFrameAndZoom(QRect(0, 0, 980, 1024), 1.0f); });
     settle();
-    const CWebView::ContentsSizeAndOffset size = [&] {
-        CWebView::ContentsSizeAndOffset s;
-        onEngine([&] { s = window->contentsSizeAndOffset(); });
+    const WindowView::ContentsSizeAndOffset size = [&] {
+        WindowView::ContentsSizeAndOffset s;
+        onEngine([&] { s = window->view().contentsSizeAndOffset(); });
         return s;
     }();
     EXPECT_EQ(size.width, 980);
@@ -63,7 +63,7 @@ TEST_F(FrameView, RepaintsBelowTheScreenReachThePictureImage)
 {
     CWebView* window = openLaidOut();
     ASSERT_TRUE(load(window, kLongPage));
-    onEngine([&] { window->setFrameAndZoom(QRect(0, 0, 980, 1024), 1.0f); });
+    onEngine([&] { window->view().setFrameAndZoom(QRect(0, 0, 980, 1024), 1.0f); });
     settle();
     {
         std::lock_guard<std::mutex> lock(factory.log.mutex);
@@ -105,14 +105,14 @@ TEST_F(FrameView, FitScaleHalfASecondAfterTheCommit)
     platform::Clock::useTestClock();
     CWebView* window = open(&shell);
     send(window, 82, 1);
-    onEngine([&] { window->setViewRect(QRect(0, 0, 768, 1024)); });
+    onEngine([&] { window->view().setViewRect(QRect(0, 0, 768, 1024)); });
     ASSERT_TRUE(load(window, kLongPage));
     FrameViewState* view = window->frameView();
     bool timing = false;
     onEngine([&] {
         timing = view->isFitTimerActive();
         // The page lays out at 980: its visible content width.
-        window->setFrameAndZoom(QRect(0, 0, 980, 1280), 1.0f);
+        window->view().setFrameAndZoom(QRect(0, 0, 980, 1280), 1.0f);
     });
     EXPECT_TRUE(timing);
     EXPECT_TRUE(view->isThumbnailMode());
@@ -155,7 +155,7 @@ TEST_F(FrameView, ThumbnailModeChanges)
         view->setThumbnailModeFlag(true);
         window->page()->mainFrame()->setContent("<svg xmlns='http://www.w3.org/2000/svg'/>", "image/svg+xml");
         QCoreApplication::processEvents();
-        view->updateFitZoom(true, false);
+        view->updateFitZoom(FrameViewState::FitUpdate::Recompute);
     });
     EXPECT_TRUE(view->fitDone());
     onEngine([&] { view->setThumbnailMode(false); });
@@ -169,9 +169,9 @@ TEST_F(FrameView, AFitOfAnEmptyPageChangesNothing)
     CWebView* window = open(&shell);
     FrameViewState* view = window->frameView();
     onEngine([&] {
-        window->setViewRect(QRect(0, 0, 768, 1024));
+        window->view().setViewRect(QRect(0, 0, 768, 1024));
         view->startFitTimer(0.5);
-        view->updateFitZoom(true, true);
+        view->updateFitZoom(FrameViewState::FitUpdate::RecomputeCentred);
     });
     EXPECT_FALSE(view->isFitTimerActive());
     EXPECT_FALSE(view->fitDone());

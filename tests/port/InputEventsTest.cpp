@@ -78,7 +78,7 @@ TEST_F(InputEvents, TouchesReachHandlersFarBelowTheScreen)
     EXPECT_EQ(window->viewState().touchPhase, 1);
 
     bool answered = true;
-    onEngine([&] { answered = window->dispatchTouchEvent(8192, QPoint(100, 2600)); });
+    onEngine([&] { answered = window->view().dispatchTouchEvent(8192, QPoint(100, 2600)); });
     EXPECT_FALSE(answered);
 }
 
@@ -139,7 +139,7 @@ TEST_F(InputEvents, FocusedFieldTextAndRectangle)
 
     // The field's box less padding (4) and border (2) on each side.
     QRect rect;
-    onEngine([&] { rect = window->inputRect(); });
+    onEngine([&] { rect = window->view().inputRect(); });
     EXPECT_EQ(rect, QRect(16, 16, 200, 30));
     shell.clear();
     post(window, 115);

@@ -113,7 +113,7 @@ protected:
 TEST_F(LoadingTest, FormPostWithoutSchemeReachesThePeerWithBodyAndType)
 {
     const QString address = at("/echo").mid(7); // "127.0.0.1:<port>/echo"
-    ASSERT_TRUE(loadAndWait([&] { window->submitFormPost({ address, QByteArray("a=1&b=%E4") }); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().submitFormPost({ address, QByteArray("a=1&b=%E4") }); }));
     const std::vector<PeerRequest> seen = requests();
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().method, QStringLiteral("POST"));
@@ -135,7 +135,7 @@ TEST_F(LoadingTest, ExtWrapperIsTranslatedAndItsPrefixTravelsBesideTheLoad)
         });
     });
     const QString wrapped = QStringLiteral("EXT:E:") + at("/bytes?n=20").mid(7);
-    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->loadURL(wrapped)); }));
+    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->loading().loadURL(wrapped)); }));
     EXPECT_EQ(prefix, QStringLiteral("ext:e:"));
     EXPECT_EQ(loaded, at("/bytes?n=20"));
     for (const PeerRequest& r : requests())
@@ -145,21 +145,21 @@ TEST_F(LoadingTest, ExtWrapperIsTranslatedAndItsPrefixTravelsBesideTheLoad)
 TEST_F(LoadingTest, TypedAddressesAndRefusedCommands)
 {
     // A local page is served by the store under its own address.
-    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->loadURL(QStringLiteral("ext:lp:lp_navi"))); }));
+    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->loading().loadURL(QStringLiteral("ext:lp:lp_navi"))); }));
     EXPECT_EQ(pageText().trimmed(), QStringLiteral("navi"));
     onEngine([&] {
         // A command the shell may not start by itself loads nothing.
-        EXPECT_FALSE(window->loadURL(QStringLiteral("ext:refresh")));
+        EXPECT_FALSE(window->loading().loadURL(QStringLiteral("ext:refresh")));
         EXPECT_EQ(window->page()->mainFrame()->url().toString(), QStringLiteral("ext:lp:lp_navi"));
     });
-    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->loadURL(at("/bytes?n=30").mid(7))); })); // no scheme
+    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->loading().loadURL(at("/bytes?n=30").mid(7))); })); // no scheme
     EXPECT_EQ(requestsFor(QStringLiteral("/bytes?n=30")), 1);
 }
 
 TEST_F(LoadingTest, WndPageIsAnEmptyDocumentWithoutRequest)
 {
     const size_t before = requests().size();
-    ASSERT_TRUE(loadAndWait([&] { window->loadWndPage(QStringLiteral("x")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadWndPage(QStringLiteral("x")); }));
     onEngine([&] {
         EXPECT_EQ(window->page()->mainFrame()->url().toString(), QStringLiteral("wnd:x"));
         EXPECT_TRUE(window->page()->mainFrame()->documentElement().findFirst(QStringLiteral("body")).toInnerXml().isEmpty());
@@ -176,11 +176,11 @@ TEST_F(LoadingTest, StorePagesAreMarkedLocalAndOtherContentIsNot)
         bool local;
     };
     const Case cases[] = {
-        { "typed store address", [](CWebView* w) { return w->loadURL(QStringLiteral("ext:lp:lp_navi")); }, true },
-        { "store page by key", [](CWebView* w) { return w->loadLocalPage(QStringLiteral("ext:lp:lp_navi")); }, true },
+        { "typed store address", [](CWebView* w) { return w->loading().loadURL(QStringLiteral("ext:lp:lp_navi")); }, true },
+        { "store page by key", [](CWebView* w) { return w->loading().loadLocalPage(QStringLiteral("ext:lp:lp_navi")); }, true },
         { "content under a store address",
             [](CWebView* w) {
-                return w->loadData("<p>x</p>", QStringLiteral("text/html"), QString(), QStringLiteral("ext:lp:lp_navi"), QString());
+                return w->loading().loadData("<p>x</p>", QStringLiteral("text/html"), QString(), QStringLiteral("ext:lp:lp_navi"), QString());
             },
             false },
     };
@@ -211,19 +211,19 @@ TEST_F(LoadingTest, DisplayAddressesDropTheInternalPrefixes)
     };
     for (const auto& row : rows) {
         const QString address = QString::fromUtf8(row.address);
-        ASSERT_TRUE(loadAndWait([&] { window->loadData("<p>x</p>", "text/html", "UTF-8", address, address); }));
+        ASSERT_TRUE(loadAndWait([&] { window->loading().loadData("<p>x</p>", "text/html", "UTF-8", address, address); }));
         onEngine([&] { EXPECT_EQ(window->currentURL(), QString::fromUtf8(row.display)) << row.address; });
     }
 }
 
 TEST_F(LoadingTest, PageInformationSizeInKilobytes)
 {
-    CWebView::PageInfoRecord empty;
-    onEngine([&] { EXPECT_TRUE(window->pageInfo(empty)); });
+    WindowLoading::PageInfoRecord empty;
+    onEngine([&] { EXPECT_TRUE(window->loading().pageInfo(empty)); });
     EXPECT_EQ(empty.size, QStringLiteral("0.0KB"));
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/bytes?n=1536")); }));
-    CWebView::PageInfoRecord info;
-    onEngine([&] { EXPECT_TRUE(window->pageInfo(info)); });
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/bytes?n=1536")); }));
+    WindowLoading::PageInfoRecord info;
+    onEngine([&] { EXPECT_TRUE(window->loading().pageInfo(info)); });
     EXPECT_EQ(info.size, QStringLiteral("1.5KB"));
     EXPECT_EQ(info.address, at("/bytes?n=1536"));
     EXPECT_EQ(info.encoding.toUpper(), QStringLiteral("UTF-8"));
@@ -231,7 +231,7 @@ TEST_F(LoadingTest, PageInformationSizeInKilobytes)
 
 TEST_F(LoadingTest, ProgressStartsReceivesAndFinishesWithBytes)
 {
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/slow-page")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/slow-page")); }));
     const std::vector<Received> seen = progress();
     ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen.front().kind, 1);
@@ -267,7 +267,7 @@ TEST_F(LoadingTest, ProgressStartsReceivesAndFinishesWithBytes)
     EXPECT_TRUE(progress().empty());
     EXPECT_EQ(wrapper.count(wcmd::MainResponseReceived), 0);
     const QString framed = QStringLiteral("<iframe src='%1'></iframe><iframe src='%2'></iframe>").arg(at("/bytes?n=50"), at("/slow-page"));
-    ASSERT_TRUE(loadAndWait([&] { window->loadData(framed.toUtf8(), "text/html", "UTF-8", at("/framed"), at("/framed")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadData(framed.toUtf8(), "text/html", "UTF-8", at("/framed"), at("/framed")); }));
     int starts = 0, finishes = 0;
     for (const Received& r : progress()) {
         starts += r.kind == 1;
@@ -281,11 +281,11 @@ TEST_F(LoadingTest, ProgressStartsReceivesAndFinishesWithBytes)
 TEST_F(LoadingTest, StopWhileReceivingFinishesWithFractionZero)
 {
     onEngine([&] {
-        window->loadURL(at("/stall-page"));
-        EXPECT_TRUE(serveEngineUntil([&] { return window->loadState() == 2 && window->receivedBytes() == 2000; }));
+        window->loading().loadURL(at("/stall-page"));
+        EXPECT_TRUE(serveEngineUntil([&] { return window->loading().loadState() == 2 && window->loading().receivedBytes() == 2000; }));
     });
     settle();
-    onEngine([&] { window->stopLoading(); });
+    onEngine([&] { window->loading().stopLoading(); });
     settle();
     const std::vector<Received> seen = progress();
     ASSERT_FALSE(seen.empty());
@@ -302,7 +302,7 @@ TEST_F(LoadingTest, TitlesAreCutAtNulAndUntitledPagesShowTheirAddress)
 {
     // The engine itself makes a script's U+0000 a blank; a title that does
     // carry one is cut there.
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/nul-title")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/nul-title")); }));
     EXPECT_TRUE(titles().contains(QStringLiteral("ab cd"))) << titles().join(QLatin1Char('|')).toStdString();
     wrapper.clear();
     onEngine([&] { emit window->page()->mainFrame()->titleChanged(QString::fromUtf16(u"ab\u0000cd", 5)); });
@@ -310,11 +310,11 @@ TEST_F(LoadingTest, TitlesAreCutAtNulAndUntitledPagesShowTheirAddress)
     EXPECT_EQ(titles(), QStringList { QStringLiteral("ab") });
 
     wrapper.clear();
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/a%20b")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/a%20b")); }));
     EXPECT_TRUE(titles().contains(at("/a b")));
 
     wrapper.clear();
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(QStringLiteral("ext:lp:lp_navi")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(QStringLiteral("ext:lp:lp_navi")); }));
     for (const QString& title : titles())
         EXPECT_TRUE(title.isEmpty()) << title.toStdString(); // an "ext:" page gets no address as title
 }
@@ -322,7 +322,7 @@ TEST_F(LoadingTest, TitlesAreCutAtNulAndUntitledPagesShowTheirAddress)
 TEST_F(LoadingTest, IconReadyOnceTheIconIsStored)
 {
     onEngine([] { IconManager::instance(); });
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/bytes?n=60")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/bytes?n=60")); }));
     ASSERT_TRUE(waitOnMain([&] { return wrapper.count(wcmd::IconReady) == 1; }));
     QString path;
     onEngine([&] { path = IconManager::instance().iconForUrl(at("/bytes?n=60")); });
@@ -337,7 +337,7 @@ TEST_F(LoadingTest, RefusedConnectionShowsTheErrorTemplateFilled)
     const quint16 closed = probe.serverPort();
     probe.close();
     const QString address = QStringLiteral("http://127.0.0.1:%1/gone?q='x'").arg(closed);
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(address); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(address); }));
     onEngine([&] {
         QWebFrame* frame = window->page()->mainFrame();
         EXPECT_EQ(frame->title(), QStringLiteral("Error"));
@@ -356,7 +356,7 @@ TEST_F(LoadingTest, ErrorPageValuesAreEscapedAndSomeFailuresShowNone)
     onEngine([&] {
         QWebFrame* frame = window->page()->mainFrame();
         QByteArray html;
-        ASSERT_TRUE(window->showErrorPage(frame, QStringLiteral("<b>d</b>"), -1004,
+        ASSERT_TRUE(window->loading().showErrorPage(frame, QStringLiteral("<b>d</b>"), -1004,
             QStringLiteral("http://x.test/<script>document.title='owned'</script>'"), QStringLiteral("a & b"), html));
         EXPECT_FALSE(html.contains("<script>"));
         EXPECT_TRUE(html.contains("&lt;script&gt;"));
@@ -371,18 +371,18 @@ TEST_F(LoadingTest, ErrorPageValuesAreEscapedAndSomeFailuresShowNone)
         EXPECT_EQ(frame->findFirstElement(QStringLiteral("#desc")).toPlainText(), QStringLiteral("a & b"));
 
         // No description: the code alone.
-        ASSERT_TRUE(window->showErrorPage(frame, QString(), -1009, QStringLiteral("http://y.test/"), QString(), html));
+        ASSERT_TRUE(window->loading().showErrorPage(frame, QString(), -1009, QStringLiteral("http://y.test/"), QString(), html));
         EXPECT_TRUE(html.contains("<p id='code'>-1009</p>"));
         EXPECT_TRUE(html.contains("<p id='desc'></p>"));
 
         // Code 256, a download's interruption and a cancellation show nothing;
         // neither does the companion page.
-        EXPECT_FALSE(window->showErrorPage(frame, QString(), 256, QStringLiteral("http://y.test/"), QString(), html));
+        EXPECT_FALSE(window->loading().showErrorPage(frame, QString(), 256, QStringLiteral("http://y.test/"), QString(), html));
         FrameLoaderClientVq* loader = window->loaderClient();
         EXPECT_FALSE(loader->errorPage(frame, QWebPage::WebKit, 102, QUrl(QStringLiteral("http://y.test/")), QString(), html));
         EXPECT_FALSE(loader->errorPage(frame, QWebPage::QtNetwork, QNetworkReply::OperationCanceledError,
             QUrl(QStringLiteral("http://y.test/")), QString(), html));
-        EXPECT_FALSE(window->showErrorPage(window->companionPage()->mainFrame(), QString(), -1004,
+        EXPECT_FALSE(window->loading().showErrorPage(window->companionPage()->mainFrame(), QString(), -1004,
             QStringLiteral("http://y.test/"), QString(), html));
     });
 }
@@ -390,9 +390,9 @@ TEST_F(LoadingTest, ErrorPageValuesAreEscapedAndSomeFailuresShowNone)
 TEST_F(LoadingTest, StoppedLoadShowsNoErrorPage)
 {
     onEngine([&] {
-        window->loadURL(at("/stall"));
-        serveEngineUntil([&] { return window->receivedBytes() > 0; });
-        window->stopLoading();
+        window->loading().loadURL(at("/stall"));
+        serveEngineUntil([&] { return window->loading().receivedBytes() > 0; });
+        window->loading().stopLoading();
         EXPECT_NE(window->page()->mainFrame()->title(), QStringLiteral("Error"));
     });
 }
@@ -420,7 +420,7 @@ TEST_F(LoadingTest, ContentPolicyThroughThePeer)
         onEngine([&] {
             bool finished = false;
             auto c = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
-            window->loadURL(at(path.toStdString()));
+            window->loading().loadURL(at(path.toStdString()));
             serveEngineUntil([&] { return finished || !downloads.isEmpty(); });
             QObject::disconnect(c);
         });
@@ -441,12 +441,12 @@ TEST_F(LoadingTest, PagesFinishSixtySecondsAfterTheirDocumentUnlessMobile)
         wrapper.clear();
         onEngine([&] {
             window->setMobilePage(mobile);
-            window->loadURL(at("/stall-image"));
+            window->loading().loadURL(at("/stall-image"));
             EXPECT_TRUE(serveEngineUntil([&] { return requestsFor(QStringLiteral("/stall")) > 0; }));
             if (!mobile)
                 EXPECT_TRUE(serveEngineUntil([&] { return window->loaderClient()->isForcedFinishPending(); }));
             EXPECT_EQ(window->loaderClient()->isForcedFinishPending(), !mobile);
-            EXPECT_NE(window->loadState(), 3);
+            EXPECT_NE(window->loading().loadState(), 3);
         });
         // The test clock takes over from the real reading, so the timer started
         // above keeps its fire time; only the loads before ran on real time.
@@ -454,26 +454,26 @@ TEST_F(LoadingTest, PagesFinishSixtySecondsAfterTheirDocumentUnlessMobile)
         platform::Clock::advance(60.5);
         onEngine([&] {
             if (!mobile)
-                EXPECT_TRUE(serveEngineUntil([&] { return window->loadState() == 3; }));
+                EXPECT_TRUE(serveEngineUntil([&] { return window->loading().loadState() == 3; }));
             QCoreApplication::processEvents();
         });
         settle();
         const std::vector<Received> seen = progress();
         const bool finished = !seen.empty() && seen.back().kind == 3;
         EXPECT_EQ(finished, !mobile) << (mobile ? "mobile" : "desktop");
-        onEngine([&] { window->stopLoading(); });
+        onEngine([&] { window->loading().stopLoading(); });
         platform::Clock::useRealClock();
     }
 }
 
 TEST_F(LoadingTest, HistoryStepsAndTheReadAheadPage)
 {
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/bytes?n=100")); }));
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/bytes?n=200")); }));
-    onEngine([&] { EXPECT_TRUE(window->canGoBack()); EXPECT_FALSE(window->canGoForward()); });
-    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->goBack()); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/bytes?n=100")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/bytes?n=200")); }));
+    onEngine([&] { EXPECT_TRUE(window->loading().canGoBack()); EXPECT_FALSE(window->loading().canGoForward()); });
+    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->loading().goBack()); }));
     onEngine([&] { EXPECT_EQ(window->page()->mainFrame()->url(), QUrl(at("/bytes?n=100"))); });
-    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->goForward()); }));
+    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->loading().goForward()); }));
     onEngine([&] { EXPECT_EQ(window->page()->mainFrame()->url(), QUrl(at("/bytes?n=200"))); });
     std::vector<intptr_t> steps;
     for (const Received& r : wrapper.received())
@@ -487,13 +487,13 @@ TEST_F(LoadingTest, HistoryStepsAndTheReadAheadPage)
     EXPECT_EQ(requestsFor(QStringLiteral("/bytes?n=200")), before + 1);
 
     // No forward entry: the read-ahead page opens instead.
-    onEngine([&] { window->setPrereadPage(at("/bytes?n=300")); });
-    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->goForward()); }));
+    onEngine([&] { window->loading().setPrereadPage(at("/bytes?n=300")); });
+    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->loading().goForward()); }));
     onEngine([&] {
         EXPECT_EQ(window->page()->mainFrame()->url(), QUrl(at("/bytes?n=300")));
-        EXPECT_TRUE(window->isPrereadPage());
-        window->clearHistory();
-        EXPECT_FALSE(window->canGoBack());
+        EXPECT_TRUE(window->loading().isPrereadPage());
+        window->loading().clearHistory();
+        EXPECT_FALSE(window->loading().canGoBack());
     });
 }
 
@@ -506,12 +506,12 @@ TEST_F(LoadingTest, UnknownSchemesAskTheShellFirst)
         asked = query->address;
         query->answer = answer;
     });
-    onEngine([&] { EXPECT_FALSE(window->canHandleRequest(QUrl(QStringLiteral("foo:bar")))); });
+    onEngine([&] { EXPECT_FALSE(window->loading().canHandleRequest(QUrl(QStringLiteral("foo:bar")))); });
     EXPECT_EQ(asked, QStringLiteral("foo:bar"));
     answer = 1;
     onEngine([&] {
-        EXPECT_TRUE(window->canHandleRequest(QUrl(QStringLiteral("foo:bar"))));
-        EXPECT_TRUE(window->canHandleRequest(QUrl(QStringLiteral("HTTPS://x.test/"))));
+        EXPECT_TRUE(window->loading().canHandleRequest(QUrl(QStringLiteral("foo:bar"))));
+        EXPECT_TRUE(window->loading().canHandleRequest(QUrl(QStringLiteral("HTTPS://x.test/"))));
     });
     EXPECT_EQ(wrapper.count(wcmd::CanHandleAddress), 2); // the engine's own schemes ask nobody
 
@@ -526,13 +526,13 @@ TEST_F(LoadingTest, UnknownSchemesAskTheShellFirst)
 
 TEST_F(LoadingTest, SubResourcesOfTheCurrentDocumentAreKept)
 {
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/page/three-images")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/page/three-images")); }));
     onEngine([&] {
         PageResourceStore& store = window->page()->resources();
         EXPECT_EQ(store.count(), 3);
         EXPECT_EQ(store.find(QUrl(at("/page/three-images"))), nullptr); // the document itself is not a sub-resource
     });
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/bytes?n=10")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/bytes?n=10")); }));
     onEngine([&] { EXPECT_EQ(window->page()->resources().count(), 0); }); // reset on commit
 
     PageResourceStore bounded(10);
@@ -546,7 +546,7 @@ TEST_F(LoadingTest, SubResourcesOfTheCurrentDocumentAreKept)
 
 TEST_F(LoadingTest, TheUsersEncodingBeatsHeaderAndMeta)
 {
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/gbk")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/gbk")); }));
     EXPECT_NE(pageText().trimmed(), QStringLiteral("中文"));
     // Changing the override reloads the page in it.
     ASSERT_TRUE(loadAndWait([&] { window->setEncodingOverride(QStringLiteral("GBK")); }));

@@ -9,6 +9,8 @@
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "platform/core/RunLoop.h"
 #include "port/window/CWebView.h"
+#include "port/window/WindowLoading.h"
+#include "port/view/WindowView.h"
 #include "port/window/IWindowHandler.h"
 #include "port/window/PortEngineCommands.h"
 #include "port/window/WebViewImage.h"

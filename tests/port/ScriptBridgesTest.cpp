@@ -49,7 +49,7 @@ protected:
         onEngine([&] {
             bool finished = false;
             auto connection = QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { finished = true; });
-            window->loadURL(address);
+            window->loading().loadURL(address);
             ok = serveEngineUntil([&] { return finished; });
             QObject::disconnect(connection);
         });

@@ -159,7 +159,7 @@ protected:
         image.fill(Qt::white);
         onEngine([&] {
             QPainter painter(&image);
-            window->paint(painter, QRect(QPoint(), size));
+            window->view().paint(painter, QRect(QPoint(), size));
         });
         return image;
     }

@@ -68,11 +68,11 @@ TEST_F(ViewScripts, ScriptScrollingFollowsTheShellsPosition)
 
     // The shell scrolls: scripts read it and hear a scroll event.
     eval(window, "window.scrolls = 0");
-    onEngine([&] { window->setScrollPosition(QPoint(0, 800)); });
+    onEngine([&] { window->view().setScrollPosition(QPoint(0, 800)); });
     EXPECT_EQ(eval(window, "window.scrollY").toInt(), 800);
     EXPECT_EQ(eval(window, "window.scrolls").toInt(), 1);
     // Clamped to the contents: 3000 - 1024.
-    onEngine([&] { window->setScrollPosition(QPoint(0, 99999)); });
+    onEngine([&] { window->view().setScrollPosition(QPoint(0, 99999)); });
     EXPECT_EQ(eval(window, "window.scrollY").toInt(), 1976);
 
     shell.clearAll();

@@ -120,9 +120,9 @@ protected:
         CWebView* window = open(&shell);
         send(window, 82, 1);
         onEngine([&] {
-            window->setViewRect(QRect(0, 0, 768, 1024));
-            window->setFrameAndZoom(QRect(0, 0, layoutWidth, 1024), 1.0f);
-            window->setZoomingFlag(false);
+            window->view().setViewRect(QRect(0, 0, 768, 1024));
+            window->view().setFrameAndZoom(QRect(0, 0, layoutWidth, 1024), 1.0f);
+            window->view().setZoomingFlag(false);
         });
         settle();
         return window;

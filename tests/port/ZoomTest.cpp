@@ -29,9 +29,9 @@ TEST_F(Zoom, StepsStopAtTheirBoundsFromTheirStartValue)
     for (const Case& c : cases) {
         float zoom = 0;
         onEngine([&] {
-            window->setZoom(c.start);
-            window->zoomStep(c.step);
-            zoom = window->zoom();
+            window->view().setZoom(c.start);
+            window->view().zoomStep(c.step);
+            zoom = window->view().zoom();
         });
         EXPECT_NEAR(zoom, c.after, 1e-5) << c.start << " step " << c.step;
     }
@@ -39,7 +39,7 @@ TEST_F(Zoom, StepsStopAtTheirBoundsFromTheirStartValue)
     set("DefaultZoomMultiplier", "15"); // tenths
     post(window, 21, 0);
     settle();
-    EXPECT_NEAR(window->zoom(), 1.5f, 1e-5);
+    EXPECT_NEAR(window->view().zoom(), 1.5f, 1e-5);
 }
 
 TEST_F(Zoom, ViewportScalesAndTheFixedScale)
@@ -51,8 +51,8 @@ TEST_F(Zoom, ViewportScalesAndTheFixedScale)
     shell.clear();
     bool zoomed = true;
     onEngine([&] {
-        window->setViewportScales(0.5f, 3.0f, 1.0f);
-        zoomed = window->setZoom(1.5f);
+        window->view().setViewportScales(0.5f, 3.0f, 1.0f);
+        zoomed = window->view().setZoom(1.5f);
     });
     settle();
     const WindowViewState& v = window->viewState();
@@ -66,7 +66,7 @@ TEST_F(Zoom, ViewportScalesAndTheFixedScale)
     CoreThreadContext::instance().setScale(2.0f);
     settings->setHostZoom("zoom.test", 3.0f);
     ASSERT_TRUE(load(window, "<p>x</p>", QUrl("http://zoom.test/")));
-    onEngine([&] { window->setViewportScales(0.5f, 0, 1.25f); });
+    onEngine([&] { window->view().setViewportScales(0.5f, 0, 1.25f); });
     EXPECT_FLOAT_EQ(v.minimumScale, 2.5f);
     EXPECT_FLOAT_EQ(v.maximumScale, 0);
     EXPECT_FLOAT_EQ(v.fixedScale, 3.0f);
@@ -75,7 +75,7 @@ TEST_F(Zoom, ViewportScalesAndTheFixedScale)
     // A new page clears them, so zoom applies again.
     ASSERT_TRUE(load(window, "<p>y</p>", QUrl("http://other.test/")));
     EXPECT_FLOAT_EQ(v.fixedScale, 0);
-    onEngine([&] { zoomed = window->setZoom(1.5f); });
+    onEngine([&] { zoomed = window->view().setZoom(1.5f); });
     EXPECT_TRUE(zoomed);
 }
 
@@ -97,11 +97,11 @@ TEST_F(Zoom, ThumbnailModeOfAPlainPageRefusesZoom)
     ASSERT_TRUE(load(window, "<p>x</p>"));
     bool zoomed = true;
     onEngine([&] {
-        window->setZoomingFlag(true);
-        zoomed = window->setZoom(1.2f);
+        window->view().setZoomingFlag(true);
+        zoomed = window->view().setZoom(1.2f);
     });
     EXPECT_FALSE(zoomed);
-    EXPECT_NEAR(window->zoom(), 1.2f, 1e-6); // stored all the same
+    EXPECT_NEAR(window->view().zoom(), 1.2f, 1e-6); // stored all the same
 }
 
 TEST_F(Zoom, PerHostZoomIsClampedAndTheFirstOnAHostShowsTheTip)
@@ -109,7 +109,7 @@ TEST_F(Zoom, PerHostZoomIsClampedAndTheFirstOnAHostShowsTheTip)
     CWebView* window = openLaidOut();
     ASSERT_TRUE(load(window, "<p>x</p>", QUrl("http://first.test/a")));
     shell.clear();
-    onEngine([&] { window->rememberZoomForHost(7.0f); });
+    onEngine([&] { window->view().rememberZoomForHost(7.0f); });
     settle();
     float stored = 0;
     EXPECT_TRUE(settings->hostZoom("first.test", stored));
@@ -119,7 +119,7 @@ TEST_F(Zoom, PerHostZoomIsClampedAndTheFirstOnAHostShowsTheTip)
         if (r.id == wcmd::Tip)
             EXPECT_EQ(r.value, 1);
     }
-    onEngine([&] { window->rememberZoomForHost(0.1f); });
+    onEngine([&] { window->view().rememberZoomForHost(0.1f); });
     settle();
     EXPECT_TRUE(settings->hostZoom("first.test", stored));
     EXPECT_FLOAT_EQ(stored, 0.5f);
@@ -132,7 +132,7 @@ TEST_F(Zoom, DoubleTapZoomsToTheBlock)
     ASSERT_TRUE(load(window, "<body style='margin:0'><div style='height:1000px'></div>"
                              "<div style='margin-left:300px;width:80px;height:40px;background:#ccc'></div>"
                              "<div style='height:3000px'></div></body>"));
-    onEngine([&] { window->setFrameAndZoom(QRect(0, 0, 980, 1024), 1.0f); });
+    onEngine([&] { window->view().setFrameAndZoom(QRect(0, 0, 980, 1024), 1.0f); });
     shell.clearAll();
     touch(window, EngineEventRecord::DoubleTap, QPoint(340, 1020));
     ASSERT_TRUE(pumpMainUntil([&] { return !shell.zoomRects().empty(); }));

@@ -8,6 +8,7 @@
 #include "proxy/link/ConnectionSet.h"
 #include "proxy/block/ProxyParamBlock.h"
 #include "tests/proxy/ProxyTestSupport.h"
+#include "port/window/WindowLoading.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(ProxyTest, ReplyHeadersMakeTheResponse)
     EXPECT_EQ(main.response.httpHeaderField("Set-Cookie"), QStringLiteral("b=2; Path=/"));
     EXPECT_EQ(main.response.httpHeaderField("ReceivedFromVqProxy"), QStringLiteral("true"));
     QString cookies;
-    onEngine([&] { CookieStore::instance().cookieHeaderForUrl(QUrl(at("/")), cookies, false, false); });
+    onEngine([&] { CookieStore::instance().cookieHeaderForUrl(QUrl(at("/")), cookies); });
     EXPECT_TRUE(cookies.contains(QLatin1String("a=1"))) << cookies.toStdString();
     EXPECT_TRUE(cookies.contains(QLatin1String("b=2"))) << cookies.toStdString();
 }
@@ -275,7 +276,7 @@ TEST_F(ProxyTest, AStoppedPageLetsGoOfItsProxyConnections)
         ASSERT_NE(job, nullptr);
         ASSERT_GT(job->connections().size(), 0u);
         // The user stops the page: the proxy's silent answer is not waited for.
-        window->stopLoading();
+        window->loading().stopLoading();
         EXPECT_EQ(job->connections().size(), 0u);
     });
 }

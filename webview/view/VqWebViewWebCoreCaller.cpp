@@ -2,6 +2,7 @@
 
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "port/window/CWebView.h"
+#include "port/view/WindowView.h"
 
 #include <cmath>
 
@@ -43,7 +44,7 @@ CWebView* VqWebViewWebCoreCaller::liveWindow() const
 void VqWebViewWebCoreCaller::setWebViewFrameInCore(const VqWebViewZoomParam& param)
 {
     if (CWebView* window = liveWindow())
-        window->setFrameAndZoom(frameOf(param.frameRect), param.scale);
+        window->view().setFrameAndZoom(frameOf(param.frameRect), param.scale);
 }
 
 void VqWebViewWebCoreCaller::zoomViewInCore(const VqWebViewZoomParam& param)
@@ -51,18 +52,18 @@ void VqWebViewWebCoreCaller::zoomViewInCore(const VqWebViewZoomParam& param)
     CWebView* window = liveWindow();
     if (!window)
         return;
-    window->setFrameAndZoom(frameOf(param.frameRect), param.scale);
+    window->view().setFrameAndZoom(frameOf(param.frameRect), param.scale);
     // The scroll event runs page script, which may close the window.
-    window->setScrollPosition(param.offset);
+    window->view().setScrollPosition(param.offset);
     if (!CWebView::isLive(window))
         return;
-    window->setZoomingFlag(param.thumbnail);
+    window->view().setZoomingFlag(param.thumbnail);
     if (!param.thumbnail)
-        window->rememberZoomForHost(param.scale);
+        window->view().rememberZoomForHost(param.scale);
 }
 
 void VqWebViewWebCoreCaller::setScrollPositionInCore(QPoint point)
 {
     if (CWebView* window = liveWindow())
-        window->setScrollPosition(point);
+        window->view().setScrollPosition(point);
 }

@@ -16,6 +16,7 @@
 #include "port/popup/PopupMenuCommands.h"
 #include "port/view/WindowViewState.h"
 #include "port/window/CWebView.h"
+#include "port/view/WindowView.h"
 #include "webview/view/WebViewWrapperDelegate.h"
 #include "webview/view/WrapperRecords.h"
 
@@ -342,7 +343,7 @@ QRect WebViewWrapper::inputRect()
     CWebView* window = m_window;
     askEngineRunningScript([window, rect] {
         if (CWebView::isLive(window))
-            *rect = window->inputRect();
+            *rect = window->view().inputRect();
     });
     return *rect;
 }
@@ -366,7 +367,7 @@ bool WebViewWrapper::hasPluginContent()
 bool WebViewWrapper::isThumbnailMode()
 {
     bool answer = false;
-    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->isThumbnailMode(); });
+    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->view().isThumbnailMode(); });
     return answer;
 }
 
@@ -386,7 +387,7 @@ WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset()
     askEngine([&] {
         if (!CWebView::isLive(m_window) || !m_window->page())
             return;
-        const CWebView::ContentsSizeAndOffset size = m_window->contentsSizeAndOffset();
+        const WindowView::ContentsSizeAndOffset size = m_window->view().contentsSizeAndOffset();
         geometry = { size.width, size.height, size.scrollX, size.scrollY };
     });
     return geometry;
@@ -400,7 +401,7 @@ float WebViewWrapper::viewportZoom()
             return;
         zoom = m_window->viewState().fixedScale;
         if (zoom == 0)
-            zoom = m_window->zoom();
+            zoom = m_window->view().zoom();
     });
     return zoom;
 }
@@ -444,6 +445,6 @@ void WebViewWrapper::paint(QPainter& painter, const QRectF& rect)
         return;
     const QRect area(truncated(rect.x()), truncated(rect.y()), truncated(rect.width()), truncated(rect.height()));
     painter.save();
-    m_window->paint(painter, area);
+    m_window->view().paint(painter, area);
     painter.restore();
 }

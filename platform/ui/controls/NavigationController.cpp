@@ -212,7 +212,7 @@ void NavigationController::setNavigationBarHidden(bool hidden, bool)
     layoutContent();
 }
 
-void NavigationController::setToolbarHidden(bool hidden, bool)
+void NavigationController::setToolbarHidden(bool hidden, Animated)
 {
     m_toolbarHidden = hidden;
     if (m_toolbar)

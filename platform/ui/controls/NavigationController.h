@@ -1,6 +1,7 @@
 #pragma once
 #include <vector>
 
+#include "platform/ui/Animated.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/controls/NavigationBar.h"
 #include "platform/ui/controls/Toolbar.h"
@@ -43,7 +44,7 @@ public:
     bool isNavigationBarHidden() const { return m_barHidden; }
     void setNavigationBarHidden(bool hidden, bool animated);
     bool isToolbarHidden() const { return m_toolbarHidden; }
-    void setToolbarHidden(bool hidden, bool animated);
+    void setToolbarHidden(bool hidden, Animated animated = Animated::No);
 
     void loadView() override;
     void viewWillAppear(bool animated) override;

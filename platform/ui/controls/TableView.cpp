@@ -731,7 +731,7 @@ void TableView::clearTouch()
 {
     if (m_touchTarget == TouchTarget::Row && m_touchRow)
         if (TableViewCell* cell = cellForRowAtIndexPath(*m_touchRow))
-            cell->setHighlighted(false, false);
+            cell->setHighlighted(false);
     m_touchTarget = TouchTarget::None;
     m_touchRow.reset();
 }
@@ -762,7 +762,7 @@ void TableView::touchesBegan(const TouchList& touches, Event&)
         m_touchTarget = TouchTarget::Accessory;
     } else if (m_editing ? m_allowsSelectionDuringEditing : m_allowsSelection) {
         m_touchTarget = TouchTarget::Row;
-        cell->setHighlighted(true, false);
+        cell->setHighlighted(true);
     } else {
         m_touchRow.reset();
     }

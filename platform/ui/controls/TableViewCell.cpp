@@ -88,7 +88,7 @@ void TableViewCell::setSelected(bool selected, bool)
     updateLabelHighlight();
 }
 
-void TableViewCell::setHighlighted(bool highlighted, bool)
+void TableViewCell::setHighlighted(bool highlighted, Animated)
 {
     m_highlighted = highlighted;
     updateLabelHighlight();
@@ -125,7 +125,7 @@ void TableViewCell::transitionToState(unsigned mask)
 void TableViewCell::prepareForReuse()
 {
     setSelected(false, false);
-    setHighlighted(false, false);
+    setHighlighted(false);
     m_stateMask = TableViewCellStateDefaultMask;
     setAlpha(1.0);
 }

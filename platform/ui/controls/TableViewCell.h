@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include "platform/ui/Animated.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -55,7 +56,7 @@ public:
     bool isSelected() const { return m_selected; }
     virtual void setSelected(bool selected, bool animated);
     bool isHighlighted() const { return m_highlighted; }
-    virtual void setHighlighted(bool highlighted, bool animated);
+    virtual void setHighlighted(bool highlighted, Animated animated = Animated::No);
 
     bool isEditing() const { return m_editing; }
     virtual void setEditing(bool editing, bool animated);

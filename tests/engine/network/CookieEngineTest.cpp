@@ -130,7 +130,7 @@ BRISENDA_TEST_HELPER(cookieText)
     setDataRoot(QString::fromLocal8Bit(root));
     transtest::onEngineThread([url] {
         QString text;
-        CookieStore::instance().cookieHeaderForUrl(QUrl(QString::fromLocal8Bit(url)), text, false, false);
+        CookieStore::instance().cookieHeaderForUrl(QUrl(QString::fromLocal8Bit(url)), text);
         printf("COOKIE[%s]\n", qPrintable(text));
         fflush(stdout);
     });

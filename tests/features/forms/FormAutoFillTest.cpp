@@ -118,7 +118,7 @@ protected:
 
 TEST_F(FormAutoFillTest, ALogInSavedWhenTheUserAgreesIsFilledAgain)
 {
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/login")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/login")); }));
     type(QStringLiteral("user"), QStringLiteral("ann"));
     type(QStringLiteral("pass"), QStringLiteral("pa55word"));
     onEngine([&] { window->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.getElementById('remember').checked = true; document.getElementById('lang').selectedIndex = 2")); });
@@ -140,7 +140,7 @@ TEST_F(FormAutoFillTest, ALogInSavedWhenTheUserAgreesIsFilledAgain)
     EXPECT_FALSE(keyFile.startsWith(dataRoot()));
 
     // A later visit fills every control, without events the page could see.
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/login")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/login")); }));
     EXPECT_EQ(value(QStringLiteral("document.getElementById('user').value")), QStringLiteral("ann"));
     EXPECT_EQ(value(QStringLiteral("document.getElementById('pass').value")), QStringLiteral("pa55word"));
     EXPECT_EQ(value(QStringLiteral("String(document.getElementById('remember').checked)")), QStringLiteral("true"));
@@ -151,19 +151,19 @@ TEST_F(FormAutoFillTest, ALogInSavedWhenTheUserAgreesIsFilledAgain)
     ASSERT_TRUE(submitAndWait());
     EXPECT_EQ(prompts().size(), 1u);
     EXPECT_EQ(posts(QStringLiteral("/login.php")), 2);
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/login")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/login")); }));
     type(QStringLiteral("pass"), QStringLiteral("n3w"));
     ASSERT_TRUE(submitAndHold());
     EXPECT_EQ(prompts(), (std::vector<intptr_t> { 0, 1 }));
     ASSERT_TRUE(loadAndWait([&] { window->pageFeatures().setFormAutoFillOption(0); }));
     turn();
     EXPECT_EQ(posts(QStringLiteral("/login.php")), 3) << "a refusal still sends the form";
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/login")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/login")); }));
     EXPECT_EQ(value(QStringLiteral("document.getElementById('pass').value")), QStringLiteral("pa55word")) << "refused: kept as it was";
 
     // After clearing, nothing is filled and the folder is gone.
     onEngine([&] { window->pageFeatures().clearFormAutoFill(); });
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/login")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/login")); }));
     EXPECT_EQ(value(QStringLiteral("document.getElementById('user').value")), QString());
     EXPECT_FALSE(QFileInfo::exists(formDirectory()));
 }
@@ -183,7 +183,7 @@ TEST_F(FormAutoFillTest, OnlyFormsWithOnePasswordAreRecorded)
     onEngine([&] { store()->setFormSave(1); });
     for (const Case& c : cases) {
         onEngine([] { FormAutoFillSave::clearAll(); });
-        ASSERT_TRUE(loadAndWait([&] { window->loadURL(at(c.page)); }));
+        ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at(c.page)); }));
         for (const auto& [id, text] : c.values)
             type(QString::fromLatin1(id), QString::fromLatin1(text));
         ASSERT_TRUE(submitAndWait());
@@ -196,7 +196,7 @@ TEST_F(FormAutoFillTest, OnlyFormsWithOnePasswordAreRecorded)
 TEST_F(FormAutoFillTest, FormSaveTwoNeitherRecordsNorFills)
 {
     onEngine([&] { store()->setFormSave(1); });
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/login")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/login")); }));
     type(QStringLiteral("user"), QStringLiteral("ann"));
     type(QStringLiteral("pass"), QStringLiteral("x1"));
     ASSERT_TRUE(submitAndWait());
@@ -204,7 +204,7 @@ TEST_F(FormAutoFillTest, FormSaveTwoNeitherRecordsNorFills)
     ASSERT_TRUE(QFileInfo::exists(siteFile()));
 
     onEngine([&] { store()->setFormSave(2); });
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/login")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/login")); }));
     EXPECT_EQ(value(QStringLiteral("document.getElementById('user').value")), QString());
     type(QStringLiteral("user"), QStringLiteral("zed"));
     type(QStringLiteral("pass"), QStringLiteral("x2"));

@@ -118,7 +118,7 @@ protected:
 
 TEST_F(PrereadTest, AFollowedNextPageShowsTheReadPageWithoutARequest)
 {
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/article/1")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/article/1")); }));
     ASSERT_TRUE(waitForPreread());
     onEngine([&] { EXPECT_EQ(manager()->nextUrl(), QUrl(at("/article/2"))); });
     EXPECT_EQ(linkColour(QStringLiteral("next")), kGreen);
@@ -137,15 +137,15 @@ TEST_F(PrereadTest, AFollowedNextPageShowsTheReadPageWithoutARequest)
     // The shown page reads its own next page ahead in turn; forward goes there.
     ASSERT_TRUE(waitForPreread());
     onEngine([&] { EXPECT_EQ(manager()->nextUrl(), QUrl(at("/article/3"))); });
-    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->goForward()); }));
+    ASSERT_TRUE(loadAndWait([&] { EXPECT_TRUE(window->loading().goForward()); }));
     EXPECT_EQ(text(), QStringLiteral("page 3"));
     EXPECT_EQ(requestsFor(QStringLiteral("/article/3")), 1);
-    onEngine([&] { EXPECT_TRUE(window->canGoBack()); });
+    onEngine([&] { EXPECT_TRUE(window->loading().canGoBack()); });
 }
 
 TEST_F(PrereadTest, TheLowestRankAndThenTheLastLinkIsRead)
 {
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/pick")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/pick")); }));
     ASSERT_TRUE(waitForPreread());
     onEngine([&] { EXPECT_EQ(manager()->nextUrl(), QUrl(at("/pick/second"))); });
     EXPECT_EQ(linkColour(QStringLiteral("second")), kGreen);
@@ -167,7 +167,7 @@ TEST_F(PrereadTest, OptionsChooseMobileOrOtherPages)
     };
     for (const Case& c : cases) {
         onEngine([&] { manager()->setOptions(c.options); });
-        ASSERT_TRUE(loadAndWait([&] { window->loadURL(at(c.page)); }));
+        ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at(c.page)); }));
         if (c.read)
             EXPECT_TRUE(waitForPreread()) << c.options << " " << c.page;
         else
@@ -179,7 +179,7 @@ TEST_F(PrereadTest, AFollowedLinkWaitsForItsPageAndThenLoadsItNormally)
 {
     QPointer<QNetworkReply>& hidden = watchReply(window->companionPage(), "/hold/2");
     QPointer<QNetworkReply>& followed = watchReply(window->page(), "/hold/2");
-    ASSERT_TRUE(loadAndWait([&] { window->loadURL(at("/hold/1")); }));
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/hold/1")); }));
     onEngine([&] { EXPECT_TRUE(serveEngineUntil([&] { return answered(hidden); })); });
     EXPECT_EQ(requestsFor(QStringLiteral("/hold/2")), 1);
     EXPECT_EQ(linkColour(QStringLiteral("next")), kOrange);
@@ -209,7 +209,7 @@ TEST_F(PrereadTest, AFollowedLinkWaitsForItsPageAndThenLoadsItNormally)
     EXPECT_EQ(requestsFor(QStringLiteral("/hold/2")), 2) << "given up, the link loads as followed";
     onEngine([&] {
         EXPECT_TRUE(manager()->nextUrl().isEmpty());
-        window->stopLoading();
+        window->loading().stopLoading();
     });
 }
 

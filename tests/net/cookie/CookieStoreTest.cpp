@@ -30,11 +30,11 @@ TEST_F(CookieStoreTest, FullHostFirstThenShorterDomains)
         EXPECT_EQ(header("http://other.com/"), QString());
 
         QString annotated;
-        CookieStore::instance().cookieHeaderForUrl(QUrl("http://www.example.com/"), annotated, false, true);
+        CookieStore::instance().cookieHeaderForUrl(QUrl("http://www.example.com/"), annotated, { .withDomainPath = true });
         EXPECT_EQ(annotated, QStringLiteral("narrow=2; wide=1;domain=.example.com"));
         ASSERT_TRUE(set("http://www.example.com/", "deep=3; domain=example.com; path=/p"));
         annotated.clear();
-        CookieStore::instance().cookieHeaderForUrl(QUrl("http://www.example.com/p/q"), annotated, false, true);
+        CookieStore::instance().cookieHeaderForUrl(QUrl("http://www.example.com/p/q"), annotated, { .withDomainPath = true });
         EXPECT_EQ(annotated, QStringLiteral("narrow=2; wide=1;domain=.example.com; deep=3;domain=.example.com;path=/p"));
     });
 }
@@ -128,8 +128,8 @@ TEST_F(CookieStoreTest, RefusedValuesChangeNothing)
         EXPECT_FALSE(set("http://www.example.com/", QStringLiteral("big=") + QString(1024 * 1024, QLatin1Char('x'))));
         EXPECT_FALSE(CookieStore::instance().isDirty());
         QString text = QStringLiteral("keep");
-        EXPECT_FALSE(CookieStore::instance().cookieHeaderForUrl(QUrl(), text, false, false));
-        EXPECT_TRUE(CookieStore::instance().cookieHeaderForUrl(QUrl("http://www.example.com/"), text, false, false));
+        EXPECT_FALSE(CookieStore::instance().cookieHeaderForUrl(QUrl(), text));
+        EXPECT_TRUE(CookieStore::instance().cookieHeaderForUrl(QUrl("http://www.example.com/"), text));
         EXPECT_EQ(text, QStringLiteral("keep"));
     });
 }
@@ -149,7 +149,7 @@ TEST_F(CookieStoreTest, HostsWithoutDotStoreButNeverReceive)
         EXPECT_TRUE(set("http://localhost/", "a=1"));
         ASSERT_NE(CookieCache::instance().domain(QStringLiteral(".localhost")), nullptr);
         QString text;
-        EXPECT_FALSE(CookieStore::instance().cookieHeaderForUrl(QUrl("http://localhost/"), text, false, false));
+        EXPECT_FALSE(CookieStore::instance().cookieHeaderForUrl(QUrl("http://localhost/"), text));
         EXPECT_TRUE(set("http://127.0.0.1/", "b=2"));
         EXPECT_EQ(header("http://127.0.0.1/"), QStringLiteral("b=2"));
     });

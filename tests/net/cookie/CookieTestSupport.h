@@ -55,7 +55,7 @@ protected:
     static QString header(const QString& url, bool documentMode = false)
     {
         QString text;
-        CookieStore::instance().cookieHeaderForUrl(QUrl(url), text, documentMode, false);
+        CookieStore::instance().cookieHeaderForUrl(QUrl(url), text, { .documentMode = documentMode });
         return text;
     }
     static bool set(const QString& url, const QString& value)

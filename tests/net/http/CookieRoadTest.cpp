@@ -30,7 +30,7 @@ QStringList cookiesOf(const QStringList& fields)
 QStringList storedFor(const QUrl& url)
 {
     QString text;
-    transtest::onEngineThread([&] { CookieStore::instance().cookieHeaderForUrl(url, text, false, false); });
+    transtest::onEngineThread([&] { CookieStore::instance().cookieHeaderForUrl(url, text); });
     return cookiesOf({ text });
 }
 

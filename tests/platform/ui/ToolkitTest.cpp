@@ -293,6 +293,39 @@ TEST_F(ToolkitTest, NamedAnimationRunsOnTheClockWithCallbacks)
     EXPECT_EQ(calls, (std::vector<std::string> { "start fade", "stop fade done" }));
 }
 
+// The snapshot ends what is running as if its time had run out: the final
+// picture, each stop told "finished" once, and one its stop starts ended too.
+TEST_F(ToolkitTest, FinishingAllAnimationsEndsThemAtTheirFinalStateOnce)
+{
+    auto layer = makeRef<Layer>();
+    layer->setPosition(Point(150, 50));
+    layer->setOpacity(0.5);
+    std::vector<std::string> calls;
+    LayerAnimation slide;
+    slide.property = LayerAnimation::Property::Position;
+    slide.from = Point(0, 50);
+    slide.to = Point(150, 50);
+    slide.duration = 0.3;
+    slide.didStop = [&](bool finished) {
+        calls.push_back(finished ? "slide done" : "slide cut");
+        LayerAnimation fade = LayerAnimation::opacity(1.0, 0.5, 5.0);
+        fade.didStop = [&](bool fadeFinished) { calls.push_back(fadeFinished ? "fade done" : "fade cut"); };
+        layer->addAnimation(fade, QStringLiteral("opacity"));
+    };
+    layer->addAnimation(slide, QStringLiteral("position"));
+    wait(0.1);
+    ASSERT_TRUE(Layer::animationsRunning());
+    ASSERT_LT(layer->presentationPosition().x(), 150);
+    EXPECT_EQ(Layer::finishAllAnimations(), 2);
+    EXPECT_FALSE(Layer::animationsRunning());
+    EXPECT_EQ(layer->presentationPosition().x(), 150);
+    EXPECT_EQ(layer->presentationOpacity(), 0.5);
+    EXPECT_EQ(calls, (std::vector<std::string> { "slide done", "fade done" }));
+    // Their timers are gone with them.
+    wait(6.0);
+    EXPECT_EQ(calls.size(), 2u);
+}
+
 TEST_F(ToolkitTest, UserDefaultsSurviveAReloadAndABrokenFileReadsEmpty)
 {
     QString path = QString::fromStdString(dir.file("prefs/defaults.json"));

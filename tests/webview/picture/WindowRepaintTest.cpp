@@ -37,8 +37,8 @@ TEST_F(WindowRepaint, AChangeBelowTheScreenIsInTheRepaintRegion)
                              "<div id=late style='height:100px;background:#0f0'></div>"
                              "<div style='height:400px'></div></body>"));
     onEngine([&] {
-        window->setViewRect(QRect(0, 0, 768, 1024));
-        window->setFrameAndZoom(QRect(0, 0, 980, 1024), 1.0f);
+        window->view().setViewRect(QRect(0, 0, 768, 1024));
+        window->view().setFrameAndZoom(QRect(0, 0, 980, 1024), 1.0f);
     });
     settle();
     shell.clearAll();

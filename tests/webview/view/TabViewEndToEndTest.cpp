@@ -94,7 +94,7 @@ protected:
             QPainter painter(&direct);
             painter.scale(zoom, zoom);
             painter.translate(-canvas.topLeft());
-            engineWindow->paint(painter, canvas.toAlignedRect());
+            engineWindow->view().paint(painter, canvas.toAlignedRect());
         });
         const ui::Size content = view->scrollView()->contentSize();
         const int w = std::min(768, int(content.width() - offset.x()));
@@ -129,7 +129,7 @@ TEST_F(TabEndToEnd, APinchZoomsTheTabAndTheEngine)
     settle();
     float engineZoom = 0;
     CWebView* engineWindow = view->coreWebView();
-    porttest::onEngine([&] { engineZoom = engineWindow->zoom(); });
+    porttest::onEngine([&] { engineZoom = engineWindow->view().zoom(); });
     EXPECT_NEAR(engineZoom, view->scrollView()->zoomScale(), 1e-4);
     settleTiles();
     const auto [composed, direct] = composedAndDirect();

@@ -185,7 +185,7 @@ TEST_F(WindowCommands, NavigationResultZoomAndMenuSize)
     // 88: the window's zoom applies when the page is not a new one.
     view->willGoBackOrForward();
     CWebView* window = view->coreWebView();
-    porttest::onEngine([&] { window->setZoom(0.0f, false); });
+    porttest::onEngine([&] { window->view().setZoom(0.0f, false); });
     const double before = view->getCurrentScale();
     EXPECT_TRUE(deliver(view->wrapper(), wcmd::ViewportScalesChanged, nullptr));
     EXPECT_EQ(view->getCurrentScale(), before); // 0 and 0: nothing

@@ -96,7 +96,7 @@ TEST_F(NavigationControllerTest, BarAndToolbarItemsAreShownAndTriggered)
     auto create = makeRef<BarButtonItem>("CreateFolder", BarButtonItemStyle::Bordered, [&](BarButtonItem&) { ++folders; });
     auto bookmark = makeRef<BarButtonItem>("CreateBookmark", BarButtonItemStyle::Bordered);
     item.setToolbarItems({ create, makeRef<BarButtonItem>(BarButtonSystemItem::FlexibleSpace), bookmark });
-    nav->setToolbarHidden(false, false);
+    nav->setToolbarHidden(false);
 
     ASSERT_NE(nav->navigationBar()->rightView(), nullptr);
     EXPECT_EQ(nav->navigationBar()->rightView()->frame().right(), 768 - 5);

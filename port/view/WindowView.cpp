@@ -1,6 +1,7 @@
 // The engine window's frame view, painting, zoom, scrolling and input.
 #include "port/dialogs/LeavingPage.h"
 #include "port/glue/ScreenGlue.h"
+#include "port/view/WindowView.h"
 #include "port/window/CWebView.h"
 #include "port/contextmenu/WindowContextMenu.h"
 #include "port/util/ActiveElement.h"
@@ -58,27 +59,27 @@ bool isRootElement(const QWebElement& e)
 
 // ---- Page attachment ----
 
-void CWebView::attachViewState(WebPageVq& page, bool companion)
+void WindowView::attach(WebPageVq& page, bool companion)
 {
-    WindowViewState& v = *m_viewState;
-    auto* view = new FrameViewState(*this, page, companion);
+    WindowViewState& v = m_window.viewState();
+    auto* view = new FrameViewState(m_window, page, companion);
     (companion ? v.companionFrameView : v.frameView) = view;
     if (companion)
         return;
-    v.chrome = new ChromeClientVq(*this, page);
+    v.chrome = new ChromeClientVq(m_window, page);
     FullScreenRequests::attach(page);
     v.scroller = std::make_unique<WebViewScroller>();
     PageScriptInjector& scripts = *page.scripts();
     // Scripts get adapters made per document, never the window's own objects.
     scripts.setFrameBridgeFactory(ScriptViewBridge::bridgeName(), [this](QWebFrame*) -> QObject* {
-        return new ScriptViewBridge(*this, nullptr);
+        return new ScriptViewBridge(m_window, nullptr);
     }, PageScriptInjector::Scope::MainFrame);
     scripts.setScriptPart(QStringLiteral("port.scroll"), ScriptViewBridge::scriptPart(), PageScriptInjector::Scope::MainFrame);
     v.timers = new TimerDeferral(page.mainFrame(), &page);
     QPointer<TimerDeferral> deferral(v.timers);
     QWebFrame* mainFrame = page.mainFrame();
     scripts.setFrameBridgeFactory(TimerDeferral::bridgeName(), [this, deferral, mainFrame](QWebFrame* frame) -> QObject* {
-        return new TimerDeferralBridge(frame == mainFrame ? deferral.data() : TimerDeferral::forChildFrame(frame, !m_active));
+        return new TimerDeferralBridge(frame == mainFrame ? deferral.data() : TimerDeferral::forChildFrame(frame, !m_window.isActive()));
     });
     scripts.setScriptPart(QStringLiteral("port.timers"), TimerDeferral::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.leaving"), leavingpage::scriptPart());
@@ -103,34 +104,24 @@ void CWebView::attachViewState(WebPageVq& page, bool companion)
     // cross the download's own round trip.
     QObject::connect(main, &QWebFrame::loadFinished, view, [this](bool ok) {
         if (ok)
-            notifyViewState(1);
+            m_window.notifyViewState(1);
     });
-    if (!m_active)
+    if (!m_window.isActive())
         timers->deferTimers();
 }
 
-FrameViewState* CWebView::frameView() const
+bool WindowView::isThumbnailMode() const
 {
-    return m_page ? m_viewState->frameView : nullptr;
-}
-
-FrameViewState* CWebView::companionFrameView() const
-{
-    return m_companion ? m_viewState->companionFrameView : nullptr;
-}
-
-bool CWebView::isThumbnailMode() const
-{
-    FrameViewState* view = frameView();
+    FrameViewState* view = m_window.frameView();
     return view && view->isThumbnailMode();
 }
 
-bool CWebView::isPlainDocument() const
+bool WindowView::isPlainDocument() const
 {
-    if (!m_page)
+    if (!m_window.page())
         return true;
     // Image and plug-in documents: one element showing the document's own address.
-    QWebFrame* main = m_page->mainFrame();
+    QWebFrame* main = m_window.page()->mainFrame();
     const QWebElement body = main->findFirstElement(QStringLiteral("body"));
     if (body.isNull())
         return true;
@@ -145,72 +136,72 @@ bool CWebView::isPlainDocument() const
 
 // ---- Geometry and zoom ----
 
-void CWebView::setViewRect(const QRect& rect)
+void WindowView::setViewRect(const QRect& rect)
 {
-    if (!m_pictureImage)
+    if (!m_window.pictureImage())
         return;
-    if (m_pageCreated) {
-        if (!m_page || rect == m_viewRect)
+    if (m_window.isPageCreated()) {
+        if (!m_window.page() || rect == m_window.viewRect())
             return;
-        m_viewState->inTouchGesture = false;
-        m_pictureImage->stopFlushTimer();
+        m_window.viewState().inTouchGesture = false;
+        m_window.pictureImage()->stopFlushTimer();
     }
-    m_pictureImage->viewRectWillChange(rect);
-    m_viewRect = rect;
-    const WindowViewState& v = *m_viewState;
-    m_pictureImage->setScale(rect.size(), v.fixedScale != 0 ? v.fixedScale : m_zoom, false, false);
-    if (m_pageCreated)
-        m_pictureImage->relayoutForViewRect(rect);
+    m_window.pictureImage()->viewRectWillChange(rect);
+    m_window.storeViewRect(rect);
+    const WindowViewState& v = m_window.viewState();
+    m_window.pictureImage()->setScale(rect.size(), v.fixedScale != 0 ? v.fixedScale : m_zoom, false, false);
+    if (m_window.isPageCreated())
+        m_window.pictureImage()->relayoutForViewRect(rect);
 }
 
-void CWebView::setFrameAndZoom(const QRect& frame, float zoom)
+void WindowView::setFrameAndZoom(const QRect& frame, float zoom)
 {
-    if (m_pictureImage)
-        m_pictureImage->setScale(m_viewRect.size(), zoom, true, false);
+    if (m_window.pictureImage())
+        m_window.pictureImage()->setScale(m_window.viewRect().size(), zoom, true, false);
     m_zoom = zoom;
-    if (FrameViewState* view = frameView())
+    if (FrameViewState* view = m_window.frameView())
         view->geometry().setLayoutSize(frame.size());
-    if (FrameViewState* view = companionFrameView())
+    if (FrameViewState* view = m_window.companionFrameView())
         view->geometry().setLayoutSize(frame.size());
 }
 
-bool CWebView::setZoom(float zoom, bool flag, const QPoint& anchor, QPoint* out)
+bool WindowView::setZoom(float zoom, bool flag, const QPoint& anchor, QPoint* out)
 {
-    if (!m_page)
+    if (!m_window.page())
         return false;
     m_zoom = zoom;
-    if (m_viewState->fixedScale != 0 || (isThumbnailMode() && isPlainDocument()))
+    if (m_window.viewState().fixedScale != 0 || (isThumbnailMode() && isPlainDocument()))
         return false;
-    if (!m_pictureImage)
+    if (!m_window.pictureImage())
         return true;
-    m_pictureImage->setScale(m_viewRect.size(), zoom, true, false);
-    m_pictureImage->zoom(zoom, flag, false, anchor);
+    m_window.pictureImage()->setScale(m_window.viewRect().size(), zoom, true, false);
+    m_window.pictureImage()->zoom(zoom, flag, false, anchor);
     if (out)
         *out = anchor;
     return true;
 }
 
-bool CWebView::zoomIn()
+bool WindowView::zoomIn()
 {
     if (m_zoom < 2.0f)
         return setZoom(float(double(m_zoom) + 0.1));
     return false;
 }
 
-bool CWebView::zoomOut()
+bool WindowView::zoomOut()
 {
     if (m_zoom > 0.5f)
         return setZoom(float(double(m_zoom) - 0.1));
     return false;
 }
 
-bool CWebView::resetZoom()
+bool WindowView::resetZoom()
 {
-    auto snapshot = m_settings ? m_settings->snapshot() : nullptr;
+    auto snapshot = m_window.settings() ? m_window.settings()->snapshot() : nullptr;
     return setZoom(snapshot ? snapshot->values.page.DefaultZoomMultiplier : 1.0f);
 }
 
-bool CWebView::zoomStep(int step)
+bool WindowView::zoomStep(int step)
 {
     switch (step) {
     case 1:
@@ -224,101 +215,101 @@ bool CWebView::zoomStep(int step)
     }
 }
 
-void CWebView::rememberZoomForHost(float zoom)
+void WindowView::rememberZoomForHost(float zoom)
 {
-    if (!m_page || !m_settings || !isPlainDocument())
+    if (!m_window.page() || !m_window.settings() || !isPlainDocument())
         return;
-    const QString host = m_page->mainFrame()->url().host();
+    const QString host = m_window.page()->mainFrame()->url().host();
     if (host.isEmpty())
         return;
     zoom = std::clamp(zoom, 0.5f, 6.0f);
     float known = 0;
-    if (!m_settings->hostZoom(host, known))
-        postTip(1);
-    m_settings->setHostZoom(host, zoom);
+    if (!m_window.settings()->hostZoom(host, known))
+        m_window.postTip(1);
+    m_window.settings()->setHostZoom(host, zoom);
 }
 
-void CWebView::setZoomingFlag(bool thumbnail)
+void WindowView::setZoomingFlag(bool thumbnail)
 {
-    if (FrameViewState* view = frameView())
+    if (FrameViewState* view = m_window.frameView())
         view->setThumbnailModeFlag(thumbnail);
 }
 
-void CWebView::setViewportScales(float minimum, float maximum, float initial)
+void WindowView::setViewportScales(float minimum, float maximum, float initial)
 {
     const float k = CoreThreadContext::instance().scale();
-    WindowViewState& v = *m_viewState;
+    WindowViewState& v = m_window.viewState();
     v.minimumScale = minimum > 0 ? k * std::max(minimum, initial) : 0;
     v.maximumScale = maximum > 0 ? k * std::min(maximum, initial) : 0;
     float zoom = 0;
-    if (m_page && m_settings && k > 0 && m_settings->hostZoom(m_page->mainFrame()->url().host(), zoom))
+    if (m_window.page() && m_window.settings() && k > 0 && m_window.settings()->hostZoom(m_window.page()->mainFrame()->url().host(), zoom))
         initial = zoom / k;
     v.fixedScale = k * initial;
-    postCommand(wcmd::ViewportScalesChanged, nullptr);
+    m_window.postCommand(wcmd::ViewportScalesChanged, nullptr);
 }
 
-void CWebView::clearViewportScales()
+void WindowView::clearViewportScales()
 {
-    m_viewState->fixedScale = m_viewState->minimumScale = m_viewState->maximumScale = 0;
+    m_window.viewState().fixedScale = m_window.viewState().minimumScale = m_window.viewState().maximumScale = 0;
 }
 
-void CWebView::resetScaleForNewPage(bool useGivenScale, bool resizeViews, float scale)
+void WindowView::resetScaleForNewPage(bool useGivenScale, bool resizeViews, float scale)
 {
-    if (m_pictureImage) {
+    if (m_window.pictureImage()) {
         if (useGivenScale) {
-            m_pictureImage->setScale(m_viewRect.size(), scale, true, true);
+            m_window.pictureImage()->setScale(m_window.viewRect().size(), scale, true, true);
         } else {
-            auto snapshot = m_settings ? m_settings->snapshot() : nullptr;
+            auto snapshot = m_window.settings() ? m_window.settings()->snapshot() : nullptr;
             m_zoom = snapshot ? snapshot->values.page.ZoomMultiplier : 1.0f;
-            const float fixed = m_viewState->fixedScale;
-            m_pictureImage->setScale(m_viewRect.size(), fixed != 0 ? fixed : m_zoom, true, true);
+            const float fixed = m_window.viewState().fixedScale;
+            m_window.pictureImage()->setScale(m_window.viewRect().size(), fixed != 0 ? fixed : m_zoom, true, true);
         }
     }
     if (resizeViews) {
         const QSize visible = visibleContentRect().size();
-        if (FrameViewState* view = frameView())
+        if (FrameViewState* view = m_window.frameView())
             view->geometry().setLayoutSize(visible);
-        if (FrameViewState* view = companionFrameView())
+        if (FrameViewState* view = m_window.companionFrameView())
             view->geometry().setLayoutSize(visible);
     }
 }
 
-void CWebView::zoomFromFrameView(const FrameViewZoom& how, const QPoint& anchor, float scale)
+void WindowView::zoomFromFrameView(const FrameViewZoom& how, const QPoint& anchor, float scale)
 {
-    if (!m_pictureImage)
+    if (!m_window.pictureImage())
         return;
-    const float fixed = m_viewState->fixedScale;
+    const float fixed = m_window.viewState().fixedScale;
     const float s = how.useGivenScale ? scale : (fixed != 0 ? fixed : m_zoom);
-    m_pictureImage->setScale(m_viewRect.size(), s, true, false);
-    m_pictureImage->zoom(s, how.preview, how.reflow, anchor);
+    m_window.pictureImage()->setScale(m_window.viewRect().size(), s, true, false);
+    m_window.pictureImage()->zoom(s, how.preview, how.reflow, anchor);
 }
 
-QRect CWebView::visibleContentRect() const
+QRect WindowView::visibleContentRect() const
 {
-    if (!m_pictureImage)
-        return m_viewRect;
-    const float s = m_pictureImage->scale() > 0 ? m_pictureImage->scale() : 1.0f;
+    if (!m_window.pictureImage())
+        return m_window.viewRect();
+    const float s = m_window.pictureImage()->scale() > 0 ? m_window.pictureImage()->scale() : 1.0f;
     if (s == 1.0f)
-        return m_viewRect;
-    return QRect(m_viewRect.topLeft(), QSize(int(std::ceil(m_viewRect.width() / s)), int(std::ceil(m_viewRect.height() / s))));
+        return m_window.viewRect();
+    return QRect(m_window.viewRect().topLeft(), QSize(int(std::ceil(m_window.viewRect().width() / s)), int(std::ceil(m_window.viewRect().height() / s))));
 }
 
-CWebView::ContentsSizeAndOffset CWebView::contentsSizeAndOffset() const
+WindowView::ContentsSizeAndOffset WindowView::contentsSizeAndOffset() const
 {
     ContentsSizeAndOffset out;
-    if (!m_page)
+    if (!m_window.page())
         return out;
-    const QSize size = m_page->mainFrame()->contentsSize();
-    const QPoint scroll = m_pictureOwner->scrollPosition();
+    const QSize size = m_window.page()->mainFrame()->contentsSize();
+    const QPoint scroll = m_window.pictureOwner().scrollPosition();
     return { size.width(), size.height(), scroll.x(), scroll.y() };
 }
 
-void CWebView::passToCompanionFrameView(int)
+void WindowView::passToCompanionFrameView(int)
 {
     // The companion's own frame-view mode has no counterpart in the binding.
 }
 
-void CWebView::updateFrameViewRects()
+void WindowView::updateFrameViewRects()
 {
     // The frame views keep their visible rectangles only for the engine's
     // own scrolling, which the whole-contents viewport never uses.
@@ -326,141 +317,141 @@ void CWebView::updateFrameViewRects()
 
 // ---- Painting and repaints ----
 
-void CWebView::paint(QPainter& painter, const QRect& rect)
+void WindowView::paint(QPainter& painter, const QRect& rect)
 {
-    if (!m_page || rect.isEmpty())
+    if (!m_window.page() || rect.isEmpty())
         return;
-    m_page->mainFrame()->render(&painter, QRegion(rect));
+    m_window.page()->mainFrame()->render(&painter, QRegion(rect));
     // Handles, locator and magnifier lie over the page.
-    if (m_selection)
-        m_selection->paint(painter, rect);
+    if (m_window.selectionUtils(false))
+        m_window.selectionUtils(false)->paint(painter, rect);
 }
 
-bool CWebView::renderPicture(const QRect& rect, bool)
+bool WindowView::renderPicture(const QRect& rect, bool)
 {
-    if (!m_page || !m_active)
+    if (!m_window.page() || !m_window.isActive())
         return false;
     if (!CoreThreadContext::instance().onePixelContext())
         return false;
-    if (m_viewState->touchPhase == 1) {
-        m_viewState->touchPhase = 2;
-        m_viewState->inTouchGesture = false;
+    if (m_window.viewState().touchPhase == 1) {
+        m_window.viewState().touchPhase = 2;
+        m_window.viewState().inTouchGesture = false;
     }
-    m_viewState->scroller->stop();
-    if (m_pictureImage)
-        m_pictureImage->invalidateViewRect(rect, false);
+    m_window.viewState().scroller->stop();
+    if (m_window.pictureImage())
+        m_window.pictureImage()->invalidateViewRect(rect, false);
     return true;
 }
 
-void CWebView::invalidateRect(const QRect& rect, const RepaintOptions& options)
+void WindowView::invalidateRect(const QRect& rect, const RepaintOptions& options)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
     // Without a picture image (no shell factory) nothing collects repaints.
-    if (m_pictureImage)
-        m_pictureImage->invalidate(rect, true, options.immediate);
+    if (m_window.pictureImage())
+        m_window.pictureImage()->invalidate(rect, true, options.immediate);
 }
 
-void CWebView::scrollRect(int dx, int dy, const QRect& scrolled, const QRect& clip)
+void WindowView::scrollRect(int dx, int dy, const QRect& scrolled, const QRect& clip)
 {
-    if (!m_page || !m_active)
+    if (!m_window.page() || !m_window.isActive())
         return;
-    auto* cell = new PointCell { m_pictureOwner->scrollPosition() };
-    if (!postCommand(wcmd::Scrolled, cell))
+    auto* cell = new PointCell { m_window.pictureOwner().scrollPosition() };
+    if (!m_window.postCommand(wcmd::Scrolled, cell))
         delete cell;
-    if (!(isThumbnailMode() && isPlainDocument()) && m_pictureImage)
-        m_pictureImage->scrollContents(QPoint(dx, dy), scrolled, clip);
+    if (!(isThumbnailMode() && isPlainDocument()) && m_window.pictureImage())
+        m_window.pictureImage()->scrollContents(QPoint(dx, dy), scrolled, clip);
 }
 
-void CWebView::contentsSizeChanged(QWebFrame* frame, const QSize& size)
+void WindowView::contentsSizeChanged(QWebFrame* frame, const QSize& size)
 {
-    if (!m_page || frame != m_page->mainFrame())
+    if (!m_window.page() || frame != m_window.page()->mainFrame())
         return;
-    m_viewState->tallContent = size.height() >= m_viewRect.height() * 3 / 2;
+    m_window.viewState().tallContent = size.height() >= m_window.viewRect().height() * 3 / 2;
 }
 
-void CWebView::didCommitNewPage()
+void WindowView::didCommitNewPage()
 {
     clearViewportScales();
-    if (m_active) {
+    if (m_window.isActive()) {
         invalidateRect(QRect(QPoint(0, 0), visibleContentRect().size()));
-        notifyViewState(12);
-        if (IPageWaitingAnimation* animation = waitingAnimer())
+        m_window.notifyViewState(12);
+        if (IPageWaitingAnimation* animation = m_window.waitingAnimer())
             animation->startAnimation();
     }
-    postCommand(wcmd::CommittedNewPage, nullptr);
+    m_window.postCommand(wcmd::CommittedNewPage, nullptr);
 }
 
-void CWebView::setStatusText(const QString& text)
+void WindowView::setStatusText(const QString& text)
 {
     if (text == QLatin1String("1") || text == QLatin1String("2"))
         return;
-    postCommand(wcmd::StatusText, payloadValue(text == QLatin1String("mobile_history") ? 1 : 0));
+    m_window.postCommand(wcmd::StatusText, payloadValue(text == QLatin1String("mobile_history") ? 1 : 0));
 }
 
 // ---- Scrolling ----
 
-void CWebView::setScrollPosition(const QPoint& position)
+void WindowView::setScrollPosition(const QPoint& position)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    const QSize contents = m_page->mainFrame()->contentsSize();
+    const QSize contents = m_window.page()->mainFrame()->contentsSize();
     const QSize visible = visibleContentRect().size();
     const QPoint max(std::max(0, contents.width() - visible.width()), std::max(0, contents.height() - visible.height()));
     const QPoint clamped(std::clamp(position.x(), 0, max.x()), std::clamp(position.y(), 0, max.y()));
-    const bool moved = clamped != m_pictureOwner->scrollPosition();
-    m_pictureOwner->scrollTo(clamped);
+    const bool moved = clamped != m_window.pictureOwner().scrollPosition();
+    m_window.pictureOwner().scrollTo(clamped);
     if (moved)
-        m_page->mainFrame()->evaluateJavaScript(QStringLiteral(
+        m_window.page()->mainFrame()->evaluateJavaScript(QStringLiteral(
             "(function () { var e = document.createEvent('UIEvents'); e.initEvent('scroll', true, false); document.dispatchEvent(e); })();"));
 }
 
-void CWebView::scriptScrollTo(const QPoint& position)
+void WindowView::scriptScrollTo(const QPoint& position)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    const QPoint before = m_pictureOwner->scrollPosition();
-    const QSize contents = m_page->mainFrame()->contentsSize();
+    const QPoint before = m_window.pictureOwner().scrollPosition();
+    const QSize contents = m_window.page()->mainFrame()->contentsSize();
     const QSize visible = visibleContentRect().size();
     const QPoint max(std::max(0, contents.width() - visible.width()), std::max(0, contents.height() - visible.height()));
     const QPoint clamped(std::clamp(position.x(), 0, max.x()), std::clamp(position.y(), 0, max.y()));
     if (clamped == before)
         return;
-    m_pictureOwner->scrollTo(clamped);
+    m_window.pictureOwner().scrollTo(clamped);
     auto* cell = new PointCell { clamped };
-    if (!postCommand(wcmd::Scrolled, cell))
+    if (!m_window.postCommand(wcmd::Scrolled, cell))
         delete cell;
     // The page hears of it after the script that moved it, as from any scroll.
-    QPointer<WebPageVq> page(m_page.get());
-    QMetaObject::invokeMethod(m_page.get(), [page] {
+    QPointer<WebPageVq> page(m_window.page());
+    QMetaObject::invokeMethod(m_window.page(), [page] {
         if (page)
             page->mainFrame()->evaluateJavaScript(QStringLiteral(
                 "(function () { var e = document.createEvent('UIEvents'); e.initEvent('scroll', true, false); document.dispatchEvent(e); })();"));
     }, Qt::QueuedConnection);
 }
 
-void CWebView::scrollToPoint(const QPoint& viewDelta)
+void WindowView::scrollToPoint(const QPoint& viewDelta)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    m_viewState->scroller->stop();
-    const float s = m_pictureImage && m_pictureImage->scale() > 0 ? m_pictureImage->scale() : 1.0f;
+    m_window.viewState().scroller->stop();
+    const float s = m_window.pictureImage() && m_window.pictureImage()->scale() > 0 ? m_window.pictureImage()->scale() : 1.0f;
     const QPoint delta(int(std::lround(viewDelta.x() / s)), int(std::lround(viewDelta.y() / s)));
-    setScrollPosition(m_pictureOwner->scrollPosition() + delta);
+    setScrollPosition(m_window.pictureOwner().scrollPosition() + delta);
 }
 
-void CWebView::resetViewPosition(bool toTop)
+void WindowView::resetViewPosition(bool toTop)
 {
-    if (!frameView())
+    if (!m_window.frameView())
         return;
-    m_viewState->scroller->stop();
-    m_viewState->inTouchGesture = false;
+    m_window.viewState().scroller->stop();
+    m_window.viewState().inTouchGesture = false;
     if (isPlainDocument() && toTop) {
         clearFocus();
         setScrollPosition(QPoint(0, 0));
-        notifyViewState(12);
+        m_window.notifyViewState(12);
     }
-    postBackForwardChanged(0);
+    m_window.postBackForwardChanged(0);
     updateFrameViewRects();
 }
 
@@ -494,9 +485,9 @@ bool sendMouse(QWebPage& page, QEvent::Type type, const QPoint& at)
 
 } // namespace
 
-bool CWebView::dispatchTouchEvent(int type, const QPoint& point)
+bool WindowView::dispatchTouchEvent(int type, const QPoint& point)
 {
-    if (!m_page)
+    if (!m_window.page())
         return false;
     QEvent::Type eventType;
     Qt::TouchPointState state;
@@ -529,9 +520,9 @@ bool CWebView::dispatchTouchEvent(int type, const QPoint& point)
     touch.setScenePos(QPointF(point));
     touch.setScreenPos(QPointF(point));
     QTouchEvent event(eventType, nullptr, Qt::NoModifier, state, { touch });
-    const bool consumed = m_page->event(&event);
+    const bool consumed = m_window.page()->event(&event);
     if (eventType == QEvent::TouchUpdate)
-        m_viewState->touchMoveConsumed = consumed;
+        m_window.viewState().touchMoveConsumed = consumed;
     return consumed;
 }
 
@@ -545,11 +536,11 @@ bool isEditableFocus(QWebPage& page)
 
 } // namespace
 
-void CWebView::handleTouchEvent(const EngineEventRecord& record)
+void WindowView::handleTouchEvent(const EngineEventRecord& record)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    WindowViewState& v = *m_viewState;
+    WindowViewState& v = m_window.viewState();
     // Touch points come in contents units: the tab's content view is laid out
     // in them and its zoom is the scroll view's, so the shell's own
     // conversion of the window point is the only one.
@@ -558,23 +549,23 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
     case EngineEventRecord::TouchDown: {
         if (view == QPoint(-1, -1)) {
             // The keyboard was hidden: the focused field lets go.
-            m_page->mainFrame()->evaluateJavaScript(QStringLiteral("if (document.activeElement) document.activeElement.blur();"));
+            m_window.page()->mainFrame()->evaluateJavaScript(QStringLiteral("if (document.activeElement) document.activeElement.blur();"));
             return;
         }
         const QPoint p = view;
         v.touchDown = p;
-        if (m_selection && m_selection->touch().handleSelectionPressEvent(p))
+        if (m_window.selectionUtils(false) && m_window.selectionUtils(false)->touch().handleSelectionPressEvent(p))
             return;
         if (dispatchTouchEvent(1, p))
             return;
-        sendMouse(*m_page, QEvent::MouseButtonPress, p);
-        setFocusedFrameMousePosition(true, p);
+        sendMouse(*m_window.page(), QEvent::MouseButtonPress, p);
+        m_window.setFocusedFrameMousePosition(true, p);
         return;
     }
     case EngineEventRecord::TouchUp: {
         QPoint p = view;
-        if (m_selection && m_selection->touch().pressTaken()) {
-            m_selection->touch().handleSelectionReleaseEvent(p);
+        if (m_window.selectionUtils(false) && m_window.selectionUtils(false)->touch().pressTaken()) {
+            m_window.selectionUtils(false)->touch().handleSelectionReleaseEvent(p);
             v.touchPhase = 2;
             v.inTouchGesture = false;
             return;
@@ -582,14 +573,14 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
         const QPoint d = p - v.touchDown;
         if (d.x() * d.x() + d.y() * d.y() < 256)
             p = v.touchDown;
-        const QWebElement focused = activeElement(m_page->currentFrame() ? m_page->currentFrame() : m_page->mainFrame());
+        const QWebElement focused = activeElement(m_window.page()->currentFrame() ? m_window.page()->currentFrame() : m_window.page()->mainFrame());
         if (!focused.isNull() && blursAfterTap(focused))
-            m_page->mainFrame()->evaluateJavaScript(QStringLiteral(
+            m_window.page()->mainFrame()->evaluateJavaScript(QStringLiteral(
                 "(function (e) { if (e) setTimeout(function () { if (document.activeElement === e) e.blur(); }, 100); })(document.activeElement);"));
-        const bool handled = sendMouse(*m_page, QEvent::MouseButtonRelease, p);
+        const bool handled = sendMouse(*m_window.page(), QEvent::MouseButtonRelease, p);
         // A tap that put the caret into a field with text shows the locator.
-        if (m_selection || isEditableFocus(*m_page))
-            if (SelectionUtils* selection = selectionUtils())
+        if (m_window.selectionUtils(false) || isEditableFocus(*m_window.page()))
+            if (SelectionUtils* selection = m_window.selectionUtils())
                 selection->focusTextField();
         v.touchPhase = 2;
         v.inTouchGesture = false;
@@ -599,10 +590,10 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
     }
     case EngineEventRecord::Move: {
         const QPoint p = view;
-        if (m_selection && m_selection->touch().handleSelectionMoveEvent(p))
+        if (m_window.selectionUtils(false) && m_window.selectionUtils(false)->touch().handleSelectionMoveEvent(p))
             return;
         v.touchPhase = 1;
-        sendMouse(*m_page, QEvent::MouseMove, p);
+        sendMouse(*m_window.page(), QEvent::MouseMove, p);
         return;
     }
     case EngineEventRecord::LongPress: {
@@ -610,19 +601,19 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
         v.inTouchGesture = true;
         if (record.flags & EngineEventRecord::LongPressFlag) {
             v.touchPhase = 0;
-            m_page->mainFrame()->evaluateJavaScript(QStringLiteral("window.getSelection && window.getSelection().removeAllRanges();"));
-            const QWebHitTestResult hit = m_page->mainFrame()->hitTestContent(p);
+            m_window.page()->mainFrame()->evaluateJavaScript(QStringLiteral("window.getSelection && window.getSelection().removeAllRanges();"));
+            const QWebHitTestResult hit = m_window.page()->mainFrame()->hitTestContent(p);
             if (hit.isNull())
                 return;
             QWebElement focusable = hit.linkElement().isNull() ? hit.element() : hit.linkElement();
             if (!focusable.isNull())
                 focusable.setFocus();
             // The engine's context menu for what lies under the finger (window command 38).
-            if (!hit.linkUrl().isEmpty() || !hit.imageUrl().isEmpty() || isLocalPage())
-                m_contextMenu->openContextMenu(p);
+            if (!hit.linkUrl().isEmpty() || !hit.imageUrl().isEmpty() || m_window.isLocalPage())
+                m_window.contextMenu().openContextMenu(p);
             // A long press on plain text starts free copy with the word under the finger.
             else if (!hit.isContentEditable() && !hit.enclosingBlockElement().toPlainText().trimmed().isEmpty())
-                if (SelectionUtils* selection = selectionUtils())
+                if (SelectionUtils* selection = m_window.selectionUtils())
                     selection->selectAtPoint(p);
             return;
         }
@@ -631,7 +622,7 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
             return;
         }
         v.touchPhase = 1;
-        sendMouse(*m_page, QEvent::MouseMove, p);
+        sendMouse(*m_window.page(), QEvent::MouseMove, p);
         return;
     }
     case EngineEventRecord::DoubleTap:
@@ -644,10 +635,10 @@ void CWebView::handleTouchEvent(const EngineEventRecord& record)
     }
 }
 
-void CWebView::handleKeyEvent(const EngineKeyEvent& record)
+void WindowView::handleKeyEvent(const EngineKeyEvent& record)
 {
-    m_viewState->lastKey = record;
-    if (!m_page || (record.type != EngineKeyEvent::KeyDown && record.type != EngineKeyEvent::KeyUp))
+    m_window.viewState().lastKey = record;
+    if (!m_window.page() || (record.type != EngineKeyEvent::KeyDown && record.type != EngineKeyEvent::KeyUp))
         return;
     int key;
     QString text;
@@ -680,17 +671,17 @@ void CWebView::handleKeyEvent(const EngineKeyEvent& record)
     editorKey.text = key == Qt::Key_Tab || key == Qt::Key_Return ? QString() : text;
     editorKey.virtualKey = editorKey.nativeKey = record.keyCode == 127 ? 46 : record.keyCode;
     editorKey.release = record.type != EngineKeyEvent::KeyDown;
-    if (EditorKeyBindings::apply(*m_page, editorKey))
+    if (EditorKeyBindings::apply(*m_window.page(), editorKey))
         return;
     QKeyEvent event(record.type == EngineKeyEvent::KeyDown ? QEvent::KeyPress : QEvent::KeyRelease, key, Qt::NoModifier, text);
-    m_page->event(&event);
+    m_window.page()->event(&event);
 }
 
-void CWebView::zoomToBlock(const QPoint& p)
+void WindowView::zoomToBlock(const QPoint& p)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
-    QWebFrame* main = m_page->mainFrame();
+    QWebFrame* main = m_window.page()->mainFrame();
     const QWebHitTestResult hit = main->hitTestContent(p);
     QWebElement block = hit.enclosingBlockElement();
     if (block.isNull() || isRootElement(block)) {
@@ -710,7 +701,7 @@ void CWebView::zoomToBlock(const QPoint& p)
     for (QWebElement e = block.parent(); (box.width() < 1 || box.height() < 1) && !e.isNull(); e = e.parent())
         box = e.geometry();
 
-    const double W = m_viewRect.width(), H = m_viewRect.height();
+    const double W = m_window.viewRect().width(), H = m_window.viewRect().height();
     double x = box.x() - 12, y = box.y(), width = box.width() + 24, height = box.height();
     if (width <= 0 || W <= 0)
         return;
@@ -740,14 +731,14 @@ void CWebView::zoomToBlock(const QPoint& p)
     else if (result.right() == contents.right())
         result.setLeft(contents.right() + 1 - wanted.width());
     auto* cell = new RectCell { result };
-    if (!postCommand(wcmd::ZoomToRect, cell))
+    if (!m_window.postCommand(wcmd::ZoomToRect, cell))
         delete cell;
 }
 
-void CWebView::computeInputRect(bool compute, int code)
+void WindowView::computeInputRect(bool compute, int code)
 {
-    if (compute && m_page) {
-        QWebFrame* frame = m_page->currentFrame() ? m_page->currentFrame() : m_page->mainFrame();
+    if (compute && m_window.page()) {
+        QWebFrame* frame = m_window.page()->currentFrame() ? m_window.page()->currentFrame() : m_window.page()->mainFrame();
         // The focused field's box, its padding and border (contents units).
         const QVariantList box = frame->evaluateJavaScript(QStringLiteral(R"JS((function () {
   var e = document.activeElement;
@@ -760,8 +751,8 @@ void CWebView::computeInputRect(bool compute, int code)
     n(s.paddingLeft) + n(s.borderLeftWidth), n(s.paddingTop) + n(s.borderTopWidth),
     n(s.paddingRight) + n(s.borderRightWidth), n(s.paddingBottom) + n(s.borderBottomWidth)];
 })())JS")).toList();
-        WindowViewState& v = *m_viewState;
-        v.caretRect = m_page->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        WindowViewState& v = m_window.viewState();
+        v.caretRect = m_window.page()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         QRectF field;
         double left = 0, top = 0, right = 0, bottom = 0;
         if (box.size() == 8) {
@@ -774,24 +765,23 @@ void CWebView::computeInputRect(bool compute, int code)
         v.inputPoint = QPoint(int(field.x()), int(field.y()));
         const QRectF inner(field.x() + left, field.y() + top, field.width() - left - right, field.height() - top - bottom);
         v.inputRect = QRect(int(inner.x()), int(inner.y()), int(inner.width()), int(inner.height()));
-        m_inputRect = v.inputRect;
     }
     if (code == 100)
-        postCommand(wcmd::CheckInputRect, nullptr);
+        m_window.postCommand(wcmd::CheckInputRect, nullptr);
 }
 
-QRect CWebView::inputRect()
+QRect WindowView::inputRect()
 {
     computeInputRect(true, 10000);
-    return m_viewState->inputRect;
+    return m_window.viewState().inputRect;
 }
 
-void CWebView::replaceFocusedText(const QString& text)
+void WindowView::replaceFocusedText(const QString& text)
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
     CoreThreadContext::instance().setScrollingFlag(false);
-    QWebFrame* frame = m_page->currentFrame() ? m_page->currentFrame() : m_page->mainFrame();
+    QWebFrame* frame = m_window.page()->currentFrame() ? m_window.page()->currentFrame() : m_window.page()->mainFrame();
     frame->evaluateJavaScript(QStringLiteral(R"JS((function (text) {
   var e = document.activeElement;
   if (!e || !('value' in e)) return;
@@ -801,27 +791,27 @@ void CWebView::replaceFocusedText(const QString& text)
 })(%1);)JS").arg(jsString(text)));
 }
 
-void CWebView::clearFocus()
+void WindowView::clearFocus()
 {
-    if (!m_page)
+    if (!m_window.page())
         return;
     // Free copy ends with the focus (window command 51 tells the tab).
-    if (m_selection && m_selection->selectionMode())
-        m_selection->setSelectionMode(false);
-    m_page->mainFrame()->evaluateJavaScript(QStringLiteral(
+    if (m_window.selectionUtils(false) && m_window.selectionUtils(false)->selectionMode())
+        m_window.selectionUtils(false)->setSelectionMode(false);
+    m_window.page()->mainFrame()->evaluateJavaScript(QStringLiteral(
         "if (window.getSelection) window.getSelection().removeAllRanges();"
         "if (document.activeElement) document.activeElement.blur();"));
 }
 
-void CWebView::reevaluateSelection()
+void WindowView::reevaluateSelection()
 {
     // In free copy the handles and the copy menu follow the selection as it is now.
-    if (m_selection && m_selection->selectionMode())
-        m_selection->selectRangeAndShowMenu();
+    if (m_window.selectionUtils(false) && m_window.selectionUtils(false)->selectionMode())
+        m_window.selectionUtils(false)->selectRangeAndShowMenu();
 }
 
-void CWebView::focusFirstElement()
+void WindowView::focusFirstElement()
 {
-    if (m_page)
-        m_page->focusNextPrevChild(true);
+    if (m_window.page())
+        m_window.page()->focusNextPrevChild(true);
 }

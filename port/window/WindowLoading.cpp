@@ -1,6 +1,7 @@
 // The engine window's loads: typed addresses, local pages, "ext:" command
 // addresses, "wnd:" pages, form posts, data, history steps, and the
 // question whether an address is loaded at all.
+#include "port/window/WindowLoading.h"
 #include "port/window/CWebView.h"
 #include "net/transaction/IProxyRoute.h"
 #include "port/pagefeatures/IHomeTabList.h"
@@ -60,23 +61,18 @@ QByteArray localPage(const QString& key)
 
 } // namespace
 
-FrameLoaderClientVq* CWebView::loaderClient() const
-{
-    return m_client ? &m_client->loader() : nullptr;
-}
-
-bool CWebView::loadURL(const QString& argument)
+bool WindowLoading::loadURL(const QString& argument)
 {
     platform::assertEngineThread();
-    if (!m_page || !m_pageCreated)
+    if (!m_window.page() || !m_window.isPageCreated())
         return false;
     stopLoading();
-    QWebFrame* frame = m_page->mainFrame();
+    QWebFrame* frame = m_window.page()->mainFrame();
     if (!frame)
         return false;
     QString address = argument;
     QString extPrefix;
-    if (m_settings && address.startsWith(QLatin1String("ext:"), Qt::CaseInsensitive)) {
+    if (m_window.settings() && address.startsWith(QLatin1String("ext:"), Qt::CaseInsensitive)) {
         const QByteArray page = localPage(address);
         if (!page.isNull())
             return loadStorePage(page, address);
@@ -90,10 +86,10 @@ bool CWebView::loadURL(const QString& argument)
         // the internal-command rule.
         if (extPrefix.isEmpty() && !isInternalCommandUrl(address, QString()))
             return false;
-        address = m_settings->parseCommandUrl(address);
+        address = m_window.settings()->parseCommandUrl(address);
     }
     address = completeTypedAddress(address, true);
-    const QUrl url = urlWithEncoding(address, encodingForAddresses(m_settings));
+    const QUrl url = urlWithEncoding(address, encodingForAddresses(m_window.settings()));
     QNetworkRequest request(url);
     // The prefix travels beside the load, never as a header a page could set.
     if (!extPrefix.isEmpty())
@@ -101,34 +97,34 @@ bool CWebView::loadURL(const QString& argument)
     m_loadState = 3;
     RequestRoles::instance().markOwnLoad(frame, url);
     frame->load(request);
-    if (m_pictureImage)
-        m_pictureImage->invalidate(QRect(QPoint(), m_viewRect.size()), true, false);
+    if (m_window.pictureImage())
+        m_window.pictureImage()->invalidate(QRect(QPoint(), m_window.viewRect().size()), true, false);
     return true;
 }
 
-void CWebView::openSelectionAsUrl()
+void WindowLoading::openSelectionAsUrl()
 {
     platform::assertEngineThread();
-    if (!m_page)
+    if (!m_window.page())
         return;
-    const QString text = selectedText(m_page.get()).trimmed();
+    const QString text = selectedText(m_window.page()).trimmed();
     if (text.isEmpty())
         return;
     const QString address = completeTypedAddress(text, false);
     if (!QUrl(address).isValid())
         return;
     auto* cell = new StringCell { address };
-    if (!postCommand(wcmd::OpenSelectionAsUrl, cell))
+    if (!m_window.postCommand(wcmd::OpenSelectionAsUrl, cell))
         delete cell;
 }
 
-bool CWebView::pageInfo(PageInfoRecord& record)
+bool WindowLoading::pageInfo(PageInfoRecord& record)
 {
     platform::assertEngineThread();
-    if (!m_page)
+    if (!m_window.page())
         return false;
-    QWebFrame* frame = m_page->mainFrame();
-    record.address = currentURL();
+    QWebFrame* frame = m_window.page()->mainFrame();
+    record.address = m_window.currentURL();
     QWebElement focused = activeElement(frame);
     QWebElement link = focused;
     while (!link.isNull() && link.tagName().compare(QLatin1String("a"), Qt::CaseInsensitive) != 0)
@@ -138,10 +134,10 @@ bool CWebView::pageInfo(PageInfoRecord& record)
         : focused.findFirst(QStringLiteral("img"));
     if (!link.isNull()) {
         QString href = frame->baseUrl().resolved(QUrl(link.attribute(QStringLiteral("href")))).toString();
-        const QString jump = m_settings ? m_settings->bundleValue(QStringLiteral("Port"), QStringLiteral("JumpServicePrefix")) : QString();
+        const QString jump = m_window.settings() ? m_window.settings()->bundleValue(QStringLiteral("Port"), QStringLiteral("JumpServicePrefix")) : QString();
         if (!jump.isEmpty() && href.startsWith(jump)) {
             const QString command = QUrl::fromPercentEncoding(href.mid(jump.size()).toUtf8());
-            href = m_settings->parseCommandUrl(command);
+            href = m_window.settings()->parseCommandUrl(command);
         }
         record.link = href;
     }
@@ -151,123 +147,123 @@ bool CWebView::pageInfo(PageInfoRecord& record)
     record.size = QString::asprintf("%.1f", bytes / 1024.0) + QStringLiteral("KB");
     record.encoding = frame->evaluateJavaScript(QStringLiteral("document.characterSet")).toString();
     if (record.encoding.isEmpty())
-        record.encoding = m_page->settings()->defaultTextEncoding();
+        record.encoding = m_window.page()->settings()->defaultTextEncoding();
     return true;
 }
 
-void CWebView::stopLoading()
+void WindowLoading::stopLoading()
 {
     platform::assertEngineThread();
-    if (!m_page)
+    if (!m_window.page())
         return;
-    if (m_waitingAnimation && m_waitingAnimation->isAnimating())
-        m_waitingAnimation->stopAnimation(false);
-    QWebFrame* frame = m_page->mainFrame();
+    if (m_window.existingWaitingAnimation() && m_window.existingWaitingAnimation()->isAnimating())
+        m_window.existingWaitingAnimation()->stopAnimation(false);
+    QWebFrame* frame = m_window.page()->mainFrame();
     const QString address = frame->url().toString();
     if (m_loadState != 3 && address.startsWith(QLatin1String("wnd:ZudUzeruv"))) {
         auto* target = new WndTargetRecord { address.mid(4), 1 };
-        if (!postCommand(wcmd::WndPage, target))
+        if (!m_window.postCommand(wcmd::WndPage, target))
             delete target;
     }
     // The stop's own finish is reported below, as a stop (fraction 0).
     m_stopping = true;
-    m_page->triggerAction(QWebPage::Stop);
-    if (m_companion)
-        m_companion->triggerAction(QWebPage::Stop);
+    m_window.page()->triggerAction(QWebPage::Stop);
+    if (m_window.companionPage())
+        m_window.companionPage()->triggerAction(QWebPage::Stop);
     if (IProxyRoute* route = IProxyRoute::current()) {
-        route->loadsStopped(m_page->mainFrame());
-        if (m_companion)
-            route->loadsStopped(m_companion->mainFrame());
+        route->loadsStopped(m_window.page()->mainFrame());
+        if (m_window.companionPage())
+            route->loadsStopped(m_window.companionPage()->mainFrame());
     }
     m_stopping = false;
-    if (!m_closed)
+    if (!m_window.isClosed())
         didReceiveTitle(frame, mainFrameTitle());
     if (m_loadState != 3) {
         m_loadState = 3;
         postProgress(3, 0.0f, m_receivedBytes, QStringLiteral("Finish Loading"));
     }
-    if (m_pictureImage) {
-        m_pictureImage->flushIfPending();
-        m_pictureImage->clearDirty();
+    if (m_window.pictureImage()) {
+        m_window.pictureImage()->flushIfPending();
+        m_window.pictureImage()->clearDirty();
     }
 }
 
-void CWebView::prepareHistoryStep()
+void WindowLoading::prepareHistoryStep()
 {
-    if (m_pictureImage)
-        m_pictureImage->stopFlushTimer();
-    postCommand(wcmd::BeforeBackForward, nullptr);
-    if (m_active && m_pictureImage)
-        m_pictureImage->invalidate(QRect(QPoint(), m_viewRect.size()), true, false);
+    if (m_window.pictureImage())
+        m_window.pictureImage()->stopFlushTimer();
+    m_window.postCommand(wcmd::BeforeBackForward, nullptr);
+    if (m_window.isActive() && m_window.pictureImage())
+        m_window.pictureImage()->invalidate(QRect(QPoint(), m_window.viewRect().size()), true, false);
 }
 
-bool CWebView::goBack()
+bool WindowLoading::goBack()
 {
     platform::assertEngineThread();
-    if (!m_pageCreated || !canGoBack())
+    if (!m_window.isPageCreated() || !canGoBack())
         return false;
     prepareHistoryStep();
-    m_page->history()->back();
-    reloadIfUnloaded();
-    postBackForwardChanged(8);
+    m_window.page()->history()->back();
+    m_window.reloadIfUnloaded();
+    m_window.postBackForwardChanged(8);
     return true;
 }
 
-bool CWebView::goForward()
+bool WindowLoading::goForward()
 {
     platform::assertEngineThread();
     const bool forward = canGoForward();
     const bool ahead = isPrereadPage() || (!forward && !m_prereadAddress.isEmpty());
-    if (!m_pageCreated || (!forward && !ahead))
+    if (!m_window.isPageCreated() || (!forward && !ahead))
         return false;
     prepareHistoryStep();
     if (forward) {
-        m_page->history()->forward();
-        reloadIfUnloaded();
-        postBackForwardChanged(9);
+        m_window.page()->history()->forward();
+        m_window.reloadIfUnloaded();
+        m_window.postBackForwardChanged(9);
         return true;
     }
     // The read-ahead page opens as a link the user followed in this frame.
-    m_page->mainFrame()->load(QNetworkRequest(QUrl(m_prereadAddress)));
+    m_window.page()->mainFrame()->load(QNetworkRequest(QUrl(m_prereadAddress)));
     return true;
 }
 
-bool CWebView::canGoBack() const
+bool WindowLoading::canGoBack() const
 {
-    return m_page && m_page->history()->canGoBack();
+    return m_window.page() && m_window.page()->history()->canGoBack();
 }
 
-bool CWebView::canGoForward() const
+bool WindowLoading::canGoForward() const
 {
-    return m_page && m_page->history()->canGoForward();
+    return m_window.page() && m_window.page()->history()->canGoForward();
 }
 
-void CWebView::clearHistory()
+void WindowLoading::clearHistory()
 {
     platform::assertEngineThread();
-    if (!m_page)
+    if (!m_window.page())
         return;
-    m_page->triggerAction(QWebPage::Stop);
-    m_page->history()->clear();
+    m_window.page()->triggerAction(QWebPage::Stop);
+    m_window.page()->history()->clear();
 }
 
-void CWebView::loadWndPage(const QString& name)
+void WindowLoading::loadWndPage(const QString& name)
 {
     platform::assertEngineThread();
-    if (!m_page)
+    if (!m_window.page())
         return;
     m_loadState = 3;
     const QUrl wnd(QStringLiteral("wnd:") + name);
-    RequestRoles::instance().markOwnLoad(m_page->mainFrame(), wnd);
-    m_page->mainFrame()->load(QNetworkRequest(wnd));
-    postBackForwardChanged(0);
+    RequestRoles::instance().markOwnLoad(m_window.page()->mainFrame(), wnd);
+    m_window.page()->mainFrame()->load(QNetworkRequest(wnd));
+    m_window.postBackForwardChanged(0);
 }
 
-void CWebView::selectHomeTab(int index, bool keep)
+void WindowLoading::selectHomeTab(int index, bool keep)
 {
     platform::assertEngineThread();
     IHomeTabList* tabs = IHomeTabList::list();
-    if (!tabs || !m_page || !m_page->mainFrame()->url().toString().startsWith(QLatin1String("ext:lp:lp_navi")))
+    if (!tabs || !m_window.page() || !m_window.page()->mainFrame()->url().toString().startsWith(QLatin1String("ext:lp:lp_navi")))
         return;
     int previous = -1;
     int stored = 0;
@@ -293,17 +289,17 @@ void CWebView::selectHomeTab(int index, bool keep)
             tab = 0;
         }
     }
-    const QWebElement element = m_page->mainFrame()->findFirstElement(QLatin1Char('#') + id);
+    const QWebElement element = m_window.page()->mainFrame()->findFirstElement(QLatin1Char('#') + id);
     if ((samePage && tab == previous) || element.isNull())
         return;
     QWebElement target = element;
     target.evaluateJavaScript(QStringLiteral("this.click()"));
 }
 
-bool CWebView::submitFormPost(const FormPostRecord& record)
+bool WindowLoading::submitFormPost(const FormPostRecord& record)
 {
     platform::assertEngineThread();
-    if (!m_pageCreated)
+    if (!m_window.isPageCreated())
         return false;
     stopLoading();
     QString address = record.address;
@@ -312,16 +308,16 @@ bool CWebView::submitFormPost(const FormPostRecord& record)
     QNetworkRequest request { QUrl(address) };
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     m_loadState = 3;
-    RequestRoles::instance().markOwnLoad(m_page->mainFrame(), request.url());
-    m_page->mainFrame()->load(request, QNetworkAccessManager::PostOperation, record.body);
+    RequestRoles::instance().markOwnLoad(m_window.page()->mainFrame(), request.url());
+    m_window.page()->mainFrame()->load(request, QNetworkAccessManager::PostOperation, record.body);
     return true;
 }
 
-bool CWebView::loadData(const QByteArray& data, const QString& mimeType, const QString& encoding, const QString& requestAddress,
+bool WindowLoading::loadData(const QByteArray& data, const QString& mimeType, const QString& encoding, const QString& requestAddress,
     const QString& failingAddress)
 {
     platform::assertEngineThread();
-    if (!m_page)
+    if (!m_window.page())
         return false;
     stopLoading();
     m_loadState = 3;
@@ -329,18 +325,18 @@ bool CWebView::loadData(const QByteArray& data, const QString& mimeType, const Q
     QString type = mimeType;
     if (!encoding.isEmpty())
         type += QStringLiteral("; charset=") + encoding;
-    RequestRoles::instance().markOwnLoad(m_page->mainFrame(), QUrl(requestAddress));
-    m_page->mainFrame()->setContent(data, type, QUrl(requestAddress));
+    RequestRoles::instance().markOwnLoad(m_window.page()->mainFrame(), QUrl(requestAddress));
+    m_window.page()->mainFrame()->setContent(data, type, QUrl(requestAddress));
     return true;
 }
 
-bool CWebView::loadDataWithBase(const QString& data, const QString& mimeType, const QString& encoding,
+bool WindowLoading::loadDataWithBase(const QString& data, const QString& mimeType, const QString& encoding,
     const QString& requestAddress, const QString& failingAddress)
 {
     return loadData(data.toUtf8(), mimeType, encoding, requestAddress, failingAddress);
 }
 
-bool CWebView::loadLocalPage(const QString& key)
+bool WindowLoading::loadLocalPage(const QString& key)
 {
     platform::assertEngineThread();
     const QByteArray page = localPage(key);
@@ -349,18 +345,18 @@ bool CWebView::loadLocalPage(const QString& key)
     return loadStorePage(page, key);
 }
 
-bool CWebView::loadStorePage(const QByteArray& page, const QString& address)
+bool WindowLoading::loadStorePage(const QByteArray& page, const QString& address)
 {
     // The store's pages carry the own elements' powers: their document is
     // marked as it commits.
-    if (!m_page)
+    if (!m_window.page())
         return false;
     stopLoading();
-    FrameRecords::instance().markLocalPage(m_page->mainFrame());
+    FrameRecords::instance().markLocalPage(m_window.page()->mainFrame());
     return loadData(page, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), address, address);
 }
 
-bool CWebView::canHandleRequest(const QUrl& url, const QString&)
+bool WindowLoading::canHandleRequest(const QUrl& url, const QString&)
 {
     platform::assertEngineThread();
     VqNet::IAppStoreLinks* store = VqNet::appStoreLinks();
@@ -374,41 +370,30 @@ bool CWebView::canHandleRequest(const QUrl& url, const QString&)
             return true;
     }
     auto* query = new AddressQuery { address, 1 };
-    const RoundTrip sent = sendCommandSync(wcmd::CanHandleAddress, query);
-    if (sent == RoundTrip::Cancelled)
+    const CWebView::RoundTrip sent = m_window.sendCommandSync(wcmd::CanHandleAddress, query);
+    if (sent == CWebView::RoundTrip::Cancelled)
         return false;
-    const bool load = sent == RoundTrip::Answered && query->answer != 0;
+    const bool load = sent == CWebView::RoundTrip::Answered && query->answer != 0;
     delete query;
     return load;
 }
 
-void CWebView::setEncodingOverride(const QString& name)
+bool WindowLoading::isPrereadPage() const
 {
-    if (name == m_encodingOverride)
-        return;
-    m_encodingOverride = name;
-    // Replies of the main document take the override's charset (see the
-    // page client); the reload fetches the document again in it.
-    if (m_page && m_pageCreated && !m_page->mainFrame()->url().isEmpty())
-        m_page->triggerAction(QWebPage::Reload);
+    return m_window.page() && !m_prereadAddress.isEmpty() && m_window.page()->mainFrame()->url().toString() == m_prereadAddress;
 }
 
-bool CWebView::isPrereadPage() const
+bool WindowLoading::isProgressSuppressed() const
 {
-    return m_page && !m_prereadAddress.isEmpty() && m_page->mainFrame()->url().toString() == m_prereadAddress;
-}
-
-bool CWebView::isProgressSuppressed() const
-{
-    if (!m_page)
+    if (!m_window.page())
         return true;
-    const QString address = m_page->mainFrame()->url().toString();
+    const QString address = m_window.page()->mainFrame()->url().toString();
     if (address.isEmpty() || address.startsWith(QLatin1String("ext:")))
         return true;
     DiskCacheManager* caches = DiskCacheManager::existingInstance();
     if (!caches || !caches->isEnabled())
         return false;
-    const QList<QWebHistoryItem> items = m_page->history()->items();
+    const QList<QWebHistoryItem> items = m_window.page()->history()->items();
     for (int i = items.size() - 1; i >= 0; --i) {
         const QString entry = items.at(i).url().toString();
         if (entry.startsWith(address))

@@ -1,5 +1,6 @@
 // The engine window's load-state machine: progress records for the shell,
 // titles and the display address, and the browser's error page.
+#include "port/window/WindowLoading.h"
 #include "port/window/CWebView.h"
 #include "port/pagefeatures/WindowPageFeatures.h"
 #include "foundation/base/AbsentPart.h"
@@ -27,15 +28,15 @@ QString escapedForHtml(const QString& value)
 
 } // namespace
 
-bool CWebView::isTabMainFrame(const QWebFrame* frame) const
+bool WindowLoading::isTabMainFrame(const QWebFrame* frame) const
 {
-    return frame && m_page && frame == m_page->mainFrame();
+    return frame && m_window.page() && frame == m_window.page()->mainFrame();
 }
 
-void CWebView::notifyProgress(QWebFrame* frame, int n)
+void WindowLoading::notifyProgress(QWebFrame* frame, int n)
 {
     platform::assertEngineThread();
-    if (m_closed || m_stopping || !m_handler.present() || !isTabMainFrame(frame))
+    if (m_window.isClosed() || m_stopping || !m_window.hasHandler() || !isTabMainFrame(frame))
         return;
     switch (n) {
     case 1:
@@ -47,11 +48,11 @@ void CWebView::notifyProgress(QWebFrame* frame, int n)
         if (isProgressSuppressed())
             return;
         if (m_loadState == 1)
-            postCurrentURL();
+            m_window.postCurrentURL();
         if (m_loadState != 3) {
             m_loadState = 2;
             if (m_receivedBytes > 0)
-                postProgress(2, loaderClient() ? loaderClient()->estimatedProgress() : 0.0f, m_receivedBytes, QStringLiteral("Receiving Data"));
+                postProgress(2, m_window.loaderClient() ? m_window.loaderClient()->estimatedProgress() : 0.0f, m_receivedBytes, QStringLiteral("Receiving Data"));
         }
         break;
     case 3:
@@ -59,15 +60,15 @@ void CWebView::notifyProgress(QWebFrame* frame, int n)
             m_pluginFlag = !frame->findFirstElement(QStringLiteral("embed, object")).isNull();
             m_documentFlag = !frame->url().isEmpty();
             m_loadState = 3;
-            if (m_waitingAnimation && m_waitingAnimation->isAnimating())
-                m_waitingAnimation->stopAnimation(false);
+            if (m_window.existingWaitingAnimation() && m_window.existingWaitingAnimation()->isAnimating())
+                m_window.existingWaitingAnimation()->stopAnimation(false);
             postProgress(3, 1.0f, m_receivedBytes, QStringLiteral("Finish Loading"));
-            const QString display = currentURL();
+            const QString display = m_window.currentURL();
             if (mainFrameTitle().isEmpty() && !display.startsWith(QLatin1String("ext:")))
                 didReceiveTitle(frame, QUrl::fromPercentEncoding(display.toUtf8()));
-            postCurrentURL();
+            m_window.postCurrentURL();
             // The visit the shell asked to count (command 105, operation 7).
-            const QString pending = m_pageFeatures->pendingMyNaviUrl();
+            const QString pending = m_window.pageFeatures().pendingMyNaviUrl();
             if (!pending.isNull() && !display.isEmpty()) {
                 const QString visited = pending.isEmpty() ? display : pending;
                 INavigationPageModel* model = INavigationPageModel::model();
@@ -75,10 +76,10 @@ void CWebView::notifyProgress(QWebFrame* frame, int n)
                     && !visited.contains(QLatin1String("ZudUzeruv#")))
                     model->recordVisit(visited, mainFrameTitle());
             }
-            m_pageFeatures->clearPendingMyNaviUrl();
+            m_window.pageFeatures().clearPendingMyNaviUrl();
         }
         m_progressEnabled = true;
-        onActivationChanged();
+        m_window.onActivationChanged();
         break;
     case 4:
         m_loadState = 5;
@@ -93,13 +94,13 @@ void CWebView::notifyProgress(QWebFrame* frame, int n)
     }
 }
 
-void CWebView::addReceivedBytes(int length)
+void WindowLoading::addReceivedBytes(int length)
 {
     if (length > 0)
         m_receivedBytes += length;
 }
 
-void CWebView::postProgress(int kind, float fraction, int64_t bytes, const QString& text)
+void WindowLoading::postProgress(int kind, float fraction, int64_t bytes, const QString& text)
 {
     platform::assertEngineThread();
     if (!m_progressEnabled)
@@ -109,11 +110,11 @@ void CWebView::postProgress(int kind, float fraction, int64_t bytes, const QStri
     record->fraction = fraction;
     record->byteCount = bytes;
     record->text = text;
-    if (!postCommand(wcmd::Progress, record))
+    if (!m_window.postCommand(wcmd::Progress, record))
         delete record;
 }
 
-void CWebView::postResourceProgress(int kind, int value1, int value2, int total, int done)
+void WindowLoading::postResourceProgress(int kind, int value1, int value2, int total, int done)
 {
     platform::assertEngineThread();
     auto* record = new ProgressRecord;
@@ -124,40 +125,40 @@ void CWebView::postResourceProgress(int kind, int value1, int value2, int total,
     record->total = total;
     record->done = done;
     record->fraction = total > 0 ? float(done) / float(total) : 0.0f;
-    if (!postCommand(wcmd::Progress, record))
+    if (!m_window.postCommand(wcmd::Progress, record))
         delete record;
 }
 
-void CWebView::preReadDone()
+void WindowLoading::preReadDone()
 {
-    if (m_page) {
-        QWebFrame* frame = m_page->mainFrame();
+    if (m_window.page()) {
+        QWebFrame* frame = m_window.page()->mainFrame();
         m_pluginFlag = !frame->findFirstElement(QStringLiteral("embed, object")).isNull();
         m_documentFlag = !frame->url().isEmpty();
     }
     auto* record = new ProgressRecord;
     record->kind = 3;
     record->text = QStringLiteral("preReadDone");
-    if (!postCommand(wcmd::Progress, record))
+    if (!m_window.postCommand(wcmd::Progress, record))
         delete record;
 }
 
-void CWebView::didReceiveTitle(QWebFrame* frame, const QString& title)
+void WindowLoading::didReceiveTitle(QWebFrame* frame, const QString& title)
 {
     platform::assertEngineThread();
     if (!isTabMainFrame(frame))
         return;
-    auto* record = new TitleRecord { title, currentURL() };
-    if (!postCommand(wcmd::TitleAndAddress, record))
+    auto* record = new TitleRecord { title, m_window.currentURL() };
+    if (!m_window.postCommand(wcmd::TitleAndAddress, record))
         delete record;
 }
 
-QString CWebView::mainFrameTitle() const
+QString WindowLoading::mainFrameTitle() const
 {
-    return m_page ? m_page->mainFrame()->title() : QString();
+    return m_window.page() ? m_window.page()->mainFrame()->title() : QString();
 }
 
-bool CWebView::showErrorPage(QWebFrame* frame, const QString& domain, int code, const QString& failingUrl,
+bool WindowLoading::showErrorPage(QWebFrame* frame, const QString& domain, int code, const QString& failingUrl,
     const QString& description, QByteArray& html)
 {
     // Only the tab page's own main frame; the companion's frames never.
@@ -197,15 +198,15 @@ bool CWebView::showErrorPage(QWebFrame* frame, const QString& domain, int code, 
     return true;
 }
 
-void CWebView::noteFirstLayout(QWebFrame* frame)
+void WindowLoading::noteFirstLayout(QWebFrame* frame)
 {
-    if (isTabMainFrame(frame) && m_waitingAnimation)
-        m_waitingAnimation->setStopOnPaint(true);
+    if (isTabMainFrame(frame) && m_window.existingWaitingAnimation())
+        m_window.existingWaitingAnimation()->setStopOnPaint(true);
 }
 
-void CWebView::postMainResponseStart(double startTime)
+void WindowLoading::postMainResponseStart(double startTime)
 {
     auto* cell = new DoubleCell { startTime };
-    if (!postCommand(wcmd::MainResponseReceived, cell))
+    if (!m_window.postCommand(wcmd::MainResponseReceived, cell))
         delete cell;
 }
