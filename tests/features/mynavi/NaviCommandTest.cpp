@@ -159,7 +159,7 @@ TEST_F(NaviCommandTest, TheKeptAddressIsCountedOnceLoadedAndTheSlotsSurviveARest
     NaviRequest visit { 7, 0, QString(), page, nullptr, 0 };
     sendRecord(window, visit);
     EXPECT_EQ(shownSlots(), "- - - fixed.test - - - - - -") << "nothing counted before the load";
-    ASSERT_TRUE(loadAndWait(window, [&] { window->loadURL(page); }));
+    ASSERT_TRUE(loadAndWait(window, [&] { window->loading().loadURL(page); }));
     EXPECT_EQ(shownSlots(), QStringLiteral("~%1 - - fixed.test - - - - - -").arg(page));
     EXPECT_TRUE(results().isEmpty());
 
