@@ -184,6 +184,15 @@ void VqWebViewAgent::onDownloadStart(const QString& url, const QString& mimeType
     put("body", postBody);
     put("encoding", textEncoding);
     post(message, QStringLiteral("Download"));
+    returnFromDownload(address);
+}
+
+void VqWebViewAgent::returnFromDownload(const QString& url)
+{
+    // Else the tab would keep the file's address, which the saved session
+    // then asks for again at every start.
+    if (!m_showedPage && webProperty()->url() == url)
+        loadUrl(PageManager::homePageUrl());
 }
 
 void VqWebViewAgent::favIconReady()
@@ -251,6 +260,7 @@ void VqWebViewAgent::webViewDidFinishLoad(VqWebView&)
     WebProperty* p = webProperty();
     p->setState(2);
     p->setProgress(1.0f);
+    m_showedPage = true;
     if (active()) {
         updateProgress(1.0f, true);
         showForwardGestureTipIfNeed();

@@ -49,10 +49,15 @@ private:
     void requestOpen(const QString& url, bool background);
     void updateStatus();
     bool fetchPropertyStillCurrent();
+    // A load of the tab that turned into a download: a tab that showed no
+    // page yet gets the start page (one that did stays on it by itself).
+    void returnFromDownload(const QString& url);
 
     platform::RefPtr<VqWebView> m_webView;
     // Counts load starts and finishes; see fetchPropertyStillCurrent.
     unsigned m_loadEvents = 0;
     // Counts fetchProperty calls; see there.
     unsigned m_fetches = 0;
+    // The tab has shown a page to its end.
+    bool m_showedPage = false;
 };

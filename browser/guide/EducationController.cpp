@@ -129,7 +129,9 @@ void EducationController::helpClick()
 
 void EducationController::didUserGuideFinish(UserGuideView*)
 {
+    // Kept at once: a browser that is killed later must not show it again.
     ui::UserDefaults::standard().setBool(true, kShownKey);
+    ui::UserDefaults::standard().synchronize();
     // The button that called us lives in the view: keep it until the event ends.
     platform::RefPtr<EducationController> keep(this);
     platform::RefPtr<ui::View> view = m_view;

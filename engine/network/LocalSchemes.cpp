@@ -5,7 +5,6 @@ void registerLocalSchemes()
 {
     static const bool registered = [] {
         QWebSecurityOrigin::addLocalScheme(QStringLiteral("local"));
-        QWebSecurityOrigin::addLocalScheme(QStringLiteral("vqimg"));
         // The engine lower-cases schemes before it asks.
         for (char letter = 'a'; letter <= 'z'; ++letter)
             QWebSecurityOrigin::addLocalScheme(QString(QLatin1Char(letter)));

@@ -8,7 +8,6 @@
 #include "foundation/base/AbsentPart.h"
 #include "port/util/ActiveElement.h"
 
-#include "engine/page/FrameRecord.h"
 #include "engine/network/RequestRoles.h"
 #include "engine/page/WebPageVq.h"
 #include "foundation/settings/CSettingManager.h"
@@ -73,9 +72,8 @@ bool WindowLoading::loadURL(const QString& argument)
     QString address = argument;
     QString extPrefix;
     if (m_window.settings() && address.startsWith(QLatin1String("ext:"), Qt::CaseInsensitive)) {
-        const QByteArray page = localPage(address);
-        if (!page.isNull())
-            return loadStorePage(page, address);
+        if (!localPage(address).isNull())
+            return loadStorePage(address);
         for (const char* prefix : kExtPrefixes) {
             if (address.startsWith(QLatin1String(prefix), Qt::CaseInsensitive)) {
                 extPrefix = QLatin1String(prefix);
@@ -339,21 +337,25 @@ bool WindowLoading::loadDataWithBase(const QString& data, const QString& mimeTyp
 bool WindowLoading::loadLocalPage(const QString& key)
 {
     platform::assertEngineThread();
-    const QByteArray page = localPage(key);
-    if (page.isNull())
+    if (localPage(key).isNull())
         return false;
-    return loadStorePage(page, key);
+    return loadStorePage(key);
 }
 
-bool WindowLoading::loadStorePage(const QByteArray& page, const QString& address)
+bool WindowLoading::loadStorePage(const QString& address)
 {
-    // The store's pages carry the own elements' powers: their document is
-    // marked as it commits.
+    // A navigation, not content, so that the session history holds the page
+    // (Back returns to it and leaves it); the "ext:" transaction answers it
+    // from the store and marks its document as a store page as it commits.
     if (!m_window.page())
         return false;
     stopLoading();
-    FrameRecords::instance().markLocalPage(m_window.page()->mainFrame());
-    return loadData(page, QStringLiteral("application/xhtml+xml"), QStringLiteral("UTF-8"), address, address);
+    QWebFrame* frame = m_window.page()->mainFrame();
+    const QUrl url(address);
+    m_loadState = 3;
+    RequestRoles::instance().markOwnLoad(frame, url);
+    frame->load(QNetworkRequest(url));
+    return true;
 }
 
 bool WindowLoading::canHandleRequest(const QUrl& url, const QString&)

@@ -87,8 +87,8 @@ public:
     void postMainResponseStart(double startTime);
 
 private:
-    // Shows a page of the local page store, its document marked as such.
-    bool loadStorePage(const QByteArray& page, const QString& address);
+    // Opens a page of the local page store at its own address.
+    bool loadStorePage(const QString& address);
     void prepareHistoryStep();
     bool isTabMainFrame(const QWebFrame* frame) const;
 

@@ -163,10 +163,8 @@ TEST_F(Buttons, HomeLeavesThePage)
 }
 
 // Back from the home page brings the page before it, at rest: refresh, its
-// short address, and back still on for the start page before it. Held back:
-// the start page is loaded as content, which the engine keeps out of the
-// session history, so Back is off on the home page.
-TEST_F(Buttons, DISABLED_BackAfterHomeBringsThePageAtRest)
+// short address, and back still on for the start page before it.
+TEST_F(Buttons, BackAfterHomeBringsThePageAtRest)
 {
     const QString address = url("/journeys/target.html");
     openAddress(address);

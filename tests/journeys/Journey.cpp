@@ -42,6 +42,8 @@ namespace {
 constexpr double kWaitLimitSeconds = 30;
 // What a quitting child prints once the user has asked it to quit.
 constexpr char kQuitMark[] = "journey: quitting";
+// What a child prints once it stands where the system is to kill it.
+constexpr char kKillMark[] = "journey: kill me";
 constexpr char kChildVariable[] = "BRISENDA_JOURNEY_QUITS";
 // What a child takes from the test's own process: its data root, its peer.
 constexpr char kRootVariable[] = "BRISENDA_JOURNEY_ROOT";
@@ -168,7 +170,8 @@ void Journey::SetUp()
         ASSERT_TRUE(m_peer.start(m_scratch.file("requests.log"), {}, { "--with", "download_behaviours" })) << m_peer.error();
     }
     // A user who has seen the first-run guide and the new-tab tip: both cover the window.
-    presetUserDefault(QStringLiteral("NewUserGuideHasShown"), true);
+    if (presetsTheGuideSeen())
+        presetUserDefault(QStringLiteral("NewUserGuideHasShown"), true);
     presetUserDefault(QStringLiteral("NewCreateWindowTipHasShown"), true);
     if (startsItself())
         start();
@@ -426,28 +429,40 @@ int Journey::childRun()
     return run ? std::max(1, std::atoi(run)) : 0;
 }
 
-void Journey::expectTheChildQuits(int run)
+namespace {
+
+// Runs the current journey again in a child for the run, until it prints the
+// mark or ends; the child is left running once it printed the mark.
+void startChild(QProcess& child, int run, const std::string& root, int peerPort, const std::string& peerLog,
+    const char* mark, QByteArray& output)
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildVariable), QString::number(run));
-    env.insert(QString::fromLatin1(kRootVariable), QString::fromStdString(m_root));
-    env.insert(QString::fromLatin1(kPeerPortVariable), QString::number(m_peer.port()));
-    env.insert(QString::fromLatin1(kPeerLogVariable), QString::fromStdString(m_peer.logPath()));
+    env.insert(QString::fromLatin1(kRootVariable), QString::fromStdString(root));
+    env.insert(QString::fromLatin1(kPeerPortVariable), QString::number(peerPort));
+    env.insert(QString::fromLatin1(kPeerLogVariable), QString::fromStdString(peerLog));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QStringLiteral("/proc/self/exe"),
                 { QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name())) });
     ASSERT_TRUE(child.waitForStarted());
-    QByteArray output;
     QElapsedTimer real;
     real.start();
     // The journey itself: bounded only so that a hang fails here.
-    while (!output.contains(kQuitMark) && child.state() != QProcess::NotRunning && real.elapsed() < 180000) {
+    while (!output.contains(mark) && child.state() != QProcess::NotRunning && real.elapsed() < 180000) {
         child.waitForReadyRead(1000);
         output += child.readAllStandardOutput();
     }
+}
+
+} // namespace
+
+void Journey::expectTheChildQuits(int run)
+{
+    QProcess child;
+    QByteArray output;
+    startChild(child, run, m_root, m_peer.port(), m_peer.logPath(), kQuitMark, output);
     const bool quitting = output.contains(kQuitMark);
     const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(quitting ? kQuitLimitMs : 0);
     output += child.readAllStandardOutput();
@@ -459,6 +474,37 @@ void Journey::expectTheChildQuits(int run)
     EXPECT_TRUE(ended) << "the browser did not end after the user quit";
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+}
+
+void Journey::expectTheChildIsKilled(int run)
+{
+    QProcess child;
+    QByteArray output;
+    startChild(child, run, m_root, m_peer.port(), m_peer.logPath(), kKillMark, output);
+    const bool waiting = output.contains(kKillMark);
+    if (child.state() != QProcess::NotRunning) {
+        child.terminate();
+        if (!child.waitForFinished(kQuitLimitMs)) {
+            child.kill();
+            child.waitForFinished();
+        }
+    }
+    output += child.readAllStandardOutput();
+    EXPECT_TRUE(waiting) << "the journey never got to its end:\n" << output.toStdString();
+    // The journey's own failures show in what it printed before the kill.
+    EXPECT_FALSE(output.contains("[  FAILED  ]") || output.contains("Failure")) << output.toStdString();
+}
+
+void Journey::awaitTheKill()
+{
+    std::printf("%s\n", kKillMark);
+    std::fflush(stdout);
+    if (::testing::Test::HasFailure()) {
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    for (;;)
+        pass(1.0);
 }
 
 void Journey::quit()

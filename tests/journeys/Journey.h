@@ -62,6 +62,8 @@ protected:
     // with the command line's address when one is given.
     void start(const QString& address = QString());
     virtual bool startsItself() const { return true; }
+    // SetUp presets the first-run guide as seen unless a journey is about it.
+    virtual bool presetsTheGuideSeen() const { return true; }
 
     // Input at window points; each moves the test clock by its own duration.
     void tap(ui::Point at);
@@ -129,6 +131,11 @@ protected:
     // In the child: the user closes the browser; the process goes down as
     // main() takes it down and ends, with 1 when the journey saw a failure.
     [[noreturn]] void quit();
+    // The same run, ended by the system instead (SIGTERM, as a shutdown or a
+    // task manager sends it): the child calls awaitTheKill() where that
+    // comes, and keeps serving until it does.
+    void expectTheChildIsKilled(int run = 1);
+    [[noreturn]] void awaitTheKill();
 
     QString url(const QString& path) const;
     // A path under the data root.

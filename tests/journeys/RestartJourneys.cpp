@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include "foundation/languages/LanguageImpl.h"
+
 namespace {
 
 using journey::Journey;
@@ -77,6 +79,87 @@ TEST_F(Restart, AFaviconsFirstCopyOutlivesARestart)
         EXPECT_TRUE(waitForColour(kIconColour, 100, kTabBar)) << "the restored tab's icon";
     }
     pass(1.0);
+    quit();
+}
+
+// A start with a file's address: the question comes, the user says No, and
+// the tab shows the start page in place of the file. The next start restores
+// that, and neither asks nor fetches the file again.
+TEST_F(Restart, AFileAsTheFirstLoadIsNotRestored)
+{
+    const QString path = QStringLiteral("/dl/file/tool.bin?size=1000&disposition=attachment%3B%20filename%3Dtool.bin");
+    auto fetches = [&] {
+        int count = 0;
+        for (const testsupport::PeerRequest& r : requests())
+            count += r.path.startsWith(QStringLiteral("/dl/file/tool.bin"));
+        return count;
+    };
+    if (!inQuittingChild()) {
+        expectTheChildQuits(1);
+        EXPECT_EQ(fetches(), 1);
+        expectTheChildQuits(2);
+        EXPECT_EQ(fetches(), 1);
+        return;
+    }
+    start(childRun() == 1 ? url(path) : QString());
+    const QString no = LanguageImpl::localizedString(QStringLiteral("No"));
+    if (childRun() == 1) {
+        std::optional<QRect> answer = waitForText(no);
+        ASSERT_TRUE(answer) << visibleTexts().join(QLatin1Char('|')).toStdString();
+        tap(*answer);
+        EXPECT_TRUE(waitForText(LanguageImpl::localizedString(QStringLiteral("Homepage"))))
+            << visibleTexts().join(QLatin1Char('|')).toStdString();
+    } else {
+        pass(3.0);
+        EXPECT_FALSE(textBox(no)) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    }
+    const QString shown = visibleTexts().join(QLatin1Char('|'));
+    EXPECT_FALSE(shown.contains(QStringLiteral("tool.bin"))) << shown.toStdString();
+    pass(1.0);
+    quit();
+}
+
+// A first start whose user goes through the guide and out of it; then the
+// system kills the browser (no clean exit). The next start shows no guide.
+class GuideThenKill : public Restart {
+protected:
+    bool presetsTheGuideSeen() const override { return false; }
+};
+
+TEST_F(GuideThenKill, TheGuidePassedStaysPassed)
+{
+    if (!inQuittingChild()) {
+        expectTheChildIsKilled(1);
+        expectTheChildQuits(2);
+        return;
+    }
+    start();
+    // The language files are read by the start.
+    const QString pages[] = { LanguageImpl::localizedString(QStringLiteral("GuideSwitchPages")),
+                              LanguageImpl::localizedString(QStringLiteral("GuideOpenClosePages")),
+                              LanguageImpl::localizedString(QStringLiteral("GuideStart")) };
+    const QString& first = pages[0];
+    const QString& last = pages[2];
+    if (childRun() == 1) {
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            ASSERT_TRUE(waitForText(pages[i])) << visibleTexts().join(QLatin1Char('|')).toStdString();
+            if (i < 2)
+                drag(ui::Point(700, 500), ui::Point(100, 500), 0.3);
+            pass(0.5);
+        }
+        const std::optional<QRect> out = textBox(LanguageImpl::localizedString(QStringLiteral("GuideStartButton")));
+        ASSERT_TRUE(out);
+        tap(ui::Point(out->center().x(), out->top() - 40));
+        ASSERT_TRUE(waitFor([&] { return !textBox(last) && addressFieldView(); }));
+        // The page opened after the guide stands, and then the kill comes.
+        openAddress(url("/journeys/titled.html"));
+        ASSERT_TRUE(waitForColour(kPageBlue, 5000));
+        awaitTheKill();
+    }
+    ASSERT_TRUE(waitFor([&] { return addressFieldView() != nullptr; }));
+    pass(2.0);
+    EXPECT_FALSE(textBox(first)) << visibleTexts().join(QLatin1Char('|')).toStdString();
     quit();
 }
 
