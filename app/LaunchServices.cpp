@@ -45,6 +45,7 @@
 #include "services/stats/StatsAgent.h"
 #include "proxy/route/ProxyRoute.h"
 #include "features/preread/PrereadManager.h"
+#include "features/reader/SmartReader.h"
 #include "features/forms/FormAutoFillSave.h"
 #include "services/upgrade/UpgradeService.h"
 #include "services/usdata/ServerDataCommand.h"
@@ -70,6 +71,7 @@ void startEngineStores()
     registerPageFeatureTags();
     NavigationPage::install();
     PrereadManager::install();
+    SmartReader::install();
     FormAutoFillSave::install();
     textcodecs::runProbeOnce();
 }

@@ -4,6 +4,7 @@
 #include "features/appcenter/AppItemController.h"
 #include "features/elements/ElementHost.h"
 #include "features/hometabs/HomeTabController.h"
+#include "features/pagecommands/PageCommandTags.h"
 
 void registerPageFeatureTags()
 {
@@ -16,4 +17,5 @@ void registerPageFeatureTags()
     ElementHost::registerTag(QStringLiteral("vqtab"), [](ElementHost& host, const QWebElement& element) {
         return std::make_unique<HomeTabController>(host, element);
     });
+    registerPageCommandTags();
 }

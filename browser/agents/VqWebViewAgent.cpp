@@ -192,7 +192,7 @@ void VqWebViewAgent::returnFromDownload(const QString& url)
     // Else the tab would keep the file's address, which the saved session
     // then asks for again at every start.
     if (!m_showedPage && webProperty()->url() == url)
-        loadUrl(PageManager::homePageUrl());
+        loadUrl(QLatin1String(PageManager::kHomePage));
 }
 
 void VqWebViewAgent::favIconReady()

@@ -43,6 +43,10 @@ public:
     // A data piece of one of the page's replies arrived; dataHeld: the
     // reply already holds bytes the engine has not read.
     virtual void receivedData(int length, bool dataHeld) { (void)length; (void)dataHeld; }
+    // The window stops all of the page's loads (the user's stop, or a new
+    // load of the window), before the engine stops them: the engine's own
+    // ends of stopped loads look like failures.
+    virtual void loadsStopped() { }
 
     // A maker under a name: the same name replaces its maker (installs may
     // run twice), a null maker removes it.

@@ -1,10 +1,12 @@
 #include "features/ads/AdSlotController.h"
 
 #include "features/ads/AdManager.h"
+#include "engine/page/WebPageVq.h"
 #include "features/elements/ElementHost.h"
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTimer>
 #include <QWebFrame>
 
 AdSlotController::AdSlotController(ElementHost& host, const QWebElement& element, const QString& key)
@@ -22,6 +24,24 @@ AdSlotController::~AdSlotController()
     }
 }
 
+bool AdSlotController::handleEvent(const ElementEvent& event)
+{
+    QWebFrame* frame = element().webFrame();
+    if (event.type != QLatin1String("click") || !frame)
+        return false;
+    // A slot clicked before its first picture joins its list as it would
+    // have to draw.
+    AdList* list = joinList();
+    const AdEntry* entry = list ? list->dataFor(this) : nullptr;
+    if (!entry)
+        return false;
+    AdManager& ads = AdManager::instance();
+    // The load it starts records no visit of the start page.
+    ads.adClicked = true;
+    host().followLink(frame, frame->url().resolved(QUrl(entry->url)).toString());
+    return true;
+}
+
 void AdSlotController::resetWidth()
 {
     QWebFrame* frame = element().webFrame();
@@ -30,10 +50,9 @@ void AdSlotController::resetWidth()
     setStyle(QStringLiteral("width"), QStringLiteral("%1px").arg(frame->geometry().width()));
 }
 
-void AdSlotController::paint(QPainter& painter, const QSize& box)
+AdList* AdSlotController::joinList()
 {
-    AdManager& ads = AdManager::instance();
-    AdList* list = ads.adItem(m_key);
+    AdList* list = AdManager::instance().adItem(m_key);
     if (list != m_list || (list && !list->hasSlot(this))) {
         m_list = list;
         if (list) {
@@ -41,6 +60,12 @@ void AdSlotController::paint(QPainter& painter, const QSize& box)
             list->startRotation();
         }
     }
+    return list;
+}
+
+void AdSlotController::paint(QPainter& painter, const QSize& box)
+{
+    AdList* list = joinList();
     if (!list)
         return;
     const AdEntry* entry = list->dataFor(this);
@@ -67,5 +92,12 @@ void AdSlotController::paint(QPainter& painter, const QSize& box)
     if (lead + textWidth != m_width) {
         m_width = lead + textWidth;
         setStyle(QStringLiteral("width"), QStringLiteral("%1px").arg(m_width));
+        // This picture was drawn for the old box: once more for the new one.
+        ElementHost* slotHost = &host();
+        const int slotKey = ElementController::key();
+        QTimer::singleShot(0, &slotHost->page(), [slotHost, slotKey] {
+            if (ElementController* slot = slotHost->controllerForKey(slotKey))
+                slot->repaint();
+        });
     }
 }

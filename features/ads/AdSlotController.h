@@ -13,11 +13,16 @@ public:
     const QString& key() const { return m_key; }
     bool paints() const override { return true; }
     void paint(QPainter& painter, const QSize& box) override;
+    // A click opens the shown entry's address, without a referrer.
+    bool handleEvent(const ElementEvent& event) override;
 
     void resetWidth() override;
     void repaint() override { ElementController::repaint(); }
 
 private:
+    // The key's list, joined when this slot is not among its slots.
+    AdList* joinList();
+
     QString m_key;
     AdList* m_list = nullptr;
     int m_width = -1;

@@ -1,4 +1,5 @@
 #include "features/mynavi/NavigationPage.h"
+#include "features/ads/AdManager.h"
 #include "features/mynavi/MyNaviModel.h"
 #include "features/mynavi/NaviGridController.h"
 #include "features/mynavi/NaviIconService.h"
@@ -33,7 +34,16 @@ public:
     }
     void setCurrentSlot(int index) override { MyNaviModel::instance().lastClickedSlot = index; }
     int currentSlot() const override { return MyNaviModel::instance().lastClickedSlot; }
-    void recordVisit(const QString& url, const QString& title) override { MyNaviModel::instance().recordVisit(url, title); }
+    void recordVisit(const QString& url, const QString& title) override
+    {
+        // An ad's own page is no visit of the user's.
+        AdManager& ads = AdManager::instance();
+        if (ads.adClicked) {
+            ads.adClicked = false;
+            return;
+        }
+        MyNaviModel::instance().recordVisit(url, title);
+    }
 };
 
 } // namespace

@@ -63,6 +63,11 @@ public:
         return manager->takeNavigation(frame, request.url(), type == QWebPage::NavigationTypeBackOrForward,
             origin == NavigationOrigin::OwnLoad);
     }
+    void loadsStopped() override
+    {
+        if (PrereadManager* manager = PrereadManager::of(m_page, false))
+            manager->cancel();
+    }
 
 private:
     WebPageVq& m_page;
@@ -80,8 +85,10 @@ PrereadManager::PrereadManager(CWebView& window, WebPageVq& owner, WebPageVq& hi
 {
     connect(&owner, &QWebPage::loadFinished, this, &PrereadManager::ownerLoadFinished);
     connect(&hidden, &QWebPage::loadFinished, this, &PrereadManager::hiddenLoadFinished);
-    // The hidden page's document is shown again from its kept bytes.
+    // The hidden page's document is shown again from its kept bytes, and
+    // the reader leaves on the shown page's own bytes.
     hidden.resources().setKeepsMainDocument(true);
+    owner.resources().setKeepsMainDocument(true);
 }
 
 PrereadManager::~PrereadManager()
@@ -216,6 +223,52 @@ void PrereadManager::reset()
     }
 }
 
+void PrereadManager::loadForReader(const QUrl& url, IReaderPageLoad* reader)
+{
+    if (m_reader)
+        detachReader();
+    m_reader = reader;
+    m_readerUrl = url;
+    reset();
+    if (!m_hidden)
+        return;
+    QWebFrame* hidden = m_hidden->mainFrame();
+    RequestRoles::instance().markOwnLoad(hidden, url);
+    hidden->load(QNetworkRequest(url));
+}
+
+void PrereadManager::detachReader()
+{
+    if (!m_reader)
+        return;
+    m_reader = nullptr;
+    if (m_hidden)
+        m_hidden->triggerAction(QWebPage::Stop);
+}
+
+void PrereadManager::cancelUnfinished()
+{
+    if (!m_entry || m_entry->loaded)
+        return;
+    if (m_hidden)
+        m_hidden->triggerAction(QWebPage::Stop);
+    m_entry.reset();
+}
+
+QWebFrame* PrereadManager::hiddenFrame() const
+{
+    return m_hidden ? m_hidden->mainFrame() : nullptr;
+}
+
+void PrereadManager::cancel()
+{
+    if (!m_waitTimer.isActive())
+        return;
+    m_waitTimer.stop();
+    stopHiddenLoads();
+    reset();
+}
+
 void PrereadManager::ownerLoadFinished(bool ok)
 {
     if (replaying().contains(this))
@@ -231,26 +284,57 @@ void PrereadManager::ownerLoadFinished(bool ok)
     scheduleEvaluation();
 }
 
-void PrereadManager::findCandidate()
+namespace {
+
+struct Found {
+    LinkText hit;
+    int rank = 0;
+};
+
+std::optional<Found> bestLink(QWebFrame& frame)
 {
-    QWebFrame* frame = m_owner->mainFrame();
-    const QUrl documentUrl = frame->url();
-    for (const LinkText& hit : scanLinkTexts(*frame)) {
+    const QUrl documentUrl = frame.url();
+    std::optional<Found> best;
+    for (const LinkText& hit : scanLinkTexts(frame)) {
         const std::optional<int> rank = nextPageRank(hit.text);
         if (!rank || hit.href.isEmpty() || hit.href.trimmed().startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive))
             continue;
         // Only pages of the shown page's own site are read unasked.
-        const QUrl target = frame->baseUrl().resolved(QUrl(hit.href.trimmed()));
+        const QUrl target = frame.baseUrl().resolved(QUrl(hit.href.trimmed()));
         if (!isHttp(target) || target.host().compare(documentUrl.host(), Qt::CaseInsensitive) != 0)
             continue;
-        if (!m_candidate || m_candidate->documentUrl != documentUrl || m_candidate->rank >= *rank)
-            m_candidate = Candidate { hit.link, *rank, hit.nodeCount, documentUrl };
+        if (!best || best->rank >= *rank)
+            best = Found { hit, *rank };
     }
+    return best;
+}
+
+} // namespace
+
+std::optional<NextPageLink> PrereadManager::findNextLink(QWebFrame& frame)
+{
+    const std::optional<Found> best = bestLink(frame);
+    if (!best)
+        return std::nullopt;
+    return NextPageLink { best->hit.link, frame.baseUrl().resolved(QUrl(best->hit.href.trimmed())), best->hit.nodeCount };
+}
+
+void PrereadManager::findCandidate()
+{
+    QWebFrame* frame = m_owner->mainFrame();
+    const QUrl documentUrl = frame->url();
+    const std::optional<Found> best = bestLink(*frame);
+    m_documentLink.reset();
+    if (!best)
+        return;
+    m_documentLink = NextPageLink { best->hit.link, frame->baseUrl().resolved(QUrl(best->hit.href.trimmed())), best->hit.nodeCount };
+    if (!m_candidate || m_candidate->documentUrl != documentUrl || m_candidate->rank >= best->rank)
+        m_candidate = Candidate { best->hit.link, best->rank, best->hit.nodeCount, documentUrl };
 }
 
 void PrereadManager::scheduleEvaluation()
 {
-    if (!m_candidate)
+    if (!m_candidate || m_readerActive)
         return;
     m_evaluateTimer.startOneShot(0);
     if (m_waitTimer.isActive()) {
@@ -318,6 +402,15 @@ void PrereadManager::updateMarks()
 
 void PrereadManager::hiddenLoadFinished(bool ok)
 {
+    // The end of a load the reader's replaced is not its page's.
+    if (m_reader && m_hidden && stripped(m_hidden->mainFrame()->requestedUrl()) == stripped(m_readerUrl)) {
+        IReaderPageLoad* reader = std::exchange(m_reader, nullptr);
+        if (ok)
+            reader->readerPageLoaded(*m_hidden->mainFrame());
+        else
+            reader->readerLoadFailed();
+        return;
+    }
     // A failed load leaves the entry unloaded: a request waits, then the
     // link is followed normally.
     if (!ok || !m_entry || !m_hidden)

@@ -15,6 +15,22 @@ class CWebView;
 class QWebFrame;
 class WebPageVq;
 
+// A page loaded in the hidden page for the reader mode, or its failure.
+class IReaderPageLoad {
+public:
+    virtual ~IReaderPageLoad() = default;
+    virtual void readerPageLoaded(QWebFrame& frame) = 0;
+    virtual void readerLoadFailed() = 0;
+};
+
+// A document's next-page link: the link, its address and the document's
+// node count before its text.
+struct NextPageLink {
+    QWebElement link;
+    QUrl url;
+    int nodeCount = 0;
+};
+
 // Reads a tab's next page ahead: the best next-page link of the shown page
 // is loaded in the window's hidden companion page, its links drawn orange
 // while it loads and green once it has; following the link then shows the
@@ -49,6 +65,9 @@ public:
     bool isRequested() const { return m_entry && m_entry->requested; }
     // Drops the candidate, the pending link and the entry.
     void reset();
+    // The window stops the page's loads: a followed link waited for is not
+    // loaded afterwards.
+    void cancel();
 
     // The replay of a committed page: the addresses answered from the hidden
     // load while the shown frame takes the page.
@@ -57,6 +76,23 @@ public:
     bool takeNavigation(QWebFrame* frame, const QUrl& url, bool historyStep, bool ownLoad);
 
     static QUrl stripped(const QUrl& url) { return url.adjusted(QUrl::RemoveFragment); }
+
+    // The best next-page link of a frame's document (a page of its own
+    // site).
+    static std::optional<NextPageLink> findNextLink(QWebFrame& frame);
+    // The shown document's next-page link, found at its load end.
+    const std::optional<NextPageLink>& documentNextLink() const { return m_documentLink; }
+
+    // The reader mode: while it is on no page is read ahead unasked; it
+    // loads its pages in the hidden page, one at a time.
+    void setReaderActive(bool on) { m_readerActive = on; }
+    void loadForReader(const QUrl& url, IReaderPageLoad* reader);
+    // Forgets the waiting reader and stops the hidden page's loads.
+    void detachReader();
+    // An entry that is not loaded yet is dropped, its load stopped.
+    void cancelUnfinished();
+    // The hidden page's main frame (the read-ahead page once loaded).
+    QWebFrame* hiddenFrame() const;
 
 private:
     struct Candidate {
@@ -93,6 +129,10 @@ private:
     std::optional<Candidate> m_candidate;
     std::optional<Candidate> m_pendingLink;
     std::optional<Entry> m_entry;
+    std::optional<NextPageLink> m_documentLink;
+    IReaderPageLoad* m_reader = nullptr;
+    QUrl m_readerUrl;
+    bool m_readerActive = false;
     QList<QWebElement> m_marked;
     QSet<QUrl> m_replaying;
     QUrl m_replayUrl;

@@ -17,4 +17,27 @@ struct SettingsSnapshot {
     // Sections of the bundle's defaults that are not settings: device
     // stand-ins, memory thresholds, own hosts, keys. Values as written.
     QHash<QString, QHash<QString, QString>> bundleConfig;
+
+    // An "http://command" link with "command=<name>": the name's registered
+    // url followed by the link's query from its "?", else the default
+    // portal address. Any other address as it is.
+    QString commandLinkTarget(const QString& address) const
+    {
+        if (!address.startsWith(QLatin1String("http://command")))
+            return address;
+        const int at = address.indexOf(QLatin1String("command="));
+        if (at < 0)
+            return address;
+        QString name = address.mid(at + 8);
+        QString query;
+        const int question = name.indexOf(QLatin1Char('?'));
+        if (question >= 0) {
+            query = name.mid(question);
+            name.truncate(question);
+        }
+        const QString target = commands.url(name) + query;
+        if (!target.isEmpty())
+            return target;
+        return bundleConfig.value(QStringLiteral("Deployment")).value(QStringLiteral("PortalUrl"));
+    }
 };

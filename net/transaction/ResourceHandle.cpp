@@ -94,20 +94,10 @@ void ResourceHandle::rewriteCommandUrl()
         m_request.setUrl(QUrl(u));
     }
     if (u.startsWith(QLatin1String("http://command"))) {
-        const int at = u.indexOf(QLatin1String("command="));
-        if (at < 0)
+        if (!u.contains(QLatin1String("command=")))
             return;
-        QString name = u.mid(at + 8);
-        QString query;
-        const int question = name.indexOf(QLatin1Char('?'));
-        if (question >= 0) {
-            query = name.mid(question);
-            name.truncate(question);
-        }
         if (snapshot)
-            u = snapshot->commands.url(name) + query;
-        if (u.isEmpty() && snapshot)
-            u = snapshot->bundleConfig.value(QStringLiteral("Deployment")).value(QStringLiteral("PortalUrl"));
+            u = snapshot->commandLinkTarget(u);
         m_request.setUrl(QUrl(u));
     } else if (u.startsWith(QLatin1String("ext:app_is_id"))) {
         // The address up to the last "|", posted the app ids.

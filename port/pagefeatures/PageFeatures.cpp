@@ -11,6 +11,7 @@
 #include "port/glue/Pasteboard.h"
 #include "port/pagefeatures/FeatureCommands.h"
 #include "port/pagefeatures/INavigationPageModel.h"
+#include "port/pagefeatures/IReaderMode.h"
 #include "engine/page/VisitedLinks.h"
 #include "port/window/WindowCommands.h"
 
@@ -123,6 +124,12 @@ QImage pictureOf(QWebElement& image)
     return picture;
 }
 
+IReaderMode*& readerMode()
+{
+    static IReaderMode* reader = nullptr;
+    return reader;
+}
+
 INavigationPageModel*& navigationModel()
 {
     static INavigationPageModel* model = nullptr;
@@ -135,6 +142,16 @@ INavigationPageModel*& navigationModel()
 INavigationPageModel* INavigationPageModel::setModel(INavigationPageModel* model)
 {
     return std::exchange(navigationModel(), model);
+}
+
+IReaderMode* IReaderMode::setReader(IReaderMode* reader)
+{
+    return std::exchange(readerMode(), reader);
+}
+
+IReaderMode* IReaderMode::reader()
+{
+    return readerMode();
 }
 
 INavigationPageModel* INavigationPageModel::model()

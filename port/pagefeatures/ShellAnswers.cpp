@@ -1,5 +1,6 @@
 #include "port/pagefeatures/WindowPageFeatures.h"
 #include "port/window/CWebView.h"
+#include "port/pagefeatures/IReaderMode.h"
 
 #include "foundation/base/AbsentPart.h"
 #include "port/pagefeatures/IElementRequest.h"
@@ -73,8 +74,16 @@ void CWebView::setSmartReaderEnabled(bool on)
 {
     if (!m_page)
         return;
-    // The reader flag of the page's settings; the document's reader mode
-    // follows it once a reader engine exists.
+    // The reader flag of the page's settings; the shown document follows it.
     m_pageHooks.smartReader = on;
     m_companionHooks.smartReader = on;
+    IReaderMode* reader = IReaderMode::reader();
+    if (reader && reader->isActive(*this) != on)
+        reader->setActive(*this, on);
+}
+
+bool CWebView::isInSmartReader() const
+{
+    const IReaderMode* reader = IReaderMode::reader();
+    return reader && reader->isActive(*this);
 }

@@ -1,5 +1,6 @@
 // The engine window's frame view, painting, zoom, scrolling and input.
 #include "port/dialogs/LeavingPage.h"
+#include "port/pagefeatures/IReaderMode.h"
 #include "port/glue/ScreenGlue.h"
 #include "port/view/WindowView.h"
 #include "port/window/CWebView.h"
@@ -401,6 +402,8 @@ void WindowView::setScrollPosition(const QPoint& position)
     const QPoint clamped(std::clamp(position.x(), 0, max.x()), std::clamp(position.y(), 0, max.y()));
     const bool moved = clamped != m_window.pictureOwner().scrollPosition();
     m_window.pictureOwner().scrollTo(clamped);
+    if (IReaderMode* reader = moved ? IReaderMode::reader() : nullptr)
+        reader->viewScrolled(m_window);
     if (moved)
         m_window.page()->mainFrame()->evaluateJavaScript(QStringLiteral(
             "(function () { var e = document.createEvent('UIEvents'); e.initEvent('scroll', true, false); document.dispatchEvent(e); })();"));
@@ -418,6 +421,8 @@ void WindowView::scriptScrollTo(const QPoint& position)
     if (clamped == before)
         return;
     m_window.pictureOwner().scrollTo(clamped);
+    if (IReaderMode* reader = IReaderMode::reader())
+        reader->viewScrolled(m_window);
     auto* cell = new PointCell { clamped };
     if (!m_window.postCommand(wcmd::Scrolled, cell))
         delete cell;

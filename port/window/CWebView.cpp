@@ -1,4 +1,5 @@
 #include "port/window/CWebView.h"
+#include "port/pagefeatures/IReaderMode.h"
 #include "engine/network/RequestRoles.h"
 #include "foundation/thread/EngineCommandIds.h"
 #include "platform/core/ThreadChecks.h"
@@ -385,9 +386,11 @@ void CWebView::applySettings(bool all, uint32_t dirtyGroups)
             h->linkOpenPolicy = v.page.LinkOpenPolicy;
             h->backgroundColor = v.page.BackgroundColor;
             h->imageAnimation = v.page.EnableImageAnimation;
-            h->smartReader = v.page.EnableSmartReader;
             h->formSave = v.page.FormSave;
         }
+        // The reader flag of both pages; a changed one enters or leaves.
+        if (v.page.EnableSmartReader != m_pageHooks.smartReader)
+            setSmartReaderEnabled(v.page.EnableSmartReader);
         m_imageAnimation = v.page.EnableImageAnimation;
         if (!all) {
             // 0 none, 1 and 2 a name; any other value keeps the override.
@@ -500,6 +503,8 @@ QString CWebView::currentURL() const
 {
     if (!m_page)
         return QString();
+    if (const IReaderMode* reader = IReaderMode::reader(); reader && reader->isActive(*this))
+        return reader->currentURL(*this);
     const QString address = m_page->mainFrame()->url().toString();
     if (address.startsWith(QLatin1String("wnd:"), Qt::CaseInsensitive))
         return address.mid(4);

@@ -152,6 +152,7 @@ public:
     const WindowPageFeatures& pageFeatures() const { return *m_pageFeatures; }
     void setSmartReaderEnabled(bool on);                         // 102
     bool smartReaderEnabled() const { return m_pageHooks.smartReader; }
+    bool isInSmartReader() const;
 
     // ---- Focused-field input (port/fieldinput/) ----
     WindowFieldInput& fieldInput() { return *m_fieldInput; }

@@ -8,6 +8,7 @@
 #include "foundation/base/AbsentPart.h"
 #include "port/util/ActiveElement.h"
 
+#include "engine/page/IPageHooks.h"
 #include "engine/network/RequestRoles.h"
 #include "engine/page/WebPageVq.h"
 #include "foundation/settings/CSettingManager.h"
@@ -163,6 +164,8 @@ void WindowLoading::stopLoading()
         if (!m_window.postCommand(wcmd::WndPage, target))
             delete target;
     }
+    for (const auto& hooks : m_window.page()->hooks())
+        hooks->loadsStopped();
     // The stop's own finish is reported below, as a stop (fraction 0).
     m_stopping = true;
     m_window.page()->triggerAction(QWebPage::Stop);

@@ -1,7 +1,16 @@
 #include "tests/journeys/Journey.h"
 
+#include "foundation/files/VqFileUtil.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "platform/ui/controls/TextField.h"
+#include "net/codec/ProtocolKeys.h"
+#include "net/codec/XorScrambler.h"
+#include "services/proto/ResourceMessages.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -145,6 +154,80 @@ TEST_F(LocalPageJourney, ATapOnAnEmptySlotOpensItsFormAndSavingFillsIt)
     const journey::Picture now = picture();
     for (int slot : { 0, 2, 4, 8 })
         EXPECT_GT(emptyFace(now, slot), emptyFace(before, slot) * 0.8) << slot;
+}
+
+// The user's scripts off; a local page with an ad slot and the slot's ad
+// list stored as the user-data service keeps them (scrambled with the
+// bundle's key).
+class AdSlotJourney : public Journey {
+protected:
+    bool startsItself() const override { return false; }
+    static constexpr QRgb kLogo = qRgb(0xd0, 0x20, 0xa0);
+
+    void SetUp() override
+    {
+        Journey::SetUp();
+        ASSERT_TRUE(QDir().mkpath(dataPath(QStringLiteral("Documents"))));
+        ASSERT_TRUE(copyFile(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda"), dataPath(QStringLiteral("Documents/Brisenda"))));
+        const QString defaults = dataPath(QStringLiteral("Documents/Brisenda/setting/defsetting.ini"));
+        QFile ini(defaults);
+        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+        QByteArray text = ini.readAll();
+        ini.close();
+        ASSERT_TRUE(text.contains("EnableJavaScript=true"));
+        text.replace("EnableJavaScript=true", "EnableJavaScript=false");
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ini.write(text);
+        ini.close();
+        ASSERT_TRUE(ProtocolKeys::loadFromFile(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda/setting/defsetting.ini")));
+
+        Xhtml2 page;
+        page.ptext.assign(QByteArray("<html xmlns='http://www.w3.org/1999/xhtml'><body style='margin:0'>"
+                                     "<div style='height:200px'></div>"
+                                     "<vqf type='show_ad2' value='sl_ad_journey' style='display:block;height:64px'/>"
+                                     "</body></html>"));
+        page.ptitle.assign(QByteArray("Ads"));
+        store(QStringLiteral("lp_adjourney"), page);
+
+        sl ads;
+        AdItem* item = ads.items.add();
+        item->ad_name.assign(QByteArray("Blue"));
+        item->ad_url.assign(url(QStringLiteral("/journeys/blue.html")).toUtf8());
+        item->file_name.assign(QByteArray("f"));
+        QImage logo(64, 64, QImage::Format_RGB32);
+        logo.fill(kLogo);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        logo.save(&buffer, "PNG");
+        item->ad_logo.assign(png);
+        store(QStringLiteral("sl_ad_journey"), ads);
+    }
+    template <class M> void store(const QString& name, const M& message)
+    {
+        QByteArray plain, scrambled;
+        ASSERT_TRUE(message.serializeToBytes(plain));
+        ASSERT_TRUE(XorScrambler::encode(plain.constData(), plain.size(), scrambled));
+        QFile file(dataPath(QStringLiteral("Documents/Brisenda/usdata3/") + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(scrambled);
+    }
+};
+
+// With the user's scripts off the local page's ad slot shows its ad, and a
+// tap on it opens the ad's address without telling the site where from.
+TEST_F(AdSlotJourney, ATapOnAnAdOpensItsAddressWithoutAReferrer)
+{
+    start();
+    openAddress(QStringLiteral("ext:lp:lp_adjourney"));
+    const std::optional<QRect> ad = waitForColour(kLogo, 40 * 40, pageArea());
+    ASSERT_TRUE(ad) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    pass(0.5);
+    tap(*ad);
+    const std::optional<testsupport::PeerRequest> opened = waitForRequest(QStringLiteral("/journeys/blue.html"));
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(opened->header("Referer").isNull());
+    EXPECT_TRUE(waitFor([&] { return pageShows(qRgb(0x20, 0x50, 0xc0)); }));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <QUrl>
 
 #include "foundation/languages/LanguageImpl.h"
+#include "platform/ui/controls/TextField.h"
 
 namespace {
 
@@ -109,6 +110,10 @@ TEST_F(Restart, AFileAsTheFirstLoadIsNotRestored)
         tap(*answer);
         EXPECT_TRUE(waitForText(LanguageImpl::localizedString(QStringLiteral("Homepage"))))
             << visibleTexts().join(QLatin1Char('|')).toStdString();
+        // The start page's own address, which the field leaves empty.
+        auto* field = dynamic_cast<ui::TextField*>(addressFieldView());
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(waitFor([&] { return field->text().isEmpty(); })) << field->text().toStdString();
     } else {
         pass(3.0);
         EXPECT_FALSE(textBox(no)) << visibleTexts().join(QLatin1Char('|')).toStdString();

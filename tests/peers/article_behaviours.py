@@ -14,6 +14,10 @@ Python 3 standard library only. Paths:
   /pick/<name>      a small page
   /hold/1           a marked page whose "下一页" leads to /hold/2
   /hold/2           the head of a page, then silence (until the peer stops)
+  /chain/foreign    a marked page whose "下一页" leads to the same host on
+                    another port (another site)
+  /chain/frames     a marked page whose "下一页" leads to /chain/frameset
+  /chain/frameset   a page of two frames (/pick/a, /pick/b)
 """
 
 import http_behaviours
@@ -54,6 +58,19 @@ PICK = ('<html><head><meta name="MobileOptimized" content="240"><title>Pick</tit
         '</body></html>') % (NEXT, NEXT, NEXT, NEXT, NEXT)
 
 
+def marked(text, next_href):
+    """A page marked for phones with one "下一页" link."""
+    return ('<html><head><meta name="MobileOptimized" content="240"></head><body><p id="text">%s</p>'
+            '<a id="next" href="%s">%s</a></body></html>' % (text, next_href, NEXT))
+
+
+MARKED = {
+    "/hold/1": ("hold", "/hold/2"),
+    "/chain/foreign": ("near", "http://127.0.0.1:1/chain/away"),
+    "/chain/frames": ("before frames", "/chain/frameset"),
+}
+
+
 def handle(h):
     path = h.path.split("?")[0]
     if path == "/article/style.css":
@@ -75,9 +92,11 @@ def handle(h):
     if path.startswith("/pick/"):
         send(h, "<html><body><p id='text'>%s</p></body></html>" % path[len("/pick/"):])
         return True
-    if path == "/hold/1":
-        send(h, '<html><head><meta name="MobileOptimized" content="240"></head><body><p>hold</p>'
-                '<a id="next" href="/hold/2">%s</a></body></html>' % NEXT)
+    if path in MARKED:
+        send(h, marked(*MARKED[path]))
+        return True
+    if path == "/chain/frameset":
+        send(h, '<html><frameset cols="50%,50%"><frame src="/pick/a"><frame src="/pick/b"></frameset></html>')
         return True
     if path == "/hold/2":
         h.send_response(200)

@@ -220,6 +220,12 @@ public:
         if (record->type == wcmd::CopyToPasteboard || record->type == wcmd::SearchWithText
             || record->type == wcmd::SelectedText || record->type == wcmd::TrimmedSelection)
             seen.text = static_cast<StringCell*>(record->payload)->text;
+        if (record->type == wcmd::FormUrls) {
+            auto* pair = static_cast<StringPair*>(record->payload);
+            seen.text = pair->first + QLatin1Char('|') + pair->second;
+        }
+        if (record->type == wcmd::ShellRequest)
+            seen.text = static_cast<ShellRequestRecord*>(record->payload)->command;
         if (record->type == wcmd::ScriptDialog)
             seen.text = static_cast<DialogRecord*>(record->payload)->message;
         if (record->type == wcmd::ContextMenu) {
@@ -251,6 +257,15 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_received;
+    }
+    // The commands of one id, in order.
+    std::vector<Received> receivedOf(int id) const
+    {
+        std::vector<Received> out;
+        for (const Received& r : received())
+            if (r.id == id)
+                out.push_back(r);
+        return out;
     }
     std::vector<int> ids() const
     {

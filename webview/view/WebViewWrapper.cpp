@@ -322,8 +322,9 @@ bool WebViewWrapper::canGoForward()
 
 bool WebViewWrapper::isInSmartReader()
 {
-    // The engine window has no reader mode of its own yet.
-    return false;
+    bool answer = false;
+    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->isInSmartReader(); });
+    return answer;
 }
 
 bool WebViewWrapper::isInHomePage()

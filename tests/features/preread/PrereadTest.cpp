@@ -214,3 +214,30 @@ TEST_F(PrereadTest, AFollowedLinkWaitsForItsPageAndThenLoadsItNormally)
 }
 
 } // namespace
+
+// The user stops while a followed link waits for its page: the wait ends,
+// the hidden load stops, and the link is not loaded afterwards.
+TEST_F(PrereadTest, AStopWhileAFollowedLinkWaitsEndsTheWait)
+{
+    QPointer<QNetworkReply>& hidden = watchReply(window->companionPage(), "/hold/2");
+    QPointer<QNetworkReply>& followed = watchReply(window->page(), "/hold/2");
+    ASSERT_TRUE(loadAndWait([&] { window->loading().loadURL(at("/hold/1")); }));
+    onEngine([&] { EXPECT_TRUE(serveEngineUntil([&] { return answered(hidden); })); });
+
+    platform::Clock::useTestClock(platform::Clock::monotonic(), platform::Clock::now());
+    click(QStringLiteral("next"));
+    settle();
+    onEngine([&] {
+        ASSERT_TRUE(manager()->isRequested());
+        window->loading().stopLoading();
+        EXPECT_FALSE(manager()->isRequested());
+        EXPECT_TRUE(manager()->nextUrl().isEmpty());
+    });
+    platform::Clock::advance(PrereadManager::kWaitSeconds + 1.0);
+    settle();
+    onEngine([&] {
+        EXPECT_FALSE(followed);
+        EXPECT_EQ(window->page()->mainFrame()->url(), QUrl(at("/hold/1")));
+    });
+    EXPECT_EQ(requestsFor(QStringLiteral("/hold/2")), 1);
+}

@@ -1,0 +1,96 @@
+#pragma once
+#include "features/preread/PrereadManager.h"
+#include "foundation/thread/Timer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+#include <QWebElement>
+#include <memory>
+#include <vector>
+
+class CWebView;
+class QWebFrame;
+class WebPageVq;
+
+// The reader mode of a tab: an article split over pages of one site is read
+// as one document. Each next page is loaded in the tab's hidden page, cut at
+// its own next-page link and appended to the shown document below a
+// delimiter, one page ahead of what the user sees; leaving shows the page
+// being read again as an ordinary document at the same place. Pages of
+// another site end the chain (their markup would run in this site's origin).
+// One per engine window, a child of its tab page. Engine thread only.
+class SmartReader : public QObject, public IReaderPageLoad {
+    Q_OBJECT
+public:
+    enum State { PageNew = 0, PageFailed, PageIdle, PageLoading, PageShown, PageCanceled, PageLast };
+
+    struct Page {
+        QString id;
+        QUrl url;
+        State state = PageNew;
+        QWebElement container;
+        QString mimeType, encoding;
+        QByteArray data;
+        QString pageInfo, dataMode;
+        QUrl nextUrl;
+        Page* above = nullptr;
+        Page* below = nullptr;
+    };
+
+    // The window's reader, made on first use; null for a page of no window.
+    static SmartReader* of(CWebView& window, bool create = true);
+    // Registers the reader with the engine window's reader seam.
+    static void install();
+    ~SmartReader() override;
+
+    // The shown document may be read in reader mode.
+    bool canEnter() const;
+    bool isActive() const { return m_active; }
+    void start();
+    // Leaves reader mode at the page and offset being read.
+    void restoreCurrentPage();
+    QString currentURL() const;
+    void scheduleUpdate();
+
+    // The script methods of the rows' buttons.
+    void cancelLoad(bool top);
+    void reloadPage(bool top);
+
+    const std::vector<std::unique_ptr<Page>>& pages() const { return m_pages; }
+    const Page* current() const { return m_current; }
+    const Page* loading() const { return m_loading; }
+
+    void readerPageLoaded(QWebFrame& frame) override;
+    void readerLoadFailed() override;
+
+private:
+    SmartReader(CWebView& window, WebPageVq& owner);
+    void ownerLoadStarted();
+    void ownerLoadFinished(bool ok);
+    void update(Timer<SmartReader>*);
+    void syncCurrentPage();
+    Page* addPage(const QUrl& url, Page* above);
+    void capture(Page& page, QWebFrame& frame, const std::optional<NextPageLink>& link);
+    void cutAtNextLink(const QWebElement& link, int nodeCount, bool shown);
+    void loadPage(Page& page);
+    void cancelLoading(State state);
+    void setPageState(Page& page, State state);
+    void endChain(Page& last);
+    QWebElement bottomBox() const;
+    int visibleTop() const;
+    int viewHeight() const;
+    QPoint offsetInCurrentPage() const;
+    void drop();
+
+    CWebView& m_window;
+    QPointer<WebPageVq> m_owner;
+    std::vector<std::unique_ptr<Page>> m_pages;
+    bool m_active = false;
+    bool m_restoring = false;
+    Page* m_current = nullptr;
+    Page* m_loading = nullptr;
+    Page* m_retryBottom = nullptr;
+    QPoint m_restoreOffset;
+    Timer<SmartReader> m_updateTimer;
+};

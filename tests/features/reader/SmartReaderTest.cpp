@@ -1,0 +1,197 @@
+#include "features/reader/SmartReader.h"
+
+#include "engine/page/LocalizedStrings.h"
+#include "features/preread/PrereadManager.h"
+#include "features/reader/ReaderControls.h"
+#include "hooks/EngineHooks.h"
+#include "hooks/rendering/PageRenderingHooks.h"
+#include "port/window/PictureImageOwnerVq.h"
+#include "tests/port/PortTestSupport.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/PeerRequest.h"
+#include "tests/support/TempDir.h"
+
+#include <QWebElement>
+#include <QWebFrame>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace porttest;
+using testsupport::PeerRequest;
+
+// A tab over the article peer, reader and read-ahead installed as the
+// browser's start installs them, its view 768 x 600.
+class SmartReaderTest : public PortTest {
+protected:
+    void SetUp() override
+    {
+        PortTest::SetUp();
+        ASSERT_TRUE(peer.start(log.path() + "/peer.log", {}, { "--with", "article_behaviours" })) << peer.error();
+        onEngine([] {
+            installEngineHooks();
+            PageRenderingHooks::install();
+            PrereadManager::install();
+            SmartReader::install();
+        });
+        window = open();
+        onEngine([&] {
+            window->view().setFrameAndZoom(QRect(0, 0, 768, 600), 1.0f);
+            window->setActive(true);
+            SmartReader::of(*window);
+            PrereadManager::of(*window->page())->setOptions(1);
+        });
+    }
+
+    QString at(const std::string& path) const { return QString::fromStdString(peer.url(path)); }
+    SmartReader* reader() const { return SmartReader::of(*window, false); }
+    int requestsFor(const QString& path) const
+    {
+        int n = 0;
+        for (const std::string& line : peer.requests())
+            n += PeerRequest::fromLine(line).path == path;
+        return n;
+    }
+    // Loads an address and serves the engine until its next page is read.
+    void openArticle(const std::string& path)
+    {
+        ASSERT_TRUE(loadAndWait(window, [&] { window->loading().loadURL(at(path)); }));
+        onEngine([&] { ASSERT_TRUE(serveEngineUntil([&] { return PrereadManager::of(*window->page())->isLoaded(); })); });
+        settle();
+    }
+    int count(const QString& selector)
+    {
+        int n = 0;
+        onEngine([&] { n = window->page()->mainFrame()->findAllElements(selector).count(); });
+        return n;
+    }
+    void scrollToEnd()
+    {
+        onEngine([&] {
+            const int height = window->page()->mainFrame()->contentsSize().height();
+            window->view().setScrollPosition(QPoint(0, height));
+        });
+    }
+    bool serveUntilPages(int n)
+    {
+        bool ok = false;
+        onEngine([&] {
+            ok = serveEngineUntil([&] {
+                return !window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_page_%1").arg(n - 1)).isNull()
+                    && !reader()->loading();
+            });
+        });
+        settle();
+        return ok;
+    }
+
+    testsupport::TempDir log;
+    testsupport::HttpPeer peer;
+    CWebView* window = nullptr;
+};
+
+} // namespace
+
+// Entering over page 1 read ahead shows page 2 at once; scrolling to the end
+// appends the next page with one delimiter between pages; the page read is
+// the address; leaving shows it again from its bytes at the same place.
+TEST_F(SmartReaderTest, ScrolledPagesAreAppendedAndLeavingKeepsThePlace)
+{
+    openArticle("/article/1");
+    const std::vector<Received> modes = wrapper.receivedOf(wcmd::PageMode);
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(modes.back().value, 1) << "reader mode is available";
+
+    onEngine([&] { window->setSmartReaderEnabled(true); });
+    EXPECT_TRUE(serveUntilPages(2));
+    onEngine([&] { EXPECT_TRUE(window->isInSmartReader()); });
+    EXPECT_EQ(requestsFor(QStringLiteral("/article/2")), 1) << "the page read ahead is not asked again";
+    EXPECT_EQ(count(QStringLiteral("a#next")), 0) << "each page is cut at its next-page link";
+
+    for (int pages = 3; pages <= 5; ++pages) {
+        scrollToEnd();
+        ASSERT_TRUE(serveUntilPages(pages)) << pages;
+    }
+    EXPECT_EQ(count(QStringLiteral("img.vq_reader_delim")), 5) << "one delimiter below each page";
+    EXPECT_EQ(count(QStringLiteral("p#text")), 5);
+    // The current page follows the scrolling: 84 with the new and the old page.
+    const std::vector<Received> history = wrapper.receivedOf(wcmd::ReaderHistory);
+    ASSERT_GE(history.size(), 2u);
+    QString current;
+    QPoint offset;
+    onEngine([&] {
+        current = window->currentURL();
+        const QWebElement page = window->page()->mainFrame()->findFirstElement(QStringLiteral("#") + reader()->current()->id);
+        offset = QPoint(0, window->pictureOwner().scrollPosition().y() - page.geometry().top());
+    });
+    EXPECT_NE(current, at("/article/1"));
+    EXPECT_TRUE(current.startsWith(at("/article/")));
+    const int asked = requestsFor(QUrl(current).path());
+
+    ASSERT_TRUE(loadAndWait(window, [&] { window->setSmartReaderEnabled(false); }));
+    settle();
+    onEngine([&] {
+        EXPECT_FALSE(window->isInSmartReader());
+        EXPECT_EQ(window->page()->mainFrame()->url().toString(), current);
+        EXPECT_EQ(window->page()->mainFrame()->findAllElements(QStringLiteral("p#text")).count(), 1);
+        EXPECT_EQ(window->pictureOwner().scrollPosition().y(), offset.y());
+    });
+    EXPECT_EQ(requestsFor(QUrl(current).path()), asked) << "left without asking the site";
+}
+
+// Leaving while a page loads: that page is failed, the hidden load stops,
+// and page 1 is shown again without a request.
+TEST_F(SmartReaderTest, LeavingWhileAPageLoadsStopsItsLoad)
+{
+    ASSERT_TRUE(loadAndWait(window, [&] { window->loading().loadURL(at("/hold/1")); }));
+    onEngine([&] { ASSERT_TRUE(serveEngineUntil([&] { return PrereadManager::of(*window->page())->documentNextLink().has_value(); })); });
+    onEngine([&] {
+        window->setSmartReaderEnabled(true);
+        ASSERT_TRUE(serveEngineUntil([&] { return reader()->loading() != nullptr; }));
+        // The rows' cancel and refresh buttons.
+        const QWebElement box = window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_reader_bottom"));
+        EXPECT_EQ(ReaderControls::shownRow(box), ReaderControls::Row::Loading);
+        reader()->cancelLoad(false);
+        EXPECT_FALSE(reader()->loading());
+        EXPECT_EQ(ReaderControls::shownRow(box), ReaderControls::Row::Failed);
+        EXPECT_TRUE(box.toPlainText().contains(LocalizedStrings::smartReaderCanceledText()));
+        reader()->reloadPage(false);
+        ASSERT_TRUE(reader()->loading());
+        EXPECT_EQ(reader()->loading()->url, QUrl(at("/hold/2")));
+        EXPECT_EQ(ReaderControls::shownRow(box), ReaderControls::Row::Loading);
+    });
+    const int asked = requestsFor(QStringLiteral("/hold/1"));
+    ASSERT_TRUE(loadAndWait(window, [&] { window->setSmartReaderEnabled(false); }));
+    onEngine([&] {
+        EXPECT_FALSE(window->isInSmartReader());
+        EXPECT_EQ(window->page()->mainFrame()->url(), QUrl(at("/hold/1")));
+        EXPECT_EQ(window->page()->mainFrame()->findAllElements(QStringLiteral("div[id^=vq_page_]")).count(), 0);
+    });
+    EXPECT_EQ(requestsFor(QStringLiteral("/hold/1")), asked);
+}
+
+// A chain ends at a page of another site and at a page of frames (whose
+// record goes).
+TEST_F(SmartReaderTest, AChainEndsAtAnotherSiteAndAtFrames)
+{
+    const struct {
+        const char* first;
+        int pages;
+    } cases[] = {
+        { "/chain/foreign", 1 },
+        { "/chain/frames", 1 },
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(loadAndWait(window, [&] { window->loading().loadURL(at(c.first)); }));
+        onEngine([&] { ASSERT_TRUE(serveEngineUntil([&] { return PrereadManager::of(*window->page())->documentNextLink().has_value(); })); });
+        onEngine([&] {
+            window->setSmartReaderEnabled(true);
+            ASSERT_TRUE(reader()->isActive()) << c.first;
+            EXPECT_TRUE(serveEngineUntil([&] { return !reader()->loading() && reader()->pages().back()->state == SmartReader::PageLast; }))
+                << c.first;
+            EXPECT_EQ(int(reader()->pages().size()), c.pages) << c.first;
+        });
+        EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), c.pages) << c.first;
+        ASSERT_TRUE(loadAndWait(window, [&] { window->setSmartReaderEnabled(false); }));
+    }
+}
