@@ -1,11 +1,16 @@
 #include "port/view/TimerDeferral.h"
 
+#include "foundation/thread/CoreThreadContext.h"
+
 #include <QWebFrame>
 #include <cmath>
 
 namespace {
 constexpr double kPostpone = 10.0;
 constexpr double kRestoreDelay = 0.5;
+// The next pass of the engine's loop: a zero delay would fire again within
+// the same pass on a clock that stands still.
+constexpr double kBusyRetry = 0.001;
 
 double seconds(double ms)
 {
@@ -45,6 +50,11 @@ TimerDeferral::TimerDeferral(QWebFrame* frame, QObject* parent)
 TimerDeferral::~TimerDeferral()
 {
     m_restoreTimer.stop();
+}
+
+bool TimerDeferral::isBusy()
+{
+    return CoreThreadContext::instance().flags() != 0;
 }
 
 void TimerDeferral::deferTimers()
@@ -117,6 +127,11 @@ void TimerDeferral::adopt(int id, double intervalMs, bool repeat)
 {
     schedule(id, intervalMs, repeat);
     Entry& entry = *m_entries[id];
+    if (isBusy() || !m_deferred) {
+        // It came due while the shell was busy: it tries again at once.
+        entry.timer->start(kBusyRetry, entry.timer->repeatInterval());
+        return;
+    }
     // This firing came due while deferred: it is the postponed one.
     entry.marked = true;
     entry.timer->start(kPostpone, repeat ? entry.interval + kPostpone : 0);
@@ -132,6 +147,12 @@ void TimerDeferral::cancel(int id)
 void TimerDeferral::fired(Entry& entry)
 {
     const int id = entry.id;
+    // While the shell scrolls, paints or waits for the engine, no action runs
+    // and the timer keeps its own interval.
+    if (isBusy()) {
+        entry.timer->start(kBusyRetry, entry.timer->repeatInterval());
+        return;
+    }
     if (m_deferred && !entry.marked) {
         entry.marked = true;
         const double repeat = entry.repeat ? entry.timer->repeatInterval() + kPostpone : 0;
@@ -186,7 +207,7 @@ QString TimerDeferral::scriptPart()
   var due = function (id) {
     var t = timers[id];
     if (!t) return;
-    if (bridge.deferred) {
+    if (bridge.deferred || bridge.busy) {
       if (t.repeat) clearI(t.handle);
       t.handle = null;
       t.managed = true;

@@ -15,7 +15,9 @@ class QWebFrame;
 // grows by 10 s, so it runs at most every other firing. Postponed timers run
 // on engine timers (the test clock moves them). Half a second after the
 // window becomes active again, a repeating timer is restarted at once with
-// its own interval. One per frame: the main frame's belongs to the window,
+// its own interval. A timer that comes due while the shell is busy (the core
+// context's activity flags are set) runs nothing and tries again on the next
+// pass, keeping its interval, until the shell is idle. One per frame: the main frame's belongs to the window,
 // a child frame's to that frame (`forChildFrame`). Engine thread only.
 //
 // Scripts never reach this object: each document gets a TimerDeferralBridge.
@@ -28,6 +30,7 @@ public:
     void deferTimers();
     void undeferTimers();
     bool isDeferred() const { return m_deferred; }
+    static bool isBusy();
     // A new document: the old document's timers are gone.
     void reset();
 
@@ -53,7 +56,7 @@ public:
 
     // A timer made while deferred (milliseconds).
     void schedule(int id, double delayMs, bool repeat);
-    // A timer of the engine that came due while deferred.
+    // A timer of the engine that came due while deferred or busy.
     void adopt(int id, double intervalMs, bool repeat);
     void cancel(int id);
 
@@ -76,12 +79,14 @@ private:
 class TimerDeferralBridge : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool deferred READ isDeferred)
+    Q_PROPERTY(bool busy READ isBusy)
 public:
     explicit TimerDeferralBridge(TimerDeferral* timers)
         : m_timers(timers)
     {
     }
     bool isDeferred() const { return m_timers && m_timers->isDeferred(); }
+    bool isBusy() const { return TimerDeferral::isBusy(); }
 
 public slots:
     void schedule(int id, double delayMs, bool repeat)

@@ -19,6 +19,7 @@
 #include "port/view/ScriptViewBridge.h"
 #include "port/view/FullScreenRequests.h"
 #include "port/view/TimerDeferral.h"
+#include "port/view/TouchListenerWatch.h"
 #include "port/view/WebViewScroller.h"
 #include "port/view/WindowViewState.h"
 #include "port/selection/SelectionUtils.h"
@@ -83,6 +84,11 @@ void WindowView::attach(WebPageVq& page, bool companion)
         return new TimerDeferralBridge(frame == mainFrame ? deferral.data() : TimerDeferral::forChildFrame(frame, !m_window.isActive()));
     });
     scripts.setScriptPart(QStringLiteral("port.timers"), TimerDeferral::scriptPart());
+    QPointer<TouchListenerWatch> touch(new TouchListenerWatch([this](bool listening) { needTouchEvents(listening); }, &page));
+    scripts.setFrameBridgeFactory(TouchListenerWatch::bridgeName(), [touch](QWebFrame* frame) -> QObject* {
+        return touch ? touch->bridgeFor(frame) : nullptr;
+    });
+    scripts.setScriptPart(QStringLiteral("port.touch"), TouchListenerWatch::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.leaving"), leavingpage::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.screen"), ScreenGlue::scriptPart());
     scripts.setScriptPart(QStringLiteral("port.vendor"),
@@ -490,9 +496,18 @@ bool sendMouse(QWebPage& page, QEvent::Type type, const QPoint& at)
 
 } // namespace
 
+void WindowView::needTouchEvents(bool listening)
+{
+    WindowViewState& v = m_window.viewState();
+    if (v.needsTouchEvents == listening)
+        return;
+    v.needsTouchEvents = listening;
+    v.touchMoveConsumed = false;
+}
+
 bool WindowView::dispatchTouchEvent(int type, const QPoint& point)
 {
-    if (!m_window.page())
+    if (!m_window.page() || !m_window.viewState().needsTouchEvents)
         return false;
     QEvent::Type eventType;
     Qt::TouchPointState state;

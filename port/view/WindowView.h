@@ -93,6 +93,8 @@ public:
     void zoomFromFrameView(const FrameViewZoom& how, const QPoint& anchor, float scale);
     void setStatusText(const QString& text);
     bool dispatchTouchEvent(int type, const QPoint& point);
+    // Whether the page listens to touch events; a change forgets a consumed touch move.
+    void needTouchEvents(bool listening);
     // A script moved the page (scrollTo, scrollBy, an in-page anchor).
     void scriptScrollTo(const QPoint& position);
 

@@ -27,6 +27,7 @@ struct WindowViewState {
     QPoint touchDown;
     int touchPhase = 2; // 0 long press began, 1 moving, 2 idle, 3 a touch move was consumed
     bool touchMoveConsumed = false;
+    bool needsTouchEvents = false; // the page has touch listeners
     bool inTouchGesture = false;
     bool doubleTap = false;
     EngineKeyEvent lastKey { 0, 0, 0, 0, 0 };

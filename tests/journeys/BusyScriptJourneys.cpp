@@ -40,10 +40,6 @@ protected:
 
 TEST_F(BusyScript, AnotherTabStillOpensAndSwitchesAndTheBrowserQuits)
 {
-    // A known fault: once the first tab started on the start page, its page
-    // has no tiles left when it is shown again while the engine is held, so
-    // it stays white (one run in three alone). Skipped until mended.
-    GTEST_SKIP() << "the first tab's tiles are gone after the start page while a script holds the engine";
     if (!inQuittingChild()) {
         expectTheChildQuits();
         return;

@@ -82,6 +82,78 @@ TEST_F(InputEvents, TouchesReachHandlersFarBelowTheScreen)
     EXPECT_FALSE(answered);
 }
 
+// Touches reach the page only while it listens to them, however it added its
+// listener; a page that never listened gets only mouse events.
+TEST_F(InputEvents, TouchesReachOnlyAPageThatListens)
+{
+    CWebView* window = openLaidOut();
+    const QString box = "<script>window.log = [];</script><div id=t style='width:300px;height:300px'></div>";
+    const QString logTouch = "function () { log.push('touchstart'); }";
+    struct Case {
+        const char* name;
+        QString page;
+        bool listens;
+    } cases[] = {
+        { "none", box + "<script>document.addEventListener('mousedown', function () { log.push('down'); });</script>", false },
+        { "element", box + "<script>document.getElementById('t').addEventListener('touchstart', " + logTouch + ");</script>", true },
+        { "window", box + "<script>window.addEventListener('touchstart', " + logTouch + ", { capture: true });</script>", true },
+        { "property", box + "<script>document.getElementById('t').ontouchstart = " + logTouch + ";</script>", true },
+        { "markup", "<script>window.log = [];</script><div ontouchstart=\"log.push('touchstart')\" style='width:300px;height:300px'></div>", true },
+        { "markup without scripts", "<div ontouchstart=\"log.push('touchstart')\" style='width:300px;height:300px'></div>", true },
+        { "added later", box + "<script>setTimeout(function () { document.getElementById('t').outerHTML ="
+                                 " \"<div ontouchstart=\\\"log.push('touchstart')\\\" style='width:300px;height:300px'></div>\"; }, 0);</script>", true },
+        { "other types only", box + "<script>document.addEventListener('click', function () {});</script>", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load(window, "<body style='margin:0'>" + c.page + "</body>"));
+        // A listener added after the load is told on a later turn.
+        onEngine([&] { serveEngineUntil([&] { return window->viewState().needsTouchEvents == c.listens; }, 2000); });
+        EXPECT_EQ(window->viewState().needsTouchEvents, c.listens);
+        clearLog(window);
+        touch(window, EngineEventRecord::TouchDown, QPoint(100, 100));
+        touch(window, EngineEventRecord::TouchUp, QPoint(100, 100));
+        EXPECT_EQ(log(window).contains("touchstart"), c.listens);
+    }
+}
+
+// A page that takes its last touch listener away stops listening, and the
+// consumed move it left behind is forgotten; a frame's listener counts.
+TEST_F(InputEvents, ThePageStopsListeningWhenItsLastTouchListenerGoes)
+{
+    CWebView* window = openLaidOut();
+    const QString page = "<body style='margin:0'><script>window.log = [];"
+        "var f = function (e) { log.push(e.type); e.preventDefault(); };"
+        "document.addEventListener('touchmove', f); document.addEventListener('touchmove', f);"
+        "document.body.ontouchstart = f;</script></body>";
+    struct Case {
+        const char* name;
+        const char* removal;
+        bool listens;
+    } cases[] = {
+        { "one of two kinds", "document.removeEventListener('touchmove', f)", true },
+        { "both", "document.removeEventListener('touchmove', f); document.body.ontouchstart = null", false },
+        { "the other capture", "document.removeEventListener('touchmove', f, true); document.body.ontouchstart = null", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(load(window, page));
+        ASSERT_TRUE(window->viewState().needsTouchEvents);
+        touch(window, EngineEventRecord::TouchDown, QPoint(100, 100));
+        touch(window, EngineEventRecord::LongPress, QPoint(100, 130));
+        ASSERT_TRUE(window->viewState().touchMoveConsumed);
+        eval(window, c.removal);
+        EXPECT_EQ(window->viewState().needsTouchEvents, c.listens);
+        EXPECT_EQ(window->viewState().touchMoveConsumed, c.listens);
+        touch(window, EngineEventRecord::TouchUp, QPoint(100, 130));
+    }
+
+    ASSERT_TRUE(load(window, "<iframe src=\"data:text/html,<script>addEventListener('touchend', function () {});</script>\"></iframe>"));
+    EXPECT_TRUE(pumpMainUntil([&] { return window->viewState().needsTouchEvents; }));
+    ASSERT_TRUE(load(window, "<p>plain</p>"));
+    EXPECT_FALSE(window->viewState().needsTouchEvents);
+}
+
 // While the shell scrolls every touch is the scroll's. While it paints or
 // waits for an answer only moves are dropped: the ends of a tap still arrive.
 TEST_F(InputEvents, BusyShellsDropMovesButKeepTapsUnlessScrolling)

@@ -1,5 +1,6 @@
 #include "tests/port/ViewTestSupport.h"
 
+#include "foundation/thread/CoreThreadContext.h"
 #include "port/view/TimerDeferral.h"
 
 #include <QWebFrame>
@@ -9,7 +10,18 @@ using namespace viewtest;
 
 namespace {
 
-class ViewScripts : public ViewTest { };
+class ViewScripts : public ViewTest {
+protected:
+    // Moves the test clock on the engine thread and serves what became due.
+    static void advance(double seconds)
+    {
+        onEngine([&] {
+            platform::Clock::advance(seconds);
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        });
+    }
+};
 
 TEST_F(ViewScripts, VendorInTheMainFrameAndItsFrames)
 {
@@ -110,13 +122,6 @@ TEST_F(ViewScripts, InactiveTabsPostponeTheirTimers)
     send(window, 82, 0);
     ASSERT_TRUE(load(window, "<script>window.runs = 0; setInterval(function () { runs++; }, 1000);"
                              "setTimeout(function () { window.once = true; }, 500);</script>"));
-    auto advance = [&](double seconds) {
-        onEngine([&] {
-            platform::Clock::advance(seconds);
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-        });
-    };
     auto runs = [&] { return eval(window, "window.runs").toInt(); };
     TimerDeferral* timers = window->viewState().timers;
 
@@ -148,6 +153,40 @@ TEST_F(ViewScripts, InactiveTabsPostponeTheirTimers)
     EXPECT_EQ(runs(), 3);
 }
 
+// A timer that comes due while the shell paints runs nothing: it tries again
+// on every pass, keeping its own interval, and runs once painting has ended.
+TEST_F(ViewScripts, TimersThatComeDueWhileTheShellPaintsWaitForIt)
+{
+    platform::Clock::useTestClock();
+    CWebView* window = openLaidOut();
+    ASSERT_TRUE(load(window, "<script>window.runs = 0; window.once = 0; window.go = function () {"
+                             " setInterval(function () { runs++; }, 100); setTimeout(function () { once++; }, 0); };</script>"));
+    auto value = [&](const char* name) { return eval(window, QString("window.") + name).toInt(); };
+    TimerDeferral* timers = window->viewState().timers;
+    CoreThreadContext& context = CoreThreadContext::instance();
+
+    context.setFlags(CoreThreadContext::PaintingFlag);
+    eval(window, "go()");
+    // Both come due on the engine's own clock; the port holds them from then on.
+    bool held = false;
+    onEngine([&] { held = serveEngineUntil([&] { return timers->timerState(1).active && timers->timerState(2).active; }, 5000); });
+    ASSERT_TRUE(held);
+    for (int pass = 0; pass < 3; ++pass)
+        advance(0.5);
+    EXPECT_EQ(value("runs"), 0);
+    EXPECT_EQ(value("once"), 0);
+    EXPECT_NEAR(timers->timerState(1).repeat, 0.1, 1e-6);
+    EXPECT_TRUE(timers->timerState(2).active);
+
+    context.clearFlags(CoreThreadContext::PaintingFlag);
+    advance(0.001);
+    EXPECT_EQ(value("runs"), 1);
+    EXPECT_EQ(value("once"), 1);
+    advance(0.1);
+    EXPECT_EQ(value("runs"), 2);
+    EXPECT_FALSE(timers->timerState(2).active);
+}
+
 // A frame's timers wait with the window's: the first firing 10 s late, and
 // the frame's own timers run again once the window is active.
 TEST_F(ViewScripts, InactiveTabsPostponeTheTimersOfTheirFrames)
@@ -157,13 +196,6 @@ TEST_F(ViewScripts, InactiveTabsPostponeTheTimersOfTheirFrames)
     send(window, 82, 0);
     const QString frame = "data:text/html,<script>window.runs = 0; setInterval(function () { runs++; }, 1000);</script>";
     ASSERT_TRUE(load(window, "<iframe src='" + frame + "'></iframe>"));
-    auto advance = [&](double seconds) {
-        onEngine([&] {
-            platform::Clock::advance(seconds);
-            QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-        });
-    };
     auto runs = [&] {
         int n = -1;
         onEngine([&] {

@@ -1,6 +1,6 @@
 #include "webview/view/VqWebView.h"
 
-#include "foundation/device/SystemMemory.h"
+#include "foundation/device/MemoryPressure.h"
 #include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/EngineCommand.h"
 #include "foundation/thread/EngineCommandIds.h"
@@ -412,12 +412,11 @@ void VqWebView::handleLongPressGesture(ui::Point location)
 
 // ---- Class duties ----
 
+// The process's low-memory test with the settings' thresholds: one engine
+// with a few pages holds more than a small tablet's built-in figures.
 void VqWebView::freeMemoryIfNeed()
 {
-    SystemMemory& memory = SystemMemory::instance();
-    const double resident = memory.residentMemoryMB();
-    const double physical = memory.physicalMemoryMB();
-    if ((resident > 0.5 * physical || resident > 150) && resident > 100)
+    if (isMemoryLow())
         reduceLRUViewMemory();
 }
 

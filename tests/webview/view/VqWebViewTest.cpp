@@ -1,6 +1,8 @@
 #include "tests/webview/view/TabViewTestSupport.h"
 
 #include "tests/webview/WebviewTestSupport.h"
+#include "foundation/device/MemoryPressure.h"
+#include "foundation/device/SystemMemory.h"
 #include "webview/view/VqWebContentView.h"
 #include "webview/view/VqWebContentViewDrawHelper.h"
 
@@ -171,6 +173,39 @@ TEST_F(TabView, ReleasingMemoryTakesTheOldestHiddenTiles)
     EXPECT_GE(b->tiledLayer()->layerCount(), 1);
     EXPECT_TRUE(VqWebView::reduceLRUViewMemory());
     EXPECT_FALSE(VqWebView::reduceLRUViewMemory()); // no tiles left
+}
+
+// Hidden tiles go when the process is low by the thresholds the settings
+// give: an engine holding 200 MB on a desktop keeps them, as a switch back
+// to the tab needs them while a script holds the engine.
+TEST_F(TabView, HiddenTilesGoOnlyWhenMemoryIsLowByTheSettingsThresholds)
+{
+    struct Figures : IMemoryFigureSource {
+        bool vmStatistics(VmStatistics&) override { return false; }
+        uint64_t residentBytes() override { return 200ull << 20; }
+        uint64_t physicalBytes() override { return 8192ull << 20; }
+    } figures;
+    MemoryPressure& pressure = MemoryPressure::instance();
+    const MemoryThresholds saved = pressure.thresholds();
+    WebViewWrapperPool::instance(2);
+    struct Case {
+        const char* name;
+        MemoryThresholds thresholds;
+        bool released;
+    } cases[] = { { "desktop", { 1024, 1536 }, false }, { "tablet", { 100, 150 }, true } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VqWebView* view = makeView();
+        makeTiles(view);
+        view->setHidden(true);
+        SystemMemory::instance().setFigureSource(&figures);
+        pressure.setThresholds(c.thresholds);
+        VqWebView::freeMemoryIfNeed();
+        SystemMemory::instance().setFigureSource(nullptr);
+        pressure.setThresholds(saved);
+        EXPECT_EQ(view->tiledLayer()->layerCount() == 0, c.released);
+        view->releaseBigResourcesInMemory();
+    }
 }
 
 TEST_F(TabView, AViewNeverShownGoesFirst)
