@@ -2,6 +2,7 @@
 
 #include "hooks/DocumentFlags.h"
 #include "hooks/PageHooksVq.h"
+#include "hooks/ScriptActions.h"
 #include "engine/page/PageHooksBundle.h"
 #include "engine/page/WebPageVq.h"
 #include <QWebFrame>
@@ -25,5 +26,6 @@ void installEngineHooks()
             if (auto* hooks = page ? page->hooksOf<PageHooksVq>() : nullptr)
                 hooks->noteLinkActivation(args.at(0).toString(), args.at(1).toBool());
         });
+    ScriptActions::install();
     installDocumentRewriters();
 }

@@ -8,6 +8,7 @@
 #include "hooks/LinkDispatcher.h"
 #include "hooks/NavigationSteps.h"
 #include "hooks/RequestHeaders.h"
+#include "hooks/ScriptActions.h"
 #include "port/dialogs/WindowDialogs.h"
 #include "port/window/CWebView.h"
 #include "port/window/EngineCacheControlVq.h"
@@ -73,6 +74,7 @@ PageHooksVq::PageHooksVq(WebPageVq& page)
         const FrameRecord* record = FrameRecords::instance().current(frame);
         if (record && record->has(FrameRecord::ProxyExecJS))
             frame->evaluateJavaScript(QString::fromLatin1(kParsingGuard));
+        ScriptActions::watch(frame);
     });
 }
 

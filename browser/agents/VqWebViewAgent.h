@@ -1,5 +1,6 @@
 #pragma once
 #include "browser/pages/IWebViewAgent.h"
+#include "webview/view/TabZoomScroll.h"
 #include "webview/view/VqWebView.h"
 #include "webview/view/VqWebViewDelegate.h"
 
@@ -19,8 +20,8 @@ public:
     void stopLoading() override { m_webView->stopLoading(); }
     void goBack() override { m_webView->goBack(); }
     void goForward() override { m_webView->goForward(); }
-    void pageDown() override { m_webView->pageDown(); }
-    void pageUp() override { m_webView->pageUp(); }
+    void pageDown() override { m_webView->zoomScroll().pageDown(); }
+    void pageUp() override { m_webView->zoomScroll().pageUp(); }
     void switchSmartReader(bool enable) override;
     void detachPage() override;
     void pageClosed(int index) override;

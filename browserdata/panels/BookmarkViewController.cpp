@@ -90,7 +90,7 @@ void BookmarkViewController::setToolbar()
 
 void BookmarkViewController::editClick()
 {
-    setEditing(!isEditing(), true);
+    setEditing(!isEditing(), ui::Animated::Yes);
     auto* button = ui::navigationItemOf(*this).rightBarButtonItem();
     if (button) {
         button->setTitle(panels::text(isEditing() ? "Complete" : "Edit"));

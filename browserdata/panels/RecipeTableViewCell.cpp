@@ -37,7 +37,7 @@ void RecipeTableViewCell::setImage(platform::RefPtr<ui::Image> image)
     m_iconView->setImage(std::move(image));
 }
 
-void RecipeTableViewCell::setEditing(bool editing, bool animated)
+void RecipeTableViewCell::setEditing(bool editing, ui::Animated animated)
 {
     ui::TableViewCell::setEditing(editing, animated);
     m_prepTimeLabel->setAlpha(editing ? 0.0 : 1.0);
@@ -50,7 +50,7 @@ void RecipeTableViewCell::setHighlighted(bool highlighted, ui::Animated animated
     updateHighlight();
 }
 
-void RecipeTableViewCell::setSelected(bool selected, bool animated)
+void RecipeTableViewCell::setSelected(bool selected, ui::Animated animated)
 {
     ui::TableViewCell::setSelected(selected, animated);
     updateHighlight();

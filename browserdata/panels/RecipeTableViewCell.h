@@ -17,9 +17,9 @@ public:
     // Centred when the view is larger in both dimensions, else fitted.
     void setImage(platform::RefPtr<ui::Image> image);
 
-    void setEditing(bool editing, bool animated) override;
+    void setEditing(bool editing, ui::Animated animated = ui::Animated::No) override;
     void setHighlighted(bool highlighted, ui::Animated animated = ui::Animated::No) override;
-    void setSelected(bool selected, bool animated) override;
+    void setSelected(bool selected, ui::Animated animated = ui::Animated::No) override;
     void layoutSubviews() override;
 
 private:

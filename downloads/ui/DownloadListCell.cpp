@@ -17,7 +17,7 @@ void DownloadListCell::layoutFor(int state)
     ui::ViewAnimation::commit();
 }
 
-void DownloadListCell::setEditing(bool editing, bool animated)
+void DownloadListCell::setEditing(bool editing, ui::Animated animated)
 {
     ui::TableViewCell::setEditing(editing, animated);
     layoutFor(editing ? 1 : 0);

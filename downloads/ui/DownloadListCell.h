@@ -16,9 +16,9 @@ public:
     // The zero rectangle for a view number the cell does not have.
     virtual ui::Rect getViewFrame(int view, int state) const = 0;
 
-    void setEditing(bool editing, bool animated) override;
+    void setEditing(bool editing, ui::Animated animated = ui::Animated::No) override;
     void willTransitionToState(unsigned mask) override;
-    void setSelected(bool selected, bool animated) override { ui::TableViewCell::setSelected(selected, animated); }
+    void setSelected(bool selected, ui::Animated animated = ui::Animated::No) override { ui::TableViewCell::setSelected(selected, animated); }
 
 protected:
     // The views by number, and the one whose frame tells that the cell comes

@@ -205,7 +205,7 @@ void DownloadViewController::createButtonForNonEditState()
 
 void DownloadViewController::changeEdittingState()
 {
-    setEditing(!isEditing(), true);
+    setEditing(!isEditing(), ui::Animated::Yes);
     if (!isEditing()) {
         createButtonForNonEditState();
         return;

@@ -190,7 +190,7 @@ void FileDownload::showVideoOrAudio(const QString& path)
     m_playerView->setMediaEnabled(true);
     m_player->setView(m_playerView);
     m_playerView->loadRequest(QUrl::fromLocalFile(m_playerPage));
-    setNavigationBarHidden(true, false);
+    setNavigationBarHidden(true);
     pushViewController(m_player, true);
     overlayToFront();
     platform::RunLoop::main().performAfter(this, kPollPlayback, 0.25, [keep = platform::RefPtr<FileDownload>(this)] { keep->pollPlayback(); });
@@ -214,7 +214,7 @@ void FileDownload::pollPlayback()
 void FileDownload::playbackDidFinish()
 {
     platform::RunLoop::main().cancelPerforms(this, kPollPlayback);
-    setNavigationBarHidden(false, false);
+    setNavigationBarHidden(false);
     m_player = nullptr;
     m_playerView = nullptr;
     QFile::remove(m_playerPage);

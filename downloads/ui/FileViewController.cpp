@@ -71,7 +71,7 @@ void FileViewController::createButtonForNonEditState()
 
 void FileViewController::changeEdittingState()
 {
-    setEditing(!isEditing(), true);
+    setEditing(!isEditing(), ui::Animated::Yes);
     if (!isEditing()) {
         createButtonForNonEditState();
         return;

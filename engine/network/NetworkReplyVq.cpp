@@ -222,7 +222,10 @@ void NetworkReplyVq::didReceiveData(ResourceHandle*, const char* bytes, int leng
         m_cacheCopy.append(bytes, length);
     if (m_keepResourceCopy)
         keepCopy(m_resourceCopy, m_keepResourceCopy, bytes, length);
-    if (IWebPageClient* client = pageClient()) {
+    // A load on the proxy road counts the proxy's bytes (its length
+    // notifications), not what they decoded to.
+    IWebPageClient* client = m_handle->proxyLoaderId() < 0 ? pageClient() : nullptr;
+    if (client) {
         QPointer<NetworkReplyVq> alive(this);
         client->replyBytesReceived(length);
         if (!alive || m_done)
@@ -316,9 +319,14 @@ QString NetworkReplyVq::beginRewrites(const ResourceResponse& response, const QS
     return context.charset;
 }
 
-void NetworkReplyVq::didReceiveDataLength(ResourceHandle*, int)
+void NetworkReplyVq::didReceiveDataLength(ResourceHandle*, int length)
 {
-    // Progress moves with downloadProgress when the data itself arrives.
+    // Progress moves with downloadProgress when the data itself arrives; a
+    // direct load counts its bytes there too.
+    if (m_done || length <= 0 || m_handle->proxyLoaderId() < 0)
+        return;
+    if (IWebPageClient* client = pageClient())
+        client->replyBytesReceived(length);
 }
 
 void NetworkReplyVq::didFinishLoading(ResourceHandle*, double)

@@ -39,7 +39,8 @@ public:
     virtual bool acceptNavigationRequest(QWebFrame*, const QNetworkRequest&, QWebPage::NavigationType) { return true; }
     // The page shown for a failed frame load; false shows none.
     virtual bool errorPage(const QWebPage::ErrorPageExtensionOption&, QWebPage::ErrorPageExtensionReturn&) { return false; }
-    // A data chunk of any of the page's replies arrived.
+    // Bytes of one of the page's replies arrived: a direct load's data, or
+    // the body bytes of a proxy connection.
     virtual void replyBytesReceived(int) { }
     // The main frame's document reply has its headers.
     virtual void mainDocumentResponseReceived() { }

@@ -5,6 +5,7 @@
 #include "engine/page/PageScriptInjector.h"
 
 #include <QMap>
+#include <QWebElement>
 #include <QWebFrame>
 #include <QWebPage>
 
@@ -108,4 +109,11 @@ PageHooksBridge::PageHooksBridge(QWebFrame* frame, uint64_t generation)
 void PageHooksBridge::report(const QString& kind, const QVariantList& args)
 {
     PageHooksBundle::dispatch(m_frame.data(), m_generation, kind, args);
+}
+
+void PageHooksBridge::reportElement(const QString& kind, const QWebElement& element, const QVariantList& args)
+{
+    QVariantList all { QVariant::fromValue(element) };
+    all += args;
+    PageHooksBundle::dispatch(m_frame.data(), m_generation, kind, all);
 }

@@ -7,6 +7,7 @@
 #include <QVector>
 #include <functional>
 
+class QWebElement;
 class QWebFrame;
 class QWebPage;
 class PageScriptInjector;
@@ -24,7 +25,8 @@ class PageHooksBundle : public QObject {
     Q_OBJECT
 public:
     using Handler = std::function<void(QWebFrame* frame, const QVariantList& args)>;
-    // QMetaType ids of the arguments, in order (QMetaType::QString, Bool, Int).
+    // QMetaType ids of the arguments, in order (QMetaType::QString, Bool, Int,
+    // or qMetaTypeId<QWebElement>() first for reportElement).
     static void registerReport(const QString& kind, QVector<int> argumentTypes, Handler handler);
     static void setModule(const QString& name, const QString& source);
     static QString bridgeName() { return QStringLiteral("__vqPageHooks"); }
@@ -43,6 +45,9 @@ public:
     PageHooksBridge(QWebFrame* frame, uint64_t generation);
 public slots:
     void report(const QString& kind, const QVariantList& args);
+    // An element goes as its own argument (a list cannot carry it); the
+    // handler gets it first, as a QWebElement.
+    void reportElement(const QString& kind, const QWebElement& element, const QVariantList& args);
 
 private:
     QPointer<QWebFrame> m_frame;

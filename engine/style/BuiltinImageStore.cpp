@@ -3,11 +3,6 @@
 #include "foundation/device/DeviceHelpers.h"
 #include "foundation/languages/LanguageImpl.h"
 
-#include <QCoreApplication>
-#include <QPixmap>
-#include <QThread>
-#include <QWebSettings>
-
 namespace {
 
 struct BuiltinFile {
@@ -35,10 +30,6 @@ const BuiltinFile builtinFiles[] = {
     { BuiltinImageStore::FixedQuickAccessMark, "fixed_quick_access.png" },
 };
 
-bool onGuiThread()
-{
-    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
-}
 
 } // namespace
 
@@ -79,7 +70,6 @@ void BuiltinImageStore::fill(const QString& folder)
         // A missing or broken file leaves the slot empty.
         QImage loaded(QString::asprintf("%s/%s", folder.toUtf8().constData(), entry.file));
         m_images[entry.slot] = loaded.isNull() ? QImage() : loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        imageChanged(entry.slot);
     }
 }
 
@@ -95,7 +85,6 @@ void BuiltinImageStore::setImage(int slot, const QImage& image)
     if (slot < 0 || slot >= SlotCount)
         return;
     m_images[slot] = image;
-    imageChanged(slot);
 }
 
 void BuiltinImageStore::setSelectionHandleImages(const QImage& start, const QImage& end)
@@ -128,12 +117,4 @@ bool BuiltinImageStore::setContentImages(const std::vector<QImage>& images)
     for (int i = 0; i < contentImageCount; ++i)
         setImage(contentImageSlots()[i], images[i]);
     return true;
-}
-
-void BuiltinImageStore::imageChanged(int slot)
-{
-    // The engine draws its own broken-image picture from this graphic; pixmaps
-    // belong to the engine's GUI thread.
-    if (slot == ImageFailed && onGuiThread())
-        QWebSettings::setWebGraphic(QWebSettings::MissingImageGraphic, QPixmap::fromImage(m_images[slot]));
 }

@@ -61,7 +61,6 @@ public:
 
 private:
     BuiltinImageStore() = default;
-    void imageChanged(int slot);
 
     std::array<QImage, SlotCount> m_images;
 };

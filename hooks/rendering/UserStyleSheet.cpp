@@ -47,17 +47,25 @@ QString builtinPngDataUrl(const QImage& image)
 }
 
 // A marked image shows its picture centred, is at least the picture's size
-// and is outlined.
+// and is outlined. A failed image with alt text shows the text instead (the
+// style pass draws it).
 QString placeholderRule(const char* state, int slot, const QString& outline)
 {
     const QImage picture = BuiltinImageStore::instance().image(slot);
-    QString rule = QStringLiteral("img[%1=%2]{outline:1px solid %3!important;outline-offset:-1px!important;")
-                       .arg(QLatin1String(kImageStateAttribute), QLatin1String(state), outline);
+    const QString marked = QStringLiteral("img[%1=%2]").arg(QLatin1String(kImageStateAttribute), QLatin1String(state));
+    const QString selector = slot == BuiltinImageStore::ImageFailed
+        ? QStringLiteral("%1:not([alt]),%1[alt=\"\"]").arg(marked)
+        : marked;
+    QString rule = selector + QStringLiteral("{outline:1px solid %1!important;outline-offset:-1px!important;").arg(outline);
     if (!picture.isNull()) {
-        rule += QStringLiteral("background:url(%1) no-repeat center!important;min-width:%2px!important;min-height:%3px!important;")
-                    .arg(builtinPngDataUrl(picture))
-                    .arg(picture.width())
-                    .arg(picture.height());
+        // A failed image's picture takes the place of its content: the engine
+        // takes its own broken-image picture once per process, so that one
+        // would not follow the shell's.
+        const QString draw = slot == BuiltinImageStore::ImageFailed
+            ? QStringLiteral("content:url(%1)!important;object-fit:none!important;")
+            : QStringLiteral("background:url(%1) no-repeat center!important;");
+        rule += draw.arg(builtinPngDataUrl(picture))
+            + QStringLiteral("min-width:%1px!important;min-height:%2px!important;").arg(picture.width()).arg(picture.height());
     }
     return rule + QLatin1Char('}');
 }
@@ -95,10 +103,9 @@ QString formCss()
 QString placeholderCss(const Inputs& in)
 {
     const QString outline = in.night ? QStringLiteral("#1E1E2A") : QStringLiteral("#DDE9F9");
-    // A failed image shows the engine's own picture (the failed one); only its
-    // outline is ours.
     QString css = placeholderRule(kImageLoading, BuiltinImageStore::ImageLoading, outline)
         + placeholderRule(kImageHeldBack, BuiltinImageStore::ImagePlaceholder, outline)
+        + placeholderRule(kImageFailed, BuiltinImageStore::ImageFailed, outline)
         + QStringLiteral("img[%1=%2]{outline:1px solid %3!important;outline-offset:-1px!important}")
               .arg(QLatin1String(kImageStateAttribute), QLatin1String(kImageFailed), outline);
     // The night veil over every picture: 1 - 0x94 / 255 of its brightness.

@@ -1,4 +1,6 @@
 #include "proxy/job/VqproxyJob.h"
+#include "engine/page/IWebPageClient.h"
+#include "engine/page/WebPageVq.h"
 #include "features/formstate/PageFormState.h"
 #include "foundation/settings/CSettingManager.h"
 #include "net/http/RedirectChains.h"
@@ -313,9 +315,13 @@ void VqproxyJob::cancelLoad(ResourceHandle* handle)
 
 void VqproxyJob::reportBytes()
 {
-    // The HTTP transactions count their bytes as traffic themselves; what no
-    // load has reported by now belongs to none.
+    // What no load took with its data goes to the page's byte count.
+    const int64_t bytes = m_unreportedBytes;
     m_unreportedBytes = 0;
+    if (bytes < 1 || !m_frame)
+        return;
+    if (auto* page = qobject_cast<WebPageVq*>(m_frame->page()); page && page->client())
+        page->client()->replyBytesReceived(int(std::min<int64_t>(bytes, INT32_MAX)));
 }
 
 void VqproxyJob::connectionFinished(Proxy::ProxyNetwork& connection)

@@ -7,6 +7,10 @@
     function report(kind, args) {
         try { bridge.report(String(kind), args || []); } catch (e) { }
     }
+    // The same with a DOM element in front of the arguments.
+    function reportElement(kind, element, args) {
+        try { bridge.reportElement(String(kind), element, args || []); } catch (e) { }
+    }
 
     // Every XMLHttpRequest says what it is; a value the page sets joins it.
     var open = XMLHttpRequest.prototype.open;

@@ -12,7 +12,8 @@ stream of records: type (2 bytes), length (4 bytes), then items of key
 Every request is logged as one JSON line:
   {"path", "vqid", "order": [tag, ...] (as on the wire), "tags": {"0xa5": value
    or [values]}, "status": answer status, "link": 1 or 2 for two-link
-   requests, "error": text or null}
+   requests, "answerBytes": body bytes of the answer's stream, "error": text
+   or null}
 Numbers are logged as integers, texts and blobs as Latin-1 text (one
 character per byte), pair fields as [[key, value], ...]. A block that does not
 parse (unknown tag, a field running past the end) is answered 400 and logged
@@ -44,6 +45,8 @@ request; a missing file means the defaults). Keys, all optional:
                        {"int": n} (4 bytes), {"short": n} (2 bytes) or
                        {"hex": "..."}
   "origin": false      no target record (the script's records stand alone)
+  "headers": [[name, value], ...]   header lines added to the target record's
+                       headers (a proxy's own, like "pageinfo")
   "cacheflag": N, "mediaid": true   items 4 and 5 of response records (type 3:
                        5 and 6); the id is the first 8 bytes of the URL's MD5
   "drop": true         declare the whole answer, send half of it, close
@@ -277,7 +280,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if 0x13 in fields:
             self.answer_uploaded_form(entry, fields, first, target, script)
             return
-        self.server.log(entry)
 
         parts = urllib.parse.urlsplit(target)
         subst = {"url": target, "page": first(0xAA), "origin": "%s://%s" % (parts.scheme, parts.netloc)}
@@ -294,6 +296,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif codec == "lzma":
             alone = lzma.compress(stream, format=lzma.FORMAT_ALONE)
             stream = record(6, [item(1, b"\x00\x42"), item(2, alone[:5] + alone[13:])])
+        entry["answerBytes"] = self.answer_length(stream, script)
+        self.server.log(entry)
         self.send_stream(stream, script)
         if link == 1:
             self.server.first_link_answered(first(0xB2)).set()
@@ -377,6 +381,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         out = []
         kind = int(script.get("type", 1))
         if wants_page:
+            # Reply headers of the proxy's own, as it marks the pages it serves.
+            page.headers = list(page.headers) + [tuple(h) for h in script.get("headers", [])]
             out.append(self.response_record(kind, page, script))
         if link == 2 or (link == 0 and script.get("push")) or (link == 1 and script.get("push") and twolink != "first"):
             resources = self.page_resources(page)
@@ -407,6 +413,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if script.get("mediaid"):
             items.append(item(id_key, media_id(fetched.url)))
         return record(kind, items)
+
+    @staticmethod
+    def answer_length(stream, script):
+        # The body bytes send_stream writes for this script.
+        if script.get("drop"):
+            return len(stream) // 2
+        if script.get("stall"):
+            return min(len(stream), int(script.get("pieces", 0)))
+        return len(stream)
 
     def send_stream(self, stream, script):
         self.send_response(200)

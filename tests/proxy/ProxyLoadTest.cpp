@@ -59,6 +59,29 @@ TEST_F(ProxyTest, APageWithFiveResourcesShowsThroughATwoLinkPair)
     EXPECT_EQ(page[0].text("0xac").count(QLatin1String("Accept-Language: ")), 1);
 }
 
+// The page's byte count is what came over the wire from the proxy (LZMA,
+// much less than the page decodes to), every answer's bytes once.
+TEST_F(ProxyTest, ThePageCountsTheBytesTheProxySent)
+{
+    script(R"({"codec": "lzma", "pieces": 700})");
+    ASSERT_TRUE(loadPage(at(kPage)));
+    int received = 0;
+    onEngine([&] {
+        QWebFrame* frame = window->page()->mainFrame();
+        // The second link may still be ending after the page finished.
+        EXPECT_TRUE(serveEngineUntil([&] {
+            VqproxyJob* job = VqproxyJob::existingForFrame(frame);
+            return job && job->connections().size() == 0;
+        }));
+        received = window->loading().receivedBytes();
+    });
+    qint64 sent = 0;
+    for (const ProxyRequest& r : proxyRequests())
+        sent += qint64(r.entry.value("answerBytes").toDouble());
+    EXPECT_GT(sent, 0);
+    EXPECT_EQ(received, sent);
+}
+
 TEST_F(ProxyTest, PushedResourcesNeedNoRequestOfTheirOwn)
 {
     script(R"({"codec": "deflate", "announce": true})");

@@ -5,6 +5,8 @@
 #include "platform/ui/controls/LongPressGestureRecognizer.h"
 #include "platform/ui/controls/ScrollView.h"
 #include "webview/view/VqWebContentViewDrawHelper.h"
+#include "webview/view/TabInput.h"
+#include "webview/view/TabZoomScroll.h"
 #include "webview/view/VqWebView.h"
 
 #include <QDebug>
@@ -110,7 +112,7 @@ void VqWebContentView::touchesBegan(const ui::TouchList&, ui::Event& event)
             platform::RunLoop::main().cancelPerforms(this, kTapUpSelector);
             handleSingleTapUp(*m_pendingTapUp);
         }
-        m_vqWebView->handleSingleTouch(ui::TouchPhase::Began, touch->locationInView(this), 1);
+        m_vqWebView->input().handleSingleTouch(ui::TouchPhase::Began, touch->locationInView(this), 1);
     } else if (touch->tapCount() == 2) {
         platform::RunLoop::main().cancelPerforms(this, kTapUpSelector);
         m_pendingTapUp.reset();
@@ -126,7 +128,7 @@ void VqWebContentView::touchesMoved(const ui::TouchList&, ui::Event& event)
     if (!scroll || scroll->contentSize().width() >= scroll->bounds().width() + 1)
         return;
     ui::Touch* touch = all.front();
-    m_vqWebView->handleSingleTouch(ui::TouchPhase::Moved, touch->locationInView(this), touch->tapCount());
+    m_vqWebView->input().handleSingleTouch(ui::TouchPhase::Moved, touch->locationInView(this), touch->tapCount());
 }
 
 void VqWebContentView::touchesEnded(const ui::TouchList&, ui::Event& event)
@@ -138,14 +140,14 @@ void VqWebContentView::touchesEnded(const ui::TouchList&, ui::Event& event)
     const ui::Point location = touch->locationInView(this);
     switch (touch->tapCount()) {
     case 0:
-        m_vqWebView->handleSingleTouch(ui::TouchPhase::Ended, location, 0);
+        m_vqWebView->input().handleSingleTouch(ui::TouchPhase::Ended, location, 0);
         break;
     case 1:
         m_pendingTapUp = location;
         platform::RunLoop::main().performAfter(this, kTapUpSelector, kTapUpDelay, [this, location] { handleSingleTapUp(location); });
         break;
     case 2:
-        m_vqWebView->handleDoubleTap(location);
+        m_vqWebView->input().handleDoubleTap(location);
         break;
     default:
         break;
@@ -161,7 +163,7 @@ void VqWebContentView::handleSingleTapUp(ui::Point location)
 {
     m_pendingTapUp.reset();
     if (m_vqWebView)
-        m_vqWebView->handleSingleTouch(ui::TouchPhase::Ended, location, 1);
+        m_vqWebView->input().handleSingleTouch(ui::TouchPhase::Ended, location, 1);
 }
 
 void VqWebContentView::handleLongPress()
@@ -169,5 +171,5 @@ void VqWebContentView::handleLongPress()
     if (m_longPress->state() != ui::GestureState::Began || !m_vqWebView)
         return;
     m_longPressLocation = ui::Point(m_longPress->locationInView(superview()));
-    m_vqWebView->handleLongPressGesture(ui::Point(m_longPress->locationInView(this)));
+    m_vqWebView->input().handleLongPressGesture(ui::Point(m_longPress->locationInView(this)));
 }

@@ -5,6 +5,8 @@
 #include "platform/ui/controls/Keyboard.h"
 #include "webview/view/MTextFieldVq.h"
 #include "webview/view/TextFieldVq.h"
+#include "webview/view/TabInput.h"
+#include "webview/view/TabZoomScroll.h"
 #include "webview/view/VqWebView.h"
 
 // The native field laid over the page's focused field: what is typed goes to
@@ -93,8 +95,8 @@ void VqWebContentView::stopObservingKeyboard()
 
 ui::Rect VqWebContentView::scaledInputRect()
 {
-    m_currentScale = m_vqWebView ? float(m_vqWebView->getCurrentScale()) : 1.0f;
-    const QRect r = m_vqWebView ? m_vqWebView->getInputRect() : QRect();
+    m_currentScale = m_vqWebView ? float(m_vqWebView->zoomScroll().getCurrentScale()) : 1.0f;
+    const QRect r = m_vqWebView ? m_vqWebView->input().getInputRect() : QRect();
     return ui::Rect(r.x() * m_currentScale, r.y() * m_currentScale, r.width() * m_currentScale, r.height() * m_currentScale);
 }
 
@@ -201,13 +203,13 @@ void VqWebContentView::insertText(const QString& text)
         return;
     QString sent = text;
     sent.replace(QChar(0x2006), QChar(0x20));
-    m_vqWebView->insertTextToCore(sent);
+    m_vqWebView->input().insertTextToCore(sent);
 }
 
 void VqWebContentView::deleteBackward()
 {
     if (hasActiveInputField() && m_vqWebView)
-        m_vqWebView->handleKeyEvent(2);
+        m_vqWebView->input().handleKeyEvent(2);
 }
 
 void VqWebContentView::inputDataChanged()
@@ -230,21 +232,21 @@ bool VqWebContentView::textFieldShouldReturn(ui::TextField&)
         return false;
     const ui::ReturnKeyType key = m_currentInputField->returnKeyType();
     if ((key == ui::ReturnKeyType::Search || key == ui::ReturnKeyType::Go) && m_vqWebView)
-        m_vqWebView->handleKeyEvent(1);
+        m_vqWebView->input().handleKeyEvent(1);
     return true;
 }
 
 bool VqWebContentView::textFieldShouldEndEditing(ui::TextField&)
 {
     if (m_needNoticeCore && m_vqWebView)
-        m_vqWebView->noticeKeyboardHide();
+        m_vqWebView->input().noticeKeyboardHide();
     return true;
 }
 
 bool VqWebContentView::textViewShouldEndEditing(ui::TextView&)
 {
     if (m_needNoticeCore && m_vqWebView)
-        m_vqWebView->noticeKeyboardHide();
+        m_vqWebView->input().noticeKeyboardHide();
     return true;
 }
 
@@ -279,7 +281,7 @@ void VqWebContentView::hideInputFieldForZoom()
 void VqWebContentView::showInputFieldAfterZoom()
 {
     if (m_needResetTextField && m_vqWebView)
-        m_vqWebView->updateInputRect();
+        m_vqWebView->input().updateInputRect();
 }
 
 void VqWebContentView::resetInputField()
@@ -294,7 +296,7 @@ void VqWebContentView::resetInputField()
     if (m_count < kRequestsBeforeRebuild) {
         ++m_count;
         if (m_vqWebView)
-            m_vqWebView->updateInputRect();
+            m_vqWebView->input().updateInputRect();
         return;
     }
     const ui::Rect frame = scaledInputRect();
@@ -344,7 +346,7 @@ void VqWebContentView::keyboardDidShow(const ui::Notification& note)
 {
     if (!hasActiveInputField() || !m_vqWebView)
         return;
-    m_vqWebView->needScroll(keyboardSize(note));
+    m_vqWebView->input().needScroll(keyboardSize(note));
 }
 
 void VqWebContentView::keyboardWillHide(const ui::Notification& note)
@@ -356,5 +358,5 @@ void VqWebContentView::keyboardWillHide(const ui::Notification& note)
         width = m_currentMInputField->frame().width();
     else if (m_currentInputField)
         width = m_currentInputField->frame().width();
-    m_vqWebView->resetScroll(keyboardSize(note), width);
+    m_vqWebView->input().resetScroll(keyboardSize(note), width);
 }

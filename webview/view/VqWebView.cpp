@@ -12,6 +12,10 @@
 #include "port/RectRegion.h"
 #include "webview/gestures/VqWebViewGestureRecognizer.h"
 #include "webview/tiles/PageTileCache.h"
+#include "webview/view/TabDialogs.h"
+#include "webview/view/TabInput.h"
+#include "webview/view/TabMenus.h"
+#include "webview/view/TabZoomScroll.h"
 #include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
 #include "webview/view/VqWebViewDelegate.h"
@@ -74,6 +78,10 @@ void VqWebView::init(const ui::Rect& frame)
 {
     ui::View::setFrame(frame);
     list().push_back(this);
+    m_input = std::make_unique<TabInput>(*this);
+    m_zoomScroll = std::make_unique<TabZoomScroll>(*this);
+    m_dialogs = std::make_unique<TabDialogs>(*this);
+    m_menus = std::make_unique<TabMenus>(*this);
     const ui::Rect local(ui::Point(0, 0), frame.size());
     m_webScrollView = ui::makeRef<VqWebScrollView>(local);
     m_webScrollView->setBackgroundColor(ui::Color(Qt::transparent));
@@ -87,7 +95,7 @@ void VqWebView::init(const ui::Rect& frame)
     m_webContentView->setBackgroundColor(ui::Color(Qt::transparent));
     m_webScrollView->addSubview(m_webContentView);
     m_gesture = std::make_unique<VqWebViewGestureRecognizer>(m_webContentView.get());
-    m_webScrollView->setDelegate(this);
+    m_webScrollView->setDelegate(m_zoomScroll.get());
     addSubview(m_webScrollView);
 
     m_webView = WebViewWrapperPool::instance().getWebViewWrapper();
@@ -103,7 +111,8 @@ void VqWebView::init(const ui::Rect& frame)
 
 VqWebView::~VqWebView()
 {
-    closeDialogs();
+    m_dialogs->closeDialogs();
+    m_menus->closeMenus();
     m_webCoreCaller->wrapperDestoryed();
     if (m_loading)
         postProgressFinished();
@@ -118,7 +127,7 @@ VqWebView::~VqWebView()
     m_webScrollView->removeFromSuperview();
     m_webScrollView = nullptr;
     m_delegate = nullptr;
-    hideFreelyCopyMenu();
+    m_menus->hideFreelyCopyMenu();
     m_webView->setDelegate(nullptr);
     delete m_webView;
     m_webView = nullptr;
@@ -166,8 +175,6 @@ bool VqWebView::isInSmartReader() { return m_webView && m_webView->isInSmartRead
 bool VqWebView::isInHomePage() { return m_webView && m_webView->isInHomePage(); }
 void VqWebView::updateSettings(uint32_t changedGroups) { m_webView->updateSettings(changedGroups); }
 void VqWebView::cleanUserData(int kinds) { m_webView->cleanUserData(kinds); }
-void VqWebView::handleKeyEvent(int key) { m_webView->sendKeyEvent(key); }
-void VqWebView::insertTextToCore(const QString& text) { m_webView->insertText(text); }
 void VqWebView::lockMyNaviAt(int index) { m_webView->myNaviOperation(0, index, QString(), QString(), false, nullptr); }
 void VqWebView::unlockMyNaviAt(int index) { m_webView->myNaviOperation(1, index, QString(), QString(), false, nullptr); }
 void VqWebView::updateMyNaviAt(int index, const QString& url, const QString& title, int8_t* result)
@@ -239,7 +246,7 @@ void VqWebView::favIconReady()
 
 void VqWebView::didCommitForNewPage()
 {
-    clearContents();
+    m_zoomScroll->clearContents();
     m_isNewPage = true;
 }
 
@@ -290,6 +297,45 @@ void VqWebView::didEndWholeScreenRender(TiledPageLayer&)
 {
     if (m_delegate)
         m_delegate->didEndWholeScreenRender(*this);
+}
+
+// ---- Input, zoom and scroll, dialogs and menus: to their objects ----
+
+void VqWebView::setInputMethodState(const InputMethodRecord& state) { m_input->setInputMethodState(state); }
+void VqWebView::checkInputRectChange() { m_input->checkInputRectChange(); }
+void VqWebView::resetInputField() { m_input->resetInputField(); }
+void VqWebView::onContentSizeChanged(ui::Size size, ui::Point offset) { m_zoomScroll->onContentSizeChanged(size, offset); }
+void VqWebView::updateZoomScale(double scale) { m_zoomScroll->updateZoomScale(scale); }
+void VqWebView::didScroll(ui::Point enginePoint) { m_zoomScroll->didScroll(enginePoint); }
+void VqWebView::zoomAndAutoAlignByCore(const ui::Rect& rect) { m_zoomScroll->zoomAndAutoAlignByCore(rect); }
+
+void VqWebView::showModalMessageBox(const QString& message, int kind, MainCommand* command)
+{
+    m_dialogs->showModalMessageBox(message, kind, command);
+}
+void VqWebView::showSaveConfirmDialog(int overwrite) { m_dialogs->showSaveConfirmDialog(overwrite); }
+void VqWebView::showElementRequest(int kind, const QString& text) { m_dialogs->showElementRequest(kind, text); }
+bool VqWebView::startPicturePickerPointToRect(const ui::Rect& rect) { return m_dialogs->startPicturePickerPointToRect(rect); }
+void VqWebView::showContextMenu(const ContextMenuRecord& menu) { m_menus->showContextMenu(menu); }
+void VqWebView::showContextMenuImageView(const QImage& image, const QString& url) { m_menus->showContextMenuImageView(image, url); }
+void VqWebView::contextMenuSaveImage(const QImage& image) { m_menus->contextMenuSaveImage(image); }
+void VqWebView::showPopupMenu(const PopupMenuRecord& popup) { m_menus->showPopupMenu(popup); }
+void VqWebView::hidePopupMenu() { m_menus->hidePopupMenu(); }
+void VqWebView::showFreelyCopyMenu(ui::Point position, bool arrowAtUp, double offset)
+{
+    m_menus->showFreelyCopyMenu(position, arrowAtUp, offset);
+}
+void VqWebView::hideFreelyCopyMenu() { m_menus->hideFreelyCopyMenu(); }
+void VqWebView::onContextMenuEditNavi(const QString& editType, const QString& title, const QString& url, int pos)
+{
+    m_menus->onContextMenuEditNavi(editType, title, url, pos);
+}
+
+void VqWebView::setFrame(const ui::Rect& frame)
+{
+    ui::View::setFrame(frame);
+    if (m_zoomScroll)
+        m_zoomScroll->frameChanged(frame);
 }
 
 // ---- Visibility and painting ----
@@ -368,46 +414,6 @@ void VqWebView::paint(QPainter& painter, const QRectF& rect)
     }
     if (m_webView)
         m_webView->paint(painter, rect);
-}
-
-// ---- Pointer events ----
-
-int VqWebView::eventKindOf(ui::TouchPhase phase)
-{
-    switch (phase) {
-    case ui::TouchPhase::Began: return 1;
-    case ui::TouchPhase::Moved: return 32;
-    case ui::TouchPhase::Stationary: return 0;
-    case ui::TouchPhase::Ended: return 2;
-    case ui::TouchPhase::Cancelled: return 39;
-    }
-    return 0;
-}
-
-void VqWebView::sendEvent(int kind, ui::Point location, int clicks, int flags)
-{
-    if (!m_webView)
-        return;
-    m_webView->sendTouchEvent(kind, QPoint(int(std::trunc(location.x())), int(std::trunc(location.y()))), clicks, flags);
-}
-
-void VqWebView::handleSingleTouch(ui::TouchPhase phase, ui::Point location, int tapCount)
-{
-    sendEvent(eventKindOf(phase), location, tapCount, 0);
-}
-
-void VqWebView::handleDoubleTap(ui::Point location)
-{
-    if (m_webScrollView->zoomScale() != m_webScrollView->minimumZoomScale()) {
-        m_webScrollView->setZoomScale(m_webScrollView->minimumZoomScale(), true);
-        return;
-    }
-    sendEvent(128, location, 2, 0);
-}
-
-void VqWebView::handleLongPressGesture(ui::Point location)
-{
-    sendEvent(32, location, 1, 16);
 }
 
 // ---- Class duties ----

@@ -5,7 +5,6 @@
 #include "platform/ui/controls/AlertView.h"
 #include "platform/ui/controls/ImagePickerController.h"
 #include "platform/ui/controls/PopoverController.h"
-#include "platform/ui/controls/ScrollViewDelegate.h"
 #include "webview/tiles/TiledPageLayer.h"
 #include "webview/view/IWebViewMenuHost.h"
 #include "webview/view/WebViewWrapperDelegate.h"
@@ -23,22 +22,19 @@ class VqWebScrollView;
 class VqWebViewDelegate;
 class VqWebViewGestureRecognizer;
 class VqWebViewWebCoreCaller;
-class ReentryThreadCmd;
+class TabDialogs;
+class TabInput;
+class TabMenus;
+class TabZoomScroll;
 class WebViewWrapper;
 
 // One browser tab of the own engine: a zooming scroll view with the content
 // view that shows the page as tiles, and the wrapper to the tab's engine
-// window. Main thread, except paint (engine thread) and isFocused.
+// window. Main thread, except paint (engine thread) and isFocused. Its input,
+// its zoom and scroll, its dialogs and its menus are objects of their own.
 class VqWebView : public ui::View,
                   public WebViewWrapperDelegate,
-                  public ui::ScrollViewDelegate,
-                  public RenderNotifyDelegate,
-                  public ui::AlertViewDelegate,
-                  public ui::ImagePickerControllerDelegate,
-                  public ui::PopoverControllerDelegate,
-                  public VqContextMenuDelegate,
-                  public FreeCopyMenuDelegate,
-                  public ImageViewerDelegate {
+                  public RenderNotifyDelegate {
 public:
     // Builds the view with a wrapper from the pool (initWithFrame:).
     static ui::RefPtr<VqWebView> create(const ui::Rect& frame);
@@ -55,6 +51,11 @@ public:
     VqWebContentView* contentView() const { return m_webContentView.get(); }
     TiledPageLayer* tiledLayer() const;
     VqWebViewGestureRecognizer* gesture() const { return m_gesture.get(); }
+    VqWebViewWebCoreCaller* webCoreCaller() const { return m_webCoreCaller.get(); }
+    TabInput& input() const { return *m_input; }
+    TabZoomScroll& zoomScroll() const { return *m_zoomScroll; }
+    TabDialogs& dialogs() const { return *m_dialogs; }
+    TabMenus& menus() const { return *m_menus; }
     double lastActiveDate() const { return m_lastActiveDate; }
     bool isLoading() const { return m_loading; }
     bool isNewPage() const { return m_isNewPage; }
@@ -79,30 +80,19 @@ public:
     // The settings groups to apply again (the settings store's group bits).
     void updateSettings(uint32_t changedGroups);
     void cleanUserData(int kinds);
-    void handleKeyEvent(int key);
-    void insertTextToCore(const QString& text);
 
-    // The input field overlay and keyboard avoidance (VqWebViewInput.cpp).
+    // The input field overlay, to input().
     void setInputMethodState(const InputMethodRecord& state) override;
     void checkInputRectChange() override;
     void resetInputField() override;
-    QRect getInputRect();
-    void updateInputRect();
-    void noticeKeyboardHide();
-    void resetInputFieldForSwitch();
-    void needScroll(ui::Size keyboard);
-    void resetScroll(ui::Size keyboard, double fieldWidth);
-    bool isShiftedForKeyboard() const { return m_needReset; }
-    double keyboardShift() const { return m_offsetY; }
-    void lockMyNaviAt(int index) override;
-    void unlockMyNaviAt(int index) override;
-    void updateMyNaviAt(int index, const QString& url, const QString& title, int8_t* result) override;
-    void removeMyNaviAt(int index) override;
-    void addQuickVisitMyNaviAt(int index, const QString& url, const QString& title, bool replace, int8_t* result) override;
-    void refreshMyNavi() override;
-    void clearAllMyNavi() override;
-    void pageDown();
-    void pageUp();
+    // The navigation page's slots.
+    void lockMyNaviAt(int index);
+    void unlockMyNaviAt(int index);
+    void updateMyNaviAt(int index, const QString& url, const QString& title, int8_t* result);
+    void removeMyNaviAt(int index);
+    void addQuickVisitMyNaviAt(int index, const QString& url, const QString& title, bool replace, int8_t* result);
+    void refreshMyNavi();
+    void clearAllMyNavi();
 
     // View overrides.
     void setHidden(bool hidden) override;
@@ -125,13 +115,14 @@ public:
     CWebView* createWindowBackground(int flag, const QString& url) override;
     bool hasPluginViews() override;
     void repaint(const RectRegion& region) override;
+    // Zoom and scroll, to zoomScroll().
     void onContentSizeChanged(ui::Size size, ui::Point offset) override;
     void updateZoomScale(double scale) override;
     void didScroll(ui::Point enginePoint) override;
     void zoomAndAutoAlignByCore(const ui::Rect& rect) override;
-    bool startPicturePickerPointToRect(const ui::Rect& rect) override;
 
-    // Dialogs, menus and pickers (VqWebViewDialogs.cpp).
+    // Dialogs, menus and pickers, to dialogs() and menus().
+    bool startPicturePickerPointToRect(const ui::Rect& rect) override;
     void showModalMessageBox(const QString& message, int kind, MainCommand* command) override;
     void showSaveConfirmDialog(int overwrite) override;
     void showElementRequest(int kind, const QString& text) override;
@@ -143,64 +134,10 @@ public:
     void showFreelyCopyMenu(ui::Point position, bool arrowAtUp, double offset) override;
     void hideFreelyCopyMenu() override;
     void onContextMenuEditNavi(const QString& editType, const QString& title, const QString& url, int pos) override;
-    // The photo's JPEG bytes: refused above 1 MiB, else stored and sent to
-    // the waiting file input.
-    void processEncodedImage(const QByteArray& jpeg);
-    // The open script dialog's alert (null when none is open).
-    ui::AlertView* modalAlert() const { return m_modalAlert.get(); }
-    ui::PopoverController* uploadImagePopover() const { return m_uploadImagePopoverController.get(); }
-    ui::ImagePickerController* imagePicker() const { return m_imagePicker.get(); }
-    IPopupMenuController* popupMenu() const { return m_popupMenu.get(); }
-    IFreeCopyMenu* freelyCopyMenu() const { return m_freelyCopyMenu.get(); }
 
-    // AlertViewDelegate.
-    void willPresentAlertView(ui::AlertView& alert) override;
-    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override;
-    // ImagePickerControllerDelegate.
-    void imagePickerDidFinishPickingMedia(ui::ImagePickerController& picker, const ui::PickedMedia& media) override;
-    void imagePickerDidCancel(ui::ImagePickerController& picker) override;
-    // PopoverControllerDelegate.
-    void popoverControllerDidDismissPopover(ui::PopoverController& popover) override;
-    // VqContextMenuDelegate (the navigation edits are above).
-    void onContextMenuViewProperty() override;
-    void onContextMenuSaveImage() override;
-    void onContextMenuViewImage() override;
-    void onContextMenuEngineItem(int tag) override;
-    void openUrlInBackgroundWindow(const QString& url) override;
-    void openUrlInNewWindow(const QString& url) override;
-    // FreeCopyMenuDelegate, ImageViewerDelegate.
-    void onFreeCopyMenuClicked(int tag) override;
-    void imageViewerSaveImage() override;
-
-    // Painting (engine thread) and pointer events (main thread).
+    // Painting (engine thread).
     void paint(QPainter& painter, const QRectF& rect);
-    void handleSingleTouch(ui::TouchPhase phase, ui::Point location, int tapCount);
-    void handleDoubleTap(ui::Point location);
-    void handleLongPressGesture(ui::Point location);
-    // Engine event kind of a touch phase.
-    static int eventKindOf(ui::TouchPhase phase);
     QRectF invalidateRectWhenHidden();
-
-    // Zoom and scroll.
-    ui::Point coreToViewPoint(ui::Point point) const;
-    ui::Point viewToCorePoint(ui::Point point) const;
-    void setScrollPosition(ui::Point viewPoint);
-    void setWebViewFrame();
-    void zoomView();
-    void clearContents();
-    ui::Rect visibleRect() const;
-    QRectF lastCoreFrameRect() const { return m_lastCoreFrameRect; }
-    double getCurrentScale() const;
-
-    // ScrollViewDelegate.
-    void scrollViewDidScroll(ui::ScrollView& view) override;
-    void scrollViewWillBeginDragging(ui::ScrollView& view) override;
-    void scrollViewDidEndDragging(ui::ScrollView& view, bool willDecelerate) override;
-    void scrollViewWillBeginDecelerating(ui::ScrollView& view) override;
-    void scrollViewDidEndDecelerating(ui::ScrollView& view) override;
-    ui::View* viewForZoomingInScrollView(ui::ScrollView& view) override;
-    void scrollViewWillBeginZooming(ui::ScrollView& view, ui::View* zoomed) override;
-    void scrollViewDidEndZooming(ui::ScrollView& view, ui::View* zoomed, double scale) override;
 
     // RenderNotifyDelegate.
     void didEndSyncRefresh(TiledPageLayer&) override;
@@ -223,18 +160,16 @@ protected:
 private:
     void init(const ui::Rect& frame);
     void unionHidden(const QRectF& rect);
-    void sendEvent(int kind, ui::Point location, int clicks, int flags);
-    void setContentGeometry(double width, double height);
-    void showAlert(ui::RefPtr<ui::AlertView> alert);
-    void answerModalMessage(int button, const QString& text);
-    void closeDialogs();
-    void pictureNotChosen();
 
     WebViewWrapper* m_webView = nullptr;
     ui::RefPtr<VqWebScrollView> m_webScrollView;
     ui::RefPtr<VqWebContentView> m_webContentView;
     std::shared_ptr<VqWebViewWebCoreCaller> m_webCoreCaller;
     std::unique_ptr<VqWebViewGestureRecognizer> m_gesture;
+    std::unique_ptr<TabInput> m_input;
+    std::unique_ptr<TabZoomScroll> m_zoomScroll;
+    std::unique_ptr<TabDialogs> m_dialogs;
+    std::unique_ptr<TabMenus> m_menus;
     VqWebViewDelegate* m_delegate = nullptr;
     QString m_request;
     QString m_title;
@@ -242,24 +177,7 @@ private:
     bool m_isNewPage = false;
     double m_lastActiveDate = 0;
     int m_tagValue = -1;
-    QRectF m_lastCoreFrameRect;
     std::atomic<bool> m_hiddenCopy { false };
     std::mutex m_invalidateLock;
     QRectF m_invalidateRectWhenHidden;
-
-    // Dialogs, menus and pickers.
-    std::shared_ptr<ReentryThreadCmd> m_modalMessageCmd;
-    ui::RefPtr<ui::AlertView> m_modalAlert;
-    std::vector<ui::RefPtr<ui::AlertView>> m_alerts; // shown with this view as delegate
-    std::unique_ptr<IPopupMenuController> m_popupMenu;
-    std::unique_ptr<IFreeCopyMenu> m_freelyCopyMenu;
-    std::unique_ptr<IImageViewer> m_imageViewer;
-    std::unique_ptr<IPropertyPopover> m_propertyPopover;
-    ui::RefPtr<ui::PopoverController> m_uploadImagePopoverController;
-    ui::RefPtr<ui::ImagePickerController> m_imagePicker;
-
-    // Keyboard avoidance.
-    ui::Point m_oldScrollPos;
-    bool m_needReset = false;
-    double m_offsetY = 0;
 };

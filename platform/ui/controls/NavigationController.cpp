@@ -204,7 +204,7 @@ void NavigationController::setViewControllers(std::vector<RefPtr<ViewController>
     show(from.get(), animated);
 }
 
-void NavigationController::setNavigationBarHidden(bool hidden, bool)
+void NavigationController::setNavigationBarHidden(bool hidden, Animated)
 {
     m_barHidden = hidden;
     if (m_bar)

@@ -42,7 +42,7 @@ public:
     NavigationBar* navigationBar();
     Toolbar* toolbar();
     bool isNavigationBarHidden() const { return m_barHidden; }
-    void setNavigationBarHidden(bool hidden, bool animated);
+    void setNavigationBarHidden(bool hidden, Animated animated = Animated::No);
     bool isToolbarHidden() const { return m_toolbarHidden; }
     void setToolbarHidden(bool hidden, Animated animated = Animated::No);
 

@@ -308,12 +308,12 @@ void TableView::configureCell(TableViewCell& cell, IndexPath path, bool animated
         cell.setShouldIndentWhileEditing(m_delegate->shouldIndentWhileEditingRowAtIndexPath(*this, path));
         cell.setDeleteConfirmationTitle(m_delegate->titleForDeleteConfirmationButtonForRowAtIndexPath(*this, path));
     }
-    cell.setEditing(m_editing && editable, animated);
+    cell.setEditing(m_editing && editable, animated ? Animated::Yes : Animated::No);
     const unsigned mask = stateMaskFor(path);
     if (cell.stateMask() != mask)
         cell.transitionToState(mask);
     if (cell.isSelected() != (m_selected == path))
-        cell.setSelected(m_selected == path, false);
+        cell.setSelected(m_selected == path);
 }
 
 void TableView::layoutVisibleCells()
@@ -438,14 +438,14 @@ void TableView::selectRowAtIndexPath(std::optional<IndexPath> path, bool animate
 {
     if (m_selected && m_selected != path)
         if (TableViewCell* old = cellForRowAtIndexPath(*m_selected))
-            old->setSelected(false, animated);
+            old->setSelected(false, animated ? Animated::Yes : Animated::No);
     if (path && rectForRowAtIndexPath(*path).isNull())
         path.reset();
     m_selected = path;
     if (!path)
         return;
     if (TableViewCell* cell = cellForRowAtIndexPath(*path))
-        cell->setSelected(true, animated);
+        cell->setSelected(true, animated ? Animated::Yes : Animated::No);
     if (position != TableViewScrollPosition::None)
         scrollToRowAtIndexPath(*path, position, animated);
 }
@@ -455,10 +455,10 @@ void TableView::deselectRowAtIndexPath(IndexPath path, bool animated)
     if (m_selected == path)
         m_selected.reset();
     if (TableViewCell* cell = cellForRowAtIndexPath(path))
-        cell->setSelected(false, animated);
+        cell->setSelected(false, animated ? Animated::Yes : Animated::No);
 }
 
-void TableView::setEditing(bool editing, bool animated)
+void TableView::setEditing(bool editing, Animated animated)
 {
     RefPtr<TableView> keep(this);
     endDeleteConfirmation();
@@ -468,7 +468,7 @@ void TableView::setEditing(bool editing, bool animated)
     m_reorder->setEnabled(editing);
     auto cells = m_visible;
     for (auto& [path, cell] : cells)
-        configureCell(*cell, path, animated);
+        configureCell(*cell, path, animated == Animated::Yes);
 }
 
 bool TableView::checkCounts(const std::vector<int>& expected)

@@ -78,7 +78,7 @@ public:
     void deselectRowAtIndexPath(IndexPath path, bool animated);
 
     bool isEditing() const { return m_editing; }
-    virtual void setEditing(bool editing, bool animated);
+    virtual void setEditing(bool editing, Animated animated = Animated::No);
     // The row whose delete confirmation is shown, if any.
     std::optional<IndexPath> rowShowingDeleteConfirmation() const { return m_confirming; }
 

@@ -82,7 +82,7 @@ TableViewCellAccessoryType TableViewCell::shownAccessoryType() const
     return m_editing ? m_editingAccessoryType : m_accessoryType;
 }
 
-void TableViewCell::setSelected(bool selected, bool)
+void TableViewCell::setSelected(bool selected, Animated)
 {
     m_selected = selected;
     updateLabelHighlight();
@@ -104,7 +104,7 @@ void TableViewCell::updateLabelHighlight()
     setNeedsDisplay();
 }
 
-void TableViewCell::setEditing(bool editing, bool)
+void TableViewCell::setEditing(bool editing, Animated)
 {
     if (m_editing == editing)
         return;
@@ -124,7 +124,7 @@ void TableViewCell::transitionToState(unsigned mask)
 
 void TableViewCell::prepareForReuse()
 {
-    setSelected(false, false);
+    setSelected(false);
     setHighlighted(false);
     m_stateMask = TableViewCellStateDefaultMask;
     setAlpha(1.0);

@@ -54,12 +54,12 @@ public:
     TableViewCellSelectionStyle selectionStyle() const { return m_selectionStyle; }
     void setSelectionStyle(TableViewCellSelectionStyle style) { m_selectionStyle = style; }
     bool isSelected() const { return m_selected; }
-    virtual void setSelected(bool selected, bool animated);
+    virtual void setSelected(bool selected, Animated animated = Animated::No);
     bool isHighlighted() const { return m_highlighted; }
     virtual void setHighlighted(bool highlighted, Animated animated = Animated::No);
 
     bool isEditing() const { return m_editing; }
-    virtual void setEditing(bool editing, bool animated);
+    virtual void setEditing(bool editing, Animated animated = Animated::No);
     // Set by the table from its delegate.
     TableViewCellEditingStyle editingStyle() const { return m_editingStyle; }
     void setEditingStyle(TableViewCellEditingStyle style) { m_editingStyle = style; setNeedsLayout(); }

@@ -45,7 +45,7 @@ void TableViewController::viewWillAppear(bool animated)
     }
 }
 
-void TableViewController::setEditing(bool editing, bool animated)
+void TableViewController::setEditing(bool editing, Animated animated)
 {
     m_editing = editing;
     tableView()->setEditing(editing, animated);

@@ -18,7 +18,7 @@ public:
     void setClearsSelectionOnViewWillAppear(bool on) { m_clearsSelection = on; }
 
     bool isEditing() const { return m_editing; }
-    virtual void setEditing(bool editing, bool animated);
+    virtual void setEditing(bool editing, Animated animated = Animated::No);
 
     void loadView() override;
     void viewWillAppear(bool animated) override;

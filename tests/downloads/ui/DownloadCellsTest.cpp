@@ -70,10 +70,10 @@ TEST(DownloadCells, TheBarFollowsTheBackgroundThroughEditing)
     DownloadingCell cell;
     cell.setProgress(0.5f);
     EXPECT_EQ(cell.progressView()->frame(), ui::Rect(64, 29, 229, 9));
-    cell.setEditing(true, true);
+    cell.setEditing(true, ui::Animated::Yes);
     EXPECT_EQ(cell.progressView()->frame(), ui::Rect(64, 29, 213, 9));
     EXPECT_EQ(cell.speedLabel()->frame(), ui::Rect(390, 8, 100, 16));
-    cell.setEditing(false, true);
+    cell.setEditing(false, ui::Animated::Yes);
     EXPECT_EQ(cell.progressView()->frame(), ui::Rect(64, 29, 229, 9));
     EXPECT_FLOAT_EQ(cell.progress(), 0.5f);
 }
@@ -82,7 +82,7 @@ TEST(DownloadCells, TheEditControlFramesComeBackOnlyFromTheDeleteConfirmation)
 {
     ensureGuiApp();
     DownloadedCell cell;
-    cell.setEditing(true, true);
+    cell.setEditing(true, ui::Animated::Yes);
     cell.fileNameLabel()->layer()->removeAllAnimations();
     // A plain edit-mode switch: the mask-1 transition moves nothing.
     cell.willTransitionToState(1);

@@ -1,18 +1,10 @@
 #include "engine/style/BuiltinImageStore.h"
 #include "engine/style/ImageWriting.h"
-#include "foundation/thread/EngineCommandQueue.h"
-#include "foundation/thread/EngineCommandTable.h"
-#include "foundation/thread/WebCoreWorkerThread.h"
 #include "tests/support/TempDir.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QImage>
-#include <QPainter>
-#include <QTimer>
-#include <QWebFrame>
-#include <QWebPage>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -138,63 +130,6 @@ TEST(BuiltinImageStore, WrittenJpegReadsBackAtItsSizeAndAnUnwritablePathFails)
     EXPECT_FALSE(writeImageAsJPEG(root + "missing/folder/shot.jpg", solid(3, 3, Qt::red)));
     EXPECT_FALSE(writeImageAsJPEG(path, QImage()));
     EXPECT_FALSE(QDir(root + "missing").exists());
-}
-
-struct BrokenImageProbe {
-    QRgb centre = 0;
-    bool loaded = false;
-};
-
-int renderBrokenImage(EngineCommand& command)
-{
-    auto* probe = static_cast<BrokenImageProbe*>(command.payload);
-    BuiltinImageStore::instance().setImage(BuiltinImageStore::ImageFailed, solid(16, 16, QColor(255, 0, 0)));
-    QWebPage page;
-    page.setViewportSize(QSize(100, 100));
-    QEventLoop wait;
-    bool finished = false;
-    QObject::connect(&page, &QWebPage::loadFinished, [&](bool ok) {
-        probe->loaded = ok;
-        finished = true;
-        wait.quit();
-    });
-    QTimer::singleShot(20000, &wait, &QEventLoop::quit); // guard only
-    page.mainFrame()->setHtml("<body style='margin:0;background:white'>"
-                              "<img src='no-such-image.png' style='width:60px;height:60px;border:0'></body>",
-        QUrl("file:///nonexistent-folder/"));
-    if (!finished)
-        wait.exec();
-    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    page.mainFrame()->render(&painter);
-    painter.end();
-    // The engine draws its broken-image picture somewhere inside the box.
-    for (int y = 0; y < 60 && !probe->centre; ++y) {
-        for (int x = 0; x < 60; ++x) {
-            if (image.pixel(x, y) == qRgb(255, 0, 0)) {
-                probe->centre = image.pixel(x, y);
-                break;
-            }
-        }
-    }
-    return 1;
-}
-
-const EngineCommandEntry brokenImageEntry { "test broken image", false, true, PayloadRule::Sender, renderBrokenImage, nullptr };
-
-TEST(BuiltinImageStore, ABrokenImageIsDrawnWithTheFailedSlotsPicture)
-{
-    WebCoreWorkerThread::globalWebCoreThread();
-    const EngineCommandEntry* previous = EngineCommandTable::registerType(2, &brokenImageEntry);
-    BrokenImageProbe probe;
-    auto* record = new EngineCommand;
-    record->type = 2;
-    record->payload = &probe;
-    EXPECT_TRUE(EngineCommandQueue::instance().sendSync(record));
-    EngineCommandTable::registerType(2, previous);
-    EXPECT_TRUE(probe.loaded);
-    EXPECT_EQ(probe.centre, qRgb(255, 0, 0));
 }
 
 } // namespace

@@ -128,6 +128,23 @@ TEST_F(Placeholders, FailedImagesShowTheFailedPictureOrTheirAltText)
     });
 }
 
+// The shell may give a new failed picture (command 70) after pages have
+// shown the old one: the next page shows the new one.
+TEST_F(Placeholders, TheFailedPictureFollowsTheShellAfterAPageShowedIt)
+{
+    const QColor kNewFailed(240, 200, 20);
+    for (const QColor& colour : { kFailed, kNewFailed }) {
+        transtest::onEngineThread([&] {
+            BuiltinImageStore::instance().setImage(BuiltinImageStore::ImageFailed, solid(10, 10, colour));
+            HookedPage run;
+            ASSERT_TRUE(run.setHtml("<body style='margin:0'><img id=i style='display:block' width=60 height=40 src='/status?code=404'></body>", base()));
+            const auto shown = [&](QRgb p) { return QColor(p) == colour; };
+            const QImage shot = renderWhen(run, [&](const QImage& i) { return countIn(i, run.box("#i"), shown) > 0; });
+            EXPECT_EQ(countIn(shot, run.box("#i"), shown), 100) << colour.name().toStdString();
+        });
+    }
+}
+
 TEST_F(Placeholders, HeldBackImagesShowTheNonePicture)
 {
     transtest::onEngineThread([&] {

@@ -328,7 +328,7 @@ TEST_F(InputOverlay, AFieldHiddenForAZoomIsRebuiltOnTheEleventhAnswer)
     EXPECT_EQ(rebuilt->text(), "abc");
     EXPECT_EQ(rebuilt->scale(), 2.0f);
     EXPECT_EQ(content->zPosition(), z + 1);
-    EXPECT_EQ(rebuilt->frame(), scaled(view->getInputRect(), 2.0));
+    EXPECT_EQ(rebuilt->frame(), scaled(view->input().getInputRect(), 2.0));
     settle();
     // Replacing the field is no keyboard hide for the engine, and nothing more is asked.
     EXPECT_TRUE(sentOf(6).empty());
@@ -336,7 +336,7 @@ TEST_F(InputOverlay, AFieldHiddenForAZoomIsRebuiltOnTheEleventhAnswer)
 
     zoomTo(1.5);
     content->checkInputRectChange();
-    EXPECT_EQ(rebuilt->frame(), scaled(view->getInputRect(), 1.5));
+    EXPECT_EQ(rebuilt->frame(), scaled(view->input().getInputRect(), 1.5));
     content->hideKeyboard();
 }
 
@@ -367,13 +367,13 @@ TEST_F(InputOverlay, ATappedFieldTakesTypedTextAndReturnSubmits)
     TextFieldVq* field = content->currentInputField();
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->superview(), view->scrollView());
-    EXPECT_EQ(field->frame(), scaled(view->getInputRect(), 1.0));
+    EXPECT_EQ(field->frame(), scaled(view->input().getInputRect(), 1.0));
     const ui::Rect box = pageBox("q");
     EXPECT_TRUE(box.contains(field->frame().center())) << box.x() << "," << box.y();
     EXPECT_TRUE(field->isFirstResponder());
     EXPECT_TRUE(ui::Keyboard::shared().isVisible());
     EXPECT_FALSE(field->isSecureTextEntry());
-    EXPECT_FALSE(view->isShiftedForKeyboard()); // above the keyboard
+    EXPECT_FALSE(view->input().isShiftedForKeyboard()); // above the keyboard
 
     ui::DesktopInput desktop(*window);
     for (const char* letter : { "a", "b", "c" })
@@ -431,8 +431,8 @@ TEST_F(InputOverlay, ALowFieldIsShiftedAboveTheKeyboardAndRestored)
         const int shift = int(c.zoom * r.height() + c.zoom * p.y() - (940 - ui::Keyboard::portraitHeight) + 60);
         ASSERT_GT(shift, 0);
         EXPECT_EQ(c.zoom * r.width() >= 768, !c.animated);
-        EXPECT_TRUE(view->isShiftedForKeyboard());
-        EXPECT_EQ(view->keyboardShift(), shift);
+        EXPECT_TRUE(view->input().isShiftedForKeyboard());
+        EXPECT_EQ(view->input().keyboardShift(), shift);
         EXPECT_EQ(view->scrollView()->contentInset().bottom, ui::Keyboard::portraitHeight);
         if (!c.animated)
             EXPECT_EQ(view->scrollView()->contentOffset(), ui::Point(before.x(), before.y() + shift));
@@ -442,7 +442,7 @@ TEST_F(InputOverlay, ALowFieldIsShiftedAboveTheKeyboardAndRestored)
         content->hideKeyboard();
         ui::InputDriver(*window).wait(0.5);
         settle();
-        EXPECT_FALSE(view->isShiftedForKeyboard());
+        EXPECT_FALSE(view->input().isShiftedForKeyboard());
         EXPECT_EQ(view->scrollView()->contentOffset(), before);
         EXPECT_EQ(view->scrollView()->contentInset().bottom, 0);
     }
@@ -455,7 +455,7 @@ TEST_F(InputOverlay, AFieldAboveTheKeyboardScrollsNothing)
     const ui::Point before = view->scrollView()->contentOffset();
     focus("q");
     ASSERT_TRUE(content->hasActiveInputField());
-    EXPECT_FALSE(view->isShiftedForKeyboard());
+    EXPECT_FALSE(view->input().isShiftedForKeyboard());
     EXPECT_EQ(view->scrollView()->contentOffset(), before);
     EXPECT_EQ(view->scrollView()->contentInset().bottom, 0);
     content->hideKeyboard();

@@ -86,7 +86,7 @@ public:
     std::vector<MessagePtr> messages;
 };
 
-class TabDialogs : public FixturePeerTabTest {
+class TabDialogsTest : public FixturePeerTabTest {
 protected:
     void SetUp() override
     {
@@ -166,7 +166,7 @@ protected:
                                                   .arg(QLatin1String(id)))
                                     .split(QLatin1Char(','));
         const ui::Point page(box.value(0).toDouble(), box.value(1).toDouble());
-        const ui::Point inScroll = tab->coreToViewPoint(page);
+        const ui::Point inScroll = tab->zoomScroll().coreToViewPoint(page);
         const ui::Point offset = tab->scrollView()->contentOffset();
         ui::InputDriver driver(*window);
         driver.tap(ui::Point(inScroll.x() - offset.x(), inScroll.y() - offset.y()));
@@ -225,7 +225,7 @@ protected:
 
 } // namespace
 
-TEST_F(TabDialogs, ScriptDialogsAnswerThePage)
+TEST_F(TabDialogsTest, ScriptDialogsAnswerThePage)
 {
     struct Case {
         const char* button;
@@ -245,8 +245,8 @@ TEST_F(TabDialogs, ScriptDialogsAnswerThePage)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " " + std::to_string(c.press));
         startScript(view, QStringLiteral("out(''); document.getElementById('%1').click()").arg(QLatin1String(c.button)));
-        ASSERT_TRUE(porttest::waitOnMain([&] { return view->modalAlert() != nullptr; }));
-        ui::AlertView& alert = *view->modalAlert();
+        ASSERT_TRUE(porttest::waitOnMain([&] { return view->dialogs().modalAlert() != nullptr; }));
+        ui::AlertView& alert = *view->dialogs().modalAlert();
         EXPECT_EQ(alert.title(), "Brisenda");
         EXPECT_EQ(alert.tag(), 101 + c.kind);
         EXPECT_TRUE(alert.isVisible());
@@ -275,7 +275,7 @@ TEST_F(TabDialogs, ScriptDialogsAnswerThePage)
         }
         EXPECT_FALSE(returned.load());
         press(alert, c.press);
-        EXPECT_EQ(view->modalAlert(), nullptr);
+        EXPECT_EQ(view->dialogs().modalAlert(), nullptr);
         ASSERT_TRUE(porttest::waitOnMain([&] { return returned.load(); }));
         EXPECT_EQ(out(view), c.expected);
         EXPECT_TRUE(shownAlerts().empty());
@@ -284,11 +284,11 @@ TEST_F(TabDialogs, ScriptDialogsAnswerThePage)
 
 // A kind the tab cannot show finishes at once; an answer whose record the
 // bridge already dropped still finishes the command.
-TEST_F(TabDialogs, OddDialogsStillFinish)
+TEST_F(TabDialogsTest, OddDialogsStillFinish)
 {
     auto unknown = std::make_shared<MainCommand>(new ShellCommand);
     view->showModalMessageBox(QStringLiteral("?"), 3, unknown.get());
-    EXPECT_EQ(view->modalAlert(), nullptr);
+    EXPECT_EQ(view->dialogs().modalAlert(), nullptr);
     EXPECT_TRUE(shownAlerts().empty());
     EXPECT_FALSE(unknown->abandon()); // already finished
     delete unknown->mainThreadCmd();
@@ -300,22 +300,22 @@ TEST_F(TabDialogs, OddDialogsStillFinish)
     record->payload = dialog;
     auto gone = std::make_shared<MainCommand>(record);
     view->showModalMessageBox(QStringLiteral("sure?"), 1, gone.get());
-    ASSERT_NE(view->modalAlert(), nullptr);
+    ASSERT_NE(view->dialogs().modalAlert(), nullptr);
     gone->detachRecord();
     delete dialog;
     delete record;
-    press(*view->modalAlert(), 1);
+    press(*view->dialogs().modalAlert(), 1);
     EXPECT_FALSE(gone->abandon());
-    EXPECT_EQ(view->modalAlert(), nullptr);
+    EXPECT_EQ(view->dialogs().modalAlert(), nullptr);
 }
 
 // The engine waits in the page's script, serving its inbox: the shell's
 // synchronous commands and queries still complete.
-TEST_F(TabDialogs, TheShellKeepsWorkingWhileAnAlertIsOpen)
+TEST_F(TabDialogsTest, TheShellKeepsWorkingWhileAnAlertIsOpen)
 {
     ASSERT_TRUE(load(view));
     startScript(view, QStringLiteral("document.getElementById('a').click()"));
-    ASSERT_TRUE(porttest::waitOnMain([&] { return view->modalAlert() != nullptr; }));
+    ASSERT_TRUE(porttest::waitOnMain([&] { return view->dialogs().modalAlert() != nullptr; }));
     WebViewWrapper* wrapper = view->wrapper();
     EXPECT_FALSE(wrapper->canGoBack());
     const auto properties = wrapper->pageProperties();
@@ -324,13 +324,13 @@ TEST_F(TabDialogs, TheShellKeepsWorkingWhileAnAlertIsOpen)
     EXPECT_TRUE(properties[2]->endsWith(QLatin1String("/dialogs.html"))) << properties[2]->toStdString();
     wrapper->updateSettings(0);
     EXPECT_FALSE(returned.load());
-    press(*view->modalAlert(), 0);
+    press(*view->dialogs().modalAlert(), 0);
     ASSERT_TRUE(porttest::waitOnMain([&] { return returned.load(); }));
 }
 
 // Closing the tab answers its open dialog "cancelled": the engine leaves the
 // script, the window goes, and the next tab works.
-TEST_F(TabDialogs, ClosingTheTabDuringADialogLetsTheEngineGo)
+TEST_F(TabDialogsTest, ClosingTheTabDuringADialogLetsTheEngineGo)
 {
     for (const char* button : { "a", "c", "p" }) {
         SCOPED_TRACE(button);
@@ -338,8 +338,8 @@ TEST_F(TabDialogs, ClosingTheTabDuringADialogLetsTheEngineGo)
         ASSERT_TRUE(load(tab));
         CWebView* engineWindow = tab->coreWebView();
         startScript(tab, QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(button)));
-        ASSERT_TRUE(porttest::waitOnMain([&] { return tab->modalAlert() != nullptr; }));
-        ui::RefPtr<ui::AlertView> alert(tab->modalAlert());
+        ASSERT_TRUE(porttest::waitOnMain([&] { return tab->dialogs().modalAlert() != nullptr; }));
+        ui::RefPtr<ui::AlertView> alert(tab->dialogs().modalAlert());
         tab->removeFromSuperview();
         views.erase(std::find_if(views.begin(), views.end(), [&](const auto& v) { return v.get() == tab; }));
         EXPECT_FALSE(alert->isVisible());
@@ -355,7 +355,7 @@ TEST_F(TabDialogs, ClosingTheTabDuringADialogLetsTheEngineGo)
     EXPECT_EQ(evaluate(next, QStringLiteral("document.title")), "dialogs");
 }
 
-TEST_F(TabDialogs, TheSavePasswordOfferAsksAndAnswers)
+TEST_F(TabDialogsTest, TheSavePasswordOfferAsksAndAnswers)
 {
     recordCommands({ { 87, &kSavePassword } });
     struct Case {
@@ -389,7 +389,7 @@ TEST_F(TabDialogs, TheSavePasswordOfferAsksAndAnswers)
 
 // An app item's deletion question (window command 55) shows the app's name;
 // the button pressed goes back as engine command 88 to the element asking.
-TEST_F(TabDialogs, AnAppDeletionIsAskedAndAnswered)
+TEST_F(TabDialogsTest, AnAppDeletionIsAskedAndAnswered)
 {
     struct Element : IElementRequest {
         void answerElementRequest(int type, int value) override { answers.push_back({ type, value }); }
@@ -425,12 +425,12 @@ int recordFileChosen(EngineCommand& c)
 }
 const EngineCommandEntry kFileChosen { "fileChosen", false, false, PayloadRule::Freed, recordFileChosen, deletePayload<StringCell> };
 
-TEST_F(TabDialogs, APhotoOfAtMostOneMebibyteIsStored)
+TEST_F(TabDialogsTest, APhotoOfAtMostOneMebibyteIsStored)
 {
     recordCommands({ { 80, &kFileChosen } });
     const QByteArray fits(1048576, 'j');
-    view->processEncodedImage(fits);
-    view->processEncodedImage(QByteArray(1048577, 'j'));
+    view->dialogs().processEncodedImage(fits);
+    view->dialogs().processEncodedImage(QByteArray(1048577, 'j'));
     settle();
     const auto chosen = files();
     ASSERT_EQ(chosen.size(), 2u);
@@ -448,7 +448,7 @@ TEST_F(TabDialogs, APhotoOfAtMostOneMebibyteIsStored)
     EXPECT_EQ(shown[0]->buttonTitleAtIndex(0), "确定");
 }
 
-TEST_F(TabDialogs, APickedPhotoReachesThePagesFileInput)
+TEST_F(TabDialogsTest, APickedPhotoReachesThePagesFileInput)
 {
     addPictures();
     ASSERT_TRUE(load(view));
@@ -475,16 +475,16 @@ TEST_F(TabDialogs, APickedPhotoReachesThePagesFileInput)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clickOnEngine(view, "file");
-        ASSERT_TRUE(porttest::waitOnMain([&] { return view->uploadImagePopover() && view->uploadImagePopover()->isPopoverVisible(); }));
+        ASSERT_TRUE(porttest::waitOnMain([&] { return view->dialogs().uploadImagePopover() && view->dialogs().uploadImagePopover()->isPopoverVisible(); }));
         EXPECT_TRUE(choosing());
-        ui::ImagePickerController* picker = view->imagePicker();
+        ui::ImagePickerController* picker = view->dialogs().imagePicker();
         ASSERT_NE(picker, nullptr);
         EXPECT_EQ(picker->sourceType(), ui::ImagePickerSourceType::SavedPhotosAlbum);
         EXPECT_FALSE(picker->allowsEditing());
         ASSERT_EQ(picker->picturePaths().size(), 2u);
         c.end(*picker);
         settle();
-        EXPECT_FALSE(view->uploadImagePopover()->isPopoverVisible());
+        EXPECT_FALSE(view->dialogs().uploadImagePopover()->isPopoverVisible());
         ASSERT_TRUE(porttest::waitOnMain([&] { return returned.load(); })); // the click left the chooser
         const QString name = evaluate(view, fileName);
         if (c.picked)
@@ -502,26 +502,26 @@ TEST_F(TabDialogs, APickedPhotoReachesThePagesFileInput)
     }
 }
 
-TEST_F(TabDialogs, WithoutAnAlbumThePickerIsNotShown)
+TEST_F(TabDialogsTest, WithoutAnAlbumThePickerIsNotShown)
 {
     ASSERT_TRUE(load(view));
     clickOnEngine(view, "file");
     ASSERT_TRUE(porttest::waitOnMain([&] { return returned.load(); })); // the chooser heard "no file"
-    EXPECT_EQ(view->uploadImagePopover(), nullptr);
+    EXPECT_EQ(view->dialogs().uploadImagePopover(), nullptr);
     EXPECT_EQ(evaluate(view, QStringLiteral("document.getElementById('file').files.length")), "0");
     EXPECT_FALSE(view->startPicturePickerPointToRect(ui::Rect(10, 10, 100, 30)));
-    EXPECT_EQ(view->uploadImagePopover(), nullptr);
+    EXPECT_EQ(view->dialogs().uploadImagePopover(), nullptr);
 }
 
 // ---- Menus through the menu host ----
 
-TEST_F(TabDialogs, TheContextMenuShowsOnlyWithItems)
+TEST_F(TabDialogsTest, TheContextMenuShowsOnlyWithItems)
 {
     RecordingMenuHost& host = WebViewMenuHost::recorder();
     ContextMenuRecord empty;
     view->showContextMenu(empty);
     EXPECT_EQ(host.calls(), QStringList { "contextMenuDelegate set" });
-    EXPECT_EQ(host.contextMenuDelegate(), view);
+    EXPECT_EQ(host.contextMenuDelegate(), &view->menus());
     EXPECT_EQ(CoreThreadContext::instance().contextMenuView(), view->wrapper()->commandHandler());
 
     host.clear();
@@ -533,20 +533,20 @@ TEST_F(TabDialogs, TheContextMenuShowsOnlyWithItems)
                                            QStringLiteral("contextMenu %1,%2 home=0 items=1").arg(at.x()).arg(at.y()) }));
 }
 
-TEST_F(TabDialogs, ThePropertyPopoverGetsTheFivePropertiesInOrder)
+TEST_F(TabDialogsTest, ThePropertyPopoverGetsTheFivePropertiesInOrder)
 {
     recordCommands({ { 13, recordingEntry<int>("pageInfo", PayloadRule::Sender) } });
     EngineLog::instance().properties = { QStringLiteral("http://p.test/"), QStringLiteral("12 KB"), QStringLiteral("http://l.test/"),
                                          std::nullopt, QStringLiteral("UTF-8") };
-    view->onContextMenuViewProperty();
-    view->onContextMenuViewProperty();
+    view->menus().onContextMenuViewProperty();
+    view->menus().onContextMenuViewProperty();
     const ui::Point at = view->contentView()->longPressLocation();
     // The popover's rows: link, image, page address, size, encoding.
     const QString shown = QStringLiteral("property %1,%2 http://l.test/||http://p.test/|12 KB|UTF-8").arg(at.x()).arg(at.y());
     EXPECT_EQ(WebViewMenuHost::recorder().calls(), (QStringList { "property make", shown, shown }));
 }
 
-TEST_F(TabDialogs, TheSelectPopoverIsKeptForItsPopup)
+TEST_F(TabDialogsTest, TheSelectPopoverIsKeptForItsPopup)
 {
     recordCommands({ { 41, &kPopupChoice } });
     RecordingMenuHost& host = WebViewMenuHost::recorder();
@@ -573,10 +573,10 @@ TEST_F(TabDialogs, TheSelectPopoverIsKeptForItsPopup)
     popup.popupId = 9;
     view->showPopupMenu(popup);
     EXPECT_EQ(host.calls(), QStringList { "popup make 9 failed" });
-    EXPECT_EQ(view->popupMenu(), nullptr);
+    EXPECT_EQ(view->menus().popupMenu(), nullptr);
 }
 
-TEST_F(TabDialogs, TheFreeCopyMenuIsCentredByItsOffset)
+TEST_F(TabDialogsTest, TheFreeCopyMenuIsCentredByItsOffset)
 {
     recordCommands({ { 51, recordingEntry<int>("search", PayloadRule::Value) }, { 52, recordingEntry<int>("copy", PayloadRule::Value) } });
     struct Case {
@@ -596,19 +596,19 @@ TEST_F(TabDialogs, TheFreeCopyMenuIsCentredByItsOffset)
         view->scrollView()->setMaximumZoomScale(4);
         view->scrollView()->setZoomScale(c.zoom);
         view->showFreelyCopyMenu(ui::Point(200, 300), c.up, c.offset);
-        ASSERT_NE(view->freelyCopyMenu(), nullptr);
+        ASSERT_NE(view->menus().freelyCopyMenu(), nullptr);
         // Held here: hiding the menu lets its view go.
-        const platform::RefPtr<ui::View> menu = view->freelyCopyMenu()->view();
+        const platform::RefPtr<ui::View> menu = view->menus().freelyCopyMenu()->view();
         EXPECT_EQ(menu->superview(), view->scrollView());
         EXPECT_EQ(menu->frame(), c.frame);
         EXPECT_EQ(WebViewMenuHost::recorder().calls().back(), QStringLiteral("freeCopy direction up=%1").arg(int(c.up)));
         view->hideFreelyCopyMenu();
         EXPECT_EQ(menu->superview(), nullptr);
-        EXPECT_EQ(view->freelyCopyMenu(), nullptr);
+        EXPECT_EQ(view->menus().freelyCopyMenu(), nullptr);
     }
     view->showFreelyCopyMenu(ui::Point(200, 300), true, 0);
     FreeCopyMenuDelegate* target = WebViewMenuHost::recorder().freeCopyDelegate();
-    ASSERT_EQ(target, view);
+    ASSERT_EQ(target, &view->menus());
     EngineLog::instance().clear();
     for (int tag : { 100, 101, 7 })
         target->onFreeCopyMenuClicked(tag);
@@ -619,24 +619,24 @@ TEST_F(TabDialogs, TheFreeCopyMenuIsCentredByItsOffset)
 // On a page at zoom 2 the menu's origin comes out in engine units times the
 // zoom while its size stays in points: the menu ends up right of and below
 // the selection it belongs to, as the engine's position is already zoomed.
-TEST_F(TabDialogs, TheFreeCopyOriginMixesUnitsOnAZoomedPage)
+TEST_F(TabDialogsTest, TheFreeCopyOriginMixesUnitsOnAZoomedPage)
 {
     ASSERT_TRUE(load(view));
     view->scrollView()->setMaximumZoomScale(4);
     view->scrollView()->setZoomScale(2);
-    view->zoomView();
+    view->zoomScroll().zoomView();
     settle();
     const QString selectionBox = evaluate(view, QStringLiteral(
         "(function(){var r=document.getElementById('c').getBoundingClientRect();return [r.left,r.top].join(',');})()"));
     const QStringList xy = selectionBox.split(QLatin1Char(','));
     const ui::Point engine(xy.value(0).toDouble(), xy.value(1).toDouble());
     view->showFreelyCopyMenu(engine, true, -1);
-    const ui::Rect frame = view->freelyCopyMenu()->view()->frame();
+    const ui::Rect frame = view->menus().freelyCopyMenu()->view()->frame();
     EXPECT_EQ(frame.topLeft(), ui::Point((engine.x() - 61) * 2, engine.y() * 2));
     EXPECT_EQ(frame.size(), ui::Size(122, 56));
 }
 
-TEST_F(TabDialogs, NavigationEditsGoToTheEngineOrTheBus)
+TEST_F(TabDialogsTest, NavigationEditsGoToTheEngineOrTheBus)
 {
     recordCommands({ { 105, recordingEntry<int>("myNavi", PayloadRule::Sender) } });
     auto myNavi = platform::makeRef<RecordingMyNavi>();
@@ -678,7 +678,7 @@ TEST_F(TabDialogs, NavigationEditsGoToTheEngineOrTheBus)
 
 // An image the engine could not prepare for the viewer or the album ends in
 // the shell's alert; one it could opens the viewer with this tab as target.
-TEST_F(TabDialogs, ImageStepsOpenTheViewerOrFail)
+TEST_F(TabDialogsTest, ImageStepsOpenTheViewerOrFail)
 {
     WebViewShellServices::recorder().clear();
     for (int id : { int(wcmd::ImageViewerStep), int(wcmd::SaveImage) }) {
@@ -698,10 +698,10 @@ TEST_F(TabDialogs, ImageStepsOpenTheViewerOrFail)
     image.fill(Qt::red);
     view->showContextMenuImageView(image, QStringLiteral("http://i.test/y.png"));
     EXPECT_EQ(WebViewMenuHost::recorder().calls(), (QStringList { "imageViewer make", "imageViewer show http://i.test/y.png 30x20" }));
-    EXPECT_EQ(WebViewMenuHost::recorder().imageViewerDelegate(), view);
+    EXPECT_EQ(WebViewMenuHost::recorder().imageViewerDelegate(), &view->menus());
 }
 
-TEST_F(TabDialogs, SavingAnImageToTheAlbumSaysHowItWent)
+TEST_F(TabDialogsTest, SavingAnImageToTheAlbumSaysHowItWent)
 {
     QImage image(8, 8, QImage::Format_ARGB32);
     image.fill(Qt::green);

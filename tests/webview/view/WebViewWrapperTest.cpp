@@ -59,11 +59,11 @@ TEST_F(Wrapper, LoadSendsTheFootmarkFirst)
 TEST_F(Wrapper, KeysAndUserDataBecomeTheirCommands)
 {
     VqWebView* view = makeView();
-    view->handleKeyEvent(3);
+    view->input().handleKeyEvent(3);
     settle();
     EXPECT_TRUE(EngineLog::instance().sent().empty());
 
-    view->handleKeyEvent(1);
+    view->input().handleKeyEvent(1);
     settle();
     const std::vector<Sent> keys = EngineLog::instance().sent();
     ASSERT_EQ(keys.size(), 2u);
@@ -74,7 +74,7 @@ TEST_F(Wrapper, KeysAndUserDataBecomeTheirCommands)
     EXPECT_EQ(keys[1].code, 13);
 
     EngineLog::instance().clear();
-    view->handleKeyEvent(2);
+    view->input().handleKeyEvent(2);
     view->cleanUserData(15);
     settle();
     std::vector<uint32_t> expected { 5, 5, 26, 27, 89, 29 };

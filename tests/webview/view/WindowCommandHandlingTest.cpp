@@ -186,9 +186,9 @@ TEST_F(WindowCommands, NavigationResultZoomAndMenuSize)
     view->willGoBackOrForward();
     CWebView* window = view->coreWebView();
     porttest::onEngine([&] { window->view().setZoom(0.0f, false); });
-    const double before = view->getCurrentScale();
+    const double before = view->zoomScroll().getCurrentScale();
     EXPECT_TRUE(deliver(view->wrapper(), wcmd::ViewportScalesChanged, nullptr));
-    EXPECT_EQ(view->getCurrentScale(), before); // 0 and 0: nothing
+    EXPECT_EQ(view->zoomScroll().getCurrentScale(), before); // 0 and 0: nothing
 
     // 76: the menu's size goes back as command 104, not after the window is gone.
     services.setMenuSize(ui::Size(220, 44));

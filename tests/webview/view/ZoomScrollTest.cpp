@@ -93,18 +93,18 @@ TEST_F(ZoomScroll, ContentSizes)
 TEST_F(ZoomScroll, FrameRectangleHysteresis)
 {
     view->onContentSizeChanged(ui::Size(768, 3000), ui::Point(0, 0));
-    view->zoomView();
-    const QRectF first = view->lastCoreFrameRect();
+    view->zoomScroll().zoomView();
+    const QRectF first = view->zoomScroll().lastCoreFrameRect();
     EXPECT_EQ(first.size(), QSizeF(768, 1024));
 
     scroll->setMaximumZoomScale(6);
     scroll->setZoomScale(768.0 / 760.0); // 8 units narrower
-    view->zoomView();
-    EXPECT_EQ(view->lastCoreFrameRect(), first);
+    view->zoomScroll().zoomView();
+    EXPECT_EQ(view->zoomScroll().lastCoreFrameRect(), first);
 
     scroll->setZoomScale(768.0 / 757.0); // 11 units narrower
-    view->zoomView();
-    EXPECT_NEAR(view->lastCoreFrameRect().width(), 757, 0.01);
+    view->zoomScroll().zoomView();
+    EXPECT_NEAR(view->zoomScroll().lastCoreFrameRect().width(), 757, 0.01);
 }
 
 TEST_F(ZoomScroll, EngineZoomRequestsFollowTheNavigation)
@@ -153,10 +153,10 @@ TEST_F(ZoomScroll, PagingStopsAtTheEnds)
 {
     view->onContentSizeChanged(ui::Size(768, 3000), ui::Point(0, 0));
     view->didScroll(ui::Point(0, 1900));
-    view->pageDown();
+    view->zoomScroll().pageDown();
     finishAnimation([&] { return scroll->contentOffset().y() == 3000 - 1024; });
     view->didScroll(ui::Point(0, 100));
-    view->pageUp();
+    view->zoomScroll().pageUp();
     finishAnimation([&] { return scroll->contentOffset().y() == 0; });
     // The engine's scroll position is clamped into the content.
     view->didScroll(ui::Point(-50, 99999));

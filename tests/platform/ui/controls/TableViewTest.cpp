@@ -197,7 +197,7 @@ TEST_F(TableViewTest, ATapBesideTheConfirmationCancelsItWithoutSelecting)
 
 TEST_F(TableViewTest, EditingModeWalksTheCellStateMasks)
 {
-    names->setEditing(true, true);
+    names->setEditing(true, Animated::Yes);
     EXPECT_TRUE(cell({ 0, 0 }).masks.empty()); // not editable
     EXPECT_EQ(cell({ 0, 1 }).masks, (std::vector<unsigned> { 1 }));
 
@@ -213,7 +213,7 @@ TEST_F(TableViewTest, EditingModeWalksTheCellStateMasks)
     EXPECT_EQ(names->calls, (Calls { "commit(0,2)" }));
     EXPECT_EQ(names->rows[0][2], "0-3");
 
-    names->setEditing(false, true);
+    names->setEditing(false, Animated::Yes);
     EXPECT_EQ(cell({ 0, 1 }).masks.back(), 0u);
     EXPECT_FALSE(cell({ 0, 1 }).isEditing());
 }
@@ -221,7 +221,7 @@ TEST_F(TableViewTest, EditingModeWalksTheCellStateMasks)
 TEST_F(TableViewTest, DraggingTheReorderControlMovesTheRowWhileOtherDragsScroll)
 {
     names->movable = true;
-    names->setEditing(true, false);
+    names->setEditing(true);
     RecordingCell& dragged = cell({ 0, 1 });
     const Point grip = dragged.convertPointToView(dragged.reorderControlRect().center(), nullptr);
     driver->drag(grip, grip + Point(0, 88), 0.5, 20);

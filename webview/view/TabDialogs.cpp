@@ -1,19 +1,16 @@
-#include "webview/view/VqWebView.h"
+#include "webview/view/TabDialogs.h"
 
-#include "foundation/bus/CommandMessage.h"
-#include "foundation/bus/GlobalController.h"
 #include "foundation/files/AppInfoUtil.h"
-#include "foundation/thread/CoreThreadContext.h"
 #include "foundation/thread/ShellCommand.h"
 #include "platform/core/Clock.h"
 #include "platform/ui/Font.h"
 #include "platform/ui/controls/ImageEncoding.h"
-#include "platform/ui/controls/PhotoLibrary.h"
 #include "platform/ui/controls/TextField.h"
+#include "foundation/bus/GlobalController.h"
 #include "port/window/WindowCommands.h"
-#include "webview/view/VqWebContentView.h"
-#include "webview/view/VqWebViewDelegate.h"
+#include "webview/view/TabZoomScroll.h"
 #include "webview/view/TileBackdropScrollView.h"
+#include "webview/view/VqWebView.h"
 #include "webview/view/WebViewShellServices.h"
 #include "webview/view/WebViewWrapper.h"
 
@@ -21,9 +18,8 @@
 #include <QFile>
 #include <algorithm>
 
-// What the tab shows for its engine window: script dialogs, the save-password
-// offer, the browser's menus through the menu host, and the photo picker for
-// file inputs.
+// The tab's dialogs for its engine window: script dialogs, the save-password
+// offer, a page element's question, and the photo picker for file inputs.
 
 namespace {
 
@@ -32,11 +28,6 @@ constexpr int PromptFieldTag = 3;
 constexpr qsizetype MaxUploadBytes = 1048576;
 // Seconds between 1970-01-01 and 2001-01-01.
 constexpr double ReferenceDateOffset = 978307200.0;
-constexpr double FreeCopyMenuWidth = 122;
-constexpr double FreeCopyMenuHeight = 56;
-
-// The tab the shared context menu calls back; cleared when that tab goes.
-VqWebView* g_contextMenuTarget = nullptr;
 
 const QString& appTitle()
 {
@@ -59,7 +50,12 @@ DialogRecord* dialogOf(const ReentryThreadCmd* command)
 
 } // namespace
 
-void VqWebView::showAlert(ui::RefPtr<ui::AlertView> alert)
+TabDialogs::TabDialogs(VqWebView& tab)
+    : m_tab(tab)
+{
+}
+
+void TabDialogs::showAlert(ui::RefPtr<ui::AlertView> alert)
 {
     m_alerts.erase(std::remove_if(m_alerts.begin(), m_alerts.end(), [](const auto& a) { return !a->isVisible(); }), m_alerts.end());
     m_alerts.push_back(alert);
@@ -68,7 +64,7 @@ void VqWebView::showAlert(ui::RefPtr<ui::AlertView> alert)
 
 // ---- Script dialogs ----
 
-void VqWebView::showModalMessageBox(const QString& message, int kind, MainCommand* command)
+void TabDialogs::showModalMessageBox(const QString& message, int kind, MainCommand* command)
 {
     if (!command)
         return;
@@ -118,7 +114,7 @@ void VqWebView::showModalMessageBox(const QString& message, int kind, MainComman
     }
 }
 
-void VqWebView::willPresentAlertView(ui::AlertView& alert)
+void TabDialogs::willPresentAlertView(ui::AlertView& alert)
 {
     if (alert.tag() != ScriptPromptTag)
         return;
@@ -129,7 +125,7 @@ void VqWebView::willPresentAlertView(ui::AlertView& alert)
     field->setFrame(ui::Rect(10, label->frame().y() - 30, alert.frame().width() - 20, field->frame().height()));
 }
 
-void VqWebView::answerModalMessage(int button, const QString& text)
+void TabDialogs::answerModalMessage(int button, const QString& text)
 {
     std::shared_ptr<ReentryThreadCmd> command = std::move(m_modalMessageCmd);
     m_modalMessageCmd.reset();
@@ -145,16 +141,16 @@ void VqWebView::answerModalMessage(int button, const QString& text)
     command->finished();
 }
 
-void VqWebView::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index)
+void TabDialogs::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index)
 {
     switch (alert.tag()) {
     case SavePasswordTag:
-        if (m_webView)
-            m_webView->setFormAutoFillOption(index);
+        if (m_tab.wrapper())
+            m_tab.wrapper()->setFormAutoFillOption(index);
         break;
     case ElementRequestTag:
-        if (m_webView)
-            m_webView->answerElementRequest(4, index);
+        if (m_tab.wrapper())
+            m_tab.wrapper()->answerElementRequest(4, index);
         break;
     case ScriptAlertTag:
     case ScriptConfirmTag:
@@ -172,7 +168,7 @@ void VqWebView::alertViewClickedButtonAtIndex(ui::AlertView& alert, int index)
     }
 }
 
-void VqWebView::closeDialogs()
+void TabDialogs::closeDialogs()
 {
     // A dialog still open is answered "cancelled" first: the engine thread
     // leaves the page's script before the window goes.
@@ -195,22 +191,11 @@ void VqWebView::closeDialogs()
         m_imagePicker->setDelegate(nullptr);
         m_imagePicker = nullptr;
     }
-    if (m_popupMenu) {
-        m_popupMenu->dismiss();
-        m_popupMenu.reset();
-    }
-    hideFreelyCopyMenu();
-    m_imageViewer.reset();
-    m_propertyPopover.reset();
-    if (g_contextMenuTarget == this) {
-        WebViewMenuHost::get().setContextMenuDelegate(nullptr);
-        g_contextMenuTarget = nullptr;
-    }
 }
 
 // ---- Save-password offer ----
 
-void VqWebView::showSaveConfirmDialog(int overwrite)
+void TabDialogs::showSaveConfirmDialog(int overwrite)
 {
     const QString message = overwrite == 1 ? QStringLiteral("是否覆盖保存的密码") : QStringLiteral("是否保存密码，下次不用再次输入");
     auto alert = ui::makeRef<ui::AlertView>(productTitle(), message, this, QString(),
@@ -221,7 +206,7 @@ void VqWebView::showSaveConfirmDialog(int overwrite)
 
 // ---- A page element's question (deleting an app) ----
 
-void VqWebView::showElementRequest(int kind, const QString& text)
+void TabDialogs::showElementRequest(int kind, const QString& text)
 {
     if (kind != 4)
         return;
@@ -232,190 +217,16 @@ void VqWebView::showElementRequest(int kind, const QString& text)
     showAlert(alert);
 }
 
-// ---- Context menu and what it opens ----
-
-void VqWebView::showContextMenu(const ContextMenuRecord& menu)
-{
-    IWebViewMenuHost& host = WebViewMenuHost::get();
-    host.setContextMenuDelegate(this);
-    g_contextMenuTarget = this;
-    CoreThreadContext::instance().setContextMenuView(m_webView ? m_webView->commandHandler() : nullptr);
-    // The item list leads the menu data: without items there is no menu.
-    if (menu.items.empty())
-        return;
-    host.showContextMenuAtPoint(m_webContentView->longPressLocation(), menu, m_webScrollView.get(), isInHomePage());
-    if (GlobalController::instance())
-        WebViewShellServices::get().bringBrightnessViewToFront();
-}
-
-void VqWebView::onContextMenuViewProperty()
-{
-    if (!m_webView)
-        return;
-    QStringList data;
-    for (const std::optional<QString>& row : m_webView->pageProperties())
-        data.push_back(row.value_or(QString()));
-    if (!m_propertyPopover)
-        m_propertyPopover = WebViewMenuHost::get().makePropertyPopover();
-    if (!m_propertyPopover)
-        return;
-    m_propertyPopover->showPropertyAtPoint(m_webContentView->longPressLocation(), data, m_webScrollView.get());
-    if (GlobalController::instance())
-        WebViewShellServices::get().bringBrightnessViewToFront();
-}
-
-void VqWebView::onContextMenuSaveImage()
-{
-    if (m_webView)
-        m_webView->contextMenuItem(209);
-}
-
-void VqWebView::imageViewerSaveImage()
-{
-    onContextMenuSaveImage();
-}
-
-void VqWebView::onContextMenuViewImage()
-{
-    if (m_webView)
-        m_webView->contextMenuItem(211);
-}
-
-void VqWebView::onContextMenuEngineItem(int tag)
-{
-    if (m_webView)
-        m_webView->contextMenuItem(tag);
-}
-
-void VqWebView::openUrlInBackgroundWindow(const QString& url)
-{
-    if (m_delegate)
-        m_delegate->requestOpenInBackground(*this, url);
-}
-
-void VqWebView::openUrlInNewWindow(const QString& url)
-{
-    if (m_delegate)
-        m_delegate->requestOpenInNewWindow(*this, url);
-}
-
-void VqWebView::contextMenuSaveImage(const QImage& image)
-{
-    QString error;
-    const QString saved = ui::PhotoLibrary::shared().saveImage(image, &error);
-    auto alert = ui::makeRef<ui::AlertView>(QString(), saved.isEmpty() ? QStringLiteral("保存失败") : QStringLiteral("保存成功"), nullptr,
-                                            QStringLiteral("OK"));
-    showAlert(alert);
-}
-
-void VqWebView::showContextMenuImageView(const QImage& image, const QString& url)
-{
-    if (!m_imageViewer) {
-        GlobalController* global = GlobalController::instance();
-        m_imageViewer = WebViewMenuHost::get().makeImageViewer(global ? global->theView() : nullptr, this);
-    }
-    if (m_imageViewer)
-        m_imageViewer->showImage(image, url);
-}
-
-void VqWebView::onContextMenuEditNavi(const QString& editType, const QString& title, const QString& url, int pos)
-{
-    if (editType == QLatin1String("lock_navi")) {
-        lockMyNaviAt(pos);
-    } else if (editType == QLatin1String("unlock_navi")) {
-        unlockMyNaviAt(pos);
-    } else if (editType == QLatin1String("del_navi_from_icon")) {
-        removeMyNaviAt(pos);
-    } else if (GlobalController* global = GlobalController::instance()) {
-        auto message = CommandMessage::make(QStringLiteral("MyNavi.edit"));
-        message->set(QStringLiteral("editType"), editType);
-        message->set(QStringLiteral("url"), url);
-        message->set(QStringLiteral("title"), title);
-        message->set(QStringLiteral("pos"), QString::asprintf("%d", pos));
-        global->postMessage(message, QStringLiteral("MyNavi"));
-    }
-}
-
-// ---- Select popover ----
-
-void VqWebView::showPopupMenu(const PopupMenuRecord& popup)
-{
-    if (m_popupMenu && m_popupMenu->popupId() != popup.popupId)
-        m_popupMenu.reset();
-    if (!m_popupMenu) {
-        PopupMenuActions actions;
-        const int id = popup.popupId;
-        WebViewWrapper* wrapper = m_webView;
-        actions.choose = [wrapper, id](int row) { wrapper->choosePopupRow(row, id); };
-        actions.hide = [this] { hidePopupMenu(); };
-        m_popupMenu = WebViewMenuHost::get().makePopupMenu(popup, std::move(actions));
-        if (!m_popupMenu)
-            return;
-    }
-    const double zoom = getCurrentScale();
-    const ui::Point origin = coreToViewPoint(ui::Point(popup.rect.x(), popup.rect.y()));
-    m_popupMenu->setRect(ui::Rect(origin, ui::Size(popup.rect.width() * zoom, popup.rect.height() * zoom)), this);
-    if (GlobalController::instance())
-        WebViewShellServices::get().bringBrightnessViewToFront();
-}
-
-void VqWebView::hidePopupMenu()
-{
-    if (m_popupMenu)
-        m_popupMenu->dismiss();
-}
-
-// ---- Free-copy menu ----
-
-void VqWebView::showFreelyCopyMenu(ui::Point position, bool arrowAtUp, double offset)
-{
-    if (!m_freelyCopyMenu) {
-        m_freelyCopyMenu = WebViewMenuHost::get().makeFreeCopyMenu();
-        if (!m_freelyCopyMenu)
-            return;
-        // Last in the scroll view: above the page and its overlay fields.
-        m_webScrollView->addSubview(ui::RefPtr<ui::View>(m_freelyCopyMenu->view()));
-        m_freelyCopyMenu->setMenuDelegate(this);
-    }
-    ui::View* menu = m_freelyCopyMenu->view();
-    const double x = (offset >= 0 ? position.x() - offset : position.x() - FreeCopyMenuWidth / 2) + FreeCopyMenuWidth / 2;
-    const double y = (arrowAtUp ? position.y() : position.y() - FreeCopyMenuHeight) + FreeCopyMenuHeight / 2;
-    menu->setCenter(ui::Point(x, y));
-    m_freelyCopyMenu->show();
-    // The origin is in engine units and scaled by the zoom, as the engine
-    // places it.
-    const double zoom = getCurrentScale();
-    const ui::Point origin = menu->frame().topLeft();
-    menu->setFrame(ui::Rect(origin.x() * zoom, origin.y() * zoom, FreeCopyMenuWidth, FreeCopyMenuHeight));
-    m_freelyCopyMenu->setDirectionUp(arrowAtUp);
-}
-
-void VqWebView::hideFreelyCopyMenu()
-{
-    if (!m_freelyCopyMenu)
-        return;
-    m_freelyCopyMenu->setMenuDelegate(nullptr);
-    if (ui::View* menu = m_freelyCopyMenu->view())
-        menu->removeFromSuperview();
-    m_freelyCopyMenu.reset();
-}
-
-void VqWebView::onFreeCopyMenuClicked(int tag)
-{
-    if (m_webView && (tag == 100 || tag == 101))
-        m_webView->freeCopyMenuAction(tag);
-}
-
 // ---- Photo picker for file inputs ----
 
-void VqWebView::pictureNotChosen()
+void TabDialogs::pictureNotChosen()
 {
     // The engine waits in the file chooser until it hears 80.
-    if (m_webView)
-        m_webView->fileChosen(QString());
+    if (m_tab.wrapper())
+        m_tab.wrapper()->fileChosen(QString());
 }
 
-bool VqWebView::startPicturePickerPointToRect(const ui::Rect& rect)
+bool TabDialogs::startPicturePickerPointToRect(const ui::Rect& rect)
 {
     if (!ui::ImagePickerController::isSourceTypeAvailable(ui::ImagePickerSourceType::SavedPhotosAlbum)) {
         pictureNotChosen();
@@ -437,22 +248,22 @@ bool VqWebView::startPicturePickerPointToRect(const ui::Rect& rect)
     m_uploadImagePopoverController->setDelegate(this);
     // The field's rectangle comes in engine units; the popover points at it
     // in the scroll view.
-    const double zoom = getCurrentScale();
+    const double zoom = m_tab.zoomScroll().getCurrentScale();
     const ui::Rect anchor(rect.x() * zoom, rect.y() * zoom, rect.width() * zoom, rect.height() * zoom);
-    m_uploadImagePopoverController->presentPopoverFromRect(anchor, m_webScrollView.get(), ui::PopoverArrowDirectionUp, true);
+    m_uploadImagePopoverController->presentPopoverFromRect(anchor, m_tab.scrollView(), ui::PopoverArrowDirectionUp, true);
     if (GlobalController::instance())
         WebViewShellServices::get().bringBrightnessViewToFront();
     return true;
 }
 
-void VqWebView::imagePickerDidCancel(ui::ImagePickerController&)
+void TabDialogs::imagePickerDidCancel(ui::ImagePickerController&)
 {
     if (m_uploadImagePopoverController)
         m_uploadImagePopoverController->dismissPopoverAnimated(true);
     pictureNotChosen();
 }
 
-void VqWebView::imagePickerDidFinishPickingMedia(ui::ImagePickerController&, const ui::PickedMedia& media)
+void TabDialogs::imagePickerDidFinishPickingMedia(ui::ImagePickerController&, const ui::PickedMedia& media)
 {
     const QImage& image = !media.editedImage.isNull() ? media.editedImage : media.originalImage;
     processEncodedImage(ui::imageJPEGRepresentation(image, 0.7));
@@ -460,14 +271,14 @@ void VqWebView::imagePickerDidFinishPickingMedia(ui::ImagePickerController&, con
         m_uploadImagePopoverController->dismissPopoverAnimated(true);
 }
 
-void VqWebView::popoverControllerDidDismissPopover(ui::PopoverController& popover)
+void TabDialogs::popoverControllerDidDismissPopover(ui::PopoverController& popover)
 {
     // A touch outside the picker picks nothing.
     if (&popover == m_uploadImagePopoverController.get())
         pictureNotChosen();
 }
 
-void VqWebView::processEncodedImage(const QByteArray& jpeg)
+void TabDialogs::processEncodedImage(const QByteArray& jpeg)
 {
     if (jpeg.isEmpty()) {
         pictureNotChosen();
@@ -492,6 +303,6 @@ void VqWebView::processEncodedImage(const QByteArray& jpeg)
         return;
     }
     file.close();
-    if (m_webView)
-        m_webView->fileChosen(path);
+    if (m_tab.wrapper())
+        m_tab.wrapper()->fileChosen(path);
 }
