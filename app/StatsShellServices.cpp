@@ -31,5 +31,6 @@ void StatsShellServices::bringBrightnessViewToFront()
 
 int StatsShellServices::lastSelectedNaviSlot()
 {
-    return MyNaviAgent::snapshot().lastClickedSlot;
+    const std::optional<NaviSnapshot> snapshot = MyNaviAgent::snapshot();
+    return snapshot ? snapshot->lastClickedSlot : -1;
 }

@@ -37,13 +37,20 @@ vqmynavi { display: block; }
 .pane { display: none; }
 .pane.current { display: block; }
 #appBoxContainer { min-height: 200px; }
+#appTools { padding: 6px 16px; color: #5a5348; }
+#appTools a { display: inline-block; min-width: 28px; margin: 0 6px; padding: 8px 16px; border-radius: 16px;
+    background: #d8e0c8; color: #4d5a3a; text-decoration: none; text-align: center; font-size: 17px; }
+vqappitem { position: relative; }
+vqappitem[vqappstatus="manage"]:not([index="-1"])::before { content: "×"; position: absolute; left: 0; top: 0;
+    width: 30px; height: 30px; line-height: 28px; border-radius: 15px; background: #c0574a; color: #fff;
+    text-align: center; font-size: 24px; }
 #tarnisjumppage { border: none; width: 100%; height: 600px; }
 </style></head>
 <body>
 <div id="tabs"><vqtab id="mynavi" class="current">Sites</vqtab><vqtab id="appcenter">Apps</vqtab><vqtab id="tarnis">Community</vqtab></div>
 <div id="naviPane" class="pane current"><vqmynavi id="vq_mynavi"></vqmynavi></div>
 <div id="appcenterPane" class="pane"><div id="appBoxContainer"><vqappbox id="appBox" appBoxState="normal" from="0" to="0"></vqappbox></div>
-<p><span id="appItemNums">0</span> <a id="addAppItem" href="#">+</a> <a id="manageAppItem" href="#">...</a></p></div>
+<p id="appTools"><span id="appItemNums">0</span> <a id="addAppItem" href="#">+</a> <a id="manageAppItem" href="#">...</a></p></div>
 <div id="tarnisPane" class="pane"><iframe id="tarnisjumppage" src="about:blank"></iframe></div>
 <script>
 (function () {

@@ -1,12 +1,18 @@
 #include "browserdata/mynavi/MyNaviAgent.h"
 
 #include "port/window/EngineWindowProxy.h"
+#include "webview/view/WebViewWrapper.h"
 
-NaviSnapshot MyNaviAgent::snapshot()
+#include <memory>
+
+std::optional<NaviSnapshot> MyNaviAgent::snapshot()
 {
-    NaviSnapshot out;
-    EngineProxy::naviSnapshot(out);
-    return out;
+    // The sender keeps the record's payload; a question the engine has not
+    // taken up in time is dropped, never run later.
+    auto out = std::make_unique<NaviSnapshot>();
+    if (!EngineProxy::naviSnapshot(*out, WebViewWrapper::kEngineQuestionTimeout))
+        return std::nullopt;
+    return *out;
 }
 
 int MyNaviAgent::defaultPosToAddNavi(const NaviSnapshot& snapshot)

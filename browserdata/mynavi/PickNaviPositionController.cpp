@@ -22,7 +22,7 @@ void PickNaviPositionController::viewDidLoad()
 {
     setTitle(panels::text("NaviPosition"));
     if (naviArray.empty())
-        naviArray = MyNaviAgent::myNaviItems(MyNaviAgent::snapshot());
+        naviArray = MyNaviAgent::myNaviItems(MyNaviAgent::snapshot().value_or(NaviSnapshot()));
 }
 
 platform::RefPtr<ui::TableViewCell> PickNaviPositionController::cellForRowAtIndexPath(ui::TableView& table, ui::IndexPath path)

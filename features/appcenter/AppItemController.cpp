@@ -271,7 +271,8 @@ void AppItemController::paint(QPainter& painter, const QSize& box)
     QFont font;
     font.setPixelSize(std::max(1, unit(16)));
     painter.setFont(font);
-    painter.setPen(host().nightSkin() ? QColor::fromRgba(0xff848b98) : QColor(Qt::white));
+    // Dark on the start page's light ground; the navigation captions' grey at night.
+    painter.setPen(host().nightSkin() ? QColor::fromRgba(0xff848b98) : QColor::fromRgba(0xff5a5348));
     const QString caption = item ? item->caption(status) : AppCenterItem(nullptr).caption(status);
     const QRect captionRect(0, iconRect.bottom() + 1, iconRect.width() + 2 * unit(5), unit(20) + unit(5));
     painter.drawText(captionRect, Qt::AlignHCenter | Qt::AlignTop,

@@ -154,10 +154,10 @@ void EngineProxy::purgeMemory()
     EngineCommandQueue::instance().post(record);
 }
 
-bool EngineProxy::naviSnapshot(NaviSnapshot& snapshot)
+bool EngineProxy::naviSnapshot(NaviSnapshot& snapshot, double seconds)
 {
     auto* record = new EngineCommand;
     record->type = ecmd::MyNaviSnapshot;
     record->payload = Payload::borrow(snapshot);
-    return EngineCommandQueue::instance().sendSync(record);
+    return EngineCommandQueue::instance().sendSyncFor(record, seconds);
 }

@@ -92,5 +92,7 @@ private:
 namespace EngineProxy {
 void purgeMemory();
 // Waits for the navigation model's snapshot; filled when the command ran.
-bool naviSnapshot(NaviSnapshot& snapshot);
+// Answers false when the engine did not take the question up within seconds;
+// it is then dropped, never run later.
+bool naviSnapshot(NaviSnapshot& snapshot, double seconds);
 } // namespace EngineProxy

@@ -7,10 +7,15 @@
 namespace {
 
 using journey::Journey;
+using journey::Picture;
 
 // The start page's tabs (res/Brisenda/usdata3/lp_navi): a tab not shown.
 constexpr QRgb kOtherTab = qRgb(0xe4, 0xdf, 0xd6);
 constexpr QRgb kAppIcon = qRgb(0xff, 0x00, 0xc8);
+// The app-center pane's buttons.
+constexpr QRgb kPaneButton = qRgb(0xd8, 0xe0, 0xc8);
+// The mark of a deletable app in manage mode.
+constexpr QRgb kDeleteMark = qRgb(0xc0, 0x57, 0x4a);
 
 class AppCenterJourney : public Journey {
 protected:
@@ -31,26 +36,121 @@ protected:
         icon.fill(kAppIcon);
         ASSERT_TRUE(icon.save(folder + QStringLiteral("12"), "PNG"));
     }
+
+    // The start page's tabs or buttons of a colour, once two of them are
+    // drawn whole: the first line of the area, from the top, that the colour
+    // crosses in exactly two runs at least `width` wide (text edges near the
+    // colour make only short runs); each run then `height` tall from there.
+    std::optional<std::pair<QRect, QRect>> twoRuns(QRgb colour, const QRect& area, int height, int width)
+    {
+        std::optional<std::pair<QRect, QRect>> found;
+        waitFor([&] {
+            const Picture now = picture();
+            for (int y = area.top(); y + height <= area.bottom(); ++y) {
+                QList<QRect> runs;
+                int start = -1;
+                for (int x = area.left(); x <= area.right() + 1; ++x) {
+                    const bool inside = x <= area.right() && now.fractionNear(QRect(x, y, 1, 1), colour) == 1;
+                    if (inside && start < 0)
+                        start = x;
+                    if (!inside && start >= 0) {
+                        if (x - start >= width)
+                            runs << QRect(start, y, x - start, height);
+                        start = -1;
+                    }
+                }
+                if (runs.size() == 2) {
+                    found = std::make_pair(runs[0], runs[1]);
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+    // The start page's two tabs not shown, the app center's and the
+    // community's. (The slots' light frames below come near their colour.)
+    struct OtherTabs {
+        QRect appCenter;
+        QRect community;
+    };
+    std::optional<OtherTabs> otherTabs()
+    {
+        const auto runs = twoRuns(kOtherTab, QRect(0, 100, 768, 120), 36, 40);
+        return runs ? std::optional<OtherTabs>(OtherTabs { runs->first, runs->second }) : std::nullopt;
+    }
+
+    // Taps the app-center tab; the box of the kept app's icon once shown.
+    std::optional<QRect> showAppCenter(const OtherTabs& tabs)
+    {
+        tap(tabs.appCenter);
+        return waitForColour(kAppIcon, 40 * 40, pageArea());
+    }
 };
 
 // The start page's app-center tab shows the app kept in the app-center
-// folder, drawn with its own icon. Disabled: the kept app is counted ("1")
-// but its item shows nothing; the items are laid out and painted while
-// their pane is hidden and nothing lays them out again when it shows.
-// Passes alone since the box is laid out again once its pane shows; beside
-// other journeys it still misses the icon now and then: disabled until that
-// is found.
-TEST_F(AppCenterJourney, DISABLED_TheAppCenterTabShowsTheUsersAppsWithTheirIcons)
+// folder, drawn with its own icon.
+TEST_F(AppCenterJourney, TheAppCenterTabShowsTheUsersAppsWithTheirIcons)
 {
     keepOneApp();
     start();
-    const QRect top(0, 100, 768, 120);
-    const std::optional<QRect> tabs = waitForColour(kOtherTab, 200, top);
+    const std::optional<OtherTabs> tabs = otherTabs();
     ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(pageShows(kAppIcon));
-    // The two tabs not shown: the app center's, then the community's.
-    tap(ui::Point(tabs->x() + tabs->width() / 4.0, tabs->center().y()));
-    EXPECT_TRUE(waitForColour(kAppIcon, 40 * 40, pageArea()));
+    EXPECT_TRUE(showAppCenter(*tabs));
+}
+
+// In manage mode a tap on the app's corner asks; "是" deletes the app from
+// the box and from the kept file, which keeps the listed app's id out.
+TEST_F(AppCenterJourney, InManageModeTheCornerAsksAndDeletesTheApp)
+{
+    keepOneApp();
+    start();
+    const std::optional<OtherTabs> tabs = otherTabs();
+    ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    const std::optional<QRect> icon = showAppCenter(*tabs);
+    ASSERT_TRUE(icon);
+    // The pane's two buttons under the box, "+" and then "..." (manage).
+    const auto buttons = twoRuns(kPaneButton, QRect(0, icon->bottom(), 768, 300), 30, 30);
+    ASSERT_TRUE(buttons);
+    tap(buttons->second);
+    pass(0.5);
+    // The app's centre asks nothing: only its corner does.
+    tap(ui::Point(icon->center().x() + 12, icon->center().y() + 12));
+    pass(0.5);
+    EXPECT_FALSE(textBox(QStringLiteral("是")));
+    const std::optional<QRect> mark = waitForColour(kDeleteMark, 100, QRect(0, 100, 768, 400));
+    ASSERT_TRUE(mark);
+    tap(*mark);
+    const std::optional<QRect> yes = waitForText(QStringLiteral("是"));
+    ASSERT_TRUE(yes) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(textBox(QStringLiteral("是否删除“Pink”？")));
+    tap(*yes);
+    EXPECT_TRUE(waitFor([&] { return picture().boxOf(kAppIcon, 24, pageArea()).isEmpty(); }));
+    const QString config = dataPath(QStringLiteral("Documents/Brisenda/appcenter/AppCenterConfig"));
+    EXPECT_TRUE(waitFor([&] {
+        QFile file(config);
+        return file.open(QIODevice::ReadOnly) && file.readAll() == QByteArray("3\n12;\n0\n0\n-\n-\n-\n-\n-\n");
+    }));
+    EXPECT_FALSE(QFile::exists(dataPath(QStringLiteral("Documents/Brisenda/appcenter/12")))) << "its icon file goes with it";
+}
+
+// The community tab opens the community page in place of the start page
+// (online: no "ut" value says otherwise).
+TEST_F(AppCenterJourney, TheCommunityTabOpensTheCommunityPage)
+{
+    start();
+    const std::optional<OtherTabs> tabs = otherTabs();
+    ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    tap(tabs->community);
+    // Its heading, drawn dark at the top of a white page (the start page's
+    // own is off-white).
+    EXPECT_TRUE(waitFor([&] {
+        const Picture now = picture();
+        return now.fractionNear(QRect(0, 300, 768, 500), qRgb(0xff, 0xff, 0xff), 4) > 0.99
+            && !now.boxOf(qRgb(0x33, 0x33, 0x33), 24, QRect(0, 100, 400, 100)).isEmpty();
+    }));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "foundation/files/VqFileUtil.h"
 #include "foundation/languages/LanguageImpl.h"
+#include "platform/ui/controls/TextField.h"
 #include "net/codec/ProtocolKeys.h"
 #include "net/codec/XorScrambler.h"
 #include "services/proto/ResourceMessages.h"
@@ -106,6 +107,53 @@ TEST_F(LocalPageJourney, AddingThePageFromTheAddressBarFillsASlot)
     ASSERT_TRUE(badge) << visibleTexts().join(QLatin1Char('|')).toStdString();
     EXPECT_GT(badge->x(), 180);
     EXPECT_LT(badge->x(), 330);
+}
+
+// A tap on an empty slot opens the shell's form for that slot; what the
+// user writes there fills it as a fixed slot.
+TEST_F(LocalPageJourney, ATapOnAnEmptySlotOpensItsFormAndSavingFillsIt)
+{
+    // The slots' faces, told from the page's near colour: two rows of five,
+    // once the page has faded in (until then its whole ground comes near).
+    QRect grid;
+    ASSERT_TRUE(waitFor([&] {
+        grid = picture().boxOf(kEmptySlot, 2, pageArea());
+        return grid.width() > 500 && grid.height() > 150 && grid.height() < 400;
+    })) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    const double column = grid.width() / 5.0;
+    const double row = grid.height() / 2.0;
+    auto slotRect = [&](int slot) {
+        return QRect(int(grid.x() + column * (slot % 5) + 10), int(grid.y() + row * (slot / 5) + 10), int(column) - 30, int(row) - 30);
+    };
+    auto emptyFace = [&](const journey::Picture& now, int slot) { return now.fractionNear(slotRect(slot), kEmptySlot, 2); };
+    const journey::Picture before = picture();
+    tap(slotRect(3));
+    ASSERT_TRUE(waitForText(LanguageImpl::localizedString(QStringLiteral("AddMyNavi")))) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    const std::optional<QRect> save = textBox(LanguageImpl::localizedString(QStringLiteral("Save")));
+    ASSERT_TRUE(save);
+    // The title field has the keyboard; the address field is the form's other one.
+    type(QStringLiteral("Blue"));
+    ui::View* address = findView([&](ui::View& v) {
+        auto* field = dynamic_cast<ui::TextField*>(&v);
+        return field && field->text().isEmpty() && field != addressFieldView() && windowRect(v).top() > 150;
+    });
+    ASSERT_TRUE(address) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    tap(windowRect(*address));
+    type(url(QStringLiteral("/journeys/blue.html")));
+    pass(0.5);
+    tap(*save);
+    // The sheet has gone (its dimming with it); the tapped slot shows the
+    // site, the others stay empty.
+    EXPECT_TRUE(settle());
+    EXPECT_FALSE(textBox(LanguageImpl::localizedString(QStringLiteral("AddMyNavi"))));
+    EXPECT_TRUE(waitFor([&] {
+        const journey::Picture now = picture();
+        return emptyFace(now, 3) < emptyFace(before, 3) / 4 && emptyFace(now, 0) > emptyFace(before, 0) * 0.8;
+    }))
+        << visibleTexts().join(QLatin1Char('|')).toStdString();
+    const journey::Picture now = picture();
+    for (int slot : { 0, 2, 4, 8 })
+        EXPECT_GT(emptyFace(now, slot), emptyFace(before, slot) * 0.8) << slot;
 }
 
 // The user's scripts off; a local page with an ad slot and the slot's ad

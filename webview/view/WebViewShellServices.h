@@ -18,6 +18,7 @@ public:
     virtual void dismissContextMenu() = 0;
     virtual void setNetworkActivityIndicatorVisible(bool visible) = 0;
     virtual ui::Size freelyCopyMenuSize() = 0;
+    // -1 when the engine could not tell in time.
     virtual int lastSelectedNaviSlot() = 0;
     virtual void showAlert(const QString& title, const QString& message, const QString& button) = 0;
     // After a menu or popover is shown: the overlay stays on top.

@@ -263,9 +263,13 @@ void WebViewWrapper::freeCopyMenuSizeWanted()
 
 void WebViewWrapper::myNaviResult(int result)
 {
-    if (WebViewWrapperDelegate* view = delegate(); view && result == 2)
-        view->onContextMenuEditNavi(QStringLiteral("add_navi_from_icon"), QLatin1String(""), QLatin1String(""),
-                                    WebViewShellServices::get().lastSelectedNaviSlot());
+    WebViewWrapperDelegate* view = delegate();
+    if (!view || result != 2)
+        return;
+    // -1: the engine gave no answer in time; no form then.
+    const int slot = WebViewShellServices::get().lastSelectedNaviSlot();
+    if (slot >= 0)
+        view->onContextMenuEditNavi(QStringLiteral("add_navi_from_icon"), QLatin1String(""), QLatin1String(""), slot);
 }
 
 void WebViewWrapper::pageMode(int mode)

@@ -8,6 +8,7 @@
 #include "foundation/files/AppFolders.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "foundation/settings/CSettingManager.h"
+#include "foundation/thread/CoreThreadContext.h"
 #include "platform/core/Clock.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
 #include "tests/support/PeerProcess.h"
@@ -152,6 +153,38 @@ TEST_F(NavigationPageTest, SlotMarginsFollowTheScreen)
     EXPECT_EQ(NaviSlotController::linkAddress(QStringLiteral("example.org")), QLatin1String("http://example.org"));
     EXPECT_EQ(NaviSlotController::linkAddress(QStringLiteral("ext:lp:lp_help")), QLatin1String("ext:lp:lp_help"));
     EXPECT_EQ(NaviSlotController::linkAddress(QStringLiteral("HTTPS://a.org")), QLatin1String("HTTPS://a.org"));
+}
+
+// Turning the screen lays the slots out again for the landscape width.
+TEST_F(NavigationPageTest, TurningTheScreenLaysTheSlotsOutForItsWidth)
+{
+    transtest::onEngineThread([&] {
+        CoreThreadContext& screen = CoreThreadContext::instance();
+        screen.setScreenSize(768, 1024);
+        WebPageVq page;
+        ASSERT_TRUE(show(page, true));
+        auto margins = [&](int index) {
+            QStringList out;
+            for (const char* side : { "margin-top", "margin-right", "margin-bottom", "margin-left" })
+                out << slotElement(page, index).styleProperty(QLatin1String(side), QWebElement::InlineStyle).remove(QStringLiteral("px"));
+            return out.join(QLatin1Char(' '));
+        };
+        EXPECT_EQ(margins(0), "17 11 0 11");
+        EXPECT_EQ(margins(5), "17 11 17 11");
+        const int top = slotElement(page, 0).geometry().top();
+        EXPECT_GT(slotElement(page, 5).geometry().top(), top) << "two rows";
+
+        screen.setScreenSize(1024, 768);
+        page.setViewportSize(QSize(1024, 600));
+        page.setPreferredContentsSize(QSize(1024, 600));
+        const QString side = QString::number((1024 - 320 - 5 * 115) / 10);
+        EXPECT_TRUE(transtest::serveUntil([&] { return margins(0) == QStringLiteral("17 %1 17 %1").arg(side); }, 5000)) << margins(0).toStdString();
+        EXPECT_EQ(margins(5), QStringLiteral("17 %1 17 %1").arg(side));
+        // Five slots and the break still fit each row.
+        EXPECT_EQ(slotElement(page, 4).geometry().top(), slotElement(page, 0).geometry().top());
+        EXPECT_GT(slotElement(page, 5).geometry().top(), slotElement(page, 4).geometry().top());
+        screen.setScreenSize(768, 1024);
+    });
 }
 
 TEST_F(NavigationPageTest, ADragMovesTheSlotsAndSpringsBack)
