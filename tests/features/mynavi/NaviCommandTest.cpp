@@ -79,7 +79,7 @@ protected:
 
     static void sendRecord(CWebView* window, NaviRequest& request)
     {
-        ASSERT_TRUE(EngineCommandQueue::instance().sendSync(command(window, 105, &request)));
+        ASSERT_TRUE(EngineCommandQueue::instance().sendSync(lendCommand(window, 105, request)));
     }
 
     // The navigation window commands since the last call, by value.
