@@ -226,7 +226,10 @@ TEST_F(Placeholders, PluginPlaceholdersFollowTheStatesThePluginCodeReports)
         const QRect running = run.box("#run");
         const QRect none = run.box("#none");
         const auto is = [](QColor colour) { return [colour](QRgb p) { return QColor(p) == colour; }; };
-        QImage shot = renderWhen(run, [&](const QImage& i) { return countIn(i, running, is(kStarted)) == 400; });
+        // Both pictures come on their own turns: wait for the two.
+        QImage shot = renderWhen(run, [&](const QImage& i) {
+            return countIn(i, running, is(kStarted)) == 400 && countIn(i, none, is(kNoPlugin)) > 100;
+        });
         ASSERT_EQ(host.started, QList<QUrl> { base().resolved(QUrl("movie.tp")) });
         EXPECT_EQ(countIn(shot, running, is(kStarted)), 400);
         // The engine draws its missing-plug-in mark over the middle of this one.
