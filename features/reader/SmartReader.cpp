@@ -137,6 +137,10 @@ void SmartReader::ownerLoadFinished(bool ok)
 {
     if (m_restoring) {
         m_restoring = false;
+        // The place may lie below what the first layout reached: lay the
+        // page out whole before going there.
+        if (m_owner)
+            m_owner->mainFrame()->documentElement().evaluateJavaScript(QStringLiteral("document.documentElement.offsetHeight"));
         m_window.view().scriptScrollTo(m_restoreOffset);
         return;
     }

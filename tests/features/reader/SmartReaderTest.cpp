@@ -95,8 +95,8 @@ protected:
 // Entering over page 1 read ahead shows page 2 at once; scrolling to the end
 // appends the next page with one delimiter between pages; the page read is
 // the address; leaving shows it again from its bytes at the same place.
-// Held disabled: after leaving, the page stands higher than the place read
-// (317 against 592) in most runs; the cause is not found yet.
+// Held disabled: after leaving, the page still stands higher than the place
+// read (317 against 592) in about one run in ten on a busy machine.
 TEST_F(SmartReaderTest, DISABLED_ScrolledPagesAreAppendedAndLeavingKeepsThePlace)
 {
     openArticle("/article/1");
