@@ -16,12 +16,14 @@ struct PeerRequest {
     QString method, path;
     QByteArray body;
     QJsonArray headers;
+    // The body bytes a reply had sent when the client left (a "LEFT" line); else -1.
+    qint64 sent = -1;
 
     static PeerRequest fromLine(const std::string& line)
     {
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
         return { o.value("method").toString(), o.value("path").toString(), o.value("body").toString().toLatin1(),
-            o.value("headers").toArray() };
+            o.value("headers").toArray(), qint64(o.value("sent").toDouble(-1)) };
     }
     // Every value of the header, in order; names match in any case.
     QStringList headerValues(const char* name) const
