@@ -236,4 +236,35 @@ TEST_F(Downloads, APdfOpensFromTheListOnItsFirstPage)
     EXPECT_GT(shown.fractionNear(QRect(page.left(), page.top(), marginX - 2, page.height()), qRgb(255, 255, 255), 8), 0.98);
 }
 
+// A first start whose command line names a file: the question comes over
+// the guide and takes the taps; the guide waits behind it and leads out after.
+class FirstStartWithAFile : public Downloads {
+protected:
+    bool startsItself() const override { return false; }
+    bool presetsTheGuideSeen() const override { return false; }
+};
+
+TEST_F(FirstStartWithAFile, TheQuestionOverTheGuideIsAnswered)
+{
+    constexpr int kSize = 5000;
+    start(url(QStringLiteral("/dl/file/first.bin?size=%1&disposition=attachment%3B%20filename%3Dfirst.bin").arg(kSize)));
+    const QString guide = text("GuideSwitchPages");
+    ASSERT_TRUE(waitForText(guide)) << texts();
+    ASSERT_TRUE(waitForTextWith(QStringLiteral("first.bin"))) << texts();
+    const std::optional<QRect> yes = waitForText(text("Yes"));
+    ASSERT_TRUE(yes) << texts();
+    tap(*yes);
+    EXPECT_TRUE(waitForText(text("DownloadAlreadyInList"))) << texts();
+    EXPECT_TRUE(waitFor([&] {
+        const QString file = findData(QStringLiteral("first.bin"));
+        QFile f(file);
+        return !file.isEmpty() && f.open(QIODevice::ReadOnly) && isPeerBody(f.readAll(), kSize);
+    }));
+    EXPECT_FALSE(textBox(text("Yes"))) << "the question went";
+    // The guide is still there, and a swipe still turns its page.
+    ASSERT_TRUE(waitForText(guide)) << texts();
+    drag(ui::Point(700, 500), ui::Point(100, 500), 0.3);
+    EXPECT_TRUE(waitForText(text("GuideOpenClosePages"))) << texts();
+}
+
 } // namespace
