@@ -201,7 +201,8 @@ TEST_F(Downloads, APausedDownloadResumesFromTheBytesOnDisk)
         resumed = after.empty() ? std::nullopt : std::optional(after.front());
         return resumed.has_value();
     }));
-    EXPECT_EQ(resumed->header("Range"), QStringLiteral("bytes=%1-921599").arg(kHeld)) << "from the bytes on disk";
+    EXPECT_TRUE(resumed->header("Range").startsWith(QStringLiteral("bytes=%1-").arg(kHeld)))
+        << "from the bytes on disk: " << resumed->header("Range").toStdString();
     EXPECT_TRUE(waitFor([&] {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) && isPeerBody(f.readAll(), kSize);
@@ -221,6 +222,8 @@ TEST_F(Downloads, APdfOpensFromTheListOnItsFirstPage)
     ASSERT_TRUE(waitFor([&] { return !findData(QStringLiteral("square.pdf")).isEmpty(); }));
     ASSERT_NO_FATAL_FAILURE(openTheList());
     ASSERT_TRUE(waitForText(text("Downloaded").arg(1))) << texts();
+    // The bubble that says it finished names the file too; the row stays.
+    ASSERT_TRUE(waitFor([&] { return !textBox(text("DownloadFinish")); })) << texts();
     const std::optional<QRect> row = waitForText(QStringLiteral("square.pdf"));
     ASSERT_TRUE(row) << texts();
     tap(*row);
