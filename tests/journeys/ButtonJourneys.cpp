@@ -65,6 +65,14 @@ protected:
         return bar ? bar->tabItems().size() : 0;
     }
     std::string texts() { return visibleTexts().join(QLatin1Char('|')).toStdString(); }
+    // "+" in the tab bar: a second tab comes.
+    void addSecondTab()
+    {
+        TabView* bar = tabBar();
+        ASSERT_TRUE(bar && bar->addButton());
+        tap(windowRect(*bar->addButton()));
+        ASSERT_TRUE(waitFor([&] { return tabCount() == 2; })) << texts();
+    }
 };
 
 // Back and forward walk the tab's pages, refresh asks the peer again, and
@@ -185,15 +193,12 @@ TEST_F(Buttons, HomeAfterAWidePageShowsTheStartPageAtTheScreensWidth)
     ASSERT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(address); }));
     pass(1.0);
     // The start page in a new tab, then back to the wide page and Home.
-    TabView* bar = tabBar();
-    ASSERT_TRUE(bar && bar->addButton());
-    tap(windowRect(*bar->addButton()));
-    ASSERT_TRUE(waitFor([&] { return tabCount() == 2; })) << texts();
+    ASSERT_NO_FATAL_FAILURE(addSecondTab());
     ASSERT_TRUE(waitForColour(kStartPage, 5000));
     const QRect inANewTab = standingButton();
     ASSERT_FALSE(inANewTab.isEmpty());
-    ASSERT_TRUE(bar->getItem(0));
-    tap(windowRect(*bar->getItem(0)));
+    ASSERT_TRUE(tabBar()->getItem(0));
+    tap(windowRect(*tabBar()->getItem(0)));
     ASSERT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(address); }));
     pass(1.0);
     tap(kHome);
@@ -235,10 +240,8 @@ TEST_F(Buttons, NewTabSwitchAndClose)
     openAddress(first);
     ASSERT_TRUE(waitFor([&] { return shows(kTitledBlue) && fieldShows(first); }));
     pass(1.0);
+    ASSERT_NO_FATAL_FAILURE(addSecondTab());
     TabView* bar = tabBar();
-    ASSERT_TRUE(bar && bar->addButton());
-    tap(windowRect(*bar->addButton()));
-    ASSERT_TRUE(waitFor([&] { return tabCount() == 2; })) << texts();
     // The new tab shows the start page: nothing of the other tab's address.
     EXPECT_TRUE(waitFor([&] { return field() && field()->text().isEmpty(); })) << field()->text().toStdString();
     pass(1.0);
