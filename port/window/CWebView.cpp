@@ -843,7 +843,7 @@ void CWebView::postMenuRequest(MenuRequest* request)
         break;
     case wcmd::ContextMenu: {
         const QPoint at = m_frameHasFocus ? m_focusedFrameMousePosition : QPoint();
-        events().contextMenu(ContextMenuRecord { request->hitData, at.x(), at.y(), 0 });
+        events().contextMenu(ContextMenuRecord { at.x(), at.y(), 0 });
         break;
     }
     default:
