@@ -126,7 +126,7 @@ TEST_F(FrameView, FitScaleHalfASecondAfterTheCommit)
 
     // A new page in thumbnail mode with the fit done takes the stored scale at once.
     onEngine([&] {
-        window->pictureImage()->setScale(QSize(768, 1024), 1.0f, true, true);
+        window->pictureImage()->setScale(QSize(768, 1024), 1.0f, { .evenWhenWidthLocked = true, .alsoBaseScale = true });
         view->applyScaleForNewPage();
         timing = view->isFitTimerActive();
     });
