@@ -22,6 +22,9 @@ Python 3 standard library only. Paths:
                     not marked for phones)
   /tall/N           N = 1..14: a marked page whose text block "page N" is
                     1000 px high, a "下一页" link to page N+1 (none on 14)
+  /long/N           N = 1..6: a marked page of 40 lines of text of many
+                    lengths (its height follows the layout width), the last
+                    line (the longest) of class "mark", a "下一页" link to page N+1
   /rebase/one/p1    a marked page whose "下一页" is "../two/p2" (relative)
   /rebase/two/p2    a marked page with relative addresses: a link "p3?x=1",
                     an image "pic.png", a link "#here", a "下一页" "p3"
@@ -102,6 +105,17 @@ def tall(n):
             '<div id="text" style="height:1000px">page %d</div>%s</body></html>' % (n, link))
 
 
+def long_page(n):
+    lines = []
+    for k in range(40):
+        words = " ".join("word%d" % w for w in range(90 if k == 39 else 5 + (k * 13) % 70))
+        cls = ' class="mark"' if k == 39 else ""
+        lines.append('<div%s>page %d line %d %s</div>' % (cls, n, k, words))
+    link = '<a id="next" href="/long/%d">%s</a>' % (n + 1, NEXT) if n < 6 else ""
+    return ('<html><head><meta name="MobileOptimized" content="240"></head><body style="margin:0">'
+            '%s%s</body></html>' % ("".join(lines), link))
+
+
 REBASE_P2 = ('<html><head><meta name="MobileOptimized" content="240"></head><body>'
              '<p id="text">rebase two</p><a id="rel" href="p3?x=1">three</a>'
              '<img id="pic" src="pic.png" width="1" height="1"><a id="frag" href="#here">here</a>'
@@ -134,6 +148,9 @@ def handle(h):
         return True
     if path.startswith("/tall/") and path[len("/tall/"):].isdigit() and 1 <= int(path[len("/tall/"):]) <= 14:
         send(h, tall(int(path[len("/tall/"):])))
+        return True
+    if path.startswith("/long/") and path[len("/long/"):].isdigit() and 1 <= int(path[len("/long/"):]) <= 6:
+        send(h, long_page(int(path[len("/long/"):])))
         return True
     if path == "/rebase/two/p2":
         send(h, REBASE_P2)
