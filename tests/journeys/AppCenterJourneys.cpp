@@ -1,8 +1,14 @@
 #include "tests/journeys/Journey.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "tests/support/ServicesPeer.h"
 
 namespace {
 
@@ -16,6 +22,11 @@ constexpr QRgb kAppIcon = qRgb(0xff, 0x00, 0xc8);
 constexpr QRgb kPaneButton = qRgb(0xd8, 0xe0, 0xc8);
 // The mark of a deletable app in manage mode.
 constexpr QRgb kDeleteMark = qRgb(0xc0, 0x57, 0x4a);
+// The add link of the app center's web page (tests/fixtures/journeys/appcenter-web.html).
+constexpr QRgb kAddLink = qRgb(0x30, 0x50, 0xc0);
+// The icon the app center's server sends with the added app.
+constexpr QRgb kAddedIcon = qRgb(0x20, 0xb0, 0xf0);
+const ui::Point kHome(130, 78);
 
 class AppCenterJourney : public Journey {
 protected:
@@ -88,6 +99,115 @@ protected:
         return waitForColour(kAppIcon, 40 * 40, pageArea());
     }
 };
+
+// Each run starts the browser in a process of its own and ends as the user
+// quits; the runs share the data root, which the test's own process judges.
+// The maker's app-center host is the services peer, by its name.
+class AppCenterRestart : public AppCenterJourney {
+protected:
+    static QByteArray iconBytes()
+    {
+        QImage icon(64, 64, QImage::Format_RGB32);
+        icon.fill(kAddedIcon);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        icon.save(&buffer, "PNG");
+        return bytes;
+    }
+
+    // The app center's web page, and its server's answer to the app the
+    // page's link adds: status 1 with the app, its icon as bytes.
+    void serveTheAppCenter()
+    {
+        QFile page(QStringLiteral(BRISENDA_SOURCE_DIR "/tests/fixtures/journeys/appcenter-web.html"));
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QJsonObject pageReply { { "headers", QJsonArray { QJsonArray { "Content-Type", "text/html; charset=utf-8" } } },
+            { "body", QString::fromLatin1(page.readAll()) } };
+        const QJsonObject app { { "app_id", 34 }, { "type", 1 }, { "delete", true }, { "name", "Lime Notes" },
+            { "url", "http://lime.brisenda.net/notes" }, { "icon_type", 1 }, { "icon", QString::fromLatin1(iconBytes()) } };
+        const QJsonObject appReply { { "appstore", QJsonObject { { "status", 1 }, { "items", QJsonArray { app } } } } };
+        const QJsonObject routes { { "/appstore/AppCenter/index", QJsonArray { pageReply } }, { "/appstore/add", QJsonArray { appReply } } };
+        ASSERT_TRUE(m_services.start()) << m_services.error();
+        ASSERT_TRUE(m_services.setScript(QJsonDocument(QJsonObject { { "routes", routes } }).toJson().toStdString()));
+        serveNamedHostsFrom(m_services.port());
+    }
+
+    // The app-center request the services peer saw, decoded; empty when none.
+    QJsonObject appCenterRequest()
+    {
+        for (const std::string& line : m_services.requests()) {
+            const QJsonObject entry = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+            if (entry.contains(QLatin1String("reqappstore")))
+                return entry;
+        }
+        return QJsonObject();
+    }
+
+    QByteArray config() const
+    {
+        QFile file(dataPath(QStringLiteral("Documents/Brisenda/appcenter/AppCenterConfig")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    testsupport::ServicesPeer m_services;
+};
+
+// The app added from the app center's web page: its record as the app
+// center keeps it, version 3, after the server's answer named it.
+const QByteArray kAddedConfig("3\n\n0\n0\n-\n-\n-\n-\n-\n"
+                              "34\n1\ntrue\nLime Notes\nhttp://lime.brisenda.net/notes\n\n1\n\n0\n"
+                              "http://app.brisenda.net/appstore/add\n-\n-\n-\n-\n-\n");
+
+// "+" in the app center leads to its web page; the page's link adds an app,
+// which the server names and gives its icon; the box shows it. Quit and
+// start again: the app is still there with its icon, and its file holds it.
+TEST_F(AppCenterRestart, AnAddedAppSurvivesARestart)
+{
+    if (!inQuittingChild()) {
+        expectTheChildQuits(1);
+        EXPECT_EQ(config(), kAddedConfig);
+        QFile icon(dataPath(QStringLiteral("Documents/Brisenda/appcenter/34")));
+        ASSERT_TRUE(icon.open(QIODevice::ReadOnly)) << "the icon's file, named by the app's id";
+        EXPECT_EQ(icon.readAll(), iconBytes());
+        icon.close();
+        expectTheChildQuits(2);
+        EXPECT_EQ(config(), kAddedConfig);
+        return;
+    }
+    if (childRun() == 1)
+        serveTheAppCenter();
+    start();
+    std::optional<OtherTabs> tabs = otherTabs();
+    ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    if (childRun() == 2) {
+        EXPECT_TRUE(showAppCenter(*tabs)) << "the app kept from the first run";
+        quit();
+    }
+    tap(tabs->appCenter);
+    const auto buttons = twoRuns(kPaneButton, pageArea(), 30, 30);
+    ASSERT_TRUE(buttons);
+    tap(buttons->first);
+    const std::optional<QRect> add = waitForColour(kAddLink, 5000);
+    ASSERT_TRUE(add) << "the app center's web page";
+    tap(*add);
+    ASSERT_TRUE(waitFor([&] { return !appCenterRequest().isEmpty(); }));
+    const QJsonObject request = appCenterRequest();
+    EXPECT_EQ(request.value("method").toString(), QStringLiteral("POST"));
+    EXPECT_EQ(request.value("path").toString(), QStringLiteral("/appstore/add"));
+    EXPECT_EQ(request.value("reqappstore").toObject().value("app_id").toString(), QStringLiteral("34"));
+    tap(kHome);
+    std::optional<QRect> icon = waitForColour(kAddedIcon, 40 * 40, pageArea());
+    if (!icon) {
+        tabs = otherTabs();
+        ASSERT_TRUE(tabs);
+        tap(tabs->appCenter);
+        icon = waitForColour(kAddedIcon, 40 * 40, pageArea());
+    }
+    EXPECT_TRUE(icon) << "the added app with the server's icon";
+    EXPECT_TRUE(waitFor([&] { return config() == kAddedConfig; }));
+    quit();
+}
 
 // The start page's app-center tab shows the app kept in the app-center
 // folder, drawn with its own icon.

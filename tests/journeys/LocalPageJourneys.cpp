@@ -167,18 +167,7 @@ protected:
     void SetUp() override
     {
         Journey::SetUp();
-        ASSERT_TRUE(QDir().mkpath(dataPath(QStringLiteral("Documents"))));
-        ASSERT_TRUE(copyFile(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda"), dataPath(QStringLiteral("Documents/Brisenda"))));
-        const QString defaults = dataPath(QStringLiteral("Documents/Brisenda/setting/defsetting.ini"));
-        QFile ini(defaults);
-        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-        QByteArray text = ini.readAll();
-        ini.close();
-        ASSERT_TRUE(text.contains("EnableJavaScript=true"));
-        text.replace("EnableJavaScript=true", "EnableJavaScript=false");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write(text);
-        ini.close();
+        presetScriptsOff();
         ASSERT_TRUE(ProtocolKeys::loadFromFile(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda/setting/defsetting.ini")));
 
         Xhtml2 page;
