@@ -105,6 +105,9 @@ protected:
 // The maker's app-center host is the services peer, by its name.
 class AppCenterRestart : public AppCenterJourney {
 protected:
+    // Every byte, NULs too, as one character each.
+    static QString latin1(const QByteArray& bytes) { return QString::fromLatin1(bytes.constData(), bytes.size()); }
+
     static QByteArray iconBytes()
     {
         QImage icon(64, 64, QImage::Format_RGB32);
@@ -125,7 +128,7 @@ protected:
         const QJsonObject pageReply { { "headers", QJsonArray { QJsonArray { "Content-Type", "text/html; charset=utf-8" } } },
             { "body", QString::fromLatin1(page.readAll()) } };
         const QJsonObject app { { "app_id", 34 }, { "type", 1 }, { "delete", true }, { "name", "Lime Notes" },
-            { "url", "http://lime.brisenda.net/notes" }, { "icon_type", 1 }, { "icon", QString::fromLatin1(iconBytes()) } };
+            { "url", "http://lime.brisenda.net/notes" }, { "icon_type", 1 }, { "icon", latin1(iconBytes()) } };
         const QJsonObject appReply { { "appstore", QJsonObject { { "status", 1 }, { "items", QJsonArray { app } } } } };
         const QJsonObject routes { { "/appstore/AppCenter/index", QJsonArray { pageReply } }, { "/appstore/add", QJsonArray { appReply } } };
         ASSERT_TRUE(m_services.start()) << m_services.error();
@@ -142,6 +145,14 @@ protected:
                 return entry;
         }
         return QJsonObject();
+    }
+
+    std::string servicesLog() const
+    {
+        std::string all;
+        for (const std::string& line : m_services.requests())
+            all += line.substr(0, 300) + "\n";
+        return all;
     }
 
     QByteArray config() const
@@ -178,33 +189,30 @@ TEST_F(AppCenterRestart, AnAddedAppSurvivesARestart)
     if (childRun() == 1)
         serveTheAppCenter();
     start();
-    std::optional<OtherTabs> tabs = otherTabs();
+    const std::optional<OtherTabs> tabs = otherTabs();
     ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    tap(tabs->appCenter);
     if (childRun() == 2) {
-        EXPECT_TRUE(showAppCenter(*tabs)) << "the app kept from the first run";
+        EXPECT_TRUE(waitForColour(kAddedIcon, 40 * 40, pageArea())) << "the app kept from the first run, with its icon";
         quit();
     }
-    tap(tabs->appCenter);
-    const auto buttons = twoRuns(kPaneButton, pageArea(), 30, 30);
+    // The pane's "+" and "..." under the tabs (whose colour is near theirs).
+    const auto buttons = twoRuns(kPaneButton, QRect(0, tabs->appCenter.bottom() + 40, 768, 500), 30, 30);
     ASSERT_TRUE(buttons);
     tap(buttons->first);
     const std::optional<QRect> add = waitForColour(kAddLink, 5000);
-    ASSERT_TRUE(add) << "the app center's web page";
+    ASSERT_TRUE(add) << "the app center's web page; the services peer saw: " << servicesLog();
     tap(*add);
     ASSERT_TRUE(waitFor([&] { return !appCenterRequest().isEmpty(); }));
     const QJsonObject request = appCenterRequest();
     EXPECT_EQ(request.value("method").toString(), QStringLiteral("POST"));
     EXPECT_EQ(request.value("path").toString(), QStringLiteral("/appstore/add"));
     EXPECT_EQ(request.value("reqappstore").toObject().value("app_id").toString(), QStringLiteral("34"));
+    // Home shows the start page again; its Apps tab, where it was.
     tap(kHome);
-    std::optional<QRect> icon = waitForColour(kAddedIcon, 40 * 40, pageArea());
-    if (!icon) {
-        tabs = otherTabs();
-        ASSERT_TRUE(tabs);
-        tap(tabs->appCenter);
-        icon = waitForColour(kAddedIcon, 40 * 40, pageArea());
-    }
-    EXPECT_TRUE(icon) << "the added app with the server's icon";
+    ASSERT_TRUE(otherTabs());
+    tap(tabs->appCenter);
+    EXPECT_TRUE(waitForColour(kAddedIcon, 40 * 40, pageArea())) << "the added app with the server's icon";
     EXPECT_TRUE(waitFor([&] { return config() == kAddedConfig; }));
     quit();
 }
