@@ -51,10 +51,18 @@ TEST_F(AdFrameJourney, ACommentMarkedAdBecomesAFrameOnceTheServersLimitHasCome)
     // The parameters arrive with the first refresh of the user data; they
     // are kept in the user-data folder as they come.
     const QString params = dataPath(QStringLiteral("Documents/Brisenda/usdata3/sl_vq_param"));
+    // Before they come, the page's marked comment stays a comment.
+    openAddress(url(QStringLiteral("/journeys/ad-comment.html")));
+    ASSERT_TRUE(waitForRequest(QStringLiteral("/journeys/ad-comment.html")));
+    pass(1.0);
+    EXPECT_FALSE(QFile::exists(params));
+    for (const testsupport::PeerRequest& r : requests())
+        EXPECT_FALSE(r.path.startsWith(QStringLiteral("/journeys/ad.html"))) << r.path.toStdString();
     // (The refresh comes a minute after the start.)
     pass(61.0);
     ASSERT_TRUE(waitFor([&] { return QFile::exists(params); })) << m_services.requests().size() << " requests to the services peer";
-    openAddress(url(QStringLiteral("/journeys/ad-comment.html")));
+    // The same page again: now its comment becomes the ad's frame.
+    replaceAddress(url(QStringLiteral("/journeys/ad-comment.html?again")));
     const std::optional<testsupport::PeerRequest> ad = waitForRequest(QStringLiteral("/journeys/ad.html"));
     ASSERT_TRUE(ad);
     const QUrlQuery query(QUrl(QStringLiteral("http://x") + ad->path).query());
