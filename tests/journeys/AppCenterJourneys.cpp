@@ -136,15 +136,33 @@ protected:
         serveNamedHostsFrom(m_services.port());
     }
 
-    // The app-center request the services peer saw, decoded; empty when none.
-    QJsonObject appCenterRequest()
+    // The first request the services peer saw for the path; empty when none.
+    QJsonObject servicesRequest(const QString& path)
     {
         for (const std::string& line : m_services.requests()) {
             const QJsonObject entry = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
-            if (entry.contains(QLatin1String("reqappstore")))
+            if (entry.value("path").toString() == path)
                 return entry;
         }
         return QJsonObject();
+    }
+
+    // "+" under the app box: the app center's web page, asked for by a form
+    // post of the ids of the apps the box holds; the post as the peer saw it.
+    QJsonObject openTheAppCenterPage(const OtherTabs& tabs)
+    {
+        const QString page = QStringLiteral("/appstore/AppCenter/index");
+        // The pane's "+" and "..." under the tabs (whose colour is near theirs).
+        const auto buttons = twoRuns(kPaneButton, QRect(0, tabs.appCenter.bottom() + 40, 768, 500), 30, 30);
+        EXPECT_TRUE(buttons);
+        if (!buttons)
+            return QJsonObject();
+        tap(buttons->first);
+        EXPECT_TRUE(waitFor([&] { return !servicesRequest(page).isEmpty(); })) << servicesLog();
+        const QJsonObject post = servicesRequest(page);
+        EXPECT_EQ(post.value("method").toString(), QStringLiteral("POST"));
+        EXPECT_TRUE(post.value("headers").toArray().contains(QJsonArray { "Content-Type", "application/x-www-form-urlencoded" }));
+        return post;
     }
 
     std::string servicesLog() const
@@ -186,27 +204,23 @@ TEST_F(AppCenterRestart, AnAddedAppSurvivesARestart)
         EXPECT_EQ(config(), kAddedConfig);
         return;
     }
-    if (childRun() == 1)
-        serveTheAppCenter();
+    serveTheAppCenter();
     start();
     const std::optional<OtherTabs> tabs = otherTabs();
     ASSERT_TRUE(tabs) << visibleTexts().join(QLatin1Char('|')).toStdString();
     tap(tabs->appCenter);
     if (childRun() == 2) {
         EXPECT_TRUE(waitForColour(kAddedIcon, 40 * 40, pageArea())) << "the app kept from the first run, with its icon";
+        EXPECT_EQ(openTheAppCenterPage(*tabs).value("body").toString(), QStringLiteral("as=34")) << "the kept app's id";
         quit();
     }
-    // The pane's "+" and "..." under the tabs (whose colour is near theirs).
-    const auto buttons = twoRuns(kPaneButton, QRect(0, tabs->appCenter.bottom() + 40, 768, 500), 30, 30);
-    ASSERT_TRUE(buttons);
-    tap(buttons->first);
+    EXPECT_EQ(openTheAppCenterPage(*tabs).value("body").toString(), QStringLiteral("as=")) << "no app yet";
     const std::optional<QRect> add = waitForColour(kAddLink, 5000);
     ASSERT_TRUE(add) << "the app center's web page; the services peer saw: " << servicesLog();
     tap(*add);
-    ASSERT_TRUE(waitFor([&] { return !appCenterRequest().isEmpty(); }));
-    const QJsonObject request = appCenterRequest();
+    ASSERT_TRUE(waitFor([&] { return !servicesRequest(QStringLiteral("/appstore/add")).isEmpty(); }));
+    const QJsonObject request = servicesRequest(QStringLiteral("/appstore/add"));
     EXPECT_EQ(request.value("method").toString(), QStringLiteral("POST"));
-    EXPECT_EQ(request.value("path").toString(), QStringLiteral("/appstore/add"));
     EXPECT_EQ(request.value("reqappstore").toObject().value("app_id").toString(), QStringLiteral("34"));
     // Home shows the start page again; its Apps tab, where it was.
     tap(kHome);
