@@ -1,6 +1,5 @@
 #include "tests/journeys/Journey.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -108,16 +107,7 @@ protected:
     // Every byte, NULs too, as one character each.
     static QString latin1(const QByteArray& bytes) { return QString::fromLatin1(bytes.constData(), bytes.size()); }
 
-    static QByteArray iconBytes()
-    {
-        QImage icon(64, 64, QImage::Format_RGB32);
-        icon.fill(kAddedIcon);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        icon.save(&buffer, "PNG");
-        return bytes;
-    }
+    static QByteArray iconBytes() { return pngOf(kAddedIcon); }
 
     // The app center's web page, and its server's answer to the app the
     // page's link adds: status 1 with the app, its icon as bytes.

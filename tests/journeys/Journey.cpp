@@ -1,5 +1,6 @@
 #include "tests/journeys/Journey.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <set>
@@ -177,6 +178,17 @@ void Journey::SetUp()
     presetUserDefault(QStringLiteral("NewCreateWindowTipHasShown"), true);
     if (startsItself())
         start();
+}
+
+QByteArray Journey::pngOf(QRgb colour, int side)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
 }
 
 void Journey::presetScriptsOff()

@@ -147,6 +147,9 @@ protected:
     // host's name.
     static void serveNamedHostsFrom(int port);
 
+    // A PNG picture of one colour, as a server sends an icon or a logo.
+    static QByteArray pngOf(QRgb colour, int side = 64);
+
     QString url(const QString& path) const;
     // A path under the data root.
     QString dataPath(const QString& relative) const;

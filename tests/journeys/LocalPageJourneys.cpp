@@ -7,7 +7,6 @@
 #include "net/codec/XorScrambler.h"
 #include "services/proto/ResourceMessages.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -183,13 +182,7 @@ protected:
         item->ad_name.assign(QByteArray("Blue"));
         item->ad_url.assign(url(QStringLiteral("/journeys/blue.html")).toUtf8());
         item->file_name.assign(QByteArray("f"));
-        QImage logo(64, 64, QImage::Format_RGB32);
-        logo.fill(kLogo);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        logo.save(&buffer, "PNG");
-        item->ad_logo.assign(png);
+        item->ad_logo.assign(pngOf(kLogo));
         store(QStringLiteral("sl_ad_journey"), ads);
     }
     template <class M> void store(const QString& name, const M& message)
