@@ -50,6 +50,23 @@ SmartReader* activeReaderOf(QWebFrame* frame)
     return reader && reader->isActive() ? reader : nullptr;
 }
 
+// A page's addresses made whole against its own base before its markup
+// moves into the reader's document, where they would resolve against the
+// first page's. Addresses inside the document ("#...") and scripts stay.
+void rebaseAddresses(const QWebElement& root, const QUrl& base)
+{
+    static const char* const kAttributes[] = { "href", "src", "action", "poster", "data", "background" };
+    for (QWebElement element : root.findAll(QStringLiteral("[href],[src],[action],[poster],[data],[background]"))) {
+        for (const char* name : kAttributes) {
+            const QString attribute = QLatin1String(name);
+            const QString value = element.attribute(attribute).trimmed();
+            if (value.isEmpty() || value.startsWith(QLatin1Char('#')) || value.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive))
+                continue;
+            element.setAttribute(attribute, QString::fromLatin1(base.resolved(QUrl(value)).toEncoded()));
+        }
+    }
+}
+
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
     return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 && a.host().compare(b.host(), Qt::CaseInsensitive) == 0
@@ -436,6 +453,7 @@ void SmartReader::readerPageLoaded(QWebFrame& frame)
     QWebElement body = frame.findFirstElement(QStringLiteral("body"));
     if (body.isNull())
         body = frame.documentElement();
+    rebaseAddresses(body, frame.baseUrl());
     const QString markup = body.toInnerXml();
     QWebElement box = controlBox(false);
     box.prependOutside(QStringLiteral("<div id='%1'></div>").arg(page->id));

@@ -237,6 +237,23 @@ TEST_F(SmartReaderTest, TheRowsButtonsCancelAndLoadAgain)
     }
 }
 
+// An appended page's relative addresses lead where they led on that page,
+// not under the first page's address; addresses inside the document stay.
+TEST_F(SmartReaderTest, AnAppendedPagesAddressesResolveAgainstItsOwn)
+{
+    openArticle("/rebase/one/p1");
+    onEngine([&] { window->setSmartReaderEnabled(true); });
+    ASSERT_TRUE(serveUntilPages(2));
+    onEngine([&] {
+        const QWebElement page = window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_page_1"));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_EQ(page.findFirst(QStringLiteral("a#rel")).evaluateJavaScript(QStringLiteral("this.href")).toString(), at("/rebase/two/p3?x=1"));
+        EXPECT_EQ(page.findFirst(QStringLiteral("img#pic")).evaluateJavaScript(QStringLiteral("this.src")).toString(), at("/rebase/two/pic.png"));
+        EXPECT_EQ(page.findFirst(QStringLiteral("a#frag")).attribute(QStringLiteral("href")), QStringLiteral("#here"));
+    });
+    EXPECT_EQ(requestsFor(QStringLiteral("/rebase/one/pic.png")), 0) << "the picture is not asked under page 1's folder";
+}
+
 // A chain ends at a page of another site and at a page of frames (whose
 // record goes).
 TEST_F(SmartReaderTest, AChainEndsAtAnotherSiteAndAtFrames)
