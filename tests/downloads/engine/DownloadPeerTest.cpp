@@ -114,6 +114,12 @@ TEST_F(DownloadPeerTest, ThreeConnectionsFetchTheRangesOfThePlan)
     rest.sort();
     EXPECT_EQ(rest.join(' '), QStringLiteral("bytes=0-307199 bytes=307200-614399 bytes=614400-921599 bytes=921600-999999"));
     EXPECT_EQ(most, 3u);
+    // A part asked for ahead waits for its connection's socket: no more
+    // sockets than connections.
+    QSet<int> sockets;
+    for (const LoggedRequest& r : requests())
+        sockets.insert(r.connection);
+    EXPECT_LE(sockets.size(), 3);
 }
 
 TEST_F(DownloadPeerTest, TheFirstRangeAnswerTellsTheSize)

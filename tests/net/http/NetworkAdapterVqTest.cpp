@@ -2,6 +2,7 @@
 #include "net/http/NetworkAdapterVq.h"
 #include "platform/core/RunLoop.h"
 #include "tests/net/http/HttpTestSupport.h"
+#include "tests/support/PeerRequest.h"
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -260,4 +261,92 @@ TEST_F(NetworkAdapterVqTest, PostedStartsAndReleasesNeverWaitAndLeaveNothingBehi
     EXPECT_EQ(listener.events, QStringList { "response 200" });
 
     EXPECT_EQ(adapter.postTransaction(nullptr, &listener, false), -1);
+}
+
+namespace {
+
+// Writes its events, tagged, into a log it shares with other listeners.
+struct TaggedListener : RecordingListener {
+    TaggedListener(QStringList* log, QString tag) : log(log), tag(std::move(tag)) { }
+    void onResponse(int32_t t, const VqNet::CHttpResponse* r) override
+    {
+        RecordingListener::onResponse(t, r);
+        *log << tag + QStringLiteral(" response");
+    }
+    void onFinished(int32_t t) override
+    {
+        RecordingListener::onFinished(t);
+        *log << tag + QStringLiteral(" finished");
+    }
+    QStringList* log;
+    QString tag;
+};
+
+} // namespace
+
+TEST_F(NetworkAdapterVqTest, APostBehindAnotherGoesOutWhenThatOneEnds)
+{
+    const int before = liveOnEngine();
+    auto post = [&](TaggedListener& listener, const std::string& path, int32_t after) {
+        VqNet::CHttpRequest request(QString::fromStdString(peer.url(path)));
+        request.connectionGroup = 4;
+        return adapter.postTransaction(&request, &listener, false, after);
+    };
+    auto loggedFor = [&](const char* tagInPath) {
+        std::vector<testsupport::PeerRequest> out;
+        for (const std::string& line : peer.requests()) {
+            const testsupport::PeerRequest r = testsupport::PeerRequest::fromLine(line);
+            if (r.path.contains(QLatin1String(tagInPath)))
+                out.push_back(r);
+        }
+        return out;
+    };
+
+    // The second follows the first on its socket, after its end.
+    {
+        QStringList log;
+        TaggedListener first(&log, QStringLiteral("a")), second(&log, QStringLiteral("b"));
+        const int32_t a = post(first, "/slow?pieces=3&delay=0.02&t=a1", -1);
+        const int32_t b = post(second, "/slow?pieces=2&delay=0&t=b1", a);
+        ASSERT_GT(a, 0);
+        ASSERT_GT(b, 0);
+        ASSERT_TRUE(pumpUntil([&] { return first.ended && second.ended; }));
+        EXPECT_EQ(log, (QStringList { "a response", "a finished", "b response", "b finished" }));
+        EXPECT_EQ(second.data, QByteArray("piece 0\npiece 1\n"));
+        const auto sentA = loggedFor("t=a1"), sentB = loggedFor("t=b1");
+        ASSERT_EQ(sentA.size(), 1u);
+        ASSERT_EQ(sentB.size(), 1u);
+        EXPECT_EQ(sentA[0].connection, sentB[0].connection);
+        adapter.releaseTransaction(a);
+        adapter.releaseTransaction(b);
+    }
+    // The first released before its end: the second still goes.
+    {
+        QStringList log;
+        TaggedListener first(&log, QStringLiteral("a")), second(&log, QStringLiteral("b"));
+        const int32_t a = post(first, "/slow?pieces=5&delay=0.05&t=a2", -1);
+        const int32_t b = post(second, "/slow?pieces=2&delay=0&t=b2", a);
+        adapter.releaseTransaction(a);
+        ASSERT_TRUE(pumpUntil([&] { return second.ended; }));
+        EXPECT_EQ(second.events.last(), QStringLiteral("finished"));
+        EXPECT_EQ(second.data, QByteArray("piece 0\npiece 1\n"));
+        EXPECT_FALSE(log.contains(QStringLiteral("a finished")));
+        adapter.releaseTransaction(b);
+    }
+    // The second released while it waits: it never goes out.
+    {
+        QStringList log;
+        TaggedListener first(&log, QStringLiteral("a")), second(&log, QStringLiteral("b"));
+        const int32_t a = post(first, "/slow?pieces=3&delay=0.02&t=a3", -1);
+        const int32_t b = post(second, "/slow?pieces=2&delay=0&t=b3", a);
+        adapter.releaseTransaction(b);
+        ASSERT_TRUE(pumpUntil([&] { return first.ended; }));
+        adapter.releaseTransaction(a);
+        ASSERT_TRUE(pumpUntil([&] { return liveOnEngine() == before; }));
+        transtest::onEngineThread([] { transtest::serveTurns(); });
+        EXPECT_EQ(loggedFor("t=a3").size(), 1u);
+        EXPECT_TRUE(loggedFor("t=b3").empty());
+        EXPECT_TRUE(second.events.isEmpty()) << qPrintable(second.events.join('|'));
+    }
+    EXPECT_TRUE(pumpUntil([&] { return liveOnEngine() == before; }));
 }
