@@ -302,51 +302,56 @@ TEST_F(NetworkAdapterVqTest, APostBehindAnotherGoesOutWhenThatOneEnds)
         return out;
     };
 
+    // Two listeners writing into one log, the second posted behind the first.
+    struct Pair {
+        QStringList log;
+        TaggedListener first { &log, QStringLiteral("a") }, second { &log, QStringLiteral("b") };
+        int32_t a = -1, b = -1;
+    };
+    auto startPair = [&](Pair& p, const std::string& firstPieces, const std::string& tag) {
+        p.a = post(p.first, "/slow?" + firstPieces + "&t=a" + tag, -1);
+        p.b = post(p.second, "/slow?pieces=2&delay=0&t=b" + tag, p.a);
+        ASSERT_GT(p.a, 0);
+        ASSERT_GT(p.b, 0);
+    };
+
     // The second follows the first on its socket, after its end.
     {
-        QStringList log;
-        TaggedListener first(&log, QStringLiteral("a")), second(&log, QStringLiteral("b"));
-        const int32_t a = post(first, "/slow?pieces=3&delay=0.02&t=a1", -1);
-        const int32_t b = post(second, "/slow?pieces=2&delay=0&t=b1", a);
-        ASSERT_GT(a, 0);
-        ASSERT_GT(b, 0);
-        ASSERT_TRUE(pumpUntil([&] { return first.ended && second.ended; }));
-        EXPECT_EQ(log, (QStringList { "a response", "a finished", "b response", "b finished" }));
-        EXPECT_EQ(second.data, QByteArray("piece 0\npiece 1\n"));
+        Pair p;
+        startPair(p, "pieces=3&delay=0.02", "1");
+        ASSERT_TRUE(pumpUntil([&] { return p.first.ended && p.second.ended; }));
+        EXPECT_EQ(p.log, (QStringList { "a response", "a finished", "b response", "b finished" }));
+        EXPECT_EQ(p.second.data, QByteArray("piece 0\npiece 1\n"));
         const auto sentA = loggedFor("t=a1"), sentB = loggedFor("t=b1");
         ASSERT_EQ(sentA.size(), 1u);
         ASSERT_EQ(sentB.size(), 1u);
         EXPECT_EQ(sentA[0].connection, sentB[0].connection);
-        adapter.releaseTransaction(a);
-        adapter.releaseTransaction(b);
+        adapter.releaseTransaction(p.a);
+        adapter.releaseTransaction(p.b);
     }
     // The first released before its end: the second still goes.
     {
-        QStringList log;
-        TaggedListener first(&log, QStringLiteral("a")), second(&log, QStringLiteral("b"));
-        const int32_t a = post(first, "/slow?pieces=5&delay=0.05&t=a2", -1);
-        const int32_t b = post(second, "/slow?pieces=2&delay=0&t=b2", a);
-        adapter.releaseTransaction(a);
-        ASSERT_TRUE(pumpUntil([&] { return second.ended; }));
-        EXPECT_EQ(second.events.last(), QStringLiteral("finished"));
-        EXPECT_EQ(second.data, QByteArray("piece 0\npiece 1\n"));
-        EXPECT_FALSE(log.contains(QStringLiteral("a finished")));
-        adapter.releaseTransaction(b);
+        Pair p;
+        startPair(p, "pieces=5&delay=0.05", "2");
+        adapter.releaseTransaction(p.a);
+        ASSERT_TRUE(pumpUntil([&] { return p.second.ended; }));
+        EXPECT_EQ(p.second.events.last(), QStringLiteral("finished"));
+        EXPECT_EQ(p.second.data, QByteArray("piece 0\npiece 1\n"));
+        EXPECT_FALSE(p.log.contains(QStringLiteral("a finished")));
+        adapter.releaseTransaction(p.b);
     }
     // The second released while it waits: it never goes out.
     {
-        QStringList log;
-        TaggedListener first(&log, QStringLiteral("a")), second(&log, QStringLiteral("b"));
-        const int32_t a = post(first, "/slow?pieces=3&delay=0.02&t=a3", -1);
-        const int32_t b = post(second, "/slow?pieces=2&delay=0&t=b3", a);
-        adapter.releaseTransaction(b);
-        ASSERT_TRUE(pumpUntil([&] { return first.ended; }));
-        adapter.releaseTransaction(a);
+        Pair p;
+        startPair(p, "pieces=3&delay=0.02", "3");
+        adapter.releaseTransaction(p.b);
+        ASSERT_TRUE(pumpUntil([&] { return p.first.ended; }));
+        adapter.releaseTransaction(p.a);
         ASSERT_TRUE(pumpUntil([&] { return liveOnEngine() == before; }));
         transtest::onEngineThread([] { transtest::serveTurns(); });
         EXPECT_EQ(loggedFor("t=a3").size(), 1u);
         EXPECT_TRUE(loggedFor("t=b3").empty());
-        EXPECT_TRUE(second.events.isEmpty()) << qPrintable(second.events.join('|'));
+        EXPECT_TRUE(p.second.events.isEmpty()) << qPrintable(p.second.events.join('|'));
     }
     EXPECT_TRUE(pumpUntil([&] { return liveOnEngine() == before; }));
 }
