@@ -79,6 +79,9 @@ public:
     // Posted like the commands, FIFO with them: the tab view's frame, which
     // the window keeps for its layout.
     void storeViewRect(const QRect& rect);
+    // At once, from any thread: the window no longer calls its tab (the tab
+    // is going; the window is closed later, in order).
+    void detachHandler();
 
     // Questions on the window's state, answered on the engine thread while the
     // main thread waits re-entrantly. Given up after kQuestionTimeout seconds

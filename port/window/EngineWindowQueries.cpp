@@ -31,16 +31,6 @@ void askRunningScript(const std::function<void()>& call)
 
 } // namespace
 
-void EngineWindowProxy::storeViewRect(const QRect& rect)
-{
-    platform::assertMainThread();
-    CWebView* window = m_window;
-    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([window, rect] {
-        if (CWebView::isLive(window))
-            window->storeViewRect(rect);
-    });
-}
-
 bool EngineWindowProxy::canGoBack() const
 {
     bool answer = false;

@@ -54,8 +54,7 @@ WebViewWrapper::~WebViewWrapper()
     ShellThread::instance().unregisterHandler(this);
     // Posted: the window goes when the engine is free (a page's script may
     // hold it); until then it no longer calls this wrapper.
-    if (m_window)
-        m_window->detachHandler();
+    m_engine.detachHandler();
     m_engine.destroyWindow();
     m_window = nullptr;
 }
