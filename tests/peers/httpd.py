@@ -95,6 +95,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "path": self.path,
             "headers": [[k, v] for k, v in self.headers.items()],
             "body": self.read_body().decode("latin-1"),
+            # The client's port: requests that came over one connection share it.
+            "connection": self.client_address[1],
         }
         self.server.log_request_entry(entry)
 
