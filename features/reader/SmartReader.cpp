@@ -71,8 +71,8 @@ public:
     }
     void viewScrolled(CWebView& window) override
     {
-        if (SmartReader* reader = SmartReader::of(window, false); reader && reader->isActive())
-            reader->scheduleUpdate();
+        if (SmartReader* reader = SmartReader::of(window, false))
+            reader->viewMoved();
     }
 };
 
@@ -83,11 +83,14 @@ SmartReader::SmartReader(CWebView& window, WebPageVq& owner)
     , m_window(window)
     , m_owner(&owner)
     , m_updateTimer(this, &SmartReader::update)
+    , m_restoreTimer(this, &SmartReader::restorePlace)
 {
     // After the read-ahead manager's own: it finds the document's link.
     PrereadManager::of(owner);
     connect(&owner, &QWebPage::loadStarted, this, &SmartReader::ownerLoadStarted);
     connect(&owner, &QWebPage::loadFinished, this, &SmartReader::ownerLoadFinished);
+    // Inside a layout: no layout forced again.
+    connect(owner.mainFrame(), &QWebFrame::contentsSizeChanged, this, [this] { goToPlace(false); });
 }
 
 SmartReader::~SmartReader() = default;
@@ -128,8 +131,13 @@ bool SmartReader::canEnter() const
 
 void SmartReader::ownerLoadStarted()
 {
+    if (m_restoring)
+        return;
+    // A new document: the place of the one left is no longer wanted.
+    m_restoreTimer.stop();
+    m_placePending = false;
     // The document read goes: the reader ends with it.
-    if (m_active && !m_restoring)
+    if (m_active)
         drop();
 }
 
@@ -137,11 +145,10 @@ void SmartReader::ownerLoadFinished(bool ok)
 {
     if (m_restoring) {
         m_restoring = false;
-        // The place may lie below what the first layout reached: lay the
-        // page out whole before going there.
-        if (m_owner)
-            m_owner->mainFrame()->documentElement().evaluateJavaScript(QStringLiteral("document.documentElement.offsetHeight"));
-        m_window.view().scriptScrollTo(m_restoreOffset);
+        // After every other end-of-load step: the page's mobile mark, and
+        // with it its layout width, may come after this one.
+        if (ok)
+            m_restoreTimer.startOneShot(0);
         return;
     }
     if (!ok || m_active)
@@ -150,6 +157,38 @@ void SmartReader::ownerLoadFinished(bool ok)
     m_window.setPageMode(can ? 1 : 0, false);
     if (can && m_window.smartReaderEnabled())
         start();
+}
+
+void SmartReader::restorePlace(Timer<SmartReader>*)
+{
+    m_placePending = true;
+    goToPlace(true);
+}
+
+// Goes to the place read; contents still short of it are waited for (their
+// pictures or styles may come later), until the user moves the view or a new
+// document comes.
+void SmartReader::goToPlace(bool layout)
+{
+    if (!m_placePending || !m_owner)
+        return;
+    QWebFrame* frame = m_owner->mainFrame();
+    if (layout)
+        frame->documentElement().evaluateJavaScript(QStringLiteral("document.documentElement.offsetHeight"));
+    const int reach = frame->contentsSize().height() - viewHeight();
+    m_ownScroll = true;
+    m_window.view().scriptScrollTo(m_restoreOffset);
+    m_ownScroll = false;
+    if (reach >= m_restoreOffset.y())
+        m_placePending = false;
+}
+
+void SmartReader::viewMoved()
+{
+    if (m_active)
+        scheduleUpdate();
+    else if (!m_ownScroll)
+        m_placePending = false;
 }
 
 void SmartReader::drop()
@@ -469,6 +508,8 @@ void SmartReader::restoreCurrentPage()
     if (data.isEmpty())
         return;
     // The page read is shown again from its own bytes, at the same place.
+    m_restoreTimer.stop();
+    m_placePending = false;
     m_restoring = true;
     m_restoreOffset = offset;
     m_window.loading().loadData(data, mimeType, encoding, url, QString());

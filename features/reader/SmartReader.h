@@ -52,6 +52,8 @@ public:
     void restoreCurrentPage();
     QString currentURL() const;
     void scheduleUpdate();
+    // The view moved (the shell, a script or the reader itself).
+    void viewMoved();
 
     // The script methods of the rows' buttons.
     void cancelLoad(bool top);
@@ -60,6 +62,8 @@ public:
     const std::vector<std::unique_ptr<Page>>& pages() const { return m_pages; }
     const Page* current() const { return m_current; }
     const Page* loading() const { return m_loading; }
+    // No load, update or place of a left page is waiting.
+    bool isIdle() const { return !m_loading && !m_updateTimer.isActive() && !m_restoreTimer.isActive() && !m_restoring; }
 
     void readerPageLoaded(QWebFrame& frame) override;
     void readerLoadFailed() override;
@@ -68,6 +72,8 @@ private:
     SmartReader(CWebView& window, WebPageVq& owner);
     void ownerLoadStarted();
     void ownerLoadFinished(bool ok);
+    void restorePlace(Timer<SmartReader>*);
+    void goToPlace(bool layout);
     void update(Timer<SmartReader>*);
     void syncCurrentPage();
     Page* addPage(const QUrl& url, Page* above);
@@ -92,5 +98,9 @@ private:
     Page* m_loading = nullptr;
     Page* m_retryBottom = nullptr;
     QPoint m_restoreOffset;
+    // The place read waits for contents that reach it.
+    bool m_placePending = false;
+    bool m_ownScroll = false;
     Timer<SmartReader> m_updateTimer;
+    Timer<SmartReader> m_restoreTimer;
 };

@@ -36,6 +36,9 @@ protected:
         });
         window = open();
         onEngine([&] {
+            // As the tab's wrapper gives it: the view's rectangle, then its
+            // layout size.
+            window->storeViewRect(QRect(0, 0, 768, 600));
             window->view().setFrameAndZoom(QRect(0, 0, 768, 600), 1.0f);
             window->setActive(true);
             SmartReader::of(*window);
@@ -65,6 +68,27 @@ protected:
         onEngine([&] { n = window->page()->mainFrame()->findAllElements(selector).count(); });
         return n;
     }
+    // Serves the engine until the reader has nothing left to do.
+    bool serveUntilIdle()
+    {
+        bool ok = false;
+        onEngine([&] { ok = serveEngineUntil([&] { return reader()->isIdle(); }); });
+        settle();
+        return ok;
+    }
+    void scrollTo(int y)
+    {
+        onEngine([&] { window->view().setScrollPosition(QPoint(0, y)); });
+    }
+    // The top of an element of the shown document, from the visible top.
+    int fromVisibleTop(const QString& selector)
+    {
+        int y = 0;
+        onEngine([&] {
+            y = window->page()->mainFrame()->findFirstElement(selector).geometry().top() - window->pictureOwner().scrollPosition().y();
+        });
+        return y;
+    }
     void scrollToEnd()
     {
         onEngine([&] {
@@ -78,7 +102,7 @@ protected:
         onEngine([&] {
             ok = serveEngineUntil([&] {
                 return !window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_page_%1").arg(n - 1)).isNull()
-                    && !reader()->loading();
+                    && reader()->isIdle();
             });
         });
         settle();
@@ -93,13 +117,14 @@ protected:
 } // namespace
 
 // Entering over page 1 read ahead shows page 2 at once; scrolling to the end
-// appends the next page with one delimiter between pages; the page read is
-// the address; leaving shows it again from its bytes at the same place.
-// Held disabled: after leaving, the page still stands higher than the place
-// read (317 against 592) in about one run in ten on a busy machine.
-TEST_F(SmartReaderTest, DISABLED_ScrolledPagesAreAppendedAndLeavingKeepsThePlace)
+// appends the next pages (the one in view and one ahead), with one delimiter
+// between pages; the page read is
+// the address; leaving shows it again from its bytes at the same place, its
+// text laid out as the page wants (the page's mobile mark comes at its load
+// end: a place taken before it would stand in text laid out wider).
+TEST_F(SmartReaderTest, ScrolledPagesAreAppendedAndLeavingKeepsThePlace)
 {
-    openArticle("/article/1");
+    openArticle("/long/1");
     const std::vector<Received> modes = wrapper.receivedOf(wcmd::PageMode);
     ASSERT_FALSE(modes.empty());
     EXPECT_EQ(modes.back().value, 1) << "reader mode is available";
@@ -107,38 +132,41 @@ TEST_F(SmartReaderTest, DISABLED_ScrolledPagesAreAppendedAndLeavingKeepsThePlace
     onEngine([&] { window->setSmartReaderEnabled(true); });
     EXPECT_TRUE(serveUntilPages(2));
     onEngine([&] { EXPECT_TRUE(window->isInSmartReader()); });
-    EXPECT_EQ(requestsFor(QStringLiteral("/article/2")), 1) << "the page read ahead is not asked again";
+    EXPECT_EQ(requestsFor(QStringLiteral("/long/2")), 1) << "the page read ahead is not asked again";
     EXPECT_EQ(count(QStringLiteral("a#next")), 0) << "each page is cut at its next-page link";
+    EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), 2) << "one page ahead of what the user sees";
 
-    for (int pages = 3; pages <= 5; ++pages) {
-        scrollToEnd();
-        ASSERT_TRUE(serveUntilPages(pages)) << pages;
-    }
-    EXPECT_EQ(count(QStringLiteral("img.vq_reader_delim")), 5) << "one delimiter below each page";
-    EXPECT_EQ(count(QStringLiteral("p#text")), 5);
+    // At the end the user sees the next page's place: it comes, and one more
+    // ahead of it.
+    scrollToEnd();
+    ASSERT_TRUE(serveUntilPages(4));
+    EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), 4);
+    EXPECT_EQ(count(QStringLiteral("img.vq_reader_delim")), 4) << "one delimiter below each page";
     // The current page follows the scrolling: 84 with the new and the old page.
     const std::vector<Received> history = wrapper.receivedOf(wcmd::ReaderHistory);
     ASSERT_GE(history.size(), 2u);
+
+    // Reading the end of page 3, its last line 550 below the visible top
+    // (laid out wider the page would not reach this far).
+    int markTop = 0;
+    onEngine([&] { markTop = window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_page_2 .mark")).geometry().top(); });
+    scrollTo(markTop - 550);
+    ASSERT_TRUE(serveUntilIdle());
     QString current;
-    QPoint offset;
-    onEngine([&] {
-        current = window->currentURL();
-        const QWebElement page = window->page()->mainFrame()->findFirstElement(QStringLiteral("#") + reader()->current()->id);
-        offset = QPoint(0, window->pictureOwner().scrollPosition().y() - page.geometry().top());
-    });
-    EXPECT_NE(current, at("/article/1"));
-    EXPECT_TRUE(current.startsWith(at("/article/")));
-    const int asked = requestsFor(QUrl(current).path());
+    onEngine([&] { current = window->currentURL(); });
+    EXPECT_EQ(current, at("/long/3"));
+    const int asked = requestsFor(QStringLiteral("/long/3"));
 
     ASSERT_TRUE(loadAndWait(window, [&] { window->setSmartReaderEnabled(false); }));
+    onEngine([&] { ASSERT_TRUE(serveEngineUntil([&] { return reader()->isIdle(); })); });
     settle();
     onEngine([&] {
         EXPECT_FALSE(window->isInSmartReader());
         EXPECT_EQ(window->page()->mainFrame()->url().toString(), current);
-        EXPECT_EQ(window->page()->mainFrame()->findAllElements(QStringLiteral("p#text")).count(), 1);
-        EXPECT_EQ(window->pictureOwner().scrollPosition().y(), offset.y());
+        EXPECT_EQ(window->page()->mainFrame()->findAllElements(QStringLiteral(".mark")).count(), 1);
     });
-    EXPECT_EQ(requestsFor(QUrl(current).path()), asked) << "left without asking the site";
+    EXPECT_EQ(fromVisibleTop(QStringLiteral(".mark")), 550) << "the same line at the same place";
+    EXPECT_EQ(requestsFor(QStringLiteral("/long/3")), asked) << "left without asking the site";
 }
 
 // Leaving while a page loads: that page is failed, the hidden load stops,
