@@ -58,6 +58,8 @@ public:
     // The script methods of the rows' buttons.
     void cancelLoad(bool top);
     void reloadPage(bool top);
+    // A tap on a row's button that the page's scripts did not see.
+    void buttonTapped(const QPoint& point);
 
     const std::vector<std::unique_ptr<Page>>& pages() const { return m_pages; }
     const Page* current() const { return m_current; }
@@ -79,11 +81,11 @@ private:
     Page* addPage(const QUrl& url, Page* above);
     void capture(Page& page, QWebFrame& frame, const std::optional<NextPageLink>& link);
     void cutAtNextLink(const QWebElement& link, int nodeCount, bool shown);
-    void loadPage(Page& page);
+    void loadPage(Page& page, bool top = false);
     void cancelLoading(State state);
-    void setPageState(Page& page, State state);
+    void setPageState(Page& page, State state, bool top);
     void endChain(Page& last);
-    QWebElement bottomBox() const;
+    QWebElement controlBox(bool top) const;
     int visibleTop() const;
     int viewHeight() const;
     QPoint offsetInCurrentPage() const;
@@ -96,7 +98,9 @@ private:
     bool m_restoring = false;
     Page* m_current = nullptr;
     Page* m_loading = nullptr;
+    Page* m_retryTop = nullptr;
     Page* m_retryBottom = nullptr;
+    bool m_loadingTop = false;
     QPoint m_restoreOffset;
     // The place read waits for contents that reach it.
     bool m_placePending = false;

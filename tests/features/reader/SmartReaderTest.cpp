@@ -6,6 +6,7 @@
 #include "hooks/EngineHooks.h"
 #include "hooks/rendering/PageRenderingHooks.h"
 #include "port/window/PictureImageOwnerVq.h"
+#include "foundation/thread/EngineEvents.h"
 #include "tests/port/PortTestSupport.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/PeerRequest.h"
@@ -88,6 +89,16 @@ protected:
             y = window->page()->mainFrame()->findFirstElement(selector).geometry().top() - window->pictureOwner().scrollPosition().y();
         });
         return y;
+    }
+    // A tap through the engine window's touch command (contents units).
+    void tap(QPoint at)
+    {
+        for (const int type : { int(EngineEventRecord::TouchDown), int(EngineEventRecord::TouchUp) }) {
+            EngineCommandQueue::instance().post(command(window, 6, new EngineEventRecord(type, EnginePoint { at.x(), at.y() }, 0, 1, 0)));
+            settle();
+        }
+        // The click handler reports on the engine's turn.
+        onEngine([] { QCoreApplication::processEvents(); });
     }
     void scrollToEnd()
     {
@@ -178,17 +189,6 @@ TEST_F(SmartReaderTest, LeavingWhileAPageLoadsStopsItsLoad)
     onEngine([&] {
         window->setSmartReaderEnabled(true);
         ASSERT_TRUE(serveEngineUntil([&] { return reader()->loading() != nullptr; }));
-        // The rows' cancel and refresh buttons.
-        const QWebElement box = window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_reader_bottom"));
-        EXPECT_EQ(ReaderControls::shownRow(box), ReaderControls::Row::Loading);
-        reader()->cancelLoad(false);
-        EXPECT_FALSE(reader()->loading());
-        EXPECT_EQ(ReaderControls::shownRow(box), ReaderControls::Row::Failed);
-        EXPECT_TRUE(box.toPlainText().contains(LocalizedStrings::smartReaderCanceledText()));
-        reader()->reloadPage(false);
-        ASSERT_TRUE(reader()->loading());
-        EXPECT_EQ(reader()->loading()->url, QUrl(at("/hold/2")));
-        EXPECT_EQ(ReaderControls::shownRow(box), ReaderControls::Row::Loading);
     });
     const int asked = requestsFor(QStringLiteral("/hold/1"));
     ASSERT_TRUE(loadAndWait(window, [&] { window->setSmartReaderEnabled(false); }));
@@ -198,6 +198,60 @@ TEST_F(SmartReaderTest, LeavingWhileAPageLoadsStopsItsLoad)
         EXPECT_EQ(window->page()->mainFrame()->findAllElements(QStringLiteral("div[id^=vq_page_]")).count(), 0);
     });
     EXPECT_EQ(requestsFor(QStringLiteral("/hold/1")), asked);
+}
+
+// The rows' cancel and refresh buttons, tapped as the user taps: with the
+// page's scripts on their click handlers call the document's methods, with
+// scripts off the tap itself is seen.
+TEST_F(SmartReaderTest, TheRowsButtonsCancelAndLoadAgain)
+{
+    for (const bool scripts : { true, false }) {
+        set("EnableJavaScript", scripts ? QStringLiteral("1") : QStringLiteral("0"));
+        settle();
+        ASSERT_TRUE(loadAndWait(window, [&] { window->loading().loadURL(at("/hold/1")); }));
+        onEngine([&] {
+            ASSERT_EQ(window->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled), scripts);
+            ASSERT_TRUE(serveEngineUntil([&] { return PrereadManager::of(*window->page())->documentNextLink().has_value(); }));
+            window->setSmartReaderEnabled(true);
+            ASSERT_TRUE(serveEngineUntil([&] { return reader()->loading() != nullptr; }));
+        });
+        const auto box = [&] { return window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_reader_bottom")); };
+        const auto centre = [&](const char* selector) {
+            QPoint p;
+            onEngine([&] { p = box().findFirst(QLatin1String(selector)).geometry().center(); });
+            return p;
+        };
+        tap(centre("img.vq_reader_cancel"));
+        onEngine([&] {
+            EXPECT_FALSE(reader()->loading()) << scripts;
+            EXPECT_EQ(ReaderControls::shownRow(box()), ReaderControls::Row::Failed) << scripts;
+            EXPECT_TRUE(box().toPlainText().contains(LocalizedStrings::smartReaderCanceledText())) << scripts;
+        });
+        tap(centre("img.vq_reader_refresh"));
+        onEngine([&] {
+            ASSERT_TRUE(reader()->loading()) << scripts;
+            EXPECT_EQ(reader()->loading()->url, QUrl(at("/hold/2"))) << scripts;
+            EXPECT_EQ(ReaderControls::shownRow(box()), ReaderControls::Row::Loading) << scripts;
+        });
+        ASSERT_TRUE(loadAndWait(window, [&] { window->setSmartReaderEnabled(false); }));
+    }
+}
+
+// An appended page's relative addresses lead where they led on that page,
+// not under the first page's address; addresses inside the document stay.
+TEST_F(SmartReaderTest, AnAppendedPagesAddressesResolveAgainstItsOwn)
+{
+    openArticle("/rebase/one/p1");
+    onEngine([&] { window->setSmartReaderEnabled(true); });
+    ASSERT_TRUE(serveUntilPages(2));
+    onEngine([&] {
+        const QWebElement page = window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_page_1"));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_EQ(page.findFirst(QStringLiteral("a#rel")).evaluateJavaScript(QStringLiteral("this.href")).toString(), at("/rebase/two/p3?x=1"));
+        EXPECT_EQ(page.findFirst(QStringLiteral("img#pic")).evaluateJavaScript(QStringLiteral("this.src")).toString(), at("/rebase/two/pic.png"));
+        EXPECT_EQ(page.findFirst(QStringLiteral("a#frag")).attribute(QStringLiteral("href")), QStringLiteral("#here"));
+    });
+    EXPECT_EQ(requestsFor(QStringLiteral("/rebase/one/pic.png")), 0) << "the picture is not asked under page 1's folder";
 }
 
 // A chain ends at a page of another site and at a page of frames (whose
