@@ -5,6 +5,7 @@
 
 #include "platform/ui/Screen.h"
 #include "platform/ui/controls/ScrollView.h"
+#include "webview/tiles/LiveTiledLayers.h"
 #include "webview/tiles/PageTileCache.h"
 
 #include <cmath>
@@ -54,10 +55,12 @@ TiledPageLayer::TiledPageLayer()
     m_rectScreenInVirtual = screen;
     m_rectScreenInCanvas = divided(screen, m_scale);
     m_rectVirtualBounds = m_rectScreenInVirtual;
+    LiveTiledLayers::add(this);
 }
 
 TiledPageLayer::~TiledPageLayer()
 {
+    LiveTiledLayers::remove(this);
     cleanUp();
     platform::RunLoop::main().cancelTimer(m_zoomTimer);
 }

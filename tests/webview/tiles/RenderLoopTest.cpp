@@ -1,6 +1,7 @@
 #include "tests/webview/WebviewTestSupport.h"
 
 #include "foundation/thread/ShellThread.h"
+#include "webview/tiles/LiveTiledLayers.h"
 #include "webview/tiles/TileContext.h"
 
 using namespace webviewtest;
@@ -145,4 +146,15 @@ TEST_F(RenderLoopTest, CloseWhileABatchCollectsPaintsAndAppliesNothing)
         EXPECT_FALSE(tile->contents());
     EXPECT_EQ(TileContext::liveCount(), 0);
     EXPECT_EQ(layer->layerCount(), 0);
+}
+
+TEST_F(RenderLoopTest, EndingAllLayersStopsEveryRenderThreadPaintingOrAsleep)
+{
+    ui::RefPtr<TiledPageLayer> asleep = idleLayer();
+    layer->setNeedsDisplay(); // the screen and the rings ahead are being painted
+    LiveTiledLayers::endAll();
+    EXPECT_TRUE(layer->isFinished());
+    EXPECT_TRUE(asleep->isFinished());
+    EXPECT_TRUE(layer->requestExit());
+    closeLayer(asleep);
 }
