@@ -156,5 +156,10 @@ TEST_F(RenderLoopTest, EndingAllLayersStopsEveryRenderThreadPaintingOrAsleep)
     EXPECT_TRUE(layer->isFinished());
     EXPECT_TRUE(asleep->isFinished());
     EXPECT_TRUE(layer->requestExit());
+    // The layers let go of their threads before the wait: the end notices,
+    // served during it or later, find nothing to delete.
+    EXPECT_FALSE(layer->hasThread());
+    EXPECT_FALSE(asleep->hasThread());
+    drainMain();
     closeLayer(asleep);
 }
