@@ -2,6 +2,7 @@
 #include "platform/core/RunLoop.h"
 
 #include "webview/tiles/PageTile.h"
+#include "webview/tiles/PackedTilePicture.h"
 #include "webview/tiles/TileFadeIn.h"
 
 #include "foundation/device/DeviceHelpers.h"
@@ -159,10 +160,22 @@ Rect PageTile::getSafeNeedRedrawRectForDrawing()
     return std::exchange(m_rcNeedRedrawInCanvas, Rect());
 }
 
-void PageTile::drawOldPicture(TileContext& context)
+ui::RefPtr<ui::Image> PageTile::oldPicture()
 {
     // Read under the layer's contents mutex: the main thread may replace it meanwhile.
-    ui::RefPtr<ui::Image> old = contents();
+    if (ui::RefPtr<ui::Image> shown = contents())
+        return shown;
+    std::shared_ptr<const PackedTilePicture> parked;
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        parked = m_parked;
+    }
+    return parked ? parked->unpack() : nullptr;
+}
+
+void PageTile::drawOldPicture(TileContext& context)
+{
+    ui::RefPtr<ui::Image> old = oldPicture();
     if (!old)
         return;
     QPainter& painter = context.painter();
@@ -179,7 +192,7 @@ void PageTile::drawOldPicture(TileContext& context)
 
 std::unique_ptr<TileContext> PageTile::freshContext(bool partial)
 {
-    ui::RefPtr<ui::Image> old = partial ? contents() : nullptr;
+    ui::RefPtr<ui::Image> old = partial ? oldPicture() : nullptr;
     bool clear = true;
     if (partial) {
         // The old picture covers every pixel when it has the bitmap's size.
@@ -275,5 +288,54 @@ void PageTile::applyContent(ui::RefPtr<ui::Image> image)
         fadingTiles().insert(this);
     }
     setContents(std::move(image));
+    // After the new picture is in place: a partial draw always finds one.
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        m_parked.reset();
+    }
     m_disableAnimation = true;
+}
+
+void PageTile::freeDisplay()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        m_parked.reset();
+    }
+    setContents(nullptr);
+}
+
+bool PageTile::parkPicture(std::shared_ptr<const PackedTilePicture> packed, const ui::RefPtr<ui::Image>& picture)
+{
+    if (!packed || state() != Clean || contents().get() != picture.get())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        m_parked = std::move(packed);
+    }
+    // The packed picture stands in for a partial draw from here on.
+    setContents(nullptr);
+    return true;
+}
+
+void PageTile::unparkPicture()
+{
+    std::shared_ptr<const PackedTilePicture> parked;
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        parked = m_parked;
+    }
+    if (!parked)
+        return;
+    if (!contents())
+        setContents(parked->unpack());
+    std::lock_guard<std::mutex> lock(m_parkedMutex);
+    if (m_parked == parked)
+        m_parked.reset();
+}
+
+bool PageTile::isPictureParked()
+{
+    std::lock_guard<std::mutex> lock(m_parkedMutex);
+    return bool(m_parked);
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+class PackedTilePicture;
 class PageTile;
 
 // Draws a tile's page content (the tiled layer, for its tiles).
@@ -85,13 +86,22 @@ public:
     // Main thread: puts the picture in place (the first one fades in).
     void applyContent(ui::RefPtr<ui::Image> image);
     void post_applyLayer(const TilePicture& picture) { applyContent(picture.image); }
-    void freeDisplay() { setContents(nullptr); }
+    void freeDisplay();
+
+    // Main thread: a hidden tile's picture, packed, takes the place of
+    // `picture` while that is still the tile's clean picture (false otherwise).
+    bool parkPicture(std::shared_ptr<const PackedTilePicture> packed, const ui::RefPtr<ui::Image>& picture);
+    // Main thread: the packed picture back in place, as it was.
+    void unparkPicture();
+    bool isPictureParked();
 
     static constexpr double fadeDuration = 0.3;
 
 private:
     void setState(int state) { m_state.store(state, std::memory_order_release); }
     void drawOldPicture(TileContext& context);
+    // The picture a partial draw starts from: the shown one, or the packed one unpacked.
+    ui::RefPtr<ui::Image> oldPicture();
     // A fresh bitmap for a draw of `clip`; the old picture is copied in for a partial draw.
     std::unique_ptr<TileContext> freshContext(bool partial);
     void beginCanvasDrawing(TileContext& context, const ui::Rect* clip);
@@ -111,4 +121,6 @@ private:
     ui::RefPtr<platform::RefCounted> m_drawDelegateKeep;
     bool m_disableAnimation = false;
     double m_lastCacheTime = 0;
+    std::mutex m_parkedMutex;
+    std::shared_ptr<const PackedTilePicture> m_parked;
 };
