@@ -9,6 +9,8 @@
 #include "platform/core/ThreadUtil.h"
 #include "platform/ui/Screen.h"
 
+#include <QRegion>
+
 #include <cmath>
 #include <set>
 
@@ -17,6 +19,8 @@ using ui::Rect;
 namespace {
 
 bool hasArea(const Rect& r) { return r.width() > 0 && r.height() > 0; }
+
+bool paintsWholeClipOf(LayerDrawDelegate* delegate) { return delegate && delegate->paintsWholeClip(); }
 
 Rect divided(const Rect& r, double k) { return Rect(r.x() / k, r.y() / k, r.width() / k, r.height() / k); }
 
@@ -159,7 +163,7 @@ Rect PageTile::getSafeNeedRedrawRectForDrawing()
     return std::exchange(m_rcNeedRedrawInCanvas, Rect());
 }
 
-void PageTile::drawOldPicture(TileContext& context)
+void PageTile::drawOldPicture(TileContext& context, const Rect& clip)
 {
     // Read under the layer's contents mutex: the main thread may replace it meanwhile.
     ui::RefPtr<ui::Image> old = contents();
@@ -170,15 +174,35 @@ void PageTile::drawOldPicture(TileContext& context)
     painter.resetTransform();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     const QImage& pixels = old->qimage();
-    if (pixels.size() == context.pixels().size())
-        painter.drawImage(0, 0, pixels);
-    else
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(context.pixels().size())), pixels);
+    const QRect whole(QPoint(0, 0), context.pixels().size());
+    if (pixels.size() != whole.size()) {
+        painter.drawImage(QRectF(whole), pixels);
+    } else {
+        // Pixels a covering draw paints again need not be copied first.
+        const QRect fresh = paintsWholeClipOf(drawDelegate()) ? innerPixels(context, clip) : QRect();
+        for (const QRect& part : QRegion(whole).subtracted(QRegion(fresh)))
+            painter.drawImage(part.topLeft(), pixels, part);
+    }
     painter.restore();
 }
 
-std::unique_ptr<TileContext> PageTile::freshContext(bool partial)
+QRect PageTile::innerPixels(const TileContext& context, const Rect& clip) const
 {
+    // The whole pixels inside the clip: a fractional edge keeps its old pixel under the blend.
+    constexpr double eps = 1e-6;
+    const double k = context.screenScale() * m_scale;
+    const int x0 = int(std::ceil((clip.x() - m_rcInCanvas.x()) * k - eps));
+    const int y0 = int(std::ceil((clip.y() - m_rcInCanvas.y()) * k - eps));
+    const int x1 = int(std::floor((clip.x() + clip.width() - m_rcInCanvas.x()) * k + eps));
+    const int y1 = int(std::floor((clip.y() + clip.height() - m_rcInCanvas.y()) * k + eps));
+    if (x1 <= x0 || y1 <= y0)
+        return QRect();
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+}
+
+std::unique_ptr<TileContext> PageTile::freshContext(const Rect* clip)
+{
+    const bool partial = clip != nullptr;
     ui::RefPtr<ui::Image> old = partial ? contents() : nullptr;
     bool clear = true;
     if (partial) {
@@ -187,12 +211,11 @@ std::unique_ptr<TileContext> PageTile::freshContext(bool partial)
         const QSize pixels(std::max(1, int(std::ceil(s * int(m_rcInView.width())))), std::max(1, int(std::ceil(s * int(m_rcInView.height())))));
         clear = !old || old->qimage().size() != pixels;
     } else {
-        LayerDrawDelegate* delegate = drawDelegate();
-        clear = !delegate || !delegate->paintsWholeClip();
+        clear = !paintsWholeClipOf(drawDelegate());
     }
     auto context = std::make_unique<TileContext>(m_rcInView.width(), m_rcInView.height(), clear);
     if (partial)
-        drawOldPicture(*context);
+        drawOldPicture(*context, *clip);
     return context;
 }
 
@@ -224,7 +247,7 @@ std::optional<TilePicture> PageTile::tryDrawContent(bool apply)
     const Rect pending = getSafeNeedRedrawRectForDrawing();
     if (hasArea(pending)) {
         const Rect clip = roundOutAtScale(pending, m_scale);
-        std::unique_ptr<TileContext> context = freshContext(clip != m_rcInCanvas);
+        std::unique_ptr<TileContext> context = freshContext(clip != m_rcInCanvas ? &clip : nullptr);
         beginCanvasDrawing(*context, &clip);
         if (LayerDrawDelegate* delegate = drawDelegate())
             delegate->drawLayer(*this, context->context());
@@ -246,7 +269,7 @@ std::unique_ptr<TileContext> PageTile::prepareContext(const Rect& rect)
     const Rect pending = getSafeNeedRedrawRectForDrawing();
     const Rect clip = roundOutAtScale(unionRect(intersection(rect, m_rcInCanvas), pending), m_scale);
     const bool partial = clip != m_rcInCanvas;
-    std::unique_ptr<TileContext> context = freshContext(partial);
+    std::unique_ptr<TileContext> context = freshContext(partial ? &clip : nullptr);
     beginCanvasDrawing(*context, partial ? &clip : nullptr);
     return context;
 }

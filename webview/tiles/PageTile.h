@@ -91,9 +91,13 @@ public:
 
 private:
     void setState(int state) { m_state.store(state, std::memory_order_release); }
-    void drawOldPicture(TileContext& context);
-    // A fresh bitmap for a draw of `clip`; the old picture is copied in for a partial draw.
-    std::unique_ptr<TileContext> freshContext(bool partial);
+    // Copies the old picture into a partial draw's bitmap, but for the pixels
+    // a covering draw of `clip` paints again.
+    void drawOldPicture(TileContext& context, const ui::Rect& clip);
+    QRect innerPixels(const TileContext& context, const ui::Rect& clip) const;
+    // A fresh bitmap for a draw of `clip` (null: the whole tile); the old
+    // picture is copied in for a partial draw.
+    std::unique_ptr<TileContext> freshContext(const ui::Rect* clip);
     void beginCanvasDrawing(TileContext& context, const ui::Rect* clip);
     void endDraw();
 
