@@ -77,6 +77,7 @@ ui::RefPtr<PageTile> PageTile::layerWithSrcRect(const Rect& gridRect, float scal
 }
 
 PageTile::PageTile(const Rect& gridRect, float scale)
+    : m_buffers(std::make_shared<TileBufferSlot>())
 {
     setOpaque(true);
     reinitWithSrcRect(gridRect, scale);
@@ -86,6 +87,7 @@ PageTile::~PageTile()
 {
     fadingTiles().erase(this);
     setDrawDelegate(nullptr, nullptr);
+    m_buffers->close();
 }
 
 void PageTile::reinitWithSrcRect(const Rect& gridRect, float scale)
@@ -163,34 +165,11 @@ Rect PageTile::getSafeNeedRedrawRectForDrawing()
     return std::exchange(m_rcNeedRedrawInCanvas, Rect());
 }
 
-void PageTile::drawOldPicture(TileContext& context, const Rect& clip)
-{
-    // Read under the layer's contents mutex: the main thread may replace it meanwhile.
-    ui::RefPtr<ui::Image> old = contents();
-    if (!old)
-        return;
-    QPainter& painter = context.painter();
-    painter.save();
-    painter.resetTransform();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QImage& pixels = old->qimage();
-    const QRect whole(QPoint(0, 0), context.pixels().size());
-    if (pixels.size() != whole.size()) {
-        painter.drawImage(QRectF(whole), pixels);
-    } else {
-        // Pixels a covering draw paints again need not be copied first.
-        const QRect fresh = paintsWholeClipOf(drawDelegate()) ? innerPixels(context, clip) : QRect();
-        for (const QRect& part : QRegion(whole).subtracted(QRegion(fresh)))
-            painter.drawImage(part.topLeft(), pixels, part);
-    }
-    painter.restore();
-}
-
-QRect PageTile::innerPixels(const TileContext& context, const Rect& clip) const
+QRect PageTile::innerPixels(const Rect& clip) const
 {
     // The whole pixels inside the clip: a fractional edge keeps its old pixel under the blend.
     constexpr double eps = 1e-6;
-    const double k = context.screenScale() * m_scale;
+    const double k = TileContext::pixelsPerPoint() * double(m_scale);
     const int x0 = int(std::ceil((clip.x() - m_rcInCanvas.x()) * k - eps));
     const int y0 = int(std::ceil((clip.y() - m_rcInCanvas.y()) * k - eps));
     const int x1 = int(std::floor((clip.x() + clip.width() - m_rcInCanvas.x()) * k + eps));
@@ -200,23 +179,67 @@ QRect PageTile::innerPixels(const TileContext& context, const Rect& clip) const
     return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
 }
 
+QRect PageTile::outerPixels(const Rect& clip) const
+{
+    constexpr double eps = 1e-6;
+    const double k = TileContext::pixelsPerPoint() * double(m_scale);
+    const int x0 = int(std::floor((clip.x() - m_rcInCanvas.x()) * k + eps));
+    const int y0 = int(std::floor((clip.y() - m_rcInCanvas.y()) * k + eps));
+    const int x1 = int(std::ceil((clip.x() + clip.width() - m_rcInCanvas.x()) * k - eps));
+    const int y1 = int(std::ceil((clip.y() + clip.height() - m_rcInCanvas.y()) * k - eps));
+    if (x1 <= x0 || y1 <= y0)
+        return QRect();
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+}
+
 std::unique_ptr<TileContext> PageTile::freshContext(const Rect* clip)
 {
-    const bool partial = clip != nullptr;
-    ui::RefPtr<ui::Image> old = partial ? contents() : nullptr;
-    bool clear = true;
-    if (partial) {
-        // The old picture covers every pixel when it has the bitmap's size.
-        const double s = ui::Screen::mainScreen().scale() > 0 ? ui::Screen::mainScreen().scale() : 1.0;
-        const QSize pixels(std::max(1, int(std::ceil(s * int(m_rcInView.width())))), std::max(1, int(std::ceil(s * int(m_rcInView.height())))));
-        clear = !old || old->qimage().size() != pixels;
+    const QSize size = TileContext::pixelSize(m_rcInView.width(), m_rcInView.height());
+    const QRect whole(QPoint(0, 0), size);
+    const bool covering = paintsWholeClipOf(drawDelegate());
+    std::optional<TileBufferSlot::Buffer> reused = m_buffers->take(size);
+    const uint64_t reusedSerial = reused ? reused->serial : 0;
+    m_drawing = DrawnPicture { 0, ++m_nextSerial, 0, whole };
+    QImage image = m_buffers->makeImage(size, m_drawing.serial, reused);
+    auto context = image.isNull() ? std::make_unique<TileContext>(m_rcInView.width(), m_rcInView.height(), false)
+                                  : std::make_unique<TileContext>(std::move(image));
+    const ui::RefPtr<ui::Image> old = clip ? contents() : nullptr;
+    QPainter& painter = context->painter();
+    painter.save();
+    painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!clip || !old || old->qimage().size() != size) {
+        // A covering whole-tile draw paints every pixel; else start transparent.
+        if (clip || !covering)
+            painter.fillRect(whole, Qt::transparent);
+        if (clip && old)
+            painter.drawImage(QRectF(whole), old->qimage());
     } else {
-        clear = !paintsWholeClipOf(drawDelegate());
+        // Read under the layer's contents mutex: the main thread may replace it meanwhile.
+        const QImage& pixels = old->qimage();
+        const bool oldIsDrawn = pixels.cacheKey() == m_drawn.cacheKey;
+        m_drawing.base = oldIsDrawn ? m_drawn.serial : 0;
+        m_drawing.changed = outerPixels(*clip);
+        QRegion copy(whole);
+        if (covering) {
+            // Pixels a covering draw paints again need not be copied first.
+            copy -= innerPixels(*clip);
+            // Memory holding the picture the old one was drawn over differs
+            // from it only where that draw painted.
+            if (reused && oldIsDrawn && reusedSerial == m_drawn.base)
+                copy &= m_drawn.changed;
+        }
+        for (const QRect& part : copy)
+            painter.drawImage(part.topLeft(), pixels, part);
     }
-    auto context = std::make_unique<TileContext>(m_rcInView.width(), m_rcInView.height(), clear);
-    if (partial)
-        drawOldPicture(*context, *clip);
+    painter.restore();
     return context;
+}
+
+void PageTile::noteDrawn(const ui::Image& picture)
+{
+    m_drawn = m_drawing;
+    m_drawn.cacheKey = picture.qimage().cacheKey();
 }
 
 void PageTile::beginCanvasDrawing(TileContext& context, const Rect* clip)
@@ -253,6 +276,7 @@ std::optional<TilePicture> PageTile::tryDrawContent(bool apply)
             delegate->drawLayer(*this, context->context());
         context->context().restoreGState();
         answer = TilePicture { ui::RefPtr<PageTile>(this), context->finish(context->screenScale() * m_scale) };
+        noteDrawn(*answer->image);
     }
     {
         SyncLock::Holder hold(m_lock);
@@ -279,8 +303,10 @@ ui::RefPtr<ui::Image> PageTile::endPrepareContext(std::unique_ptr<TileContext> c
     ui::RefPtr<ui::Image> image;
     if (context) {
         context->context().restoreGState();
-        if (makeImage)
+        if (makeImage) {
             image = context->finish(context->screenScale() * m_scale);
+            noteDrawn(*image);
+        }
         context.reset();
     }
     SyncLock::Holder hold(m_lock);

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/ui/Layer.h"
 #include "webview/tiles/SyncLock.h"
+#include "webview/tiles/TileBufferSlot.h"
 #include "webview/tiles/TileContext.h"
 
 #include <atomic>
@@ -86,18 +87,24 @@ public:
     void applyContent(ui::RefPtr<ui::Image> image);
     void post_applyLayer(const TilePicture& picture) { applyContent(picture.image); }
     void freeDisplay() { setContents(nullptr); }
+    // Frees the memory kept for the next draw (the tile is idle).
+    void dropKeptBuffer() { m_buffers->drop(); }
+    // Tests: whether memory is kept for the next draw.
+    bool keepsBuffer() const { return m_buffers->holdsBuffer(); }
 
     static constexpr double fadeDuration = 0.3;
 
 private:
     void setState(int state) { m_state.store(state, std::memory_order_release); }
-    // Copies the old picture into a partial draw's bitmap, but for the pixels
-    // a covering draw of `clip` paints again.
-    void drawOldPicture(TileContext& context, const ui::Rect& clip);
-    QRect innerPixels(const TileContext& context, const ui::Rect& clip) const;
-    // A fresh bitmap for a draw of `clip` (null: the whole tile); the old
-    // picture is copied in for a partial draw.
+    // The bitmap for a draw of `clip` (null: the whole tile), over the memory
+    // of an earlier picture when one came back. A partial draw gets the old
+    // picture's pixels but for those a covering draw paints again, and of
+    // those only the ones the memory does not hold already.
     std::unique_ptr<TileContext> freshContext(const ui::Rect* clip);
+    // The clip's pixels in the bitmap: wholly inside it, and touched by it.
+    QRect innerPixels(const ui::Rect& clip) const;
+    QRect outerPixels(const ui::Rect& clip) const;
+    void noteDrawn(const ui::Image& picture);
     void beginCanvasDrawing(TileContext& context, const ui::Rect* clip);
     void endDraw();
 
@@ -115,4 +122,18 @@ private:
     ui::RefPtr<platform::RefCounted> m_drawDelegateKeep;
     bool m_disableAnimation = false;
     double m_lastCacheTime = 0;
+
+    // Render thread: the last picture drawn (named by its image's cache key)
+    // and the one in progress; `changed` holds every pixel in which it may
+    // differ from picture `base`, the one it was drawn over (0: none known).
+    struct DrawnPicture {
+        qint64 cacheKey = 0;
+        uint64_t serial = 0;
+        uint64_t base = 0;
+        QRect changed;
+    };
+    std::shared_ptr<TileBufferSlot> m_buffers;
+    DrawnPicture m_drawn;
+    DrawnPicture m_drawing;
+    uint64_t m_nextSerial = 0;
 };

@@ -19,10 +19,11 @@ public:
     {
         ++draws;
         clip = context.clipBoundingBox();
-        context.setFillColor(QColor(255, 0, 0));
+        context.setFillColor(color);
         context.fillRect(clip);
     }
     const bool covering;
+    QColor color { 255, 0, 0 };
     std::atomic<int> draws { 0 };
     Rect clip;
 };
@@ -179,6 +180,44 @@ TEST_F(PageTileTest, SingleDrawRepaintsOnlyThePendingPartOverTheOldPicture)
         EXPECT_EQ(picture->image->size(), ui::Size(64, 64));
         tile->setDrawDelegate(nullptr, nullptr);
     }
+}
+
+TEST_F(PageTileTest, ADrawIntoAnEarlierPicturesMemoryBringsItUpToTheShownPicture)
+{
+    // Red whole, then green in A, then blue in B: the third draw lands in the
+    // first picture's memory, which lacks A's green where B does not cover it.
+    FillDelegate delegate(true);
+    auto tile = PageTile::layerWithSrcRect(Rect(0, 0, 128, 128), 1);
+    tile->setDrawDelegate(&delegate, nullptr);
+    auto drawAndShow = [&](QColor color, const Rect& part) {
+        delegate.color = color;
+        if (part.width() > 0)
+            tile->addRedrawRect(part, false);
+        std::optional<TilePicture> picture = drawOffMain(*tile);
+        EXPECT_TRUE(picture);
+        const uchar* memory = picture ? picture->image->qimage().constBits() : nullptr;
+        if (picture)
+            tile->applyContent(picture->image);
+        return memory;
+    };
+    const uchar* first = drawAndShow(QColor(255, 0, 0), Rect());
+    drawAndShow(QColor(0, 255, 0), Rect(10, 10, 40, 40));
+    EXPECT_TRUE(tile->keepsBuffer()) << "the first picture's memory came back";
+    EXPECT_EQ(drawAndShow(QColor(0, 0, 255), Rect(30, 30, 40, 40)), first);
+
+    const QImage pixels = tile->contents()->qimage();
+    const struct {
+        int x, y;
+        QRgb rgb;
+    } cases[] = { { 10, 10, 0x00ff00 }, { 29, 49, 0x00ff00 }, { 49, 29, 0x00ff00 }, { 30, 30, 0x0000ff }, { 69, 69, 0x0000ff },
+                  { 9, 10, 0xff0000 }, { 50, 20, 0xff0000 }, { 70, 70, 0xff0000 }, { 127, 127, 0xff0000 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(pixels.pixel(c.x, c.y) & 0xffffff, c.rgb) << c.x << "," << c.y;
+
+    EXPECT_TRUE(tile->keepsBuffer());
+    tile->dropKeptBuffer();
+    EXPECT_FALSE(tile->keepsBuffer()) << "an idle tile keeps no second picture";
+    tile->setDrawDelegate(nullptr, nullptr);
 }
 
 TEST_F(PageTileTest, SingleDrawTakesOnlyDirtyTilesWithADelegate)
