@@ -6,6 +6,7 @@
 #include "browser/data/ISettingAgent.h"
 #include "browser/pages/PageAddress.h"
 #include "browser/pages/PageManager.h"
+#include "browser/pages/PageNotices.h"
 #include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/languages/LanguageImpl.h"
@@ -241,10 +242,12 @@ void AddressbarController::handleMessage(const CommandMessage& message)
     const QString command = message.command();
     if (command == QLatin1String("Global.launch")) {
         createView();
-    } else if (command == QLatin1String("Toolbar.updateStatus") || command == QLatin1String("PageManager.didSetActivePage")) {
+    } else if (const auto* status = message.body<PageStatusNotice>()) {
+        updateStatus(status->property.get());
+    } else if (command == QLatin1String("PageManager.didSetActivePage")) {
         updateStatus(message.get<WebPropertyPtr>(QStringLiteral("property")).get());
-    } else if (command == QLatin1String("Addressbar.updateProgress")) {
-        const float progress = message.get<float>(QStringLiteral("progress"), static_cast<float>(message.get<double>(QStringLiteral("progress"))));
+    } else if (const auto* notice = message.body<LoadProgressNotice>()) {
+        const float progress = notice->progress;
         if (progress == 1.0f && m_textField) {
             // From the page's full address: the shown text may be short
             // already, and shortening it again cuts off its host.
@@ -254,7 +257,7 @@ void AddressbarController::handleMessage(const CommandMessage& message)
             else
                 m_textField->setText(text);
         }
-        setProgress(progress, message.get<bool>(QStringLiteral("animation")));
+        setProgress(progress, notice->animation == ui::Animated::Yes);
     } else if (command == QLatin1String("Global.NoFootmark")) {
         onSetNoFootmark(message.get<bool>(QStringLiteral("enable")));
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "browser/pages/PageNotices.h"
 #include "browser/pages/WebProperty.h"
 #include "foundation/bus/GlobalController.h"
 
@@ -24,17 +25,12 @@ inline void post(const MessagePtr& message, const QString& target)
 
 inline void updateStatus(WebProperty* property)
 {
-    auto message = CommandMessage::make(QStringLiteral("Toolbar.updateStatus"));
-    message->set(QStringLiteral("property"), WebPropertyPtr(property));
-    send(message);
+    send(noticeMessage(PageStatusNotice { WebPropertyPtr(property) }));
 }
 
 inline void updateProgress(float progress, bool animation)
 {
-    auto message = CommandMessage::make(QStringLiteral("Addressbar.updateProgress"));
-    message->set(QStringLiteral("progress"), progress);
-    message->set(QStringLiteral("animation"), animation);
-    send(message, QStringLiteral("Addressbar"));
+    send(noticeMessage(LoadProgressNotice { progress, animation ? ui::Animated::Yes : ui::Animated::No }), QStringLiteral("Addressbar"));
 }
 
 inline void addNewPage(const QString& url, int atIndex, bool inBackground)

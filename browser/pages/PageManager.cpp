@@ -2,6 +2,7 @@
 
 #include "browser/data/ISettingAgent.h"
 #include "browser/pages/PageAddress.h"
+#include "browser/pages/PageNotices.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/languages/LanguageImpl.h"
@@ -219,10 +220,7 @@ void PageManager::sendProgress(float progress)
 {
     if (!bus())
         return;
-    auto message = CommandMessage::make(QStringLiteral("Addressbar.updateProgress"));
-    message->set(QStringLiteral("progress"), progress);
-    message->set(QStringLiteral("animation"), false);
-    bus()->sendMessage(message, QStringLiteral("Addressbar"));
+    bus()->sendMessage(noticeMessage(LoadProgressNotice { progress, ui::Animated::No }), QStringLiteral("Addressbar"));
 }
 
 IWebViewAgent* PageManager::addNewPageWithUrl(const QString& url, int atIndex, bool inBackground, int tag)
@@ -529,9 +527,7 @@ bool PageManager::restoreLastPages()
         if (QFileInfo(agent->getThumbFileName()).isFile())
             agent->setHasAlreadyCapture(true);
         if (bus()) {
-            auto message = CommandMessage::make(QStringLiteral("Toolbar.updateStatus"));
-            message->set(QStringLiteral("property"), WebPropertyPtr(agent->webProperty()));
-            bus()->sendMessage(message);
+            bus()->sendMessage(noticeMessage(PageStatusNotice { WebPropertyPtr(agent->webProperty()) }));
         }
     }
     if (!m_activeAgent && pageCount() > 0)

@@ -1,6 +1,7 @@
 #include "browser/quickpanel/QuickPanelViewController.h"
 
 #include "browser/pages/PageManager.h"
+#include "browser/pages/PageNotices.h"
 #include "browser/pages/WebProperty.h"
 #include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
@@ -21,9 +22,17 @@ void QuickPanelViewController::registerControllerClass()
 
 void QuickPanelViewController::updateBackButton(const CommandMessage& message)
 {
+    if (const auto* status = message.body<PageStatusNotice>()) {
+        updateBackButton(status->property.get());
+        return;
+    }
     if (!message.has(QStringLiteral("property")))
         return;
-    WebPropertyPtr property = message.get<WebPropertyPtr>(QStringLiteral("property"));
+    updateBackButton(message.get<WebPropertyPtr>(QStringLiteral("property")).get());
+}
+
+void QuickPanelViewController::updateBackButton(const WebProperty* property)
+{
     m_quickPanelView->SetBtnEnable(QuickPanelView::Back, property && property->canGoBack());
 }
 

@@ -2,6 +2,8 @@
 #include "browser/quickpanel/QuickPanelView.h"
 #include "foundation/bus/IVqController.h"
 
+class WebProperty;
+
 // The "QuickPanel" controller: builds the panel at launch, keeps its close
 // and back buttons in step with the pages and moves it between the sides.
 class QuickPanelViewController : public IVqController {
@@ -17,6 +19,7 @@ public:
 
 private:
     void updateBackButton(const CommandMessage& message);
+    void updateBackButton(const WebProperty* property);
     void updateCloseButton();
 
     platform::RefPtr<QuickPanelView> m_quickPanelView;

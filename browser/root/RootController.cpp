@@ -27,11 +27,16 @@ bool s_mainWindowPending = true;
 
 GlobalController* bus() { return GlobalController::instance(); }
 
-void send(const QString& command, const QString& target, bool showOrHide = false, bool withShow = false)
+void send(const QString& command, const QString& target)
 {
-    auto message = CommandMessage::make(command);
-    if (withShow)
-        message->set(QStringLiteral("showOrHide"), showOrHide);
+    bus()->sendMessage(CommandMessage::make(command), target);
+}
+
+// "Any.showHidePanel" {showOrHide: YES} to one panel's controller.
+void showPanel(const QString& target)
+{
+    auto message = CommandMessage::make(QStringLiteral("Any.showHidePanel"));
+    message->set(QStringLiteral("showOrHide"), true);
     bus()->sendMessage(message, target);
 }
 
@@ -120,7 +125,7 @@ void RootController::showMainWindow()
     }
     send(QStringLiteral("Upgrade.Auto"), QStringLiteral("Upgrade"));
     if (showsGuide())
-        send(QStringLiteral("Any.showHidePanel"), QStringLiteral("Education"), true, true);
+        showPanel(QStringLiteral("Education"));
 }
 
 void RootController::createBrightnessView()

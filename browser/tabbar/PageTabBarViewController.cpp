@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "browser/pages/PageManager.h"
+#include "browser/pages/PageNotices.h"
 #include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/languages/LanguageImpl.h"
@@ -232,8 +233,8 @@ void PageTabBarViewController::handleMessage(const CommandMessage& message)
         createView();
     } else if (command == QLatin1String("PageManager.didNewPage")) {
         didAddNewPage(intArg(message, QStringLiteral("index"), -1), message.get<WebPropertyPtr>(QStringLiteral("property")).get());
-    } else if (command == QLatin1String("Toolbar.updateStatus")) {
-        updateTabInfo(message.get<WebPropertyPtr>(QStringLiteral("property")).get());
+    } else if (const auto* status = message.body<PageStatusNotice>()) {
+        updateTabInfo(status->property.get());
     } else if (command == QLatin1String("PageManager.didSetActivePage")) {
         if (m_tabView)
             m_tabView->setCurrentItem(intArg(message, QStringLiteral("index"), -1), true);

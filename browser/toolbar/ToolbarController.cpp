@@ -1,5 +1,6 @@
 #include "browser/toolbar/ToolbarController.h"
 
+#include "browser/pages/PageNotices.h"
 #include "browser/root/AppChrome.h"
 #include "foundation/bus/GlobalController.h"
 #include "platform/ui/Image.h"
@@ -155,6 +156,8 @@ void ToolbarController::handleMessage(const CommandMessage& message)
         createView();
     else if (command == QLatin1String("Toolbar.showHideOthers"))
         showHideOthers(message);
-    else if (command == QLatin1String("Toolbar.updateStatus") || command == QLatin1String("PageManager.didSetActivePage"))
+    else if (const auto* status = message.body<PageStatusNotice>())
+        updateStatus(status->property.get());
+    else if (command == QLatin1String("PageManager.didSetActivePage"))
         updateStatus(message.get<WebPropertyPtr>(QStringLiteral("property")).get());
 }

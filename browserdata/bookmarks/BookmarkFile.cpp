@@ -61,7 +61,7 @@ bool BookmarkFile::read(const QString& path, std::vector<Record>& out)
     if (!fileExists(path))
         return true;
     UniformDataHandler file;
-    if (!file.open(path, VqFile::Read, false, false))
+    if (!file.open(path, VqFile::Read))
         return false;
     QByteArray header;
     if (file.readLine(header) > 0) {

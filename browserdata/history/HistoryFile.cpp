@@ -44,7 +44,7 @@ bool HistoryFile::read(int maxRecords, double now, HistoryList& out) const
     if (m_path.isEmpty() || !fileExists(m_path))
         return true;
     UniformDataHandler file;
-    if (!file.open(m_path, VqFile::Read, false, false))
+    if (!file.open(m_path, VqFile::Read))
         return false;
     QByteArray header;
     if (file.readLine(header) > 0) {

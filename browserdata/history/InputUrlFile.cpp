@@ -14,7 +14,7 @@ std::vector<QString> InputUrlFile::read() const
     if (m_path.isEmpty() || !fileExists(m_path))
         return urls;
     UniformDataHandler file;
-    if (!file.open(m_path, VqFile::Read, false, false))
+    if (!file.open(m_path, VqFile::Read))
         return urls;
     QByteArray line;
     while (int(urls.size()) < kMaxEntries && file.readLine(line) > 0) {

@@ -57,7 +57,7 @@ void SuperSearchModel::loadFile()
     if (m_path.isEmpty() || !fileExists(m_path))
         return;
     UniformDataHandler file;
-    if (!file.open(m_path, VqFile::Read, false, false))
+    if (!file.open(m_path, VqFile::Read))
         return;
     QByteArray line;
     if (file.readLine(line) >= 0) {

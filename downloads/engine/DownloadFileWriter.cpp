@@ -41,7 +41,7 @@ bool DownloadFileWriter::open()
     if (!directoryExists(folder) && !createDirectory(folder))
         return false;
     auto file = std::make_unique<UniformDataHandler>();
-    if (!file->open(folder + m_owner->writerFileName(), IFile::Update, true, false))
+    if (!file->open(folder + m_owner->writerFileName(), IFile::Update, UniformDataHandler::OpenRule::CreateIfMissing))
         return false;
     m_file = std::move(file);
     m_failed = false;

@@ -535,7 +535,7 @@ void DownloadManager::addTask(const QString& url, const QString& folder, const Q
         return;
     const QString disposition = fileName.isEmpty() ? QString() : QStringLiteral("filename=") + fileName;
     auto* task = new DownloadTask(nextTaskId(), url, QString(), QString(), disposition, QString(), 0, folder,
-        uint64_t(std::max(0, settings().SegmentSize)), false, false, QString());
+        uint64_t(std::max(0, settings().SegmentSize)));
     if (ask)
         sendEvent(task, 3);
     else
@@ -548,7 +548,8 @@ void DownloadManager::addTaskForResponse(const QString& url, const QString& refe
     if (!storageAvailable() || !loadTaskLists() || refusedUrl(url))
         return;
     auto* task = new DownloadTask(nextTaskId(), url, referrer, mimeType, disposition, encoding,
-        length > 0 ? uint64_t(length) : 0, QString(), uint64_t(std::max(0, settings().SegmentSize)), true, isPost, postBody);
+        length > 0 ? uint64_t(length) : 0, QString(), uint64_t(std::max(0, settings().SegmentSize)),
+        /* decodeDisposition */ true, isPost, postBody);
     sendEvent(task, 3);
 }
 
@@ -559,7 +560,7 @@ void DownloadManager::addUpgradeTask(const QString& url, int kind)
     if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || !loadTaskLists())
         return;
     auto* task = new DownloadTask(nextTaskId(), url, QString(), QString(), QString(), QString(), 0,
-        cachesRoot() + QStringLiteral("VqDownloads/"), uint64_t(std::max(0, settings().SegmentSize)), false, false, QString());
+        cachesRoot() + QStringLiteral("VqDownloads/"), uint64_t(std::max(0, settings().SegmentSize)));
     // Past the acceptance checks: startTask takes it from "waiting".
     task->m_queueIndex = Waiting;
     task->m_position = uint32_t(-1);

@@ -38,7 +38,7 @@ public:
     DownloadTask();
     DownloadTask(uint32_t id, const QString& url, const QString& referrer, const QString& mimeType,
         const QString& disposition, const QString& encoding, uint64_t length, const QString& folder,
-        uint64_t partSize, bool decodeDisposition, bool isPost, const QString& postBody);
+        uint64_t partSize, bool decodeDisposition = false, bool isPost = false, const QString& postBody = QString());
     virtual ~DownloadTask();
     DownloadTask(const DownloadTask&) = delete;
     DownloadTask& operator=(const DownloadTask&) = delete;

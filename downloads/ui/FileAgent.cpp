@@ -40,7 +40,7 @@ QString FileAgent::absolutePathAtIndex(int index) const
 uint64_t FileAgent::fileSizeAtIndex(int index) const
 {
     UniformDataHandler handler;
-    if (!handler.open(absolutePathAtIndex(index), IFile::Read, false, false))
+    if (!handler.open(absolutePathAtIndex(index), IFile::Read))
         return 0;
     const int64_t size = handler.size();
     handler.close();

@@ -56,7 +56,7 @@ void NaviGridController::rebuild(bool repaintOnly)
     }
     if (CSettingManager::existingInstance())
         m_slotCount = slotCountSetting();
-    resetPosition(false, false);
+    resetPosition(Return::Jump);
     QWebElement grid = element();
     for (QWebElement child = grid.firstChild(); !child.isNull(); child = child.nextSibling())
         host().unbindWithin(child);
@@ -68,16 +68,16 @@ void NaviGridController::rebuild(bool repaintOnly)
     repaint();
 }
 
-void NaviGridController::resetPosition(bool repaint, bool animate)
+void NaviGridController::resetPosition(Return how)
 {
-    if (animate)
+    if (how == Return::SpringBack)
         m_swipeTimer.startOneShot(kStep);
     else
         setOffset(0, false);
     m_lastX = 0;
     m_lastY = 0;
     m_dragging = false;
-    if (repaint && !animate)
+    if (how == Return::JumpAndRebuild)
         rebuild(true);
 }
 
@@ -108,7 +108,7 @@ bool NaviGridController::handleEvent(const ElementEvent& event)
     if (event.type == QLatin1String("vqrefresh")) {
         // The engine window's repaint (x: layout only, y: reset).
         if (event.y)
-            resetPosition(false, false);
+            resetPosition(Return::Jump);
         rebuild(event.x != 0);
         return true;
     }
@@ -132,7 +132,7 @@ bool NaviGridController::handleEvent(const ElementEvent& event)
     if (event.type == QLatin1String("mouseup") && m_dragging) {
         m_dragging = false;
         m_dragEnded = true;
-        resetPosition(true, true);
+        resetPosition(Return::SpringBack);
         m_lastX = 0;
         m_lastY = 0;
         return true;
@@ -152,7 +152,7 @@ void NaviGridController::swipeTimerFired(Timer<NaviGridController>*)
         m_swipeTimer.startOneShot(kStep);
         return;
     }
-    resetPosition(true, false);
+    resetPosition(Return::JumpAndRebuild);
     m_swipeTimer.stop();
     m_animationStep = 0;
 }

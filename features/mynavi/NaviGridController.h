@@ -18,7 +18,13 @@ public:
     // Repaints the slots, or (repaintOnly false) writes them again for the
     // slot count setting.
     void rebuild(bool repaintOnly);
-    void resetPosition(bool repaint, bool animate);
+    // How the slots go back to offset 0.
+    enum class Return {
+        Jump,            // at once
+        JumpAndRebuild,  // at once, then the slots are written again
+        SpringBack,      // animated, step by step on the swipe timer
+    };
+    void resetPosition(Return how);
     void setOffset(int value, bool repaint);
 
     int offset() const { return m_offset; }

@@ -3,15 +3,28 @@
 #include <any>
 #include <map>
 
+#include "foundation/thread/Payload.h"
 #include "platform/core/RefPtr.h"
 
 // A command message: "command" names a topic and a verb ("PageManager.openUrl");
-// every other key is a named argument of any type. Shared by the sender and
-// the bus until delivered.
+// every other key is a named argument of any type. The messages sent most
+// often carry their arguments as one typed struct instead (body<T>()). Shared
+// by the sender and the bus until delivered.
 class CommandMessage : public platform::RefCounted {
 public:
     explicit CommandMessage(const QString& command = QString()) : m_command(command) { }
     static platform::RefPtr<CommandMessage> make(const QString& command) { return platform::makeRef<CommandMessage>(command); }
+    template<typename Body>
+    static platform::RefPtr<CommandMessage> make(const QString& command, Body body)
+    {
+        platform::RefPtr<CommandMessage> message = make(command);
+        message->m_body = Payload::of<Body>(std::move(body));
+        return message;
+    }
+    // The typed arguments; null when the message was made with named ones
+    // or with another type.
+    template<typename Body>
+    const Body* body() const { return m_body ? m_body->as<Body>() : nullptr; }
 
     // Empty when the message has no "command" key.
     QString command() const { return m_command; }
@@ -36,6 +49,8 @@ public:
 private:
     QString m_command;
     mutable std::map<QString, std::any> m_args;
+    // Shared by copies: it is not changed after the message is made.
+    std::shared_ptr<Payload> m_body;
 };
 
 using MessagePtr = platform::RefPtr<CommandMessage>;

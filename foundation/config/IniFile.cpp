@@ -22,7 +22,7 @@ bool IniFile::loadFromFile(const QString& path)
     if (path.isEmpty())
         return false;
     UniformDataHandler file;
-    if (!file.open(path, VqFile::Read, false, false))
+    if (!file.open(path, VqFile::Read))
         return false;
     int64_t size = file.size();
     if (size <= 0 || size > INT32_MAX)

@@ -27,17 +27,17 @@ void UniformDataHandler::resetLineState()
     m_atEnd = false;
 }
 
-bool UniformDataHandler::open(const QString& path, int mode, bool createIfMissing, bool recreate)
+bool UniformDataHandler::open(const QString& path, int mode, OpenRule rule)
 {
     if (path.isEmpty())
         return false;
     resetLineState();
     std::fill(m_readBuffer.begin(), m_readBuffer.end(), 0);
-    if (recreate)
+    if (rule == OpenRule::Recreate)
         return m_file->openOrCreate(path, mode, true);
     if (fileExists(path))
         return m_file->open(path, mode);
-    if (createIfMissing)
+    if (rule == OpenRule::CreateIfMissing)
         return m_file->openOrCreate(path, mode, false);
     return false;
 }

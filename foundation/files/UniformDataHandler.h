@@ -20,10 +20,14 @@ public:
     UniformDataHandler(const UniformDataHandler&) = delete;
     UniformDataHandler& operator=(const UniformDataHandler&) = delete;
 
-    // mode takes the VqFile flags. recreate: a new empty file opened for
-    // update. Else an existing file opens with mode, and a missing one is
-    // created empty (for update) when createIfMissing, else the open fails.
-    bool open(const QString& path, int mode, bool createIfMissing, bool recreate);
+    // What open does with the file that is there, or is not.
+    enum class OpenRule {
+        ExistingOnly,    // an existing file opens with mode; a missing one fails
+        CreateIfMissing, // as ExistingOnly, but a missing one is created empty, for update
+        Recreate,        // a new empty file, opened for update
+    };
+    // mode takes the VqFile flags.
+    bool open(const QString& path, int mode, OpenRule rule = OpenRule::ExistingOnly);
     void close();
 
     int64_t read(char* buffer, int64_t length);

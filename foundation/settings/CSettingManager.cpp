@@ -54,7 +54,7 @@ bool smallScreen()
 bool createEmptyFile(const QString& path)
 {
     UniformDataHandler file;
-    const bool ok = file.open(path, IFile::Create, true, false);
+    const bool ok = file.open(path, IFile::Create, UniformDataHandler::OpenRule::CreateIfMissing);
     file.close();
     return ok;
 }

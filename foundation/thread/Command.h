@@ -14,7 +14,6 @@ public:
     ~Command() override;
 
     EngineCommand* threadCmd() const { return m_threadCmd; }
-    void* cmd() const override { return m_threadCmd; }
 
 private:
     EngineCommand* m_threadCmd;

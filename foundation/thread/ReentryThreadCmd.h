@@ -16,9 +16,6 @@ public:
     ReentryThreadCmd(const ReentryThreadCmd&) = delete;
     ReentryThreadCmd& operator=(const ReentryThreadCmd&) = delete;
 
-    // The record carried; null in the base.
-    virtual void* cmd() const { return nullptr; }
-
     ReentryThreadHelper* sender() const { return m_sender; }
     // The helper that waits for this command (set by the wait itself, for
     // senders whose thread has no helper of its own).

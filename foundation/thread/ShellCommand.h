@@ -39,7 +39,6 @@ public:
     ShellCommand* mainThreadCmd() const { return m_mainCmd; }
     // The bridge deleted the record: nothing is left to release.
     void detachRecord() { m_mainCmd = nullptr; }
-    void* cmd() const override { return m_mainCmd; }
 
     // Whether a live handler received the record (read by a synchronous sender).
     bool handled() const { return m_handled; }

@@ -26,7 +26,7 @@ bool DiskCacheRW::openIndex(const QString& path, int kind)
     m_indexWriter.reset();
     m_indexWriteFailed = false;
     if (kind == 0) {
-        m_indexHandler.open(path, IFile::Read, false, false);
+        m_indexHandler.open(path, IFile::Read);
         return true;
     }
     if (kind == 1) {
@@ -71,11 +71,11 @@ bool DiskCacheRW::openBody(const QString& path, int kind)
     m_bodyHandler.close();
     switch (kind) {
     case 0:
-        return m_bodyHandler.open(path, IFile::Read, false, false);
+        return m_bodyHandler.open(path, IFile::Read);
     case 1:
-        return m_bodyHandler.open(path, IFile::Write, true, true);
+        return m_bodyHandler.open(path, IFile::Write, UniformDataHandler::OpenRule::Recreate);
     case 3:
-        return m_bodyHandler.open(path, IFile::Write, false, false);
+        return m_bodyHandler.open(path, IFile::Write);
     default:
         return false;
     }

@@ -298,7 +298,7 @@ bool IconManager::save()
 void IconManager::load()
 {
     UniformDataHandler file;
-    if (!file.open(faviconDirectory() + QLatin1String(kIndexName), IFile::Read, false, false))
+    if (!file.open(faviconDirectory() + QLatin1String(kIndexName), IFile::Read))
         return;
     QByteArray bytes;
     std::vector<char> chunk(kReadChunk);

@@ -121,7 +121,7 @@ bool CookieRW::writeDomain(const CookieDomainEntry& domain, const QString& key)
 bool CookieRW::readDomain(const QString& path, std::vector<std::unique_ptr<CookieEntry>>& list)
 {
     UniformDataHandler file;
-    if (path.isEmpty() || !file.open(path, 1, false, false))
+    if (path.isEmpty() || !file.open(path, 1))
         return false;
     QByteArray bytes;
     char chunk[kRecordLimit];

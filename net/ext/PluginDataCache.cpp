@@ -215,7 +215,7 @@ int64_t PluginDataCache::writeData(const ResourceRequest& request, const char* b
         return -1;
     if (e->state == PluginDataCacheEntry::Created) {
         e->file = std::make_unique<UniformDataHandler>();
-        if (!e->file->open(e->path, 8, true, false)) {
+        if (!e->file->open(e->path, 8, UniformDataHandler::OpenRule::CreateIfMissing)) {
             e->state = PluginDataCacheEntry::Failed;
             removeEntry(e);
             return -1;

@@ -10,19 +10,19 @@ ChromeClientVq::ChromeClientVq(CWebView& window, WebPageVq& page)
     : QObject(&page)
     , m_window(window)
 {
-    connect(&page, &QWebPage::repaintRequested, this, [this](const QRect& rect) { invalidate(rect, true, false); });
+    connect(&page, &QWebPage::repaintRequested, this, [this](const QRect& rect) { invalidate(rect); });
     connect(&page, &QWebPage::scrollRequested, this, [this](int dx, int dy, const QRect& scrolled) {
         m_window.view().scrollRect(dx, dy, scrolled, scrolled);
     });
     connect(&page, &WebPageVq::vqMessagePosted, this, [this](const QString& message) { m_window.view().setStatusText(message); });
 }
 
-void ChromeClientVq::invalidate(const QRect& rect, bool contentChanged, bool immediate)
+void ChromeClientVq::invalidate(const QRect& rect)
 {
     if (IPageWaitingAnimation* animation = m_window.waitingAnimer()) {
         if (animation->stopOnPaint() && rect.width() > 0 && rect.height() > 0)
             animation->stopAnimation(true);
     }
-    m_window.view().invalidateRect(rect, { .contentChanged = contentChanged, .immediate = immediate });
+    m_window.view().invalidateRect(rect, { .contentChanged = true, .immediate = false });
     m_window.fieldInput().checkFocusRing();
 }

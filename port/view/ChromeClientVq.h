@@ -15,8 +15,9 @@ public:
     ChromeClientVq(CWebView& window, WebPageVq& page);
 
     // The repaint operation: a non-empty rectangle stops a waiting animation
-    // that waits for the first paint, then the window is told.
-    void invalidate(const QRect& rect, bool contentChanged, bool immediate);
+    // that waits for the first paint, then the window is told (the content
+    // changed; painted on its turn, not at once).
+    void invalidate(const QRect& rect);
 
 private:
     CWebView& m_window;

@@ -157,7 +157,7 @@ void WindowView::setViewRect(const QRect& rect)
     m_window.pictureImage()->viewRectWillChange(rect);
     m_window.storeViewRect(rect);
     const WindowViewState& v = m_window.viewState();
-    m_window.pictureImage()->setScale(rect.size(), v.fixedScale != 0 ? v.fixedScale : m_zoom, false, false);
+    m_window.pictureImage()->setScale(rect.size(), v.fixedScale != 0 ? v.fixedScale : m_zoom, {});
     if (m_window.isPageCreated())
         m_window.pictureImage()->relayoutForViewRect(rect);
 }
@@ -165,7 +165,7 @@ void WindowView::setViewRect(const QRect& rect)
 void WindowView::setFrameAndZoom(const QRect& frame, float zoom)
 {
     if (m_window.pictureImage())
-        m_window.pictureImage()->setScale(m_window.viewRect().size(), zoom, true, false);
+        m_window.pictureImage()->setScale(m_window.viewRect().size(), zoom, { .evenWhenWidthLocked = true });
     m_zoom = zoom;
     if (FrameViewState* view = m_window.frameView())
         view->geometry().setLayoutSize(frame.size());
@@ -182,7 +182,7 @@ bool WindowView::setZoom(float zoom, bool flag, const QPoint& anchor, QPoint* ou
         return false;
     if (!m_window.pictureImage())
         return true;
-    m_window.pictureImage()->setScale(m_window.viewRect().size(), zoom, true, false);
+    m_window.pictureImage()->setScale(m_window.viewRect().size(), zoom, { .evenWhenWidthLocked = true });
     m_window.pictureImage()->zoom(zoom, flag, false, anchor);
     if (out)
         *out = anchor;
@@ -265,12 +265,12 @@ void WindowView::resetScaleForNewPage(bool useGivenScale, bool resizeViews, floa
 {
     if (m_window.pictureImage()) {
         if (useGivenScale) {
-            m_window.pictureImage()->setScale(m_window.viewRect().size(), scale, true, true);
+            m_window.pictureImage()->setScale(m_window.viewRect().size(), scale, { .evenWhenWidthLocked = true, .alsoBaseScale = true });
         } else {
             auto snapshot = m_window.settings() ? m_window.settings()->snapshot() : nullptr;
             m_zoom = snapshot ? snapshot->values.page.ZoomMultiplier : 1.0f;
             const float fixed = m_window.viewState().fixedScale;
-            m_window.pictureImage()->setScale(m_window.viewRect().size(), fixed != 0 ? fixed : m_zoom, true, true);
+            m_window.pictureImage()->setScale(m_window.viewRect().size(), fixed != 0 ? fixed : m_zoom, { .evenWhenWidthLocked = true, .alsoBaseScale = true });
         }
     }
     if (resizeViews) {
@@ -288,7 +288,7 @@ void WindowView::zoomFromFrameView(const FrameViewZoom& how, const QPoint& ancho
         return;
     const float fixed = m_window.viewState().fixedScale;
     const float s = how.useGivenScale ? scale : (fixed != 0 ? fixed : m_zoom);
-    m_window.pictureImage()->setScale(m_window.viewRect().size(), s, true, false);
+    m_window.pictureImage()->setScale(m_window.viewRect().size(), s, { .evenWhenWidthLocked = true });
     m_window.pictureImage()->zoom(s, how.preview, how.reflow, anchor);
 }
 
@@ -357,7 +357,7 @@ void WindowView::invalidateRect(const QRect& rect, const RepaintOptions& options
         return;
     // Without a picture image (no shell factory) nothing collects repaints.
     if (m_window.pictureImage())
-        m_window.pictureImage()->invalidate(rect, true, options.immediate);
+        m_window.pictureImage()->invalidate(rect, options.immediate ? WebViewImage::Flush::Now : WebViewImage::Flush::NextTurn);
 }
 
 void WindowView::scrollRect(int dx, int dy, const QRect& scrolled, const QRect& clip)

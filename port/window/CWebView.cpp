@@ -452,7 +452,7 @@ void CWebView::applyThemeColours()
     }
     notifyHookSettings();
     if (m_pictureImage)
-        m_pictureImage->invalidate(QRect(QPoint(), m_viewRect.size()), true, false);
+        m_pictureImage->invalidate(QRect(QPoint(), m_viewRect.size()), WebViewImage::Flush::NextTurn);
     for (int type : { 9, 13, 7, 4, 15, 5, 6 })
         notifyViewState(type);
 }
@@ -843,7 +843,7 @@ void CWebView::postMenuRequest(MenuRequest* request)
         break;
     case wcmd::ContextMenu: {
         const QPoint at = m_frameHasFocus ? m_focusedFrameMousePosition : QPoint();
-        events().contextMenu(ContextMenuRecord { request->hitData, at.x(), at.y(), 0 });
+        events().contextMenu(ContextMenuRecord { at.x(), at.y(), 0 });
         break;
     }
     default:

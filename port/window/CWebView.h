@@ -131,11 +131,10 @@ public:
     void postCurrentURL();
     void notifyViewState(int type);
     // A menu request: the select popup's (13 with its record, 14, 15) or the
-    // context menu's (38 with the hit); deleted here with its record after posting.
+    // context menu's (38); deleted here with its record after posting.
     struct MenuRequest {
         int type = 0;
         PopupMenuRecord* popup = nullptr;
-        void* hitData = nullptr; // not owned
     };
     void postMenuRequest(MenuRequest* request);
 

@@ -11,6 +11,8 @@
 #include "port/view/ViewCommands.h"
 #include "port/window/PortEngineCommands.h"
 #include "port/window/WindowCommands.h"
+#include "port/window/CWebView.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
 
 EngineCommand* EngineWindowProxy::command(ecmd::Id type) const
 {
@@ -160,4 +162,20 @@ bool EngineProxy::naviSnapshot(NaviSnapshot& snapshot, double seconds)
     record->type = ecmd::MyNaviSnapshot;
     record->payload = Payload::borrow(snapshot);
     return EngineCommandQueue::instance().sendSyncFor(record, seconds);
+}
+
+void EngineWindowProxy::storeViewRect(const QRect& rect)
+{
+    platform::assertMainThread();
+    CWebView* window = m_window;
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([window, rect] {
+        if (CWebView::isLive(window))
+            window->storeViewRect(rect);
+    });
+}
+
+void EngineWindowProxy::detachHandler()
+{
+    if (m_window)
+        m_window->detachHandler();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/thread/EngineCommandIds.h"
 
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -74,6 +75,48 @@ public:
     void selectHomeTab(int pageIndex);
     void selectHomeTabKeep(int pageIndex);
     bool myNaviCommand(NaviRequest& request, double seconds);
+
+    // Posted like the commands, FIFO with them: the tab view's frame, which
+    // the window keeps for its layout.
+    void storeViewRect(const QRect& rect);
+    // At once, from any thread: the window no longer calls its tab (the tab
+    // is going; the window is closed later, in order).
+    void detachHandler();
+
+    // Questions on the window's state, answered on the engine thread while the
+    // main thread waits re-entrantly. Given up after kQuestionTimeout seconds
+    // when a page's script holds the engine; a question given up, or of a
+    // window that is gone, answers false, empty or 0.
+    static constexpr double kQuestionTimeout = 2.0;
+    bool canGoBack() const;
+    bool canGoForward() const;
+    bool isInSmartReader() const;
+    // On one of the local "ext:lp:lp_" pages.
+    bool isOnLocalPage() const;
+    QPoint inputOrigin() const;
+    bool isThumbnailMode() const;
+    QRect viewRect() const;
+    struct ContentGeometry {
+        int width = 0;
+        int height = 0;
+        int x = 0;
+        int y = 0;
+    };
+    ContentGeometry contentsSizeAndOffset() const;
+    // The fixed viewport scale, or the zoom when there is none.
+    float viewportZoom() const;
+    struct VisitState {
+        bool hasWindow = false;
+        QString address;
+        bool documentFlag = false;
+        bool pluginFlag = false;
+    };
+    VisitState visitState() const;
+    // These two run a snippet in the page, which the page can hold: given up
+    // also once begun.
+    QRect inputRect() const;
+    // Whether typed text would reach a field of the page.
+    bool acceptsText() const;
 
 private:
     EngineCommand* command(ecmd::Id type) const;

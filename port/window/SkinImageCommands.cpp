@@ -27,7 +27,7 @@ void repaintWindow(CWebView* window)
         return;
     const QSize size = window->page()->mainFrame()->contentsSize();
     if (!size.isEmpty())
-        window->pictureImage()->invalidate(QRect(QPoint(0, 0), size), true, false);
+        window->pictureImage()->invalidate(QRect(QPoint(0, 0), size), WebViewImage::Flush::NextTurn);
 }
 
 // Sets slots in order from the payload; false when nothing changed.

@@ -15,7 +15,11 @@ public:
     virtual ~WebViewImage() = default;
 
     virtual void scrollContents(const QPoint& delta, const QRect& scrollRect, const QRect& clipRect) = 0;
-    virtual void invalidate(const QRect& rect, bool add, bool now) = 0;
+    // When the dirty region goes to the tab view: on the next run-loop turn
+    // (one report for every invalidation before it) or at once.
+    enum class Flush { NextTurn, Now };
+    // Adds the rectangle to the dirty region.
+    virtual void invalidate(const QRect& rect, Flush when) = 0;
     virtual bool ensureContext() = 0;
     virtual bool releaseContext() = 0;
     virtual void clearDirty() = 0;
@@ -34,7 +38,11 @@ public:
     virtual bool resetPreview() = 0;
     virtual void viewRectWillChange(const QRect& rect) = 0;
     virtual void relayoutForViewRect(const QRect& rect) = 0;
-    virtual void setScale(const QSize& viewSize, float scale, bool force, bool setBase) = 0;
+    struct ScaleOptions {
+        bool evenWhenWidthLocked = false; // else a locked width keeps the scale
+        bool alsoBaseScale = false;       // the scale becomes the base scale too
+    };
+    virtual void setScale(const QSize& viewSize, float scale, const ScaleOptions& options) = 0;
     // The painting scale: view units per contents unit.
     virtual float scale() const = 0;
 };

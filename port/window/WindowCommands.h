@@ -195,7 +195,6 @@ struct ContextMenuItemCopy {
 };
 
 struct ContextMenuRecord {
-    void* hitData = nullptr; // not owned by the record
     int x = 0;
     int y = 0;
     uint8_t flag = 0;

@@ -98,7 +98,7 @@ bool WindowLoading::loadURL(const QString& argument)
     RequestRoles::instance().markOwnLoad(frame, url);
     frame->load(request);
     if (m_window.pictureImage())
-        m_window.pictureImage()->invalidate(QRect(QPoint(), m_window.viewRect().size()), true, false);
+        m_window.pictureImage()->invalidate(QRect(QPoint(), m_window.viewRect().size()), WebViewImage::Flush::NextTurn);
     return true;
 }
 
@@ -192,7 +192,7 @@ void WindowLoading::prepareHistoryStep()
         m_window.pictureImage()->stopFlushTimer();
     m_window.events().beforeBackForward();
     if (m_window.isActive() && m_window.pictureImage())
-        m_window.pictureImage()->invalidate(QRect(QPoint(), m_window.viewRect().size()), true, false);
+        m_window.pictureImage()->invalidate(QRect(QPoint(), m_window.viewRect().size()), WebViewImage::Flush::NextTurn);
 }
 
 bool WindowLoading::goBack()

@@ -5,7 +5,7 @@
 bool readDataFile(const QString& path, QByteArray& out, int64_t maxBytes)
 {
     UniformDataHandler file;
-    if (path.isEmpty() || !file.open(path, VqFile::Read, false, false))
+    if (path.isEmpty() || !file.open(path, VqFile::Read))
         return false;
     QByteArray bytes;
     char piece[4096];

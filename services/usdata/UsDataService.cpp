@@ -45,7 +45,7 @@ std::unique_ptr<T> parse(int typeId, const QByteArray& bytes)
 QString appsListValue(const QString& key)
 {
     UniformDataHandler file;
-    if (!file.open(appCenterDirectory() + QStringLiteral("AppsList"), VqFile::Read, false, false))
+    if (!file.open(appCenterDirectory() + QStringLiteral("AppsList"), VqFile::Read))
         return QString();
     const QString prefix = key + QLatin1Char('=');
     QByteArray line;
@@ -62,7 +62,7 @@ QString appsListValue(const QString& key)
 QString lastIconIdLine()
 {
     UniformDataHandler file;
-    if (!file.open(appCenterDirectory() + QStringLiteral("AppIconIds"), VqFile::Read, false, false))
+    if (!file.open(appCenterDirectory() + QStringLiteral("AppIconIds"), VqFile::Read))
         return QString();
     QString last;
     QByteArray line;

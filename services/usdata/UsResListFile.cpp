@@ -62,7 +62,7 @@ QByteArray timeText(double value)
 bool UsResListFile::read(const QString& path, UsServerList& out, double now)
 {
     UniformDataHandler file;
-    if (!file.open(path, VqFile::Read, false, false))
+    if (!file.open(path, VqFile::Read))
         return false;
     QString line;
     bool begun = false;

@@ -87,16 +87,16 @@ TEST_F(FrameView, TheWaitingAnimationStopsAtTheFirstNonEmptyRepaint)
     ASSERT_TRUE(load(window, "<p>x</p>"));
     onEngine([&] {
         window->waitingAnimer()->setStopOnPaint(false);
-        window->viewState().chrome->invalidate(QRect(0, 0, 10, 10), true, false);
+        window->viewState().chrome->invalidate(QRect(0, 0, 10, 10));
     });
     EXPECT_EQ(factory.animations.stops.load(), 0);
     onEngine([&] {
         window->waitingAnimer()->setStopOnPaint(true);
-        window->viewState().chrome->invalidate(QRect(5, 5, 0, 10), true, false);
-        window->viewState().chrome->invalidate(QRect(5, 5, 10, 0), true, false);
+        window->viewState().chrome->invalidate(QRect(5, 5, 0, 10));
+        window->viewState().chrome->invalidate(QRect(5, 5, 10, 0));
     });
     EXPECT_EQ(factory.animations.stops.load(), 0);
-    onEngine([&] { window->viewState().chrome->invalidate(QRect(5, 5, 1, 1), true, false); });
+    onEngine([&] { window->viewState().chrome->invalidate(QRect(5, 5, 1, 1)); });
     EXPECT_EQ(factory.animations.stops.load(), 1);
 }
 
@@ -126,7 +126,7 @@ TEST_F(FrameView, FitScaleHalfASecondAfterTheCommit)
 
     // A new page in thumbnail mode with the fit done takes the stored scale at once.
     onEngine([&] {
-        window->pictureImage()->setScale(QSize(768, 1024), 1.0f, true, true);
+        window->pictureImage()->setScale(QSize(768, 1024), 1.0f, { .evenWhenWidthLocked = true, .alsoBaseScale = true });
         view->applyScaleForNewPage();
         timing = view->isFitTimerActive();
     });

@@ -339,7 +339,7 @@ public:
     }
     ~FakePictureImage() override { --m_log.images; }
     void scrollContents(const QPoint&, const QRect&, const QRect&) override { }
-    void invalidate(const QRect& rect, bool, bool) override
+    void invalidate(const QRect& rect, Flush) override
     {
         std::lock_guard<std::mutex> lock(m_log.mutex);
         m_log.invalidated.push_back(rect);
@@ -351,7 +351,7 @@ public:
     void removeMarked(const QRect&) override { }
     void clearMarked() override { }
     RectRegion markedRegion() const override { return RectRegion(); }
-    void invalidateViewRect(const QRect& rect, bool) override { invalidate(rect, true, true); }
+    void invalidateViewRect(const QRect& rect, bool) override { invalidate(rect, Flush::Now); }
     void stopFlushTimer() override { }
     void flushIfPending() override { }
     bool isFlushPending() const override { return false; }
@@ -362,7 +362,7 @@ public:
     bool resetPreview() override { return true; }
     void viewRectWillChange(const QRect&) override { }
     void relayoutForViewRect(const QRect&) override { }
-    void setScale(const QSize&, float scale, bool, bool) override { m_scale = scale; }
+    void setScale(const QSize&, float scale, const ScaleOptions&) override { m_scale = scale; }
     float scale() const override { return m_scale; }
 
 private:

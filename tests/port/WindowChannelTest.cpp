@@ -161,12 +161,11 @@ TEST_F(WindowChannel, ContextMenuRequestWithoutAFocusedFrameIsAtTheOrigin)
 {
     CWebView* window = open();
     wrapper.clear();
-    int hitData = 0;
     onEngine([&] {
-        window->postMenuRequest(new CWebView::MenuRequest { wcmd::ContextMenu, nullptr, &hitData });
+        window->postMenuRequest(new CWebView::MenuRequest { wcmd::ContextMenu, nullptr });
         window->postMenuRequest(new CWebView::MenuRequest { 12, nullptr }); // not a menu: nothing
         window->setFocusedFrameMousePosition(true, QPoint(30, 40));
-        window->postMenuRequest(new CWebView::MenuRequest { wcmd::ContextMenu, nullptr, &hitData });
+        window->postMenuRequest(new CWebView::MenuRequest { wcmd::ContextMenu, nullptr });
     });
     settle();
     const std::vector<Received> seen = wrapper.received();

@@ -81,11 +81,10 @@ void WebViewPictureImage::scrollContents(const QPoint& delta, const QRect& scrol
     m_dirty.unite(exposed);
 }
 
-void WebViewPictureImage::invalidate(const QRect& rect, bool add, bool now)
+void WebViewPictureImage::invalidate(const QRect& rect, Flush when)
 {
-    if (add)
-        m_dirty.add(rect);
-    if (now) {
+    m_dirty.add(rect);
+    if (when == Flush::Now) {
         m_flushTimer->stop();
         flush(true);
         return;
@@ -130,11 +129,11 @@ void WebViewPictureImage::invalidateViewRect(const QRect& rect, bool coverTest)
         covers = RectRegion::holds(converted, m_dirty.rectAt(i));
     if (covers && m_window) {
         m_window->setRepaintScrollFlag(false);
-        invalidate(converted, true, true);
+        invalidate(converted, Flush::Now);
         m_window->setRepaintScrollFlag(true);
         return;
     }
-    invalidate(converted, true, true);
+    invalidate(converted, Flush::Now);
 }
 
 void WebViewPictureImage::flushIfPending()
@@ -216,17 +215,17 @@ void WebViewPictureImage::relayoutForViewRect(const QRect& rect)
         m_window->setResizingFlag(false);
     }
     clearBackground();
-    invalidate(QRect(QPoint(0, 0), m_window->visibleContentsRect().size()), true, true);
+    invalidate(QRect(QPoint(0, 0), m_window->visibleContentsRect().size()), Flush::Now);
     if (m_window->companionPage())
         m_window->setCompanionFrameRect(layout);
 }
 
-void WebViewPictureImage::setScale(const QSize& viewSize, float scale, bool force, bool setBase)
+void WebViewPictureImage::setScale(const QSize& viewSize, float scale, const ScaleOptions& options)
 {
-    if (!force && m_window && m_window->widthLocked())
+    if (!options.evenWhenWidthLocked && m_window && m_window->widthLocked())
         return;
     m_scale = scale;
-    if (setBase)
+    if (options.alsoBaseScale)
         m_baseScale = scale;
     m_logicalHeight = int(double(float(viewSize.height()) / scale) + 0.5);
     m_logicalWidth = int(double(float(viewSize.width()) / scale) + 0.5);
@@ -288,7 +287,7 @@ bool WebViewPictureImage::previewZoom(float s, const QPoint& point)
     m_previewY = dy;
     m_window->setPreview(ratio, dx, dy);
     clearBackground();
-    invalidate(visible, true, true);
+    invalidate(visible, Flush::Now);
     return true;
 }
 
@@ -365,6 +364,6 @@ bool WebViewPictureImage::reflowZoom(float s, bool reflow, const QPoint& point)
         m_window->setRepaintScrollFlag(keptRepaintScroll);
         m_window->setResizingFlag(keptResizing);
     }
-    invalidate(visible, true, true);
+    invalidate(visible, Flush::Now);
     return true;
 }

@@ -19,7 +19,7 @@ public:
     ~WebViewPictureImage() override;
 
     void scrollContents(const QPoint& delta, const QRect& scrollRect, const QRect& clipRect) override;
-    void invalidate(const QRect& rect, bool add, bool now) override;
+    void invalidate(const QRect& rect, Flush when) override;
     bool ensureContext() override;
     bool releaseContext() override;
     void clearDirty() override;
@@ -38,7 +38,7 @@ public:
     bool resetPreview() override;
     void viewRectWillChange(const QRect& rect) override;
     void relayoutForViewRect(const QRect& rect) override;
-    void setScale(const QSize& viewSize, float scale, bool force, bool setBase) override;
+    void setScale(const QSize& viewSize, float scale, const ScaleOptions& options) override;
     float scale() const override { return m_scale; }
 
     float baseScale() const { return m_baseScale; }

@@ -22,9 +22,7 @@
 #include "port/window/WindowCommands.h"
 
 #include <QPainter>
-#include <QWebElement>
 #include <QWebFrame>
-#include <QWebHistory>
 #include <cmath>
 
 
@@ -38,16 +36,6 @@ int truncated(double value)
 }
 
 } // namespace
-
-void WebViewWrapper::askEngine(const std::function<void()>& call)
-{
-    WebCoreWorkerThread::globalWebCoreThread()->performSyncFor(call, kEngineQuestionTimeout);
-}
-
-void WebViewWrapper::askEngineRunningScript(const std::function<void()>& call)
-{
-    WebCoreWorkerThread::globalWebCoreThread()->performSyncWithin(call, kEngineQuestionTimeout);
-}
 
 WebViewWrapper::WebViewWrapper()
 {
@@ -66,8 +54,7 @@ WebViewWrapper::~WebViewWrapper()
     ShellThread::instance().unregisterHandler(this);
     // Posted: the window goes when the engine is free (a page's script may
     // hold it); until then it no longer calls this wrapper.
-    if (m_window)
-        m_window->detachHandler();
+    m_engine.detachHandler();
     m_engine.destroyWindow();
     m_window = nullptr;
 }
@@ -264,58 +251,12 @@ void WebViewWrapper::updateInputRect()
 
 // ---- Queries ----
 
-bool WebViewWrapper::canGoBack()
-{
-    bool answer = false;
-    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoBack(); });
-    return answer;
-}
-
-bool WebViewWrapper::canGoForward()
-{
-    bool answer = false;
-    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->page()->history()->canGoForward(); });
-    return answer;
-}
-
-bool WebViewWrapper::isInSmartReader()
-{
-    bool answer = false;
-    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->isInSmartReader(); });
-    return answer;
-}
-
-bool WebViewWrapper::isInHomePage()
-{
-    bool answer = false;
-    askEngine([&] {
-        answer = CWebView::isLive(m_window) && m_window->currentURL().startsWith(QLatin1String("ext:lp:lp_"), Qt::CaseSensitive);
-    });
-    return answer;
-}
-
-QRect WebViewWrapper::inputRect()
-{
-    // Runs a snippet in the page, which the page can hold: the answer lives
-    // as long as the call, which may end after we stopped waiting.
-    auto rect = std::make_shared<QRect>();
-    CWebView* window = m_window;
-    askEngineRunningScript([window, rect] {
-        if (CWebView::isLive(window))
-            *rect = window->view().inputRect();
-    });
-    return *rect;
-}
-
-QPoint WebViewWrapper::inputOrigin()
-{
-    QPoint point;
-    askEngine([&] {
-        if (CWebView::isLive(m_window))
-            point = m_window->viewState().inputPoint;
-    });
-    return point;
-}
+bool WebViewWrapper::canGoBack() { return m_engine.canGoBack(); }
+bool WebViewWrapper::canGoForward() { return m_engine.canGoForward(); }
+bool WebViewWrapper::isInSmartReader() { return m_engine.isInSmartReader(); }
+bool WebViewWrapper::isInHomePage() { return m_engine.isOnLocalPage(); }
+QRect WebViewWrapper::inputRect() { return m_engine.inputRect(); }
+QPoint WebViewWrapper::inputOrigin() { return m_engine.inputOrigin(); }
 
 bool WebViewWrapper::hasPluginContent()
 {
@@ -323,78 +264,17 @@ bool WebViewWrapper::hasPluginContent()
     return false;
 }
 
-bool WebViewWrapper::isThumbnailMode()
-{
-    bool answer = false;
-    askEngine([&] { answer = CWebView::isLive(m_window) && m_window->page() && m_window->view().isThumbnailMode(); });
-    return answer;
-}
+bool WebViewWrapper::isThumbnailMode() { return m_engine.isThumbnailMode(); }
 
 void WebViewWrapper::storeViewFrame(int width, int height)
 {
-    // Posted: nothing waits for it, and later calls queue behind it.
-    CWebView* window = m_window;
-    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([window, width, height] {
-        if (CWebView::isLive(window))
-            window->storeViewRect(QRect(0, 0, width, height));
-    });
+    m_engine.storeViewRect(QRect(0, 0, width, height));
 }
 
-WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset()
-{
-    ContentGeometry geometry;
-    askEngine([&] {
-        if (!CWebView::isLive(m_window) || !m_window->page())
-            return;
-        const WindowView::ContentsSizeAndOffset size = m_window->view().contentsSizeAndOffset();
-        geometry = { size.width, size.height, size.scrollX, size.scrollY };
-    });
-    return geometry;
-}
-
-float WebViewWrapper::viewportZoom()
-{
-    float zoom = 0;
-    askEngine([&] {
-        if (!CWebView::isLive(m_window))
-            return;
-        zoom = m_window->viewState().fixedScale;
-        if (zoom == 0)
-            zoom = m_window->view().zoom();
-    });
-    return zoom;
-}
-
-WebViewWrapper::VisitState WebViewWrapper::visitState()
-{
-    VisitState state;
-    askEngine([&] {
-        if (!CWebView::isLive(m_window))
-            return;
-        state.hasWindow = true;
-        state.address = m_window->currentURL();
-        // The load's document and plug-in samples are not kept by the window
-        // yet: no page here counts as a document of its own or holds plug-ins.
-    });
-    return state;
-}
-
-bool WebViewWrapper::acceptsText()
-{
-    // As inputRect: the page can hold its snippet.
-    auto answer = std::make_shared<bool>(false);
-    CWebView* window = m_window;
-    askEngineRunningScript([window, answer] {
-        if (!CWebView::isLive(window) || !window->isActive() || !window->page())
-            return;
-        // The document's active element: ":focus" matches only while the
-        // page itself has the input focus, which a tab's page never gets here.
-        *answer = window->page()->currentFrame()->evaluateJavaScript(QStringLiteral(
-            "(function () { var e = document.activeElement; if (!e) return false; var t = e.tagName.toLowerCase();"
-            " return t === 'input' || t === 'textarea' || e.getAttribute('contenteditable') === 'true'; })()")).toBool();
-    });
-    return *answer;
-}
+WebViewWrapper::ContentGeometry WebViewWrapper::contentsSizeAndOffset() { return m_engine.contentsSizeAndOffset(); }
+float WebViewWrapper::viewportZoom() { return m_engine.viewportZoom(); }
+WebViewWrapper::VisitState WebViewWrapper::visitState() { return m_engine.visitState(); }
+bool WebViewWrapper::acceptsText() { return m_engine.acceptsText(); }
 
 // ---- Engine-thread calls ----
 

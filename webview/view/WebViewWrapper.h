@@ -82,7 +82,7 @@ public:
     void myNaviOperation(int op, int index, const QString& url, const QString& title, bool replace, int8_t* result); // 105
     void updateInputRect();             // 115
 
-    // Queries, answered on the engine thread.
+    // Queries, answered on the engine thread (through the proxy).
     bool canGoBack();
     bool canGoForward();
     bool isInSmartReader();
@@ -92,21 +92,11 @@ public:
     bool hasPluginContent();
     bool isThumbnailMode();
     void storeViewFrame(int width, int height);
-    struct ContentGeometry {
-        int width = 0;
-        int height = 0;
-        int x = 0;
-        int y = 0;
-    };
+    using ContentGeometry = EngineWindowProxy::ContentGeometry;
     ContentGeometry contentsSizeAndOffset();
     // The fixed viewport scale, or the zoom when there is none (window command 88).
     float viewportZoom();
-    struct VisitState {
-        bool hasWindow = false;
-        QString address;
-        bool documentFlag = false;
-        bool pluginFlag = false;
-    };
+    using VisitState = EngineWindowProxy::VisitState;
     VisitState visitState();
     // Whether insertText would reach a field (active window, field being edited).
     bool acceptsText();
@@ -114,14 +104,8 @@ public:
     // Engine thread: the direct paint call.
     void paint(QPainter& painter, const QRectF& rect);
 
-    // A question whose answer has a fallback: given up after
-    // kEngineQuestionTimeout seconds when a page's script holds the engine.
-    // The call reads engine state only (it runs no page script).
-    static void askEngine(const std::function<void()>& call);
-    // The same for a call that runs a snippet in the page, which the page can
-    // hold: given up also once begun, so the call keeps what it writes alive.
-    static void askEngineRunningScript(const std::function<void()>& call);
-    static constexpr double kEngineQuestionTimeout = 2.0;
+    // How long a question waits for an engine held by a page's script.
+    static constexpr double kEngineQuestionTimeout = EngineWindowProxy::kQuestionTimeout;
 
 private:
     void pageVisitStatistics(bool readAhead);

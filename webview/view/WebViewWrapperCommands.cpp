@@ -124,13 +124,8 @@ void WebViewWrapper::repaintRegion(const RectRegion* region)
             view->repaint(*region);
         return;
     }
-    QRect rect;
-    askEngine([&] {
-        if (CWebView::isLive(m_window))
-            rect = m_window->viewRect();
-    });
     RectRegion whole;
-    whole.add(rect);
+    whole.add(m_engine.viewRect());
     if (WebViewWrapperDelegate* still = delegate())
         still->repaint(whole);
 }

@@ -1,4 +1,5 @@
 #include "tests/browser/pages/PageTestSupport.h"
+#include "browser/pages/PageNotices.h"
 
 #include "browser/pages/PageAddress.h"
 #include "browser/root/AppChrome.h"
@@ -39,10 +40,7 @@ protected:
     }
     void progress(float p, bool animation = false)
     {
-        auto message = CommandMessage::make(QStringLiteral("Addressbar.updateProgress"));
-        message->set(QStringLiteral("progress"), p);
-        message->set(QStringLiteral("animation"), animation);
-        bus->handleMessage(message, QStringLiteral("Addressbar"));
+        bus->handleMessage(noticeMessage(LoadProgressNotice { p, animation ? ui::Animated::Yes : ui::Animated::No }), QStringLiteral("Addressbar"));
     }
     ui::View* toolbar = nullptr;
     AddressbarController* bar = nullptr;
@@ -89,8 +87,7 @@ TEST_F(Addressbar, OutsideTouchRestoresTheCurrentAddress)
     pages().openUrl(QStringLiteral("http://one.test/"));
     WebProperty* p = pages().currentPage()->webProperty();
     p->setProgress(1.0f);
-    auto status = CommandMessage::make(QStringLiteral("Toolbar.updateStatus"));
-    status->set(QStringLiteral("property"), WebPropertyPtr(p));
+    auto status = noticeMessage(PageStatusNotice { WebPropertyPtr(p) });
     bus->handleMessage(status);
     EXPECT_EQ(field().text(), QStringLiteral("one.test/"));
     beginEditing();
@@ -111,8 +108,7 @@ TEST_F(Addressbar, ProgressButtonAndStrip)
 {
     pages().openUrl(QStringLiteral("https://s.test/x"));
     WebProperty* p = pages().currentPage()->webProperty();
-    auto status = CommandMessage::make(QStringLiteral("Toolbar.updateStatus"));
-    status->set(QStringLiteral("property"), WebPropertyPtr(p));
+    auto status = noticeMessage(PageStatusNotice { WebPropertyPtr(p) });
 
     const struct {
         float progress;
@@ -151,8 +147,7 @@ TEST_F(Addressbar, ProgressButtonAndStrip)
 
     // An inactive page's status changes nothing; an internal page shows nothing.
     IWebViewAgent* back = pages().addNewPageWithUrl(QStringLiteral("http://bg.test/"), -1, true, 0);
-    auto other = CommandMessage::make(QStringLiteral("Toolbar.updateStatus"));
-    other->set(QStringLiteral("property"), WebPropertyPtr(back->webProperty()));
+    auto other = noticeMessage(PageStatusNotice { WebPropertyPtr(back->webProperty()) });
     bus->handleMessage(other);
     EXPECT_EQ(field().text(), QStringLiteral("s.test/x"));
     pages().openUrl(QStringLiteral("ext:lp:lp_navi"));

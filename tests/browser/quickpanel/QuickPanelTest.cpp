@@ -1,4 +1,5 @@
 #include "tests/browser/PanelTestSupport.h"
+#include "browser/pages/PageNotices.h"
 
 #include "browser/quickpanel/QuickPanelViewController.h"
 
@@ -172,8 +173,7 @@ TEST_F(QuickPanel, ButtonsFollowThePagesAndToggleFullScreen)
     bus->handleMessage(CommandMessage::make(QStringLiteral("PageManager.didNewPage")));
     EXPECT_FALSE(panel()->button(QuickPanelView::ClosePage)->isEnabled());
     page(0)->visit(QStringLiteral("http://a.test/"));
-    auto status = CommandMessage::make(QStringLiteral("Toolbar.updateStatus"));
-    status->set(QStringLiteral("property"), WebPropertyPtr(pages().getPageProperty(0)));
+    auto status = noticeMessage(PageStatusNotice { WebPropertyPtr(pages().getPageProperty(0)) });
     bus->handleMessage(status);
     EXPECT_TRUE(panel()->button(QuickPanelView::Back)->isEnabled());
     EXPECT_TRUE(panel()->button(QuickPanelView::ClosePage)->isEnabled());

@@ -1,4 +1,5 @@
 #include "tests/browser/root/BarsTestSupport.h"
+#include "browser/pages/PageNotices.h"
 
 #include "platform/ui/InputDriver.h"
 
@@ -102,8 +103,7 @@ TEST_F(TabBar, TheOnlyStartPageWithoutHistoryHasNoCloseButton)
     EXPECT_EQ(tabBar().hiddenCloseItem(), strip().getItem(0));
     // History on the page: the next status update shows it again.
     page(0)->visit(QStringLiteral("http://away/"));
-    auto update = CommandMessage::make(QStringLiteral("Toolbar.updateStatus"));
-    update->set(QStringLiteral("property"), WebPropertyPtr(pages().getPageProperty(0)));
+    auto update = noticeMessage(PageStatusNotice { WebPropertyPtr(pages().getPageProperty(0)) });
     bus->sendMessage(update);
     EXPECT_TRUE(closeShown(0));
     EXPECT_FALSE(tabBar().hiddenCloseItem());

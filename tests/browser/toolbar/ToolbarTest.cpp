@@ -1,4 +1,5 @@
 #include "tests/browser/root/BarsTestSupport.h"
+#include "browser/pages/PageNotices.h"
 
 #include "platform/ui/InputDriver.h"
 
@@ -21,8 +22,7 @@ TEST_F(Toolbar, TheButtonsFollowTheActivePageOnly)
         property->setHomePage(homePage);
         property->setCanGoBack(canBack);
         property->setCanGoForward(canForward);
-        auto message = CommandMessage::make(QStringLiteral("Toolbar.updateStatus"));
-        message->set(QStringLiteral("property"), WebPropertyPtr(property));
+        auto message = noticeMessage(PageStatusNotice { WebPropertyPtr(property) });
         bus->sendMessage(message);
     };
     // The start page without history: all three off.

@@ -16,7 +16,7 @@ std::vector<std::string> linesOf(const std::string& bytes)
     testsupport::TempDir dir;
     writeBytes(dir.file("f"), bytes);
     UniformDataHandler h;
-    EXPECT_TRUE(h.open(q(dir.file("f")), VqFile::Read, false, false));
+    EXPECT_TRUE(h.open(q(dir.file("f")), VqFile::Read));
     std::vector<std::string> lines;
     QByteArray line;
     int n;
@@ -58,15 +58,15 @@ TEST(UniformDataHandler, OpenRules)
 {
     testsupport::TempDir dir;
     UniformDataHandler h;
-    EXPECT_FALSE(h.open(QString(), VqFile::Read, true, false));
-    EXPECT_FALSE(h.open(q(dir.file("missing")), VqFile::Read, false, false));
+    EXPECT_FALSE(h.open(QString(), VqFile::Read, UniformDataHandler::OpenRule::CreateIfMissing));
+    EXPECT_FALSE(h.open(q(dir.file("missing")), VqFile::Read));
     EXPECT_FALSE(filetest::readBytes(dir.file("missing")).size());
-    EXPECT_TRUE(h.open(q(dir.file("created")), VqFile::Read, true, false));
+    EXPECT_TRUE(h.open(q(dir.file("created")), VqFile::Read, UniformDataHandler::OpenRule::CreateIfMissing));
     EXPECT_EQ(h.size(), 0);
     h.close();
 
     writeBytes(dir.file("old"), "old bytes");
-    EXPECT_TRUE(h.open(q(dir.file("old")), VqFile::Read, false, true));
+    EXPECT_TRUE(h.open(q(dir.file("old")), VqFile::Read, UniformDataHandler::OpenRule::Recreate));
     EXPECT_EQ(h.size(), 0) << "recreate empties an existing file";
     EXPECT_EQ(h.write("new", 3), 3);
     h.close();
@@ -80,11 +80,11 @@ TEST(UniformDataHandler, ReopenResetsTheLineState)
     writeBytes(dir.file("b"), "b1\n");
     UniformDataHandler h;
     QByteArray line;
-    ASSERT_TRUE(h.open(q(dir.file("a")), VqFile::Read, false, false));
+    ASSERT_TRUE(h.open(q(dir.file("a")), VqFile::Read));
     ASSERT_EQ(h.readLine(line), 2);
-    EXPECT_FALSE(h.open(q(dir.file("b")), VqFile::Read, false, false)) << "open until closed";
+    EXPECT_FALSE(h.open(q(dir.file("b")), VqFile::Read)) << "open until closed";
     h.close();
-    ASSERT_TRUE(h.open(q(dir.file("b")), VqFile::Read, false, false));
+    ASSERT_TRUE(h.open(q(dir.file("b")), VqFile::Read));
     EXPECT_EQ(h.readLine(line), 2);
     EXPECT_EQ(line, QByteArray("b1"));
     EXPECT_EQ(h.readLine(line), -1);
@@ -95,7 +95,7 @@ TEST(UniformDataHandler, RawOperations)
     testsupport::TempDir dir;
     writeBytes(dir.file("r"), "0123456789");
     UniformDataHandler h;
-    ASSERT_TRUE(h.open(q(dir.file("r")), VqFile::Update, false, false));
+    ASSERT_TRUE(h.open(q(dir.file("r")), VqFile::Update));
     EXPECT_TRUE(h.seek(0, 6));
     char buffer[8] = {};
     EXPECT_EQ(h.read(buffer, 8), 4);

@@ -142,8 +142,8 @@ TEST_F(PictureImageTest, InvalidationsOfOneRunLoopPassBecomeOneRepaintCommand)
 {
     onEngine([&] {
         for (int i = 0; i < 10; ++i)
-            image->invalidate(QRect(10 * i, 0, 10, 10), true, false);
-        image->invalidate(QRect(0, 0, 5, 5), true, false); // held by the first
+            image->invalidate(QRect(10 * i, 0, 10, 10), WebViewImage::Flush::NextTurn);
+        image->invalidate(QRect(0, 0, 5, 5), WebViewImage::Flush::NextTurn); // held by the first
         EXPECT_TRUE(image->isFlushPending());
     });
     ASSERT_TRUE(pumpUntil([&] { return recorder.regions.size() == 1; }));
@@ -159,18 +159,18 @@ TEST_F(PictureImageTest, InvalidationsOfOneRunLoopPassBecomeOneRepaintCommand)
 TEST_F(PictureImageTest, AFlushKeepsTheRegionWhileInactiveAndDropsItWithoutAHandler)
 {
     window.active = false;
-    onEngine([&] { image->invalidate(QRect(0, 0, 50, 50), true, true); });
+    onEngine([&] { image->invalidate(QRect(0, 0, 50, 50), WebViewImage::Flush::Now); });
     drainMain();
     EXPECT_TRUE(recorder.regions.empty());
     EXPECT_EQ(dirty(), std::vector<QRect> { QRect(0, 0, 50, 50) }) << "kept for a later flush";
 
     window.active = true;
-    onEngine([&] { image->invalidate(QRect(60, 0, 10, 10), true, true); });
+    onEngine([&] { image->invalidate(QRect(60, 0, 10, 10), WebViewImage::Flush::Now); });
     ASSERT_TRUE(pumpUntil([&] { return recorder.regions.size() == 1; }));
     EXPECT_EQ(recorder.regions[0].rects(), (std::vector<QRect> { QRect(0, 0, 50, 50), QRect(60, 0, 10, 10) }));
 
     window.handler = nullptr;
-    onEngine([&] { image->invalidate(QRect(0, 0, 5, 5), true, true); });
+    onEngine([&] { image->invalidate(QRect(0, 0, 5, 5), WebViewImage::Flush::Now); });
     drainMain();
     EXPECT_EQ(recorder.regions.size(), 1u);
     EXPECT_TRUE(dirty().empty()) << "no wrapper: dropped";
@@ -178,10 +178,10 @@ TEST_F(PictureImageTest, AFlushKeepsTheRegionWhileInactiveAndDropsItWithoutAHand
     // The picture flags hold the posting back.
     window.handler = &recorder;
     window.secondFlag = false;
-    onEngine([&] { image->invalidate(QRect(0, 0, 5, 5), true, true); });
+    onEngine([&] { image->invalidate(QRect(0, 0, 5, 5), WebViewImage::Flush::Now); });
     window.secondFlag = true;
     window.repaintScroll = false;
-    onEngine([&] { image->invalidate(QRect(5, 5, 5, 5), true, true); });
+    onEngine([&] { image->invalidate(QRect(5, 5, 5, 5), WebViewImage::Flush::Now); });
     drainMain();
     EXPECT_EQ(recorder.regions.size(), 1u);
     EXPECT_EQ(dirty().size(), 2u);
@@ -191,7 +191,7 @@ TEST_F(PictureImageTest, ScrollingMovesPendingRectanglesAndAddsTheExposedStrip)
 {
     window.active = false; // keep what is collected
     onEngine([&] {
-        image->invalidate(QRect(0, 100, 50, 50), true, true);
+        image->invalidate(QRect(0, 100, 50, 50), WebViewImage::Flush::Now);
         image->scrollContents(QPoint(0, -30), QRect(0, 0, 320, 460), QRect(0, 0, 320, 460));
     });
     EXPECT_EQ(dirty(), (std::vector<QRect> { QRect(0, 70, 50, 50), QRect(0, 430, 320, 30) }));
@@ -200,14 +200,14 @@ TEST_F(PictureImageTest, ScrollingMovesPendingRectanglesAndAddsTheExposedStrip)
 TEST_F(PictureImageTest, ScaleGivesTheLogicalSizeUnlessTheWidthIsLocked)
 {
     onEngine([&] {
-        image->setScale(QSize(320, 460), 2.0f, true, true);
+        image->setScale(QSize(320, 460), 2.0f, { .evenWhenWidthLocked = true, .alsoBaseScale = true });
         EXPECT_EQ(image->logicalSize(), QSize(160, 230));
         EXPECT_FLOAT_EQ(image->baseScale(), 2.0f);
         window.widthLock = true;
-        image->setScale(QSize(320, 460), 4.0f, false, true);
+        image->setScale(QSize(320, 460), 4.0f, { .alsoBaseScale = true });
         EXPECT_EQ(image->logicalSize(), QSize(160, 230));
         EXPECT_FLOAT_EQ(image->scale(), 2.0f);
-        image->setScale(QSize(321, 461), 3.0f, true, false);
+        image->setScale(QSize(321, 461), 3.0f, { .evenWhenWidthLocked = true });
         EXPECT_EQ(image->logicalSize(), QSize(107, 154));
         EXPECT_FLOAT_EQ(image->baseScale(), 2.0f);
     });
@@ -315,7 +315,7 @@ TEST_F(PictureImageTest, AReflowZoomKeepsTheTouchedBlockAndLinesItsLeftEdgeUp)
     window.scrolls.clear();
     window.scroll = QPoint(0, 0);
     onEngine([&] {
-        image->setScale(QSize(768, 1024), 1.0f, true, true);
+        image->setScale(QSize(768, 1024), 1.0f, { .evenWhenWidthLocked = true, .alsoBaseScale = true });
         EXPECT_TRUE(image->zoom(2.0f, false, false, QPoint(350, 350)));
     });
     // The static block at x 100: its left edge goes 6 units inside the view.

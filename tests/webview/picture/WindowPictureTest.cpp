@@ -43,7 +43,7 @@ TEST_F(WindowPicture, InvalidationsOfOneTurnReachTheTabAsOneRegion)
     wrapper.clear();
     onEngine([&] {
         for (int i = 0; i < 10; ++i)
-            window->pictureImage()->invalidate(QRect(10 * i, 0, 10, 10), true, false);
+            window->pictureImage()->invalidate(QRect(10 * i, 0, 10, 10), WebViewImage::Flush::NextTurn);
     });
     ASSERT_TRUE(pumpMainUntil([&] { return wrapper.count(wcmd::RepaintRegion) == 1; }));
     settle();
@@ -53,7 +53,7 @@ TEST_F(WindowPicture, InvalidationsOfOneTurnReachTheTabAsOneRegion)
     send(window, 82, 0);
     settle();
     wrapper.clear();
-    onEngine([&] { window->pictureImage()->invalidate(QRect(0, 0, 10, 10), true, true); });
+    onEngine([&] { window->pictureImage()->invalidate(QRect(0, 0, 10, 10), WebViewImage::Flush::Now); });
     settle();
     EXPECT_EQ(wrapper.count(wcmd::RepaintRegion), 0);
 }
