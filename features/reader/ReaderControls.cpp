@@ -75,8 +75,8 @@ QString boxMarkup(bool top)
     return QStringLiteral(
                "<div id='%1' style='text-align:center;'>"
                "<div><img src='%2' style='width:26px; vertical-align:middle;'/>%3"
-               "<img src='%4' style='width:32px; height:32px;vertical-align:middle;' onclick='document.cancelLoadForReader(%5)'/></div>"
-               "<div style='display:none;'>%6<img src='%7' style='width:32px; height:32px;vertical-align:middle;' "
+               "<img class='vq_reader_cancel' src='%4' style='width:32px; height:32px;vertical-align:middle;' onclick='document.cancelLoadForReader(%5)'/></div>"
+               "<div style='display:none;'>%6<img class='vq_reader_refresh' src='%7' style='width:32px; height:32px;vertical-align:middle;' "
                "onclick='document.reloadForReader(%5)'/></div>"
                "<div style='display:none;'>%8</div></div>")
         .arg(boxId(top), loadingPicture(), escaped(LocalizedStrings::smartReaderLoadingText()), cancelPicture(), side,
@@ -96,6 +96,28 @@ void show(QWebElement box, Row row, const QString& text)
             r.evaluateJavaScript(QStringLiteral("if (this.firstChild && this.firstChild.nodeType === 3) this.firstChild.data = %1;")
                                      .arg(scriptLiteral(text)));
     }
+}
+
+QString buttonClass(Button button)
+{
+    return button == Button::Cancel ? QStringLiteral("vq_reader_cancel") : QStringLiteral("vq_reader_refresh");
+}
+
+std::optional<ButtonHit> buttonAt(const QWebElement& element)
+{
+    Button button;
+    if (element.hasClass(buttonClass(Button::Cancel)))
+        button = Button::Cancel;
+    else if (element.hasClass(buttonClass(Button::Refresh)))
+        button = Button::Refresh;
+    else
+        return std::nullopt;
+    for (QWebElement box = element.parent(); !box.isNull(); box = box.parent()) {
+        const QString id = box.attribute(QStringLiteral("id"));
+        if (id == boxId(true) || id == boxId(false))
+            return ButtonHit { button, id == boxId(true) };
+    }
+    return std::nullopt;
 }
 
 Row shownRow(const QWebElement& box)

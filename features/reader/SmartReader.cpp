@@ -4,6 +4,7 @@
 #include "engine/network/PageResourceStore.h"
 #include "engine/network/RequestRoles.h"
 #include "engine/page/FrameRecord.h"
+#include "engine/page/PageHooksBundle.h"
 #include "engine/page/LocalizedStrings.h"
 #include "engine/page/ScriptLiteral.h"
 #include "engine/page/WebPageVq.h"
@@ -20,6 +21,7 @@
 #include <QVariant>
 #include <QWebFrame>
 #include <QWebPage>
+#include <QWebSettings>
 
 namespace {
 
@@ -32,6 +34,37 @@ int nodeCountOf(QWebFrame& frame)
         .evaluateJavaScript(QStringLiteral(
             "(function(){var w=document.createTreeWalker(document,0xFFFFFFFF,null,false),n=0;while(w.nextNode())n++;return n;})()"))
         .toInt();
+}
+
+// The document's script methods that the rows' buttons call.
+const char* const kReaderMethods = R"JS(
+document.cancelLoadForReader = function (top) { report("readerCancel", [!!top]); };
+document.reloadForReader = function (top) { report("readerReload", [!!top]); };
+)JS";
+
+// The reader of a main frame's window, while it reads.
+SmartReader* activeReaderOf(QWebFrame* frame)
+{
+    CWebView* window = frame && !frame->parentFrame() ? CWebView::windowForPage(frame->page()) : nullptr;
+    SmartReader* reader = window ? SmartReader::of(*window, false) : nullptr;
+    return reader && reader->isActive() ? reader : nullptr;
+}
+
+// A page's addresses made whole against its own base before its markup
+// moves into the reader's document, where they would resolve against the
+// first page's. Addresses inside the document ("#...") and scripts stay.
+void rebaseAddresses(const QWebElement& root, const QUrl& base)
+{
+    static const char* const kAttributes[] = { "href", "src", "action", "poster", "data", "background" };
+    for (QWebElement element : root.findAll(QStringLiteral("[href],[src],[action],[poster],[data],[background]"))) {
+        for (const char* name : kAttributes) {
+            const QString attribute = QLatin1String(name);
+            const QString value = element.attribute(attribute).trimmed();
+            if (value.isEmpty() || value.startsWith(QLatin1Char('#')) || value.startsWith(QLatin1String("javascript:"), Qt::CaseInsensitive))
+                continue;
+            element.setAttribute(attribute, QString::fromLatin1(base.resolved(QUrl(value)).toEncoded()));
+        }
+    }
 }
 
 bool sameOrigin(const QUrl& a, const QUrl& b)
@@ -69,10 +102,17 @@ public:
         SmartReader* reader = SmartReader::of(const_cast<CWebView&>(window), false);
         return reader ? reader->currentURL() : QString();
     }
+    void tapped(CWebView& window, const QPoint& point) override
+    {
+        // With scripts on the button's own click handler acted.
+        if (SmartReader* reader = SmartReader::of(window, false);
+            reader && reader->isActive() && !window.page()->settings()->testAttribute(QWebSettings::JavascriptEnabled))
+            reader->buttonTapped(point);
+    }
     void viewScrolled(CWebView& window) override
     {
-        if (SmartReader* reader = SmartReader::of(window, false); reader && reader->isActive())
-            reader->scheduleUpdate();
+        if (SmartReader* reader = SmartReader::of(window, false))
+            reader->viewMoved();
     }
 };
 
@@ -83,11 +123,14 @@ SmartReader::SmartReader(CWebView& window, WebPageVq& owner)
     , m_window(window)
     , m_owner(&owner)
     , m_updateTimer(this, &SmartReader::update)
+    , m_restoreTimer(this, &SmartReader::restorePlace)
 {
     // After the read-ahead manager's own: it finds the document's link.
     PrereadManager::of(owner);
     connect(&owner, &QWebPage::loadStarted, this, &SmartReader::ownerLoadStarted);
     connect(&owner, &QWebPage::loadFinished, this, &SmartReader::ownerLoadFinished);
+    // Inside a layout: no layout forced again.
+    connect(owner.mainFrame(), &QWebFrame::contentsSizeChanged, this, [this] { goToPlace(false); });
 }
 
 SmartReader::~SmartReader() = default;
@@ -107,6 +150,15 @@ void SmartReader::install()
 {
     static ReaderMode reader;
     IReaderMode::setReader(&reader);
+    PageHooksBundle::setModule(QStringLiteral("reader.methods"), QString::fromLatin1(kReaderMethods));
+    PageHooksBundle::registerReport(QStringLiteral("readerCancel"), { QMetaType::Bool }, [](QWebFrame* frame, const QVariantList& args) {
+        if (SmartReader* reader = activeReaderOf(frame))
+            reader->cancelLoad(args.value(0).toBool());
+    });
+    PageHooksBundle::registerReport(QStringLiteral("readerReload"), { QMetaType::Bool }, [](QWebFrame* frame, const QVariantList& args) {
+        if (SmartReader* reader = activeReaderOf(frame))
+            reader->reloadPage(args.value(0).toBool());
+    });
 }
 
 bool SmartReader::canEnter() const
@@ -128,8 +180,13 @@ bool SmartReader::canEnter() const
 
 void SmartReader::ownerLoadStarted()
 {
+    if (m_restoring)
+        return;
+    // A new document: the place of the one left is no longer wanted.
+    m_restoreTimer.stop();
+    m_placePending = false;
     // The document read goes: the reader ends with it.
-    if (m_active && !m_restoring)
+    if (m_active)
         drop();
 }
 
@@ -137,11 +194,10 @@ void SmartReader::ownerLoadFinished(bool ok)
 {
     if (m_restoring) {
         m_restoring = false;
-        // The place may lie below what the first layout reached: lay the
-        // page out whole before going there.
-        if (m_owner)
-            m_owner->mainFrame()->documentElement().evaluateJavaScript(QStringLiteral("document.documentElement.offsetHeight"));
-        m_window.view().scriptScrollTo(m_restoreOffset);
+        // After every other end-of-load step: the page's mobile mark, and
+        // with it its layout width, may come after this one.
+        if (ok)
+            m_restoreTimer.startOneShot(0);
         return;
     }
     if (!ok || m_active)
@@ -152,6 +208,38 @@ void SmartReader::ownerLoadFinished(bool ok)
         start();
 }
 
+void SmartReader::restorePlace(Timer<SmartReader>*)
+{
+    m_placePending = true;
+    goToPlace(true);
+}
+
+// Goes to the place read; contents still short of it are waited for (their
+// pictures or styles may come later), until the user moves the view or a new
+// document comes.
+void SmartReader::goToPlace(bool layout)
+{
+    if (!m_placePending || !m_owner)
+        return;
+    QWebFrame* frame = m_owner->mainFrame();
+    if (layout)
+        frame->documentElement().evaluateJavaScript(QStringLiteral("document.documentElement.offsetHeight"));
+    const int reach = frame->contentsSize().height() - viewHeight();
+    m_ownScroll = true;
+    m_window.view().scriptScrollTo(m_restoreOffset);
+    m_ownScroll = false;
+    if (reach >= m_restoreOffset.y())
+        m_placePending = false;
+}
+
+void SmartReader::viewMoved()
+{
+    if (m_active)
+        scheduleUpdate();
+    else if (!m_ownScroll)
+        m_placePending = false;
+}
+
 void SmartReader::drop()
 {
     m_updateTimer.stop();
@@ -159,7 +247,7 @@ void SmartReader::drop()
         if (PrereadManager* manager = PrereadManager::of(*m_owner, false))
             manager->detachReader();
     m_pages.clear();
-    m_current = m_loading = m_retryBottom = nullptr;
+    m_current = m_loading = m_retryTop = m_retryBottom = nullptr;
     m_active = false;
     if (PrereadManager* manager = m_owner ? PrereadManager::of(*m_owner, false) : nullptr)
         manager->setReaderActive(false);
@@ -330,17 +418,18 @@ void SmartReader::endChain(Page& last)
 {
     last.below = nullptr;
     last.nextUrl = QUrl();
-    setPageState(last, PageLast);
+    setPageState(last, PageLast, false);
 }
 
-void SmartReader::loadPage(Page& page)
+void SmartReader::loadPage(Page& page, bool top)
 {
     if (page.url.isEmpty() || m_loading == &page)
         return;
     if (m_loading)
         cancelLoading(PageFailed);
     m_loading = &page;
-    setPageState(page, PageLoading);
+    m_loadingTop = top;
+    setPageState(page, PageLoading, top);
     PrereadManager::of(*m_owner)->loadForReader(page.url, this);
 }
 
@@ -364,13 +453,14 @@ void SmartReader::readerPageLoaded(QWebFrame& frame)
     QWebElement body = frame.findFirstElement(QStringLiteral("body"));
     if (body.isNull())
         body = frame.documentElement();
+    rebaseAddresses(body, frame.baseUrl());
     const QString markup = body.toInnerXml();
-    QWebElement box = bottomBox();
+    QWebElement box = controlBox(false);
     box.prependOutside(QStringLiteral("<div id='%1'></div>").arg(page->id));
     box.prependOutside(ReaderControls::delimiterMarkup());
     page->container = m_owner->mainFrame()->findFirstElement(QLatin1Char('#') + page->id);
     page->container.setInnerXml(markup);
-    setPageState(*page, page->nextUrl.isEmpty() ? PageLast : PageShown);
+    setPageState(*page, page->nextUrl.isEmpty() ? PageLast : PageShown, false);
     scheduleUpdate();
 }
 
@@ -378,8 +468,8 @@ void SmartReader::readerLoadFailed()
 {
     if (!m_loading)
         return;
-    m_retryBottom = m_loading;
-    setPageState(*m_loading, PageFailed);
+    (m_loadingTop ? m_retryTop : m_retryBottom) = m_loading;
+    setPageState(*m_loading, PageFailed, m_loadingTop);
     m_loading = nullptr;
 }
 
@@ -387,7 +477,7 @@ void SmartReader::cancelLoading(State state)
 {
     if (!m_loading)
         return;
-    setPageState(*m_loading, state);
+    setPageState(*m_loading, state, m_loadingTop);
     if (PrereadManager* manager = PrereadManager::of(*m_owner, false))
         manager->detachReader();
     m_loading = nullptr;
@@ -395,25 +485,40 @@ void SmartReader::cancelLoading(State state)
 
 void SmartReader::cancelLoad(bool top)
 {
-    if (top || !m_loading)
+    if (!m_loading)
         return;
-    m_retryBottom = m_loading;
+    (top ? m_retryTop : m_retryBottom) = m_loading;
     cancelLoading(PageCanceled);
 }
 
 void SmartReader::reloadPage(bool top)
 {
-    if (top || !m_retryBottom)
+    Page*& retry = top ? m_retryTop : m_retryBottom;
+    if (!retry)
         return;
-    loadPage(*std::exchange(m_retryBottom, nullptr));
+    Page* page = std::exchange(retry, nullptr);
+    loadPage(*page, top);
 }
 
-void SmartReader::setPageState(Page& page, State state)
+void SmartReader::buttonTapped(const QPoint& point)
+{
+    if (!m_owner)
+        return;
+    const std::optional<ReaderControls::ButtonHit> hit = ReaderControls::buttonAt(m_owner->mainFrame()->hitTestContent(point).element());
+    if (!hit)
+        return;
+    if (hit->button == ReaderControls::Button::Cancel)
+        cancelLoad(hit->top);
+    else
+        reloadPage(hit->top);
+}
+
+void SmartReader::setPageState(Page& page, State state, bool top)
 {
     if (page.state == state)
         return;
     page.state = state;
-    const QWebElement box = bottomBox();
+    const QWebElement box = controlBox(top);
     switch (state) {
     case PageFailed:
         ReaderControls::show(box, ReaderControls::Row::Failed, LocalizedStrings::smartReaderFailedText());
@@ -433,9 +538,9 @@ void SmartReader::setPageState(Page& page, State state)
     }
 }
 
-QWebElement SmartReader::bottomBox() const
+QWebElement SmartReader::controlBox(bool top) const
 {
-    return m_owner ? m_owner->mainFrame()->findFirstElement(QLatin1Char('#') + ReaderControls::boxId(false)) : QWebElement();
+    return m_owner ? m_owner->mainFrame()->findFirstElement(QLatin1Char('#') + ReaderControls::boxId(top)) : QWebElement();
 }
 
 QPoint SmartReader::offsetInCurrentPage() const
@@ -469,6 +574,8 @@ void SmartReader::restoreCurrentPage()
     if (data.isEmpty())
         return;
     // The page read is shown again from its own bytes, at the same place.
+    m_restoreTimer.stop();
+    m_placePending = false;
     m_restoring = true;
     m_restoreOffset = offset;
     m_window.loading().loadData(data, mimeType, encoding, url, QString());

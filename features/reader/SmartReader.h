@@ -52,14 +52,20 @@ public:
     void restoreCurrentPage();
     QString currentURL() const;
     void scheduleUpdate();
+    // The view moved (the shell, a script or the reader itself).
+    void viewMoved();
 
     // The script methods of the rows' buttons.
     void cancelLoad(bool top);
     void reloadPage(bool top);
+    // A tap on a row's button that the page's scripts did not see.
+    void buttonTapped(const QPoint& point);
 
     const std::vector<std::unique_ptr<Page>>& pages() const { return m_pages; }
     const Page* current() const { return m_current; }
     const Page* loading() const { return m_loading; }
+    // No load, update or place of a left page is waiting.
+    bool isIdle() const { return !m_loading && !m_updateTimer.isActive() && !m_restoreTimer.isActive() && !m_restoring; }
 
     void readerPageLoaded(QWebFrame& frame) override;
     void readerLoadFailed() override;
@@ -68,16 +74,18 @@ private:
     SmartReader(CWebView& window, WebPageVq& owner);
     void ownerLoadStarted();
     void ownerLoadFinished(bool ok);
+    void restorePlace(Timer<SmartReader>*);
+    void goToPlace(bool layout);
     void update(Timer<SmartReader>*);
     void syncCurrentPage();
     Page* addPage(const QUrl& url, Page* above);
     void capture(Page& page, QWebFrame& frame, const std::optional<NextPageLink>& link);
     void cutAtNextLink(const QWebElement& link, int nodeCount, bool shown);
-    void loadPage(Page& page);
+    void loadPage(Page& page, bool top = false);
     void cancelLoading(State state);
-    void setPageState(Page& page, State state);
+    void setPageState(Page& page, State state, bool top);
     void endChain(Page& last);
-    QWebElement bottomBox() const;
+    QWebElement controlBox(bool top) const;
     int visibleTop() const;
     int viewHeight() const;
     QPoint offsetInCurrentPage() const;
@@ -90,7 +98,13 @@ private:
     bool m_restoring = false;
     Page* m_current = nullptr;
     Page* m_loading = nullptr;
+    Page* m_retryTop = nullptr;
     Page* m_retryBottom = nullptr;
+    bool m_loadingTop = false;
     QPoint m_restoreOffset;
+    // The place read waits for contents that reach it.
+    bool m_placePending = false;
+    bool m_ownScroll = false;
     Timer<SmartReader> m_updateTimer;
+    Timer<SmartReader> m_restoreTimer;
 };

@@ -1,4 +1,5 @@
 #pragma once
+#include <QPoint>
 #include <QString>
 
 class CWebView;
@@ -17,6 +18,9 @@ public:
     virtual QString currentURL(const CWebView& window) const = 0;
     // The shell moved the window's view.
     virtual void viewScrolled(CWebView& window) { (void)window; }
+    // The user tapped the page at a point (contents units), after the page
+    // had the click.
+    virtual void tapped(CWebView& window, const QPoint& point) { (void)window; (void)point; }
 
     // Returns the previous reader.
     static IReaderMode* setReader(IReaderMode* reader);

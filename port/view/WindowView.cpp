@@ -595,6 +595,8 @@ void WindowView::handleTouchEvent(const EngineEventRecord& record)
             m_window.page()->mainFrame()->evaluateJavaScript(QStringLiteral(
                 "(function (e) { if (e) setTimeout(function () { if (document.activeElement === e) e.blur(); }, 100); })(document.activeElement);"));
         const bool handled = sendMouse(*m_window.page(), QEvent::MouseButtonRelease, p);
+        if (IReaderMode* reader = IReaderMode::reader())
+            reader->tapped(m_window, p);
         // A tap that put the caret into a field with text shows the locator.
         if (m_window.selectionUtils(false) || isEditableFocus(*m_window.page()))
             if (SelectionUtils* selection = m_window.selectionUtils())

@@ -1,5 +1,6 @@
 #include "tests/journeys/Journey.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <set>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "app/BrisendaAppDelegate.h"
 #include "app/LaunchServices.h"
 #include "foundation/files/AppFolders.h"
+#include "foundation/files/VqFileUtil.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "foundation/startup/WebCoreShell.h"
 #include "foundation/thread/EngineCommandQueue.h"
@@ -175,6 +178,36 @@ void Journey::SetUp()
     presetUserDefault(QStringLiteral("NewCreateWindowTipHasShown"), true);
     if (startsItself())
         start();
+}
+
+QByteArray Journey::pngOf(QRgb colour, int side)
+{
+    QImage picture(side, side, QImage::Format_RGB32);
+    picture.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return bytes;
+}
+
+void Journey::presetScriptsOff()
+{
+    ASSERT_TRUE(QDir().mkpath(dataPath(QStringLiteral("Documents"))));
+    ASSERT_TRUE(copyFile(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda"), dataPath(QStringLiteral("Documents/Brisenda"))));
+    QFile ini(dataPath(QStringLiteral("Documents/Brisenda/setting/defsetting.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    QByteArray text = ini.readAll();
+    ini.close();
+    ASSERT_TRUE(text.contains("EnableJavaScript=true"));
+    text.replace("EnableJavaScript=true", "EnableJavaScript=false");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text);
+}
+
+void Journey::serveNamedHostsFrom(int port)
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(port)));
 }
 
 void Journey::presetUserDefault(const QString& key, bool value)

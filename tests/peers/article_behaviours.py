@@ -18,7 +18,22 @@ Python 3 standard library only. Paths:
                     another port (another site)
   /chain/frames     a marked page whose "下一页" leads to /chain/frameset
   /chain/frameset   a page of two frames (/pick/a, /pick/b)
+  /chain/desktop    a marked page whose "下一页" leads to /desktop/1 (a page
+                    not marked for phones)
+  /tall/N           N = 1..14: a marked page whose text block "page N" is
+                    1000 px high, a "下一页" link to page N+1 (none on 14)
+  /long/N           N = 1..6: a marked page of 40 lines of text of many
+                    lengths (its height follows the layout width), the last
+                    line (the longest) of class "mark", a "下一页" link to page N+1
+  /rebase/one/p1    a marked page whose "下一页" is "../two/p2" (relative)
+  /rebase/two/p2    a marked page with relative addresses: a link "p3?x=1",
+                    an image "pic.png", a link "#here", a "下一页" "p3"
+  /rebase/two/p3    the last page (no next link)
+  /rebase/*/pic.png a 1x1 PNG (logged like every request)
 """
+
+import struct
+import zlib
 
 import http_behaviours
 NEXT = "下一页"
@@ -68,7 +83,43 @@ MARKED = {
     "/hold/1": ("hold", "/hold/2"),
     "/chain/foreign": ("near", "http://127.0.0.1:1/chain/away"),
     "/chain/frames": ("before frames", "/chain/frameset"),
+    "/chain/desktop": ("before desktop", "/desktop/1"),
+    "/rebase/one/p1": ("rebase one", "../two/p2"),
 }
+
+def png():
+    """A 1x1 grey PNG."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    header = struct.pack(">IIBBBBB", 1, 1, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"\x00\x80\x80\x80"))
+            + chunk(b"IEND", b""))
+
+
+PNG = png()
+
+
+def tall(n):
+    link = '<a id="next" href="/tall/%d">%s</a>' % (n + 1, NEXT) if n < 14 else ""
+    return ('<html><head><meta name="MobileOptimized" content="240"></head><body style="margin:0">'
+            '<div id="text" style="height:1000px">page %d</div>%s</body></html>' % (n, link))
+
+
+def long_page(n):
+    lines = []
+    for k in range(40):
+        words = " ".join("word%d" % w for w in range(90 if k == 39 else 5 + (k * 13) % 70))
+        cls = ' class="mark"' if k == 39 else ""
+        lines.append('<div%s>page %d line %d %s</div>' % (cls, n, k, words))
+    link = '<a id="next" href="/long/%d">%s</a>' % (n + 1, NEXT) if n < 6 else ""
+    return ('<html><head><meta name="MobileOptimized" content="240"></head><body style="margin:0">'
+            '%s%s</body></html>' % ("".join(lines), link))
+
+
+REBASE_P2 = ('<html><head><meta name="MobileOptimized" content="240"></head><body>'
+             '<p id="text">rebase two</p><a id="rel" href="p3?x=1">three</a>'
+             '<img id="pic" src="pic.png" width="1" height="1"><a id="frag" href="#here">here</a>'
+             '<a id="next" href="p3">%s</a></body></html>') % NEXT
 
 
 def handle(h):
@@ -94,6 +145,21 @@ def handle(h):
         return True
     if path in MARKED:
         send(h, marked(*MARKED[path]))
+        return True
+    if path.startswith("/tall/") and path[len("/tall/"):].isdigit() and 1 <= int(path[len("/tall/"):]) <= 14:
+        send(h, tall(int(path[len("/tall/"):])))
+        return True
+    if path.startswith("/long/") and path[len("/long/"):].isdigit() and 1 <= int(path[len("/long/"):]) <= 6:
+        send(h, long_page(int(path[len("/long/"):])))
+        return True
+    if path == "/rebase/two/p2":
+        send(h, REBASE_P2)
+        return True
+    if path == "/rebase/two/p3":
+        send(h, '<html><head><meta name="MobileOptimized" content="240"></head><body><p id="text">rebase three</p></body></html>')
+        return True
+    if path.startswith("/rebase/") and path.endswith("/pic.png"):
+        send(h, PNG, "image/png")
         return True
     if path == "/chain/frameset":
         send(h, '<html><frameset cols="50%,50%"><frame src="/pick/a"><frame src="/pick/b"></frameset></html>')

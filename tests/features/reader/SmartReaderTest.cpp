@@ -6,6 +6,7 @@
 #include "hooks/EngineHooks.h"
 #include "hooks/rendering/PageRenderingHooks.h"
 #include "port/window/PictureImageOwnerVq.h"
+#include "foundation/thread/EngineEvents.h"
 #include "tests/port/PortTestSupport.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/PeerRequest.h"
@@ -36,6 +37,9 @@ protected:
         });
         window = open();
         onEngine([&] {
+            // As the tab's wrapper gives it: the view's rectangle, then its
+            // layout size.
+            window->storeViewRect(QRect(0, 0, 768, 600));
             window->view().setFrameAndZoom(QRect(0, 0, 768, 600), 1.0f);
             window->setActive(true);
             SmartReader::of(*window);
@@ -65,6 +69,37 @@ protected:
         onEngine([&] { n = window->page()->mainFrame()->findAllElements(selector).count(); });
         return n;
     }
+    // Serves the engine until the reader has nothing left to do.
+    bool serveUntilIdle()
+    {
+        bool ok = false;
+        onEngine([&] { ok = serveEngineUntil([&] { return reader()->isIdle(); }); });
+        settle();
+        return ok;
+    }
+    void scrollTo(int y)
+    {
+        onEngine([&] { window->view().setScrollPosition(QPoint(0, y)); });
+    }
+    // The top of an element of the shown document, from the visible top.
+    int fromVisibleTop(const QString& selector)
+    {
+        int y = 0;
+        onEngine([&] {
+            y = window->page()->mainFrame()->findFirstElement(selector).geometry().top() - window->pictureOwner().scrollPosition().y();
+        });
+        return y;
+    }
+    // A tap through the engine window's touch command (contents units).
+    void tap(QPoint at)
+    {
+        for (const int type : { int(EngineEventRecord::TouchDown), int(EngineEventRecord::TouchUp) }) {
+            EngineCommandQueue::instance().post(command(window, 6, new EngineEventRecord(type, EnginePoint { at.x(), at.y() }, 0, 1, 0)));
+            settle();
+        }
+        // The click handler reports on the engine's turn.
+        onEngine([] { QCoreApplication::processEvents(); });
+    }
     void scrollToEnd()
     {
         onEngine([&] {
@@ -78,7 +113,7 @@ protected:
         onEngine([&] {
             ok = serveEngineUntil([&] {
                 return !window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_page_%1").arg(n - 1)).isNull()
-                    && !reader()->loading();
+                    && reader()->isIdle();
             });
         });
         settle();
@@ -93,13 +128,14 @@ protected:
 } // namespace
 
 // Entering over page 1 read ahead shows page 2 at once; scrolling to the end
-// appends the next page with one delimiter between pages; the page read is
-// the address; leaving shows it again from its bytes at the same place.
-// Held disabled: after leaving, the page still stands higher than the place
-// read (317 against 592) in about one run in ten on a busy machine.
-TEST_F(SmartReaderTest, DISABLED_ScrolledPagesAreAppendedAndLeavingKeepsThePlace)
+// appends the next pages (the one in view and one ahead), with one delimiter
+// between pages; the page read is
+// the address; leaving shows it again from its bytes at the same place, its
+// text laid out as the page wants (the page's mobile mark comes at its load
+// end: a place taken before it would stand in text laid out wider).
+TEST_F(SmartReaderTest, ScrolledPagesAreAppendedAndLeavingKeepsThePlace)
 {
-    openArticle("/article/1");
+    openArticle("/long/1");
     const std::vector<Received> modes = wrapper.receivedOf(wcmd::PageMode);
     ASSERT_FALSE(modes.empty());
     EXPECT_EQ(modes.back().value, 1) << "reader mode is available";
@@ -107,38 +143,41 @@ TEST_F(SmartReaderTest, DISABLED_ScrolledPagesAreAppendedAndLeavingKeepsThePlace
     onEngine([&] { window->setSmartReaderEnabled(true); });
     EXPECT_TRUE(serveUntilPages(2));
     onEngine([&] { EXPECT_TRUE(window->isInSmartReader()); });
-    EXPECT_EQ(requestsFor(QStringLiteral("/article/2")), 1) << "the page read ahead is not asked again";
+    EXPECT_EQ(requestsFor(QStringLiteral("/long/2")), 1) << "the page read ahead is not asked again";
     EXPECT_EQ(count(QStringLiteral("a#next")), 0) << "each page is cut at its next-page link";
+    EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), 2) << "one page ahead of what the user sees";
 
-    for (int pages = 3; pages <= 5; ++pages) {
-        scrollToEnd();
-        ASSERT_TRUE(serveUntilPages(pages)) << pages;
-    }
-    EXPECT_EQ(count(QStringLiteral("img.vq_reader_delim")), 5) << "one delimiter below each page";
-    EXPECT_EQ(count(QStringLiteral("p#text")), 5);
+    // At the end the user sees the next page's place: it comes, and one more
+    // ahead of it.
+    scrollToEnd();
+    ASSERT_TRUE(serveUntilPages(4));
+    EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), 4);
+    EXPECT_EQ(count(QStringLiteral("img.vq_reader_delim")), 4) << "one delimiter below each page";
     // The current page follows the scrolling: 84 with the new and the old page.
     const std::vector<Received> history = wrapper.receivedOf(wcmd::ReaderHistory);
     ASSERT_GE(history.size(), 2u);
+
+    // Reading the end of page 3, its last line 550 below the visible top
+    // (laid out wider the page would not reach this far).
+    int markTop = 0;
+    onEngine([&] { markTop = window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_page_2 .mark")).geometry().top(); });
+    scrollTo(markTop - 550);
+    ASSERT_TRUE(serveUntilIdle());
     QString current;
-    QPoint offset;
-    onEngine([&] {
-        current = window->currentURL();
-        const QWebElement page = window->page()->mainFrame()->findFirstElement(QStringLiteral("#") + reader()->current()->id);
-        offset = QPoint(0, window->pictureOwner().scrollPosition().y() - page.geometry().top());
-    });
-    EXPECT_NE(current, at("/article/1"));
-    EXPECT_TRUE(current.startsWith(at("/article/")));
-    const int asked = requestsFor(QUrl(current).path());
+    onEngine([&] { current = window->currentURL(); });
+    EXPECT_EQ(current, at("/long/3"));
+    const int asked = requestsFor(QStringLiteral("/long/3"));
 
     ASSERT_TRUE(loadAndWait(window, [&] { window->setSmartReaderEnabled(false); }));
+    onEngine([&] { ASSERT_TRUE(serveEngineUntil([&] { return reader()->isIdle(); })); });
     settle();
     onEngine([&] {
         EXPECT_FALSE(window->isInSmartReader());
         EXPECT_EQ(window->page()->mainFrame()->url().toString(), current);
-        EXPECT_EQ(window->page()->mainFrame()->findAllElements(QStringLiteral("p#text")).count(), 1);
-        EXPECT_EQ(window->pictureOwner().scrollPosition().y(), offset.y());
+        EXPECT_EQ(window->page()->mainFrame()->findAllElements(QStringLiteral(".mark")).count(), 1);
     });
-    EXPECT_EQ(requestsFor(QUrl(current).path()), asked) << "left without asking the site";
+    EXPECT_EQ(fromVisibleTop(QStringLiteral(".mark")), 550) << "the same line at the same place";
+    EXPECT_EQ(requestsFor(QStringLiteral("/long/3")), asked) << "left without asking the site";
 }
 
 // Leaving while a page loads: that page is failed, the hidden load stops,
@@ -150,17 +189,6 @@ TEST_F(SmartReaderTest, LeavingWhileAPageLoadsStopsItsLoad)
     onEngine([&] {
         window->setSmartReaderEnabled(true);
         ASSERT_TRUE(serveEngineUntil([&] { return reader()->loading() != nullptr; }));
-        // The rows' cancel and refresh buttons.
-        const QWebElement box = window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_reader_bottom"));
-        EXPECT_EQ(ReaderControls::shownRow(box), ReaderControls::Row::Loading);
-        reader()->cancelLoad(false);
-        EXPECT_FALSE(reader()->loading());
-        EXPECT_EQ(ReaderControls::shownRow(box), ReaderControls::Row::Failed);
-        EXPECT_TRUE(box.toPlainText().contains(LocalizedStrings::smartReaderCanceledText()));
-        reader()->reloadPage(false);
-        ASSERT_TRUE(reader()->loading());
-        EXPECT_EQ(reader()->loading()->url, QUrl(at("/hold/2")));
-        EXPECT_EQ(ReaderControls::shownRow(box), ReaderControls::Row::Loading);
     });
     const int asked = requestsFor(QStringLiteral("/hold/1"));
     ASSERT_TRUE(loadAndWait(window, [&] { window->setSmartReaderEnabled(false); }));
@@ -170,6 +198,60 @@ TEST_F(SmartReaderTest, LeavingWhileAPageLoadsStopsItsLoad)
         EXPECT_EQ(window->page()->mainFrame()->findAllElements(QStringLiteral("div[id^=vq_page_]")).count(), 0);
     });
     EXPECT_EQ(requestsFor(QStringLiteral("/hold/1")), asked);
+}
+
+// The rows' cancel and refresh buttons, tapped as the user taps: with the
+// page's scripts on their click handlers call the document's methods, with
+// scripts off the tap itself is seen.
+TEST_F(SmartReaderTest, TheRowsButtonsCancelAndLoadAgain)
+{
+    for (const bool scripts : { true, false }) {
+        set("EnableJavaScript", scripts ? QStringLiteral("1") : QStringLiteral("0"));
+        settle();
+        ASSERT_TRUE(loadAndWait(window, [&] { window->loading().loadURL(at("/hold/1")); }));
+        onEngine([&] {
+            ASSERT_EQ(window->page()->settings()->testAttribute(QWebSettings::JavascriptEnabled), scripts);
+            ASSERT_TRUE(serveEngineUntil([&] { return PrereadManager::of(*window->page())->documentNextLink().has_value(); }));
+            window->setSmartReaderEnabled(true);
+            ASSERT_TRUE(serveEngineUntil([&] { return reader()->loading() != nullptr; }));
+        });
+        const auto box = [&] { return window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_reader_bottom")); };
+        const auto centre = [&](const char* selector) {
+            QPoint p;
+            onEngine([&] { p = box().findFirst(QLatin1String(selector)).geometry().center(); });
+            return p;
+        };
+        tap(centre("img.vq_reader_cancel"));
+        onEngine([&] {
+            EXPECT_FALSE(reader()->loading()) << scripts;
+            EXPECT_EQ(ReaderControls::shownRow(box()), ReaderControls::Row::Failed) << scripts;
+            EXPECT_TRUE(box().toPlainText().contains(LocalizedStrings::smartReaderCanceledText())) << scripts;
+        });
+        tap(centre("img.vq_reader_refresh"));
+        onEngine([&] {
+            ASSERT_TRUE(reader()->loading()) << scripts;
+            EXPECT_EQ(reader()->loading()->url, QUrl(at("/hold/2"))) << scripts;
+            EXPECT_EQ(ReaderControls::shownRow(box()), ReaderControls::Row::Loading) << scripts;
+        });
+        ASSERT_TRUE(loadAndWait(window, [&] { window->setSmartReaderEnabled(false); }));
+    }
+}
+
+// An appended page's relative addresses lead where they led on that page,
+// not under the first page's address; addresses inside the document stay.
+TEST_F(SmartReaderTest, AnAppendedPagesAddressesResolveAgainstItsOwn)
+{
+    openArticle("/rebase/one/p1");
+    onEngine([&] { window->setSmartReaderEnabled(true); });
+    ASSERT_TRUE(serveUntilPages(2));
+    onEngine([&] {
+        const QWebElement page = window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_page_1"));
+        ASSERT_FALSE(page.isNull());
+        EXPECT_EQ(page.findFirst(QStringLiteral("a#rel")).evaluateJavaScript(QStringLiteral("this.href")).toString(), at("/rebase/two/p3?x=1"));
+        EXPECT_EQ(page.findFirst(QStringLiteral("img#pic")).evaluateJavaScript(QStringLiteral("this.src")).toString(), at("/rebase/two/pic.png"));
+        EXPECT_EQ(page.findFirst(QStringLiteral("a#frag")).attribute(QStringLiteral("href")), QStringLiteral("#here"));
+    });
+    EXPECT_EQ(requestsFor(QStringLiteral("/rebase/one/pic.png")), 0) << "the picture is not asked under page 1's folder";
 }
 
 // A chain ends at a page of another site and at a page of frames (whose
