@@ -2,6 +2,7 @@
 #include "platform/core/RunLoop.h"
 
 #include "webview/tiles/PageTile.h"
+#include "webview/tiles/PackedTilePicture.h"
 #include "webview/tiles/TileFadeIn.h"
 
 #include "foundation/device/DeviceHelpers.h"
@@ -165,6 +166,19 @@ Rect PageTile::getSafeNeedRedrawRectForDrawing()
     return std::exchange(m_rcNeedRedrawInCanvas, Rect());
 }
 
+ui::RefPtr<ui::Image> PageTile::oldPicture()
+{
+    // Read under the layer's contents mutex: the main thread may replace it meanwhile.
+    if (ui::RefPtr<ui::Image> shown = contents())
+        return shown;
+    std::shared_ptr<const PackedTilePicture> parked;
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        parked = m_parked;
+    }
+    return parked ? parked->unpack() : nullptr;
+}
+
 QRect PageTile::innerPixels(const Rect& clip) const
 {
     // The whole pixels inside the clip: a fractional edge keeps its old pixel under the blend.
@@ -203,7 +217,7 @@ std::unique_ptr<TileContext> PageTile::freshContext(const Rect* clip)
     QImage image = m_buffers->makeImage(size, m_drawing.serial, reused);
     auto context = image.isNull() ? std::make_unique<TileContext>(m_rcInView.width(), m_rcInView.height(), false)
                                   : std::make_unique<TileContext>(std::move(image));
-    const ui::RefPtr<ui::Image> old = clip ? contents() : nullptr;
+    const ui::RefPtr<ui::Image> old = clip ? oldPicture() : nullptr;
     QPainter& painter = context->painter();
     painter.save();
     painter.resetTransform();
@@ -215,7 +229,6 @@ std::unique_ptr<TileContext> PageTile::freshContext(const Rect* clip)
         if (clip && old)
             painter.drawImage(QRectF(whole), old->qimage());
     } else {
-        // Read under the layer's contents mutex: the main thread may replace it meanwhile.
         const QImage& pixels = old->qimage();
         const bool oldIsDrawn = pixels.cacheKey() == m_drawn.cacheKey;
         m_drawing.base = oldIsDrawn ? m_drawn.serial : 0;
@@ -324,5 +337,54 @@ void PageTile::applyContent(ui::RefPtr<ui::Image> image)
         fadingTiles().insert(this);
     }
     setContents(std::move(image));
+    // After the new picture is in place: a partial draw always finds one.
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        m_parked.reset();
+    }
     m_disableAnimation = true;
+}
+
+void PageTile::freeDisplay()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        m_parked.reset();
+    }
+    setContents(nullptr);
+}
+
+bool PageTile::parkPicture(std::shared_ptr<const PackedTilePicture> packed, const ui::RefPtr<ui::Image>& picture)
+{
+    if (!packed || state() != Clean || contents().get() != picture.get())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        m_parked = std::move(packed);
+    }
+    // The packed picture stands in for a partial draw from here on.
+    setContents(nullptr);
+    return true;
+}
+
+void PageTile::unparkPicture()
+{
+    std::shared_ptr<const PackedTilePicture> parked;
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        parked = m_parked;
+    }
+    if (!parked)
+        return;
+    if (!contents())
+        setContents(parked->unpack());
+    std::lock_guard<std::mutex> lock(m_parkedMutex);
+    if (m_parked == parked)
+        m_parked.reset();
+}
+
+bool PageTile::isPictureParked()
+{
+    std::lock_guard<std::mutex> lock(m_parkedMutex);
+    return bool(m_parked);
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+class PackedTilePicture;
 class PageTile;
 
 // Draws a tile's page content (the tiled layer, for its tiles).
@@ -86,7 +87,14 @@ public:
     // Main thread: puts the picture in place (the first one fades in).
     void applyContent(ui::RefPtr<ui::Image> image);
     void post_applyLayer(const TilePicture& picture) { applyContent(picture.image); }
-    void freeDisplay() { setContents(nullptr); }
+    void freeDisplay();
+
+    // Main thread: a hidden tile's picture, packed, takes the place of
+    // `picture` while that is still the tile's clean picture (false otherwise).
+    bool parkPicture(std::shared_ptr<const PackedTilePicture> packed, const ui::RefPtr<ui::Image>& picture);
+    // Main thread: the packed picture back in place, as it was.
+    void unparkPicture();
+    bool isPictureParked();
     // Frees the memory kept for the next draw (the tile is idle).
     void dropKeptBuffer() { m_buffers->drop(); }
     // Tests: whether memory is kept for the next draw.
@@ -105,6 +113,8 @@ private:
     QRect innerPixels(const ui::Rect& clip) const;
     QRect outerPixels(const ui::Rect& clip) const;
     void noteDrawn(const ui::Image& picture);
+    // The picture a partial draw starts from: the shown one, or the packed one unpacked.
+    ui::RefPtr<ui::Image> oldPicture();
     void beginCanvasDrawing(TileContext& context, const ui::Rect* clip);
     void endDraw();
 
@@ -122,6 +132,8 @@ private:
     ui::RefPtr<platform::RefCounted> m_drawDelegateKeep;
     bool m_disableAnimation = false;
     double m_lastCacheTime = 0;
+    std::mutex m_parkedMutex;
+    std::shared_ptr<const PackedTilePicture> m_parked;
 
     // Render thread: the last picture drawn (named by its image's cache key)
     // and the one in progress; `changed` holds every pixel in which it may

@@ -457,6 +457,29 @@ void TiledPageLayer::removeAllPageTiles()
     m_pageTilesList.clear();
 }
 
+void TiledPageLayer::parkTilePictures()
+{
+    std::vector<RefPtr<PageTile>> tiles;
+    for (const TileMap* map : { &m_pageTilesList, &m_pageTilesListInBackground })
+        for (const auto& [row, cols] : *map)
+            for (const auto& [col, item] : cols)
+                if (item)
+                    tiles.emplace_back(item);
+    m_picturePacker.park(tiles);
+    if (!tiles.empty())
+        resume();
+}
+
+void TiledPageLayer::unparkTilePictures()
+{
+    m_picturePacker.cancel();
+    for (const TileMap* map : { &m_pageTilesList, &m_pageTilesListInBackground })
+        for (const auto& [row, cols] : *map)
+            for (const auto& [col, item] : cols)
+                if (item)
+                    item->unparkPicture();
+}
+
 void TiledPageLayer::clearScene()
 {
     removeAllBackgroundLayers();
