@@ -5,6 +5,7 @@
 
 #include "platform/ui/Screen.h"
 #include "platform/ui/controls/ScrollView.h"
+#include "webview/tiles/LiveTiledLayers.h"
 #include "webview/tiles/PageTileCache.h"
 
 #include <cmath>
@@ -54,10 +55,12 @@ TiledPageLayer::TiledPageLayer()
     m_rectScreenInVirtual = screen;
     m_rectScreenInCanvas = divided(screen, m_scale);
     m_rectVirtualBounds = m_rectScreenInVirtual;
+    LiveTiledLayers::add(this);
 }
 
 TiledPageLayer::~TiledPageLayer()
 {
+    LiveTiledLayers::remove(this);
     cleanUp();
     platform::RunLoop::main().cancelTimer(m_zoomTimer);
 }
@@ -88,7 +91,14 @@ void TiledPageLayer::start()
         m_thread = std::make_unique<TileRenderThread>(this, RefPtr<platform::RefCounted>(this), 0.0);
 }
 
-void TiledPageLayer::stop() { if (m_thread) m_thread->stop(); }
+void TiledPageLayer::stop()
+{
+    // The wait serves the main loop, where the thread's end notice may come
+    // due: let go of the thread first, so the notice cannot delete it under
+    // the wait (it only ends the layer's own current thread).
+    if (std::unique_ptr<TileRenderThread> thread = std::move(m_thread))
+        thread->stop();
+}
 void TiledPageLayer::abort() { if (m_thread) m_thread->abort(); }
 void TiledPageLayer::pause() { if (m_thread) m_thread->pause(); }
 void TiledPageLayer::resume() { if (m_thread) m_thread->resume(); }

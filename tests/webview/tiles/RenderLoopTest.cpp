@@ -1,6 +1,7 @@
 #include "tests/webview/WebviewTestSupport.h"
 
 #include "foundation/thread/ShellThread.h"
+#include "webview/tiles/LiveTiledLayers.h"
 #include "webview/tiles/SyncEvent.h"
 #include "webview/tiles/TileContext.h"
 
@@ -148,6 +149,22 @@ TEST_F(RenderLoopTest, CloseWhileABatchCollectsPaintsAndAppliesNothing)
         EXPECT_FALSE(tile->contents());
     EXPECT_EQ(TileContext::liveCount(), 0);
     EXPECT_EQ(layer->layerCount(), 0);
+}
+
+TEST_F(RenderLoopTest, EndingAllLayersStopsEveryRenderThreadPaintingOrAsleep)
+{
+    ui::RefPtr<TiledPageLayer> asleep = idleLayer();
+    layer->setNeedsDisplay(); // the screen and the rings ahead are being painted
+    LiveTiledLayers::endAll();
+    EXPECT_TRUE(layer->isFinished());
+    EXPECT_TRUE(asleep->isFinished());
+    EXPECT_TRUE(layer->requestExit());
+    // The layers let go of their threads before the wait: the end notices,
+    // served during it or later, find nothing to delete.
+    EXPECT_FALSE(layer->hasThread());
+    EXPECT_FALSE(asleep->hasThread());
+    drainMain();
+    closeLayer(asleep);
 }
 
 namespace {
