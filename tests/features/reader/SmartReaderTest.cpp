@@ -219,7 +219,20 @@ TEST_F(SmartReaderTest, TheRowsButtonsCancelAndLoadAgain)
         const auto box = [&] { return window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_reader_bottom")); };
         const auto centre = [&](const char* selector) {
             QPoint p;
-            onEngine([&] { p = box().findFirst(QLatin1String(selector)).geometry().center(); });
+            onEngine([&] {
+                // The row goes in on the reader's next turn and its pictures
+                // above it decode later still, moving it down: wait until
+                // every picture is in and the button is what its centre hits.
+                const QWebFrame* frame = window->page()->mainFrame();
+                EXPECT_TRUE(serveEngineUntil([&] {
+                    const QWebElement button = box().findFirst(QLatin1String(selector));
+                    const bool pictures = frame->documentElement()
+                                              .evaluateJavaScript(QStringLiteral("Array.prototype.every.call(document.images, function (i) { return i.complete; })"))
+                                              .toBool();
+                    return pictures && !button.geometry().isEmpty() && frame->hitTestContent(button.geometry().center()).element() == button;
+                })) << selector;
+                p = box().findFirst(QLatin1String(selector)).geometry().center();
+            });
             return p;
         };
         tap(centre("img.vq_reader_cancel"), [&] { return !reader()->loading(); });
