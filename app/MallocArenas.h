@@ -2,6 +2,5 @@
 
 // Before any thread starts: the process keeps few malloc arenas. With one
 // arena per thread, each tile render thread's arena keeps the tile pictures it
-// freed, several MiB a tab that the process never uses again. Large blocks
-// are mapped on their own, so that freeing them gives the memory back.
+// freed, several MiB a tab that the process never uses again.
 void limitMallocArenas();

@@ -440,7 +440,18 @@ void TiledPageLayer::post_removeAllBackgroundLayers()
     // One sweep pending per layer, 2 s after the thread last went idle: a
     // new request each pass would pile up timers.
     platform::RunLoop::main().cancelPerforms(this, kSweepSelector);
-    platform::RunLoop::main().performAfter(this, kSweepSelector, 2.0, [keep = protect()] { keep->removeAllBackgroundLayers(); });
+    platform::RunLoop::main().performAfter(this, kSweepSelector, 2.0, [keep = protect()] {
+        keep->removeAllBackgroundLayers();
+        keep->dropKeptBuffers();
+    });
+}
+
+void TiledPageLayer::dropKeptBuffers()
+{
+    for (auto& [row, cols] : m_pageTilesList)
+        for (auto& [col, item] : cols)
+            if (item)
+                item->dropKeptBuffer();
 }
 
 void TiledPageLayer::removeAllPageTiles()

@@ -108,6 +108,8 @@ public:
     int removeOutofScreenPageTilesAndScreenToBackground();
     void removeAllBackgroundLayers();
     void post_removeAllBackgroundLayers();
+    // The idle layer frees the memory its tiles keep for their next draws.
+    void dropKeptBuffers();
     void removeAllPageTiles();
     void clearScene();
     // A hidden tab's tiles keep their pictures packed (the render thread
