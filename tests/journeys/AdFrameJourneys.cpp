@@ -55,10 +55,7 @@ protected:
 
 // Once the user-data server's parameters have come, a page whose comment
 // marks an ad gets the ad's frame, addressed from the server's prefix.
-// Held disabled: beside other journeys about one run in fifteen the process
-// dies after the server exchanges (a call through a freed server client in
-// ServerHandler::onFinished, or heap corruption found later); cause not found.
-TEST_F(AdFrameJourney, DISABLED_ACommentMarkedAdBecomesAFrameOnceTheServersLimitHasCome)
+TEST_F(AdFrameJourney, ACommentMarkedAdBecomesAFrameOnceTheServersLimitHasCome)
 {
     // The parameters arrive with the first refresh of the user data; they
     // are kept in the user-data folder as they come.
