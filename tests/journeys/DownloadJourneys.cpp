@@ -257,7 +257,9 @@ TEST_F(FirstStartWithAFile, TheQuestionOverTheGuideIsAnswered)
     const std::optional<QRect> yes = waitForText(text("Yes"));
     ASSERT_TRUE(yes) << texts();
     tap(*yes);
-    EXPECT_TRUE(waitForText(text("DownloadAlreadyInList"))) << texts();
+    // A file this small can finish before the started bubble is seen: the
+    // finished bubble then stands in its place.
+    EXPECT_TRUE(waitFor([&] { return textBox(text("DownloadAlreadyInList")) || textBox(text("DownloadFinish")); })) << texts();
     EXPECT_TRUE(waitFor([&] {
         const QString file = findData(QStringLiteral("first.bin"));
         QFile f(file);
