@@ -1,4 +1,5 @@
 #include "tests/journeys/Journey.h"
+#include "tests/support/Pictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -182,13 +183,7 @@ void Journey::SetUp()
 
 QByteArray Journey::pngOf(QRgb colour, int side)
 {
-    QImage picture(side, side, QImage::Format_RGB32);
-    picture.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::onePng(colour, side, QImage::Format_RGB32);
 }
 
 void Journey::presetScriptsOff()
