@@ -6,6 +6,7 @@
 #include "features/hometabs/HomeTabController.h"
 #include "features/hometabs/HomeTabList.h"
 #include "net/params/VqPageBusinessManager.h"
+#include "tests/features/PageFeatureTestSupport.h"
 #include "tests/port/PortTestSupport.h"
 
 #include <QWebElement>
@@ -30,12 +31,7 @@ protected:
     {
         PortTest::SetUp();
         onEngine([] {
-            static bool installed = false;
-            if (!installed) {
-                ElementHost::install();
-                registerPageFeatureTags();
-                installed = true;
-            }
+            featurestest::installPageFeatureTagsOnce();
         });
     }
     CWebView* showHome()
