@@ -1,9 +1,11 @@
 // Whole-process benchmark of the download engine: 1 GiB from the loopback
-// download peer over five connections into a file, at the default part size
+// file server (peers/bench_download_peer.py: keep-alive, sendfile) over five
+// connections into a file, at the default part size
 // (102,400 bytes) and at 1 MiB parts, three runs interleaved with curl
-// fetching the same address; prints MB/s of each, in total and from the first
+// fetching the same address over one connection as one whole-file request;
+// prints MB/s of each, in total and from the first
 // byte, the ratios of the medians against curl, this process's peak RSS, and
-// whether the files match. The task waits its start delay (1 s) before its
+// whether every file equals the one served. The task waits its start delay (1 s) before its
 // first connection and again before it opens the others: both waits are in
 // the total and are printed on their own line.
 #include "downloads/engine/DownloadManager.h"
@@ -47,6 +49,23 @@ public:
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// 1 GiB in which every 8-byte word holds its own offset (mixed), so a part
+// written at another offset never matches.
+bool writeSource(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    std::vector<uint64_t> block((1 << 20) / sizeof(uint64_t));
+    for (int64_t at = 0; at < kSize; at += 1 << 20) {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = (uint64_t(at) + i * 8) * 0x9E3779B97F4A7C15ULL;
+        if (f.write(reinterpret_cast<const char*>(block.data()), 1 << 20) != 1 << 20)
+            return false;
+    }
+    return true;
 }
 
 bool sameFiles(const QString& a, const QString& b)
@@ -127,12 +146,17 @@ int main()
     WebCoreWorkerThread::globalWebCoreThread();
     NetworkAdapterVq::registerCommands();
 
-    testsupport::HttpPeer peer;
-    if (!peer.start(root.file("requests.jsonl"), {}, { "--fork", "--with", "download_behaviours" })) {
+    const QString source = QString::fromStdString(root.file("served.bin"));
+    if (!writeSource(source)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(source));
+        return 1;
+    }
+    testsupport::PeerProcess peer;
+    if (!peer.start("../../bench/peers/bench_download_peer.py", { "--file", source.toStdString() })) {
         std::fprintf(stderr, "peer: %s\n", peer.error().c_str());
         return 1;
     }
-    const std::string address = peer.url("/dl/file/big.bin?size=" + std::to_string(kSize));
+    const std::string address = peer.url("/big.bin");
     // BENCH_FOLDER: where the files go (default: the temporary data root).
     const char* benchFolder = std::getenv("BENCH_FOLDER");
     const QString folder = benchFolder ? QString::fromLocal8Bit(benchFolder) : QString::fromStdString(root.path()) + QStringLiteral("dl/");
@@ -154,7 +178,7 @@ int main()
                 fromFirst[which].push_back(r.fromFirst);
                 firstByte[which].push_back(r.firstByte);
                 allConnections[which].push_back(r.allConnections);
-                const bool match = r.ok && (!QFile::exists(curlFile) || sameFiles(r.file, curlFile));
+                const bool match = r.ok && sameFiles(r.file, source);
                 same = same && match;
                 if (!match)
                     std::printf("  ours at %d: FAILED or the file DIFFERS\n", sizes[which]);
@@ -165,7 +189,7 @@ int main()
                 const std::string command = "curl -s -o '" + curlFile.toStdString() + "' '" + address + "'";
                 const int curlResult = std::system(command.c_str());
                 theirs.push_back(kSize / seconds(curlStart) / 1e6);
-                same = same && curlResult == 0;
+                same = same && curlResult == 0 && sameFiles(curlFile, source);
                 std::printf("  curl: %.1f MB/s\n", theirs.back());
             }
             std::fflush(stdout);
@@ -175,7 +199,7 @@ int main()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     const double c = median(theirs);
-    std::printf("medians of 3 interleaved runs, 1 GiB, 5 connections; curl %.1f MB/s\n", c);
+    std::printf("medians of 3 interleaved runs, 1 GiB, 5 connections; curl (one connection, one request) %.1f MB/s\n", c);
     for (int i = 0; i < 2; ++i)
         std::printf("  parts of %8d bytes: total %.1f MB/s (%.2fx)  from the first byte %.1f MB/s (%.2fx)\n", sizes[i], median(total[i]),
             median(total[i]) / c, median(fromFirst[i]), median(fromFirst[i]) / c);
