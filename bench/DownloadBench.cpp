@@ -23,6 +23,7 @@
 #include "bench/Median.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -146,8 +147,10 @@ int main()
     WebCoreWorkerThread::globalWebCoreThread();
     NetworkAdapterVq::registerCommands();
 
-    const QString source = QString::fromStdString(root.file("served.bin"));
-    if (!writeSource(source)) {
+    // BENCH_SOURCE: a file of the served bytes to reuse (written when missing).
+    const char* sourceEnv = std::getenv("BENCH_SOURCE");
+    const QString source = sourceEnv ? QString::fromLocal8Bit(sourceEnv) : QString::fromStdString(root.file("served.bin"));
+    if (QFileInfo(source).size() != kSize && !writeSource(source)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(source));
         return 1;
     }
@@ -167,6 +170,15 @@ int main()
     const int sizes[2] = { 102400, segmentEnv ? std::atoi(segmentEnv) : 1 << 20 };
     std::vector<double> total[2], fromFirst[2], firstByte[2], allConnections[2], theirs;
     bool same = true;
+    // BENCH_PROFILE=SIZE: one download of ours at that part size, nothing else.
+    if (const char* profile = std::getenv("BENCH_PROFILE")) {
+        const OurRun r = runOurs(address, folder, extra, std::atoi(profile));
+        std::printf("file %s\n", r.ok && sameFiles(r.file, source) ? "equal" : "DIFFERS");
+        std::fflush(stdout);
+        QFile::remove(r.file);
+        peer.stop();
+        std::_Exit(0);
+    }
     for (int run = 0; run < 3; ++run) {
         std::printf("run %d\n", run + 1);
         // The order of the three turns each run.
