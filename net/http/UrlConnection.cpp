@@ -1,6 +1,7 @@
 #include "net/http/UrlConnection.h"
 #include "net/http/BodyInflater.h"
 #include "net/http/ConnectionPool.h"
+#include "net/http/ReadBuffers.h"
 #include "net/http/ResponseReader.h"
 #include <QNetworkProxy>
 #include <QSslSocket>
@@ -324,7 +325,7 @@ QByteArray UrlConnection::readPiece(QTcpSocket& socket) const
         size = std::min(available, headPiece);
     else if (const int64_t left = m_reader->expectedBodyLength(); left > 0)
         size = std::min(available, left);
-    return socket.read(size);
+    return ReadBuffers::forThread().read(socket, size);
 }
 
 bool UrlConnection::takeBody(const QByteArray& bytes)
