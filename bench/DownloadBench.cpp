@@ -47,6 +47,14 @@ public:
     DownloadTask* proposed = nullptr;
 };
 
+// CPU seconds (user and system) so far of this process or of its waited-for children.
+double cpuSeconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
@@ -85,6 +93,7 @@ struct OurRun {
     double total = 0;     // MB/s over the whole run, start delays included
     double fromFirst = 0; // MB/s from the first byte
     double firstByte = 0, allConnections = 0, done = 0;
+    double cpu = 0;       // CPU seconds of this process (every thread) for the download
     bool ok = false;
     QString file;
 };
@@ -101,6 +110,7 @@ OurRun runOurs(const std::string& address, const QString& folder, const QString&
     }
     CSettingManager::instance()->readSettingsFile(ini);
     OurRun run;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     Recorder recorder;
     auto manager = std::make_unique<DownloadManager>();
     manager->addListener(&recorder);
@@ -119,12 +129,13 @@ OurRun runOurs(const std::string& address, const QString& folder, const QString&
         return task->m_queueIndex >= 3;
     }, 600);
     run.done = seconds(start);
+    run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     run.ok = task->m_queueIndex == 4;
     run.file = task->fullPath();
     run.total = kSize / run.done / 1e6;
     run.fromFirst = run.firstByte > 0 && run.done > run.firstByte ? kSize / (run.done - run.firstByte) / 1e6 : 0;
-    std::printf("  ours, parts of %d bytes: %.1f MB/s, from the first byte %.1f MB/s (first byte at %.2f s, %zu connections at %.2f s, done at %.2f s)\n",
-        segment, run.total, run.fromFirst, run.firstByte, connections, run.allConnections, run.done);
+    std::printf("  ours, parts of %d bytes: %.1f MB/s, from the first byte %.1f MB/s (first byte at %.2f s, %zu connections at %.2f s, done at %.2f s; CPU %.2f s)\n",
+        segment, run.total, run.fromFirst, run.firstByte, connections, run.allConnections, run.done, run.cpu);
     std::fflush(stdout);
     QFile::remove(run.file + QStringLiteral(".kept"));
     QFile::rename(run.file, run.file + QStringLiteral(".kept"));
@@ -168,7 +179,7 @@ int main()
     // BENCH_SEGMENT_SIZE replaces the larger of the two part sizes.
     const char* segmentEnv = std::getenv("BENCH_SEGMENT_SIZE");
     const int sizes[2] = { 102400, segmentEnv ? std::atoi(segmentEnv) : 1 << 20 };
-    std::vector<double> total[2], fromFirst[2], firstByte[2], allConnections[2], theirs;
+    std::vector<double> total[2], fromFirst[2], firstByte[2], allConnections[2], cpu[2], theirs, theirCpu;
     bool same = true;
     // BENCH_PROFILE=SIZE: one download of ours at that part size, nothing else.
     if (const char* profile = std::getenv("BENCH_PROFILE")) {
@@ -190,6 +201,7 @@ int main()
                 fromFirst[which].push_back(r.fromFirst);
                 firstByte[which].push_back(r.firstByte);
                 allConnections[which].push_back(r.allConnections);
+                cpu[which].push_back(r.cpu);
                 const bool match = r.ok && sameFiles(r.file, source);
                 same = same && match;
                 if (!match)
@@ -197,12 +209,14 @@ int main()
                 QFile::remove(r.file);
             } else {
                 QFile::remove(curlFile);
+                const double curlCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
                 const auto curlStart = std::chrono::steady_clock::now();
                 const std::string command = "curl -s -o '" + curlFile.toStdString() + "' '" + address + "'";
                 const int curlResult = std::system(command.c_str());
                 theirs.push_back(kSize / seconds(curlStart) / 1e6);
+                theirCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - curlCpuBefore);
                 same = same && curlResult == 0 && sameFiles(curlFile, source);
-                std::printf("  curl: %.1f MB/s\n", theirs.back());
+                std::printf("  curl: %.1f MB/s (CPU %.2f s)\n", theirs.back(), theirCpu.back());
             }
             std::fflush(stdout);
         }
@@ -215,6 +229,8 @@ int main()
     for (int i = 0; i < 2; ++i)
         std::printf("  parts of %8d bytes: total %.1f MB/s (%.2fx)  from the first byte %.1f MB/s (%.2fx)\n", sizes[i], median(total[i]),
             median(total[i]) / c, median(fromFirst[i]), median(fromFirst[i]) / c);
+    std::printf("  CPU seconds for 1 GiB (every thread; on a shared machine less noisy than the rates): curl %.2f, parts of %d %.2f, parts of %d %.2f\n",
+        median(theirCpu), sizes[0], median(cpu[0]), sizes[1], median(cpu[1]));
     std::printf("  fixed start delays: first byte at %.2f s, all connections at %.2f s (two 1 s waits of the task)\n", median(firstByte[0]),
         median(allConnections[0]));
     std::printf("files %s; peak RSS %.1f MiB\n", same ? "equal" : "DIFFER", usage.ru_maxrss / 1024.0);
