@@ -34,7 +34,9 @@
 
 namespace {
 
-constexpr int64_t kSize = 1024LL * 1024 * 1024;
+// The size served; BENCH_SIZE (bytes, whole MiB) makes it smaller, for a
+// profiler that runs the program many times slower.
+int64_t kSize = 1024LL * 1024 * 1024;
 
 class Recorder : public IDownloadListener {
 public:
@@ -150,6 +152,8 @@ OurRun runOurs(const std::string& address, const QString& folder, const QString&
 int main()
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (const char* size = std::getenv("BENCH_SIZE"))
+        kSize = std::max<int64_t>(1, std::atoll(size) >> 20) << 20;
     testsupport::TempDir root;
     setDataRoot(QString::fromStdString(root.path()));
     SystemDevice::instance().setBundlePath(QStringLiteral(BRISENDA_SOURCE_DIR));
