@@ -254,6 +254,76 @@ TEST_F(SmartReaderTest, AnAppendedPagesAddressesResolveAgainstItsOwn)
     EXPECT_EQ(requestsFor(QStringLiteral("/rebase/one/pic.png")), 0) << "the picture is not asked under page 1's folder";
 }
 
+// Past 10 pages and 10 screens deep the reader keeps 10 pages loaded: the
+// page taken out at the top leaves the page read where it was; scrolling
+// back up loads it again above, at the same place, with the top box. A
+// taller view is not 10 screens deep yet: nothing is taken out.
+TEST_F(SmartReaderTest, PastTenPagesAndScreensTenStayLoaded)
+{
+    const struct {
+        int viewHeight;
+        int loaded;
+    } cases[] = { { 600, 10 }, { 1200, 11 } };
+    for (const auto& c : cases) {
+        onEngine([&] {
+            window->storeViewRect(QRect(0, 0, 768, c.viewHeight));
+            window->view().setFrameAndZoom(QRect(0, 0, 768, c.viewHeight), 1.0f);
+        });
+        openArticle("/tall/1");
+        onEngine([&] { window->setSmartReaderEnabled(true); });
+        ASSERT_TRUE(serveUntilIdle());
+        // To the end until the 11th page is in; page 10 stands below the
+        // page that goes.
+        int offset = 0;
+        while (count(QStringLiteral("#vq_page_10")) == 0) {
+            onEngine([&] {
+                const int height = window->page()->mainFrame()->contentsSize().height();
+                window->view().setScrollPosition(QPoint(0, height));
+            });
+            offset = fromVisibleTop(QStringLiteral("#vq_page_%1").arg(count(QStringLiteral("div[id^=vq_page_]")) - 1 + (count(QStringLiteral("#vq_page_0")) ? 0 : 1)));
+            ASSERT_TRUE(serveUntilIdle());
+            ASSERT_LE(int(reader()->pages().size()), 12) << c.viewHeight;
+        }
+        EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), c.loaded) << c.viewHeight;
+        EXPECT_EQ(count(QStringLiteral("img.vq_reader_delim")), c.loaded) << c.viewHeight;
+        if (c.loaded == 10) {
+            EXPECT_EQ(count(QStringLiteral("#vq_page_0")), 0) << "the top page goes";
+            EXPECT_EQ(fromVisibleTop(QStringLiteral("#vq_page_9")), offset) << "the page read stays where it was";
+            // Back at the top, page 1 comes again above, the place kept.
+            onEngine([&] { window->view().setScrollPosition(QPoint(0, 0)); });
+            ASSERT_TRUE(serveUntilIdle());
+            // The view showed the new top box, its delimiter, then page 2.
+            int above = 0;
+            onEngine([&] {
+                const QWebElement box = window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_reader_top"));
+                above = box.geometry().height() + box.nextSibling().geometry().height();
+            });
+            EXPECT_EQ(fromVisibleTop(QStringLiteral("#vq_page_1")), above) << "page 2 stays where it was in the view";
+            EXPECT_EQ(count(QStringLiteral("#vq_page_0")), 1);
+            EXPECT_EQ(count(QStringLiteral("#vq_reader_top")), 1);
+        }
+        ASSERT_TRUE(loadAndWait(window, [&] { window->setSmartReaderEnabled(false); }));
+    }
+}
+
+// A page not marked for phones joins: the whole document is laid out at a
+// desktop width, to be fitted to the screen.
+TEST_F(SmartReaderTest, APageNotMarkedForPhonesLaysTheDocumentOutForDesktops)
+{
+    ASSERT_TRUE(loadAndWait(window, [&] { window->loading().loadURL(at("/chain/desktop")); }));
+    onEngine([&] { ASSERT_TRUE(serveEngineUntil([&] { return PrereadManager::of(*window->page())->documentNextLink().has_value(); })); });
+    onEngine([&] {
+        EXPECT_TRUE(window->isMobilePage());
+        EXPECT_LT(window->page()->mainFrame()->contentsSize().width(), 900);
+        window->setSmartReaderEnabled(true);
+    });
+    ASSERT_TRUE(serveUntilPages(2));
+    onEngine([&] {
+        EXPECT_FALSE(window->isMobilePage());
+        EXPECT_GE(window->page()->mainFrame()->contentsSize().width(), 900);
+    });
+}
+
 // A chain ends at a page of another site and at a page of frames (whose
 // record goes).
 TEST_F(SmartReaderTest, AChainEndsAtAnotherSiteAndAtFrames)
