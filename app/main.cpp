@@ -17,6 +17,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Presenter.h"
 #include "platform/ui/Screen.h"
+#include "webview/tiles/LiveTiledLayers.h"
 
 #include <QDir>
 #include <QLoggingCategory>
@@ -109,6 +110,10 @@ int main(int argc, char** argv)
         }
         application.setDelegate(nullptr);
     }
+    // The tile render threads end first: one still painting during the static
+    // teardown paints with a drawing library that is being torn down. Their
+    // last paints may still wait for the engine, which is running here.
+    LiveTiledLayers::endAll();
     // The engine thread ends here, before static teardown: libraries it loaded
     // late would otherwise be torn down under it.
     // An engine held by a page's script never ends: the process ends without

@@ -70,6 +70,12 @@ vqappitem[vqappstatus="manage"]:not([index="-1"])::before { content: "×"; posit
         box.setAttribute("from", String(from));
         box.setAttribute("to", String(to));
     };
+    // "+" leads to the app center's web page, whose address the app box puts on it.
+    document.getElementById("addAppItem").addEventListener("click", function () {
+        var address = this.getAttribute("appCenterUrl");
+        if (address)
+            this.setAttribute("href", address);
+    });
     document.getElementById("manageAppItem").addEventListener("click", function (event) {
         event.preventDefault();
         var box = document.getElementById("appBox");

@@ -133,6 +133,7 @@ void DownloadConnection::dropTransaction()
 
 void DownloadConnection::cancel()
 {
+    dropAhead();
     releasePart();
     m_part = nullptr;
     m_silenceTimer.stop();
@@ -142,6 +143,7 @@ void DownloadConnection::cancel()
 
 void DownloadConnection::reportError(uint32_t status, const QString& text)
 {
+    dropAhead();
     releasePart();
     m_silenceTimer.stop();
     dropTransaction();
@@ -168,18 +170,18 @@ void DownloadConnection::start()
     startPart();
 }
 
-bool DownloadConnection::buildRequest()
+std::unique_ptr<VqNet::CHttpRequest> DownloadConnection::buildRequest(const DownloadPart& part) const
 {
     DownloadTask& task = *m_task;
-    m_request.reset(new (std::nothrow) VqNet::CHttpRequest(downloadRequestUrl(task.effectiveUrl())));
-    if (!m_request)
-        return false;
-    VqNet::CHttpRequest& request = *m_request;
+    std::unique_ptr<VqNet::CHttpRequest> made(new (std::nothrow) VqNet::CHttpRequest(downloadRequestUrl(task.effectiveUrl())));
+    if (!made)
+        return made;
+    VqNet::CHttpRequest& request = *made;
     const QString referer = refererValue(task.m_urlInfo.m_refUrl);
     if (!referer.isEmpty())
         request.setHeader(QStringLiteral("Referer"), referer);
     if (!task.m_isPost && (!task.isReady() || task.m_segmentInfo.m_isSegmentable)) {
-        request.setHeader(QStringLiteral("Range"), rangeValue(*m_part));
+        request.setHeader(QStringLiteral("Range"), rangeValue(part));
         // Only bytes of the version on disk may join them; any other comes whole.
         if (!task.m_validator.isEmpty())
             request.setHeader(QStringLiteral("If-Range"), task.m_validator);
@@ -196,7 +198,7 @@ bool DownloadConnection::buildRequest()
     }
     request.handOverRedirects = true;
     request.connectionGroup = m_connectionGroup;
-    return true;
+    return made;
 }
 
 void DownloadConnection::startPart()
@@ -216,7 +218,8 @@ void DownloadConnection::startPart()
     m_responded = false;
     m_received = 0;
     // A new request for every range: the task's URL and plan may have moved.
-    if (!buildRequest()) {
+    m_request = buildRequest(*m_part);
+    if (!m_request) {
         reportError(DownloadTask::NoMemory, DownloadTask::statusText(DownloadTask::NoMemory));
         return;
     }
@@ -253,6 +256,7 @@ void DownloadConnection::handleResponse(const VqNet::CHttpResponse& response)
     DownloadTask& task = *m_task;
     const int code = response.statusCode;
     if (code >= 300 && code <= 399) {
+        dropAhead();
         releasePart();
         m_silenceTimer.stop();
         dropTransaction();
@@ -345,6 +349,60 @@ void DownloadConnection::handleResponse(const VqNet::CHttpResponse& response)
     }
     // An added extension may take the name past the file system's limit.
     task.onResponse(fitDownloadName(name), size, type, accepted, validator);
+    if (!m_isDead)
+        askAhead();
+}
+
+void DownloadConnection::askAhead()
+{
+    if (m_ahead.part || m_transactionId == -1 || !m_task)
+        return;
+    DownloadTask& task = *m_task;
+    if (task.m_isPost || !task.isReady() || !task.m_segmentInfo.m_isSegmentable)
+        return;
+    DownloadPart* part = task.nextFreePart();
+    if (!part)
+        return;
+    std::unique_ptr<VqNet::CHttpRequest> request = buildRequest(*part);
+    const int32_t id = request ? NetworkAdapterVq::instance().postTransaction(request.get(), this, true, m_transactionId) : -1;
+    if (id < 0) {
+        part->m_isBusy = false; // the part is asked for again in its turn
+        return;
+    }
+    m_ahead.part = part;
+    m_ahead.transactionId = id;
+    m_ahead.request = std::move(request);
+}
+
+bool DownloadConnection::takeAhead()
+{
+    if (!m_ahead.part)
+        return false;
+    releasePart();
+    m_part = m_ahead.part;
+    m_transactionId = m_ahead.transactionId;
+    m_request = std::move(m_ahead.request);
+    m_ahead = Ahead {};
+    m_responded = false;
+    m_received = 0;
+    armSilenceTimer();
+    return true;
+}
+
+void DownloadConnection::dropAhead()
+{
+    if (!m_ahead.part)
+        return;
+    m_ahead.part->m_isBusy = false;
+    const int32_t id = m_ahead.transactionId;
+    m_ahead = Ahead {};
+    NetworkAdapterVq::instance().releaseTransaction(id);
+}
+
+void DownloadConnection::nextPart()
+{
+    if (!takeAhead())
+        startPart();
 }
 
 void DownloadConnection::onData(int32_t, const char* bytes, int32_t length)
@@ -361,7 +419,7 @@ void DownloadConnection::handleData(const char* bytes, int64_t length)
     if (m_part->isComplete()) {
         // The server sends past the range asked for: take the next part.
         dropTransaction();
-        startPart();
+        nextPart();
         return;
     }
     const int64_t take = int64_t(std::min<uint64_t>(uint64_t(length), m_part->remaining()));
@@ -381,7 +439,7 @@ void DownloadConnection::handleData(const char* bytes, int64_t length)
     m_received += uint64_t(written);
     if (take < length) {
         dropTransaction();
-        startPart();
+        nextPart();
     }
 }
 
@@ -412,7 +470,7 @@ void DownloadConnection::handleFinished()
         return;
     }
     releasePart();
-    startPart();
+    nextPart();
 }
 
 void DownloadConnection::onError(int32_t, int32_t code, const char* text)

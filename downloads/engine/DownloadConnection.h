@@ -11,7 +11,9 @@ struct DownloadPart;
 
 // One HTTP connection of a download task: fetches the task's free parts one
 // after another through the shell-side HTTP adapter, whose callbacks arrive
-// on the main thread. A connection that was killed inside one of its own
+// on the main thread. Once a part's response has come, the next free part is
+// asked for behind it, so the parts follow each other on the socket without
+// waiting for the main thread. A connection that was killed inside one of its own
 // calls is destroyed when that call ends.
 class DownloadConnection : public VqNet::IHttpTransListener {
 public:
@@ -37,7 +39,16 @@ public:
 private:
     class Scope;
     void startPart();
-    bool buildRequest();
+    std::unique_ptr<VqNet::CHttpRequest> buildRequest(const DownloadPart& part) const;
+    // The next free part's request, posted behind the current one so that it
+    // goes out as soon as the current exchange ends on the engine thread.
+    void askAhead();
+    // Makes the asked-ahead exchange the current one; false when there is none.
+    bool takeAhead();
+    // Gives the asked-ahead part back and releases its transaction.
+    void dropAhead();
+    // The current exchange is over: the asked-ahead one, else a new start.
+    void nextPart();
     void handleResponse(const VqNet::CHttpResponse& response);
     void handleData(const char* bytes, int64_t length);
     void handleFinished();
@@ -57,4 +68,10 @@ private:
     uint64_t m_received = 0;     // bytes written for the current request
     const int32_t m_connectionGroup; // the adapter's connection group of every request
     Timer<DownloadConnection> m_silenceTimer;
+    struct Ahead {
+        DownloadPart* part = nullptr;
+        int32_t transactionId = -1;
+        std::unique_ptr<VqNet::CHttpRequest> request;
+    };
+    Ahead m_ahead;
 };

@@ -18,6 +18,21 @@
 #include <QTimer>
 #include <QWebFrame>
 
+namespace {
+
+// A click as the engine simulates one with mouse events: a press and a
+// release, then the click, none of them trusted (a tab reads a real tap
+// by that). The pressed look between them (:active) is out of a script's
+// reach.
+const char kSimulatedClick[] = "(function (e) {"
+                               "  ['mousedown', 'mouseup'].forEach(function (type) {"
+                               "    e.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, view: window, detail: 1 }));"
+                               "  });"
+                               "  e.click();"
+                               "})(this)";
+
+} // namespace
+
 int HomeTabController::tabKind() const
 {
     const QString id = element().attribute(QStringLiteral("id")).toLower();
@@ -91,7 +106,7 @@ bool HomeTabController::openCommunityPage(const ElementEvent& event)
         frame->evaluateJavaScript(QStringLiteral("location.replace('%1')").arg(address));
         QWebElement navigation = element().document().findFirst(QStringLiteral("#mynavi"));
         if (!navigation.isNull())
-            navigation.evaluateJavaScript(QStringLiteral("this.click()"));
+            navigation.evaluateJavaScript(QLatin1String(kSimulatedClick));
         return true;
     }
     QWebElement jump = element().document().findFirst(QStringLiteral("#tarnisjumppage"));

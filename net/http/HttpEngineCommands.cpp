@@ -16,6 +16,20 @@ QHash<int32_t, VqNet::HttpTransaction*>& liveTransactions()
     return table;
 }
 
+// Transactions waiting for another to end, by the one they wait for.
+QHash<int32_t, int32_t>& successors()
+{
+    static QHash<int32_t, int32_t> table;
+    return table;
+}
+
+void startSuccessorOf(int32_t ended)
+{
+    const int32_t next = successors().take(ended);
+    if (VqNet::HttpTransaction* transaction = next ? liveTransactions().value(next) : nullptr)
+        transaction->start();
+}
+
 int runStart(EngineCommand& command)
 {
     auto* payload = command.payloadAs<HttpStartPayload>();
@@ -38,8 +52,15 @@ int runStart(EngineCommand& command)
     // The wrapper knows its id before the first event can exist.
     payload->listener->bind(transaction->id());
     liveTransactions().insert(transaction->id(), transaction);
-    transaction->start();
     payload->result = transaction->id();
+    VqNet::HttpTransaction* before = payload->after > 0 ? liveTransactions().value(payload->after) : nullptr;
+    if (before && !before->hasEnded() && !successors().contains(payload->after)) {
+        const int32_t after = payload->after;
+        successors().insert(after, transaction->id());
+        before->whenEnded([after] { startSuccessorOf(after); });
+        return 1;
+    }
+    transaction->start();
     return 1;
 }
 
@@ -48,6 +69,9 @@ int runCancel(EngineCommand& command)
     const int32_t id = command.payloadAs<HttpCancelPayload>()->id;
     if (VqNet::HttpTransaction* transaction = liveTransactions().take(id))
         delete transaction;
+    // Gone before its end: what waited for it goes now (a waiter that was
+    // itself cancelled is no longer live and stays unstarted).
+    startSuccessorOf(id);
     return 1;
 }
 

@@ -16,6 +16,10 @@ struct HttpStartPayload {
     int32_t result = -1;   // the transaction id, or -1
     uint8_t addDefaults = 0;
     int32_t id = 0;        // posted: the id the transaction takes
+    // Posted: starts only once this transaction has ended (its socket back in
+    // the pool), so a connection's next exchange goes out without a round
+    // trip through the main thread. -1, or one already ended or gone: at once.
+    int32_t after = -1;
     std::unique_ptr<VqNet::CHttpRequest> ownedRequest; // posted: `request` points to it
 };
 

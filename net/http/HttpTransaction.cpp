@@ -378,7 +378,7 @@ void HttpTransaction::didReceiveData(UrlConnection*, const QByteArray& data, int
             m_observer->didReceiveData(data.constData(), int32_t(data.size()), received);
     } else if (m_listener) {
         m_listener->onProgress(id(), received);
-        m_listener->onData(id(), data.constData(), int32_t(data.size()));
+        m_listener->onDataBytes(id(), data);
         // A main thread that falls behind stops the reading here.
         if (m_connection && m_listener->isBackedUp())
             m_connection->holdReading(true);
@@ -410,6 +410,13 @@ void HttpTransaction::reportFinished()
         m_observer->didFinishLoading();
     else if (m_listener)
         m_listener->onFinished(id());
+    runEndHook();
+}
+
+void HttpTransaction::runEndHook()
+{
+    if (std::function<void()> hook = std::move(m_endHook))
+        hook();
 }
 
 void HttpTransaction::reportFailure(int code, const QString& text)
@@ -428,6 +435,7 @@ void HttpTransaction::reportFailure(int code, const QString& text)
         const QByteArray utf8 = text.toUtf8();
         m_listener->onError(id(), code, utf8.constData());
     }
+    runEndHook();
 }
 
 } // namespace VqNet

@@ -5,6 +5,7 @@
 #include "net/http/IHttpTransListener.h"
 #include "net/http/UrlConnection.h"
 #include "net/transaction/BaseTransaction.h"
+#include <functional>
 #include <memory>
 
 class CUnZip;
@@ -53,6 +54,10 @@ public:
     static constexpr int64_t shellReadBuffer = 1024 * 1024;
     // What is being sent now; null before start.
     const UrlRequest* connectionRequest() const { return m_connection ? &m_connection->currentRequest() : nullptr; }
+    // Shell road: finished or failed. The hook runs once at that end, after
+    // the listener heard it and the socket went back to the pool.
+    bool hasEnded() const { return m_ended; }
+    void whenEnded(std::function<void()> hook) { m_endHook = std::move(hook); }
 
 private:
     int startEngineRoad();
@@ -69,6 +74,7 @@ private:
     bool followRedirect(UrlRequest& proposed, const UrlResponse& redirectResponse);
     void reportFailure(int code, const QString& text);
     void reportFinished();
+    void runEndHook();
     void storeResponseCookies(const UrlResponse& response);
     ResourceResponse engineResponse(const UrlResponse& response) const;
     void onDeleteTimer(Timer<HttpTransaction>*);
@@ -84,6 +90,7 @@ private:
     Timer<HttpTransaction> m_deleteTimer;
     bool m_ended = false; // finished or failed: nothing more is reported
     std::unique_ptr<CUnZip> m_unzip;
+    std::function<void()> m_endHook;
 };
 
 } // namespace VqNet

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <cstdint>
 
 namespace VqNet {
@@ -20,6 +21,9 @@ public:
     virtual void onProgress(int32_t transaction, int32_t length) = 0;
     virtual void onResponse(int32_t transaction, const CHttpResponse* response) = 0;
     virtual void onData(int32_t transaction, const char* bytes, int32_t length) = 0;
+    // The same piece as a byte array, for a listener that keeps it: sharing
+    // it saves a copy of every body byte.
+    virtual void onDataBytes(int32_t transaction, const QByteArray& bytes) { onData(transaction, bytes.constData(), int32_t(bytes.size())); }
     virtual void onFinished(int32_t transaction) = 0;
     // text is zero-terminated UTF-8, never null.
     virtual void onError(int32_t transaction, int32_t code, const char* text) = 0;

@@ -62,7 +62,7 @@ bool engineRuns()
 }
 } // namespace
 
-int32_t NetworkAdapterVq::postTransaction(VqNet::CHttpRequest* request, VqNet::IHttpTransListener* listener, bool addDefaults)
+int32_t NetworkAdapterVq::postTransaction(VqNet::CHttpRequest* request, VqNet::IHttpTransListener* listener, bool addDefaults, int32_t after)
 {
     if (!request || !engineRuns())
         return -1;
@@ -75,6 +75,7 @@ int32_t NetworkAdapterVq::postTransaction(VqNet::CHttpRequest* request, VqNet::I
     payload.listener = wrapper;
     payload.addDefaults = addDefaults ? 1 : 0;
     payload.id = id;
+    payload.after = after;
     auto* command = new EngineCommand;
     command->type = httpStartCommand;
     command->payload = Payload::of(std::move(payload));

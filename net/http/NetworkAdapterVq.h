@@ -35,7 +35,9 @@ public:
     // -1 only without a request or an engine thread. The request is copied
     // as it stands ("User-Agent" and "Cookie" go into the copy). End it with
     // releaseTransaction (cancelTransaction does the same for such an id).
-    int32_t postTransaction(VqNet::CHttpRequest* request, VqNet::IHttpTransListener* listener, bool addDefaults);
+    // With `after` (an id of an earlier posted transaction) it starts only
+    // once that one has ended on the engine thread, usually on its socket.
+    int32_t postTransaction(VqNet::CHttpRequest* request, VqNet::IHttpTransListener* listener, bool addDefaults, int32_t after = -1);
     // Main thread: like cancelTransaction, without waiting. Nothing of the
     // transaction arrives any more; the engine thread deletes it, in order
     // after everything posted before, and its wrapper with it.

@@ -54,14 +54,19 @@ void NetworkTransWrapper::onResponse(int32_t, const VqNet::CHttpResponse* respon
     post(event);
 }
 
-void NetworkTransWrapper::onData(int32_t, const char* bytes, int32_t length)
+void NetworkTransWrapper::onData(int32_t transaction, const char* bytes, int32_t length)
+{
+    onDataBytes(transaction, QByteArray(bytes, length > 0 ? length : 0));
+}
+
+void NetworkTransWrapper::onDataBytes(int32_t, const QByteArray& bytes)
 {
     if (!m_listener)
         return;
     HttpEvent* event = makeEvent(HttpEvent::Data);
     if (event) {
-        event->bytes = QByteArray(bytes, length > 0 ? length : 0);
-        event->length = length;
+        event->bytes = bytes; // shared, not copied: the connection made it for this piece
+        event->length = int32_t(bytes.size());
         event->credit.take(m_flow, event->bytes.size());
     }
     post(event);

@@ -23,6 +23,7 @@ public:
     void onProgress(int32_t transaction, int32_t length) override;
     void onResponse(int32_t transaction, const VqNet::CHttpResponse* response) override;
     void onData(int32_t transaction, const char* bytes, int32_t length) override;
+    void onDataBytes(int32_t transaction, const QByteArray& bytes) override;
     void onFinished(int32_t transaction) override;
     void onError(int32_t transaction, int32_t code, const char* text) override;
     bool isBackedUp() override { return m_flow->backedUp(); }

@@ -173,13 +173,17 @@ void FileTransaction::readPieces()
     // turn, and one piece a turn made large files cost a layout per piece.
     // Past the budget the turn goes on only while nothing waits for the
     // engine thread (no post to its inbox since the turn began, no flag of
-    // the core context): then a turn boundary would only add a layout.
+    // the core context, no other transaction's work timer armed): then a turn
+    // boundary would only add a layout. A style sheet a page asks for while
+    // its document is read gets its turn early, before the document is whole,
+    // so it is not applied to the whole document afterwards.
     const double budget = deliveryBudget();
     const double start = platform::Clock::monotonic();
     WebCoreWorkerThread* engine = EngineCommandQueue::engineThread();
     const uint64_t posts = engine ? engine->inboxPostCount() : 0;
     auto somethingWaits = [&] {
-        return !engine || engine->inboxPostCount() != posts || CoreThreadContext::instance().flags() != 0;
+        return !engine || engine->inboxPostCount() != posts || CoreThreadContext::instance().flags() != 0
+            || armedWorkTimers() > 0;
     };
     while (readPiece()) {
         if (m_state != Reading)

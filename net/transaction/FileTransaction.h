@@ -8,7 +8,8 @@
 
 // Serves a local file in pieces of at most 256 KiB; one run-loop turn hands
 // over pieces until the delivery budget is used, then yields once something
-// waits for the engine thread (at once with budget 0). At most eight
+// waits for the engine thread, another transaction's work included (at once
+// with budget 0). At most eight
 // read at once (TransactionQueue). A disk-cache copy that cannot be read falls
 // back to the network.
 class FileTransaction : public TimerDrivenTransaction {

@@ -1,11 +1,26 @@
 #include "net/transaction/TimerDrivenTransaction.h"
 #include "platform/core/ThreadChecks.h"
+#include <atomic>
+
+namespace {
+std::atomic<int> s_armedWorkTimers { 0 };
+} // namespace
 
 TimerDrivenTransaction::TimerDrivenTransaction(const ResourceRequest& request, ITransactionObserver* observer)
     : BaseTransaction(request, observer)
     , m_workTimer(this, &TimerDrivenTransaction::onWorkTimer)
     , m_deleteTimer(this, &TimerDrivenTransaction::onDeleteTimer)
 {
+}
+
+TimerDrivenTransaction::~TimerDrivenTransaction()
+{
+    stopWorkTimer();
+}
+
+int TimerDrivenTransaction::armedWorkTimers()
+{
+    return s_armedWorkTimers.load(std::memory_order_relaxed);
 }
 
 int TimerDrivenTransaction::start()
@@ -23,11 +38,15 @@ void TimerDrivenTransaction::release()
 
 void TimerDrivenTransaction::armWorkTimer()
 {
+    if (!m_workTimer.isActive())
+        ++s_armedWorkTimers;
     m_workTimer.startOneShot(0);
 }
 
 void TimerDrivenTransaction::stopWorkTimer()
 {
+    if (m_workTimer.isActive())
+        --s_armedWorkTimers;
     m_workTimer.stop();
 }
 
@@ -38,6 +57,7 @@ bool TimerDrivenTransaction::workTimerActive() const
 
 void TimerDrivenTransaction::onWorkTimer(Timer<TimerDrivenTransaction>*)
 {
+    --s_armedWorkTimers; // a fired one-shot is no longer active
     workTimerFired();
 }
 

@@ -15,9 +15,12 @@ public:
     void cancel() override { }
     // Observer null at once; the delete timer ends the transaction later.
     void release() override;
+    // Work timers armed and not yet fired, over every such transaction: work
+    // that waits for its turn of the engine thread.
+    static int armedWorkTimers();
 
 protected:
-    ~TimerDrivenTransaction() override = default;
+    ~TimerDrivenTransaction() override;
     virtual void workTimerFired() = 0;
     void armWorkTimer();
     void stopWorkTimer();

@@ -10,6 +10,14 @@ namespace platform {
 class RefCounted {
 public:
     void ref() const { m_refCount.fetch_add(1, std::memory_order_relaxed); }
+    // A reference only while the object lives: false once its count reached
+    // zero (it is being deleted on another thread).
+    bool refIfAlive() const
+    {
+        int count = m_refCount.load(std::memory_order_acquire);
+        while (count > 0 && !m_refCount.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel)) { }
+        return count > 0;
+    }
     void deref() const
     {
         if (m_refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)

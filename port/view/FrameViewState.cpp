@@ -72,7 +72,8 @@ void FrameViewState::applyDesktopWidth()
     in.frameset = isFramesetDocument(*main);
     in.mainAddress = main->url().toString();
     in.pageZoom = main->zoomFactor();
-    m_geometry->setMinimumLayoutWidth(desktopLayoutWidth(in));
+    m_desktopWidth = desktopLayoutWidth(in);
+    m_geometry->setMinimumLayoutWidth(m_desktopWidth);
 }
 
 QRect FrameViewState::thumbnailVisibleRect() const
@@ -89,6 +90,11 @@ void FrameViewState::applyScaleForNewPage()
 {
     if (!leadsToPictureImage())
         return;
+    // The last page's fitted scale suits a page that lays out wider than the
+    // screen too; kept for one that does not (the start page after a desktop
+    // page), it would lay that page out at the last page's width.
+    if (m_desktopWidth <= m_window.viewRect().width())
+        m_fitDone = false;
     m_window.view().resetScaleForNewPage(m_thumbnailMode && m_fitDone, true, m_fitScale);
     if (m_thumbnailMode && !m_fitDone)
         startFitTimer(0.5);

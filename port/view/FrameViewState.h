@@ -59,5 +59,7 @@ private:
     bool m_fitDone = false;
     float m_fitScale = 0;
     bool m_provisional = false;
+    // The width the page asks to lay out at beyond the screen's (desktop pages); 0 for none.
+    int m_desktopWidth = 0;
     Timer<FrameViewState> m_fitTimer;
 };

@@ -75,7 +75,9 @@ bool ServerHandler::buildRequest()
 
 bool ServerHandler::startTransaction()
 {
-    m_transactionId = NetworkAdapterVq::instance().startTransaction(m_request.get(), this, 1, true);
+    // Posted and released, never waited for: a wait serves the main loop,
+    // whose work may delete this handler or its client meanwhile.
+    m_transactionId = NetworkAdapterVq::instance().postTransaction(m_request.get(), this, true);
     m_busy = m_transactionId != -1;
     return m_busy;
 }
@@ -85,7 +87,7 @@ void ServerHandler::releaseTransaction()
     if (m_transactionId != -1) {
         const int32_t id = m_transactionId;
         m_transactionId = -1;
-        NetworkAdapterVq::instance().cancelTransaction(id);
+        NetworkAdapterVq::instance().releaseTransaction(id);
     }
 }
 

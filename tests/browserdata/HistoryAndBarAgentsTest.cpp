@@ -1,4 +1,5 @@
 #include "browser/data/IAddressCompletion.h"
+#include "tests/support/Pictures.h"
 #include "browser/data/IHistoryRecorder.h"
 #include "browser/data/ISettingAgent.h"
 #include "browserdata/agents/AddressbarAgent.h"
@@ -143,13 +144,7 @@ TEST_F(HistoryAgentTest, AddressSuggestionsComeAsTwoListsOfEqualLength)
 
 QByteArray png(QColor colour)
 {
-    QImage image(8, 8, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::onePng(colour, 8, QImage::Format_RGB32);
 }
 
 class TwoEngines : public ISearchSiteSource {

@@ -65,6 +65,14 @@ protected:
         return bar ? bar->tabItems().size() : 0;
     }
     std::string texts() { return visibleTexts().join(QLatin1Char('|')).toStdString(); }
+    // "+" in the tab bar: a second tab comes.
+    void addSecondTab()
+    {
+        TabView* bar = tabBar();
+        ASSERT_TRUE(bar && bar->addButton());
+        tap(windowRect(*bar->addButton()));
+        ASSERT_TRUE(waitFor([&] { return tabCount() == 2; })) << texts();
+    }
 };
 
 // Back and forward walk the tab's pages, refresh asks the peer again, and
@@ -162,6 +170,47 @@ TEST_F(Buttons, HomeLeavesThePage)
     EXPECT_TRUE(waitFor([&] { return !home->isEnabled(); }));
 }
 
+// The start page after Home from a wide page looks as it does in a new tab:
+// laid out at the screen's width, not at the wide page's.
+TEST_F(Buttons, HomeAfterAWidePageShowsTheStartPageAtTheScreensWidth)
+{
+    constexpr QRgb kStartPage = qRgb(0xf4, 0xf2, 0xef);
+    // The start page's selected tab button, once it stands in full colour.
+    constexpr QRgb kSelected = qRgb(0x6b, 0x7f, 0x99);
+    auto selectedButton = [&] { return picture().boxOf(kSelected, 8, QRect(0, 100, 768, 100)); };
+    // The page fades in: its box once two looks half a second apart agree.
+    auto standingButton = [&] {
+        QRect last;
+        EXPECT_TRUE(waitFor([&] { return selectedButton().width() > 40; }));
+        for (int i = 0; i < 20 && selectedButton() != last; ++i) {
+            last = selectedButton();
+            pass(0.5);
+        }
+        return last;
+    };
+    const QString address = url("/journeys/target.html");
+    openAddress(address);
+    ASSERT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(address); }));
+    pass(1.0);
+    // The start page in a new tab, then back to the wide page and Home.
+    ASSERT_NO_FATAL_FAILURE(addSecondTab());
+    ASSERT_TRUE(waitForColour(kStartPage, 5000));
+    const QRect inANewTab = standingButton();
+    ASSERT_FALSE(inANewTab.isEmpty());
+    ASSERT_TRUE(tabBar()->getItem(0));
+    tap(windowRect(*tabBar()->getItem(0)));
+    ASSERT_TRUE(waitFor([&] { return shows(kPurple) && fieldShows(address); }));
+    pass(1.0);
+    tap(kHome);
+    ASSERT_TRUE(waitForColour(kStartPage, 5000));
+    QRect afterHome;
+    EXPECT_TRUE(waitFor([&] {
+        afterHome = selectedButton();
+        return afterHome == inANewTab;
+    })) << "after Home " << afterHome.x() << "," << afterHome.y() << " " << afterHome.width() << "x" << afterHome.height()
+        << ", in a new tab " << inANewTab.x() << "," << inANewTab.y() << " " << inANewTab.width() << "x" << inANewTab.height();
+}
+
 // Back from the home page brings the page before it, at rest: refresh, its
 // short address, and back still on for the start page before it.
 TEST_F(Buttons, BackAfterHomeBringsThePageAtRest)
@@ -191,10 +240,8 @@ TEST_F(Buttons, NewTabSwitchAndClose)
     openAddress(first);
     ASSERT_TRUE(waitFor([&] { return shows(kTitledBlue) && fieldShows(first); }));
     pass(1.0);
+    ASSERT_NO_FATAL_FAILURE(addSecondTab());
     TabView* bar = tabBar();
-    ASSERT_TRUE(bar && bar->addButton());
-    tap(windowRect(*bar->addButton()));
-    ASSERT_TRUE(waitFor([&] { return tabCount() == 2; })) << texts();
     // The new tab shows the start page: nothing of the other tab's address.
     EXPECT_TRUE(waitFor([&] { return field() && field()->text().isEmpty(); })) << field()->text().toStdString();
     pass(1.0);

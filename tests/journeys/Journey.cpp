@@ -1,5 +1,7 @@
 #include "tests/journeys/Journey.h"
+#include "tests/support/Pictures.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <set>
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkProxy>
 #include <QProcess>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +20,7 @@
 #include "app/BrisendaAppDelegate.h"
 #include "app/LaunchServices.h"
 #include "foundation/files/AppFolders.h"
+#include "foundation/files/VqFileUtil.h"
 #include "foundation/languages/LanguageImpl.h"
 #include "foundation/startup/WebCoreShell.h"
 #include "foundation/thread/EngineCommandQueue.h"
@@ -175,6 +179,30 @@ void Journey::SetUp()
     presetUserDefault(QStringLiteral("NewCreateWindowTipHasShown"), true);
     if (startsItself())
         start();
+}
+
+QByteArray Journey::pngOf(QRgb colour, int side)
+{
+    return testsupport::onePng(colour, side, QImage::Format_RGB32);
+}
+
+void Journey::presetScriptsOff()
+{
+    ASSERT_TRUE(QDir().mkpath(dataPath(QStringLiteral("Documents"))));
+    ASSERT_TRUE(copyFile(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda"), dataPath(QStringLiteral("Documents/Brisenda"))));
+    QFile ini(dataPath(QStringLiteral("Documents/Brisenda/setting/defsetting.ini")));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    QByteArray text = ini.readAll();
+    ini.close();
+    ASSERT_TRUE(text.contains("EnableJavaScript=true"));
+    text.replace("EnableJavaScript=true", "EnableJavaScript=false");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write(text);
+}
+
+void Journey::serveNamedHostsFrom(int port)
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), quint16(port)));
 }
 
 void Journey::presetUserDefault(const QString& key, bool value)

@@ -58,6 +58,9 @@ protected:
 
     // Before start(): a user-defaults value the first run should find.
     void presetUserDefault(const QString& key, bool value);
+    // Before start(): the user's scripts off, as the data root's settings
+    // (a copy of the bundle's user data) say from the first run on.
+    void presetScriptsOff();
     // Launches the browser (SetUp does it unless startsItself() says not),
     // with the command line's address when one is given.
     void start(const QString& address = QString());
@@ -136,6 +139,16 @@ protected:
     // comes, and keeps serving until it does.
     void expectTheChildIsKilled(int run = 1);
     [[noreturn]] void awaitTheKill();
+
+    // Before start(): loads for named hosts (the maker's own among them) reach
+    // the loopback peer on `port`, named as the process's HTTP proxy (the
+    // platform's setting, which the network stack honours as a system's);
+    // loopback addresses stay direct. The own-host rules still judge the
+    // host's name.
+    static void serveNamedHostsFrom(int port);
+
+    // A PNG picture of one colour, as a server sends an icon or a logo.
+    static QByteArray pngOf(QRgb colour, int side = 64);
 
     QString url(const QString& path) const;
     // A path under the data root.

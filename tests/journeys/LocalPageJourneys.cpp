@@ -7,7 +7,6 @@
 #include "net/codec/XorScrambler.h"
 #include "services/proto/ResourceMessages.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -167,18 +166,7 @@ protected:
     void SetUp() override
     {
         Journey::SetUp();
-        ASSERT_TRUE(QDir().mkpath(dataPath(QStringLiteral("Documents"))));
-        ASSERT_TRUE(copyFile(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda"), dataPath(QStringLiteral("Documents/Brisenda"))));
-        const QString defaults = dataPath(QStringLiteral("Documents/Brisenda/setting/defsetting.ini"));
-        QFile ini(defaults);
-        ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-        QByteArray text = ini.readAll();
-        ini.close();
-        ASSERT_TRUE(text.contains("EnableJavaScript=true"));
-        text.replace("EnableJavaScript=true", "EnableJavaScript=false");
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        ini.write(text);
-        ini.close();
+        presetScriptsOff();
         ASSERT_TRUE(ProtocolKeys::loadFromFile(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda/setting/defsetting.ini")));
 
         Xhtml2 page;
@@ -194,13 +182,7 @@ protected:
         item->ad_name.assign(QByteArray("Blue"));
         item->ad_url.assign(url(QStringLiteral("/journeys/blue.html")).toUtf8());
         item->file_name.assign(QByteArray("f"));
-        QImage logo(64, 64, QImage::Format_RGB32);
-        logo.fill(kLogo);
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        logo.save(&buffer, "PNG");
-        item->ad_logo.assign(png);
+        item->ad_logo.assign(pngOf(kLogo));
         store(QStringLiteral("sl_ad_journey"), ads);
     }
     template <class M> void store(const QString& name, const M& message)

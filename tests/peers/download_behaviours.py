@@ -27,6 +27,11 @@ Python 3 standard library only.
                               body bytes until the client leaves
     key=K&fail=C              the first request of key K answers status C
     throttle=B                at most B bytes a second
+    key=K&holdat=M            the first ranged request of key K whose range
+                              holds byte M sends the bytes before M, then
+                              goes silent until the client leaves; the log
+                              then gets {"method": "LEFT", "path": ...,
+                              "sent": <body bytes sent>}
   /dl/static/NAME[?options]   the file NAME of the peer's root, read anew for
                               every request, so a file rewritten between two
                               requests is served as it now is. Validators
@@ -41,11 +46,17 @@ Python 3 standard library only.
                               and the date) or none
     ifrange=ignore            If-Range is not looked at
     key=K&stallafter=M        as above
+  /dl/pdf/NAME?fill=RRGGBB    a one-page PDF, 400 x 300 points, white, with
+                              a rectangle of that colour over its middle
+                              (x 100-300, y 75-225); type application/pdf,
+                              "Content-Disposition: attachment" with NAME
   /dl/moved?code=C&to=U       (also /dl/moved/NAME) status C with "Location: U" (any text)
   /dl/status?code=C           (also /dl/status/NAME) status C with a short body
 """
 
 import email.utils
+import json
+import select
 import gzip as gzip_module
 import os
 import socket
@@ -134,12 +145,29 @@ def send_head(h, status, headers):
     h.end_headers()
 
 
-def write_pieces(h, pieces, limit=None, stall=None, throttle=0):
-    """Writes the pieces; stops after `limit` bytes (then closes) or goes
-    silent after `stall` bytes."""
+def wait_for_leaving(h):
+    """True once the client has closed its side (or the connection broke);
+    False when the peer stops first."""
+    while not http_behaviours.STOP.is_set():
+        readable, _, _ = select.select([h.connection], [], [], 0.05)
+        if not readable:
+            continue
+        try:
+            if h.connection.recv(1, socket.MSG_PEEK) == b"":
+                return True
+        except OSError:
+            return True
+        time.sleep(0.05)
+    return False
+
+
+def write_pieces(h, pieces, limit=None, stall=None, throttle=0, hold=None):
+    """Writes the pieces; stops after `limit` bytes (then closes), goes
+    silent after `stall` bytes, or after `hold` bytes waits for the client to
+    leave and logs that it left."""
     sent = 0
     for piece in pieces:
-        for cut in (limit, stall):
+        for cut in (limit, stall, hold):
             if cut is not None and sent + len(piece) > cut:
                 piece = piece[:max(0, cut - sent)]
         if piece:
@@ -155,6 +183,12 @@ def write_pieces(h, pieces, limit=None, stall=None, throttle=0):
             h.wfile.flush()
             while not http_behaviours.STOP.wait(0.05):
                 pass
+            h.close_connection = True
+            return
+        if hold is not None and sent >= hold:
+            h.wfile.flush()
+            if wait_for_leaving(h):
+                h.server.log_request_entry({"method": "LEFT", "path": h.path, "headers": [], "body": "", "sent": sent})
             h.close_connection = True
             return
 
@@ -217,7 +251,12 @@ def serve_file(h, query):
     content_range = "bytes nonsense" if mode == "malformed" else "bytes %d-%d/%s" % (first, last, total)
     send_head(h, 206, headers + [("Content-Range", content_range), ("Content-Length", str(last - first + 1))])
     length = last - first + 1
-    write_pieces(h, body_pieces(first, last + 1), cut_once("closeafter", length), cut_once("stallafter", length), throttle)
+    hold = None
+    if "holdat" in query:
+        at = int(query["holdat"][0])
+        if first <= at <= last and first_use(key + "/holdat"):
+            hold = at - first
+    write_pieces(h, body_pieces(first, last + 1), cut_once("closeafter", length), cut_once("stallafter", length), throttle, hold)
 
 
 def serve_static(h, name, query):
@@ -278,6 +317,30 @@ def serve_static(h, name, query):
     write_pieces(h, [data[first:last + 1]], None, stall_once(last - first + 1))
 
 
+def pdf_document(fill):
+    """A one-page PDF whose page is white with a filled rectangle of the
+    colour `fill` ("RRGGBB"); the cross-reference offsets counted here."""
+    r, g, b = (int(fill[i:i + 2], 16) / 255.0 for i in (0, 2, 4))
+    content = b"%.3f %.3f %.3f rg 100 75 200 150 re f\n" % (r, g, b)
+    objects = [
+        b"<< /Type /Catalog /Pages 2 0 R >>",
+        b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Contents 4 0 R /Resources << >> >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"endstream",
+    ]
+    out = b"%PDF-1.4\n"
+    offsets = []
+    for number, body in enumerate(objects, 1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return out
+
+
 def handle(h):
     parts = urllib.parse.urlsplit(h.path)
     if parts.path.startswith("/dl/"):
@@ -290,6 +353,14 @@ def handle(h):
         return True
     if parts.path.startswith("/dl/static/"):
         serve_static(h, urllib.parse.unquote(parts.path[len("/dl/static/"):]), query)
+        return True
+    if parts.path.startswith("/dl/pdf/"):
+        h.read_body()
+        name = urllib.parse.unquote(parts.path[len("/dl/pdf/"):])
+        body = pdf_document(query.get("fill", ["ff0000"])[0])
+        send_head(h, 200, [("Content-Type", "application/pdf"), ("Content-Length", str(len(body))),
+                           ("Content-Disposition", "attachment; filename=\"%s\"" % name)])
+        h.wfile.write(body)
         return True
     if parts.path == "/dl/moved" or parts.path.startswith("/dl/moved/"):
         h.read_body()

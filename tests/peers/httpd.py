@@ -21,6 +21,8 @@ Command line:
              -> bool; modules are asked in order before the file server, so
              later work adds behaviours without changing this file.
     --tls    serve HTTPS with this certificate chain and key (PEM files)
+A request in the absolute form (the peer named as a client's HTTP proxy) is
+served and logged as its path; its "Host" header names the host it was for.
 Prints "PORT <n>" on stdout once listening; stops on SIGTERM, SIGINT or when
 stdin reaches end of file (so a dying parent does not leave it behind).
 """
@@ -93,12 +95,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "path": self.path,
             "headers": [[k, v] for k, v in self.headers.items()],
             "body": self.read_body().decode("latin-1"),
+            # The client's port: requests that came over one connection share it.
+            "connection": self.client_address[1],
         }
         self.server.log_request_entry(entry)
 
     def handle_any(self):
         if hasattr(self, "_body"):
             del self._body
+        # A request in the absolute form came to us as an HTTP proxy (RFC
+        # 9112 3.2.2): it is served as its path, its host kept in "Host".
+        if self.path.lower().startswith("http://"):
+            target = urllib.parse.urlsplit(self.path)
+            self.path = target.path or "/"
+            if target.query:
+                self.path += "?" + target.query
         self.record()
         for module in self.server.behaviours:
             if module.handle(self):

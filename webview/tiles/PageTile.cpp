@@ -2,12 +2,15 @@
 #include "platform/core/RunLoop.h"
 
 #include "webview/tiles/PageTile.h"
+#include "webview/tiles/PackedTilePicture.h"
 #include "webview/tiles/TileFadeIn.h"
 
 #include "foundation/device/DeviceHelpers.h"
 #include "platform/core/ThreadChecks.h"
 #include "platform/core/ThreadUtil.h"
 #include "platform/ui/Screen.h"
+
+#include <QRegion>
 
 #include <cmath>
 #include <set>
@@ -17,6 +20,8 @@ using ui::Rect;
 namespace {
 
 bool hasArea(const Rect& r) { return r.width() > 0 && r.height() > 0; }
+
+bool paintsWholeClipOf(LayerDrawDelegate* delegate) { return delegate && delegate->paintsWholeClip(); }
 
 Rect divided(const Rect& r, double k) { return Rect(r.x() / k, r.y() / k, r.width() / k, r.height() / k); }
 
@@ -73,6 +78,7 @@ ui::RefPtr<PageTile> PageTile::layerWithSrcRect(const Rect& gridRect, float scal
 }
 
 PageTile::PageTile(const Rect& gridRect, float scale)
+    : m_buffers(std::make_shared<TileBufferSlot>())
 {
     setOpaque(true);
     reinitWithSrcRect(gridRect, scale);
@@ -82,6 +88,7 @@ PageTile::~PageTile()
 {
     fadingTiles().erase(this);
     setDrawDelegate(nullptr, nullptr);
+    m_buffers->close();
 }
 
 void PageTile::reinitWithSrcRect(const Rect& gridRect, float scale)
@@ -159,41 +166,93 @@ Rect PageTile::getSafeNeedRedrawRectForDrawing()
     return std::exchange(m_rcNeedRedrawInCanvas, Rect());
 }
 
-void PageTile::drawOldPicture(TileContext& context)
+ui::RefPtr<ui::Image> PageTile::oldPicture()
 {
     // Read under the layer's contents mutex: the main thread may replace it meanwhile.
-    ui::RefPtr<ui::Image> old = contents();
-    if (!old)
-        return;
-    QPainter& painter = context.painter();
+    if (ui::RefPtr<ui::Image> shown = contents())
+        return shown;
+    std::shared_ptr<const PackedTilePicture> parked;
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        parked = m_parked;
+    }
+    return parked ? parked->unpack() : nullptr;
+}
+
+QRect PageTile::innerPixels(const Rect& clip) const
+{
+    // The whole pixels inside the clip: a fractional edge keeps its old pixel under the blend.
+    constexpr double eps = 1e-6;
+    const double k = TileContext::pixelsPerPoint() * double(m_scale);
+    const int x0 = int(std::ceil((clip.x() - m_rcInCanvas.x()) * k - eps));
+    const int y0 = int(std::ceil((clip.y() - m_rcInCanvas.y()) * k - eps));
+    const int x1 = int(std::floor((clip.x() + clip.width() - m_rcInCanvas.x()) * k + eps));
+    const int y1 = int(std::floor((clip.y() + clip.height() - m_rcInCanvas.y()) * k + eps));
+    if (x1 <= x0 || y1 <= y0)
+        return QRect();
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+}
+
+QRect PageTile::outerPixels(const Rect& clip) const
+{
+    constexpr double eps = 1e-6;
+    const double k = TileContext::pixelsPerPoint() * double(m_scale);
+    const int x0 = int(std::floor((clip.x() - m_rcInCanvas.x()) * k + eps));
+    const int y0 = int(std::floor((clip.y() - m_rcInCanvas.y()) * k + eps));
+    const int x1 = int(std::ceil((clip.x() + clip.width() - m_rcInCanvas.x()) * k - eps));
+    const int y1 = int(std::ceil((clip.y() + clip.height() - m_rcInCanvas.y()) * k - eps));
+    if (x1 <= x0 || y1 <= y0)
+        return QRect();
+    return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+}
+
+std::unique_ptr<TileContext> PageTile::freshContext(const Rect* clip)
+{
+    const QSize size = TileContext::pixelSize(m_rcInView.width(), m_rcInView.height());
+    const QRect whole(QPoint(0, 0), size);
+    const bool covering = paintsWholeClipOf(drawDelegate());
+    std::optional<TileBufferSlot::Buffer> reused = m_buffers->take(size);
+    const uint64_t reusedSerial = reused ? reused->serial : 0;
+    m_drawing = DrawnPicture { 0, ++m_nextSerial, 0, whole };
+    QImage image = m_buffers->makeImage(size, m_drawing.serial, reused);
+    auto context = image.isNull() ? std::make_unique<TileContext>(m_rcInView.width(), m_rcInView.height(), false)
+                                  : std::make_unique<TileContext>(std::move(image));
+    const ui::RefPtr<ui::Image> old = clip ? oldPicture() : nullptr;
+    QPainter& painter = context->painter();
     painter.save();
     painter.resetTransform();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    const QImage& pixels = old->qimage();
-    if (pixels.size() == context.pixels().size())
-        painter.drawImage(0, 0, pixels);
-    else
-        painter.drawImage(QRectF(QPointF(0, 0), QSizeF(context.pixels().size())), pixels);
+    if (!clip || !old || old->qimage().size() != size) {
+        // A covering whole-tile draw paints every pixel; else start transparent.
+        if (clip || !covering)
+            painter.fillRect(whole, Qt::transparent);
+        if (clip && old)
+            painter.drawImage(QRectF(whole), old->qimage());
+    } else {
+        const QImage& pixels = old->qimage();
+        const bool oldIsDrawn = pixels.cacheKey() == m_drawn.cacheKey;
+        m_drawing.base = oldIsDrawn ? m_drawn.serial : 0;
+        m_drawing.changed = outerPixels(*clip);
+        QRegion copy(whole);
+        if (covering) {
+            // Pixels a covering draw paints again need not be copied first.
+            copy -= innerPixels(*clip);
+            // Memory holding the picture the old one was drawn over differs
+            // from it only where that draw painted.
+            if (reused && oldIsDrawn && reusedSerial == m_drawn.base)
+                copy &= m_drawn.changed;
+        }
+        for (const QRect& part : copy)
+            painter.drawImage(part.topLeft(), pixels, part);
+    }
     painter.restore();
+    return context;
 }
 
-std::unique_ptr<TileContext> PageTile::freshContext(bool partial)
+void PageTile::noteDrawn(const ui::Image& picture)
 {
-    ui::RefPtr<ui::Image> old = partial ? contents() : nullptr;
-    bool clear = true;
-    if (partial) {
-        // The old picture covers every pixel when it has the bitmap's size.
-        const double s = ui::Screen::mainScreen().scale() > 0 ? ui::Screen::mainScreen().scale() : 1.0;
-        const QSize pixels(std::max(1, int(std::ceil(s * int(m_rcInView.width())))), std::max(1, int(std::ceil(s * int(m_rcInView.height())))));
-        clear = !old || old->qimage().size() != pixels;
-    } else {
-        LayerDrawDelegate* delegate = drawDelegate();
-        clear = !delegate || !delegate->paintsWholeClip();
-    }
-    auto context = std::make_unique<TileContext>(m_rcInView.width(), m_rcInView.height(), clear);
-    if (partial)
-        drawOldPicture(*context);
-    return context;
+    m_drawn = m_drawing;
+    m_drawn.cacheKey = picture.qimage().cacheKey();
 }
 
 void PageTile::beginCanvasDrawing(TileContext& context, const Rect* clip)
@@ -224,12 +283,13 @@ std::optional<TilePicture> PageTile::tryDrawContent(bool apply)
     const Rect pending = getSafeNeedRedrawRectForDrawing();
     if (hasArea(pending)) {
         const Rect clip = roundOutAtScale(pending, m_scale);
-        std::unique_ptr<TileContext> context = freshContext(clip != m_rcInCanvas);
+        std::unique_ptr<TileContext> context = freshContext(clip != m_rcInCanvas ? &clip : nullptr);
         beginCanvasDrawing(*context, &clip);
         if (LayerDrawDelegate* delegate = drawDelegate())
             delegate->drawLayer(*this, context->context());
         context->context().restoreGState();
         answer = TilePicture { ui::RefPtr<PageTile>(this), context->finish(context->screenScale() * m_scale) };
+        noteDrawn(*answer->image);
     }
     {
         SyncLock::Holder hold(m_lock);
@@ -246,7 +306,7 @@ std::unique_ptr<TileContext> PageTile::prepareContext(const Rect& rect)
     const Rect pending = getSafeNeedRedrawRectForDrawing();
     const Rect clip = roundOutAtScale(unionRect(intersection(rect, m_rcInCanvas), pending), m_scale);
     const bool partial = clip != m_rcInCanvas;
-    std::unique_ptr<TileContext> context = freshContext(partial);
+    std::unique_ptr<TileContext> context = freshContext(partial ? &clip : nullptr);
     beginCanvasDrawing(*context, partial ? &clip : nullptr);
     return context;
 }
@@ -256,8 +316,10 @@ ui::RefPtr<ui::Image> PageTile::endPrepareContext(std::unique_ptr<TileContext> c
     ui::RefPtr<ui::Image> image;
     if (context) {
         context->context().restoreGState();
-        if (makeImage)
+        if (makeImage) {
             image = context->finish(context->screenScale() * m_scale);
+            noteDrawn(*image);
+        }
         context.reset();
     }
     SyncLock::Holder hold(m_lock);
@@ -275,5 +337,54 @@ void PageTile::applyContent(ui::RefPtr<ui::Image> image)
         fadingTiles().insert(this);
     }
     setContents(std::move(image));
+    // After the new picture is in place: a partial draw always finds one.
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        m_parked.reset();
+    }
     m_disableAnimation = true;
+}
+
+void PageTile::freeDisplay()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        m_parked.reset();
+    }
+    setContents(nullptr);
+}
+
+bool PageTile::parkPicture(std::shared_ptr<const PackedTilePicture> packed, const ui::RefPtr<ui::Image>& picture)
+{
+    if (!packed || state() != Clean || contents().get() != picture.get())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        m_parked = std::move(packed);
+    }
+    // The packed picture stands in for a partial draw from here on.
+    setContents(nullptr);
+    return true;
+}
+
+void PageTile::unparkPicture()
+{
+    std::shared_ptr<const PackedTilePicture> parked;
+    {
+        std::lock_guard<std::mutex> lock(m_parkedMutex);
+        parked = m_parked;
+    }
+    if (!parked)
+        return;
+    if (!contents())
+        setContents(parked->unpack());
+    std::lock_guard<std::mutex> lock(m_parkedMutex);
+    if (m_parked == parked)
+        m_parked.reset();
+}
+
+bool PageTile::isPictureParked()
+{
+    std::lock_guard<std::mutex> lock(m_parkedMutex);
+    return bool(m_parked);
 }

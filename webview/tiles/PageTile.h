@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/ui/Layer.h"
 #include "webview/tiles/SyncLock.h"
+#include "webview/tiles/TileBufferSlot.h"
 #include "webview/tiles/TileContext.h"
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <mutex>
 #include <optional>
 
+class PackedTilePicture;
 class PageTile;
 
 // Draws a tile's page content (the tiled layer, for its tiles).
@@ -85,15 +87,34 @@ public:
     // Main thread: puts the picture in place (the first one fades in).
     void applyContent(ui::RefPtr<ui::Image> image);
     void post_applyLayer(const TilePicture& picture) { applyContent(picture.image); }
-    void freeDisplay() { setContents(nullptr); }
+    void freeDisplay();
+
+    // Main thread: a hidden tile's picture, packed, takes the place of
+    // `picture` while that is still the tile's clean picture (false otherwise).
+    bool parkPicture(std::shared_ptr<const PackedTilePicture> packed, const ui::RefPtr<ui::Image>& picture);
+    // Main thread: the packed picture back in place, as it was.
+    void unparkPicture();
+    bool isPictureParked();
+    // Frees the memory kept for the next draw (the tile is idle).
+    void dropKeptBuffer() { m_buffers->drop(); }
+    // Tests: whether memory is kept for the next draw.
+    bool keepsBuffer() const { return m_buffers->holdsBuffer(); }
 
     static constexpr double fadeDuration = 0.3;
 
 private:
     void setState(int state) { m_state.store(state, std::memory_order_release); }
-    void drawOldPicture(TileContext& context);
-    // A fresh bitmap for a draw of `clip`; the old picture is copied in for a partial draw.
-    std::unique_ptr<TileContext> freshContext(bool partial);
+    // The bitmap for a draw of `clip` (null: the whole tile), over the memory
+    // of an earlier picture when one came back. A partial draw gets the old
+    // picture's pixels but for those a covering draw paints again, and of
+    // those only the ones the memory does not hold already.
+    std::unique_ptr<TileContext> freshContext(const ui::Rect* clip);
+    // The clip's pixels in the bitmap: wholly inside it, and touched by it.
+    QRect innerPixels(const ui::Rect& clip) const;
+    QRect outerPixels(const ui::Rect& clip) const;
+    void noteDrawn(const ui::Image& picture);
+    // The picture a partial draw starts from: the shown one, or the packed one unpacked.
+    ui::RefPtr<ui::Image> oldPicture();
     void beginCanvasDrawing(TileContext& context, const ui::Rect* clip);
     void endDraw();
 
@@ -111,4 +132,20 @@ private:
     ui::RefPtr<platform::RefCounted> m_drawDelegateKeep;
     bool m_disableAnimation = false;
     double m_lastCacheTime = 0;
+    std::mutex m_parkedMutex;
+    std::shared_ptr<const PackedTilePicture> m_parked;
+
+    // Render thread: the last picture drawn (named by its image's cache key)
+    // and the one in progress; `changed` holds every pixel in which it may
+    // differ from picture `base`, the one it was drawn over (0: none known).
+    struct DrawnPicture {
+        qint64 cacheKey = 0;
+        uint64_t serial = 0;
+        uint64_t base = 0;
+        QRect changed;
+    };
+    std::shared_ptr<TileBufferSlot> m_buffers;
+    DrawnPicture m_drawn;
+    DrawnPicture m_drawing;
+    uint64_t m_nextSerial = 0;
 };

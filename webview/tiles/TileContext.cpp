@@ -11,15 +11,32 @@ std::atomic<int> s_live { 0 };
 
 int TileContext::liveCount() { return s_live.load(); }
 
-TileContext::TileContext(double width, double height, bool clear)
-    : m_screenScale(ui::Screen::mainScreen().scale() > 0 ? ui::Screen::mainScreen().scale() : 1.0)
+double TileContext::pixelsPerPoint() { return ui::Screen::mainScreen().scale() > 0 ? ui::Screen::mainScreen().scale() : 1.0; }
+
+QSize TileContext::pixelSize(double width, double height)
 {
-    const int w = int(width);
-    const int h = int(height);
-    m_image = QImage(std::max(1, int(std::ceil(m_screenScale * w))), std::max(1, int(std::ceil(m_screenScale * h))),
-                     QImage::Format_ARGB32_Premultiplied);
+    const double s = pixelsPerPoint();
+    return QSize(std::max(1, int(std::ceil(s * int(width)))), std::max(1, int(std::ceil(s * int(height)))));
+}
+
+TileContext::TileContext(double width, double height, bool clear)
+    : m_image(pixelSize(width, height), QImage::Format_ARGB32_Premultiplied)
+    , m_screenScale(pixelsPerPoint())
+{
     if (clear)
         m_image.fill(Qt::transparent);
+    begin();
+}
+
+TileContext::TileContext(QImage image)
+    : m_image(std::move(image))
+    , m_screenScale(pixelsPerPoint())
+{
+    begin();
+}
+
+void TileContext::begin()
+{
     m_context = std::make_unique<ui::GraphicsContext>(m_image, m_screenScale);
     // The engine paints a tile as it paints into a fresh painter: the same
     // image scaling and edges as one direct paint of the area.

@@ -13,6 +13,12 @@ class TileContext {
 public:
     // `clear`: start transparent; a draw that covers every pixel skips it.
     TileContext(double width, double height, bool clear = true);
+    // Draws into `image` (of pixelSize(width, height)), kept as it is.
+    TileContext(QImage image);
+    // The bitmap's size in pixels for a size of w × h points.
+    static QSize pixelSize(double width, double height);
+    // Pixels per point of every tile bitmap (the screen scale).
+    static double pixelsPerPoint();
     ~TileContext();
     TileContext(const TileContext&) = delete;
     TileContext& operator=(const TileContext&) = delete;
@@ -31,6 +37,8 @@ public:
     void end();
 
 private:
+    void begin();
+
     QImage m_image;
     std::unique_ptr<ui::GraphicsContext> m_context;
     double m_screenScale;

@@ -3,9 +3,7 @@
 #include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecks.h"
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 TileRenderThread::TileRenderThread(TileRenderThreadDelegate* delegate, platform::RefPtr<platform::RefCounted> keepAlive, double delay)
     : ReentryThread("VqThread")
@@ -64,9 +62,9 @@ void TileRenderThread::stop()
         m_pauseEvent.reset();
     }
     m_reentry.wake();
-    while (!isFinished())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ReentryThread::stop(); // joins
+    // A re-entrant wait: the thread may be waiting for the caller (a batch of
+    // pictures is applied on the main thread) before it can end.
+    ReentryThread::stop();
     SyncLock::Holder hold(m_lock);
     m_isPause = false;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/ui/Screen.h"
 #include "platform/ui/controls/ScrollView.h"
+#include "webview/tiles/LiveTiledLayers.h"
 #include "webview/tiles/PageTileCache.h"
 
 #include <cmath>
@@ -54,10 +55,12 @@ TiledPageLayer::TiledPageLayer()
     m_rectScreenInVirtual = screen;
     m_rectScreenInCanvas = divided(screen, m_scale);
     m_rectVirtualBounds = m_rectScreenInVirtual;
+    LiveTiledLayers::add(this);
 }
 
 TiledPageLayer::~TiledPageLayer()
 {
+    LiveTiledLayers::remove(this);
     cleanUp();
     platform::RunLoop::main().cancelTimer(m_zoomTimer);
 }
@@ -88,7 +91,14 @@ void TiledPageLayer::start()
         m_thread = std::make_unique<TileRenderThread>(this, RefPtr<platform::RefCounted>(this), 0.0);
 }
 
-void TiledPageLayer::stop() { if (m_thread) m_thread->stop(); }
+void TiledPageLayer::stop()
+{
+    // The wait serves the main loop, where the thread's end notice may come
+    // due: let go of the thread first, so the notice cannot delete it under
+    // the wait (it only ends the layer's own current thread).
+    if (std::unique_ptr<TileRenderThread> thread = std::move(m_thread))
+        thread->stop();
+}
 void TiledPageLayer::abort() { if (m_thread) m_thread->abort(); }
 void TiledPageLayer::pause() { if (m_thread) m_thread->pause(); }
 void TiledPageLayer::resume() { if (m_thread) m_thread->resume(); }
@@ -430,7 +440,18 @@ void TiledPageLayer::post_removeAllBackgroundLayers()
     // One sweep pending per layer, 2 s after the thread last went idle: a
     // new request each pass would pile up timers.
     platform::RunLoop::main().cancelPerforms(this, kSweepSelector);
-    platform::RunLoop::main().performAfter(this, kSweepSelector, 2.0, [keep = protect()] { keep->removeAllBackgroundLayers(); });
+    platform::RunLoop::main().performAfter(this, kSweepSelector, 2.0, [keep = protect()] {
+        keep->removeAllBackgroundLayers();
+        keep->dropKeptBuffers();
+    });
+}
+
+void TiledPageLayer::dropKeptBuffers()
+{
+    for (auto& [row, cols] : m_pageTilesList)
+        for (auto& [col, item] : cols)
+            if (item)
+                item->dropKeptBuffer();
 }
 
 void TiledPageLayer::removeAllPageTiles()
@@ -444,6 +465,29 @@ void TiledPageLayer::removeAllPageTiles()
     }
     SyncLock::Holder hold(m_lockSafeLayer);
     m_pageTilesList.clear();
+}
+
+void TiledPageLayer::parkTilePictures()
+{
+    std::vector<RefPtr<PageTile>> tiles;
+    for (const TileMap* map : { &m_pageTilesList, &m_pageTilesListInBackground })
+        for (const auto& [row, cols] : *map)
+            for (const auto& [col, item] : cols)
+                if (item)
+                    tiles.emplace_back(item);
+    m_picturePacker.park(tiles);
+    if (!tiles.empty())
+        resume();
+}
+
+void TiledPageLayer::unparkTilePictures()
+{
+    m_picturePacker.cancel();
+    for (const TileMap* map : { &m_pageTilesList, &m_pageTilesListInBackground })
+        for (const auto& [row, cols] : *map)
+            for (const auto& [col, item] : cols)
+                if (item)
+                    item->unparkPicture();
 }
 
 void TiledPageLayer::clearScene()

@@ -3,6 +3,7 @@
 #include "platform/ui/Layer.h"
 #include "webview/tiles/PageTile.h"
 #include "webview/tiles/SyncLock.h"
+#include "webview/tiles/TilePicturePacker.h"
 #include "webview/tiles/TileRenderThread.h"
 
 #include <atomic>
@@ -107,8 +108,14 @@ public:
     int removeOutofScreenPageTilesAndScreenToBackground();
     void removeAllBackgroundLayers();
     void post_removeAllBackgroundLayers();
+    // The idle layer frees the memory its tiles keep for their next draws.
+    void dropKeptBuffers();
     void removeAllPageTiles();
     void clearScene();
+    // A hidden tab's tiles keep their pictures packed (the render thread
+    // packs them); unparking puts them back, as they were, before it shows.
+    void parkTilePictures();
+    void unparkTilePictures();
     int layerCount() const;
     int backgroundLayerCount() const;
     PageTile* getBackgroundPageTile(int row, int col) const;
@@ -213,6 +220,7 @@ private:
     SyncLock m_lockSyncRefresh;
     std::atomic<WebContentDrawDelegate*> m_contentDrawDelegate { nullptr };
     std::atomic<bool> m_requestExit { false };
+    TilePicturePacker m_picturePacker;
     RenderNotifyDelegate* m_renderDelegate = nullptr;
     std::function<void(PassPoint)> m_passObserver;
 };

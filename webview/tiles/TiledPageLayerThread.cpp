@@ -20,14 +20,14 @@ bool TiledPageLayer::svc(TileRenderThread& thread)
         getScreenRect(inVirtual, inCanvas, virtualBounds);
         checkPageTilesAndRefresh(inVirtual, false);
     }
-    if (!m_requestExit && !haveLayerNeedRepaint()) {
+    if (!m_requestExit && !haveLayerNeedRepaint() && !m_picturePacker.packOne()) {
         if (m_passObserver)
             m_passObserver(PassPoint::BeforePause);
         thread.pause();
         // A tile marked between the test and the pause was followed by a
         // resume that found nothing to resume: look again, or it would wait
         // for the next change.
-        if (haveLayerNeedRepaint())
+        if (haveLayerNeedRepaint() || m_picturePacker.hasQueued())
             thread.resume();
         platform::RunLoop::main().post([keep = protect()] { keep->post_removeAllBackgroundLayers(); });
     }

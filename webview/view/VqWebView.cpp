@@ -347,14 +347,18 @@ void VqWebView::setHidden(bool hidden)
         m_webView->setViewShown(!hidden);
     TiledPageLayer* layer = tiledLayer();
     if (hidden) {
-        if (layer)
+        if (layer) {
             layer->removeOutofScreenPageTiles();
+            layer->parkTilePictures();
+        }
         if (m_webScrollView)
             m_webScrollView->setScrollsToTop(false);
         if (m_webContentView && m_webContentView->hasActiveInputField() && m_webView)
             m_webView->noticeKeyboardHide();
     } else {
         m_lastActiveDate = platform::Clock::now();
+        if (layer)
+            layer->unparkTilePictures();
         QRectF collected;
         {
             std::lock_guard<std::mutex> lock(m_invalidateLock);

@@ -37,12 +37,21 @@ int truncated(double value)
 
 } // namespace
 
-WebViewWrapper::WebViewWrapper()
+WebViewWrapper::WebViewWrapper(PageSetUp setUp)
 {
     ShellThread::instance().registerHandler(this);
     // The window takes the core context's one-pixel drawing context itself.
     m_window = new CWebView(this, CSettingManager::instance());
     m_engine = EngineWindowProxy(m_window);
+    if (setUp == PageSetUp::Now)
+        setUpEngine();
+}
+
+void WebViewWrapper::setUpEngine()
+{
+    if (m_engineSetUp)
+        return;
+    m_engineSetUp = true;
     // Posted: nothing reads its answer, and what the shell sends next queues
     // behind it, so a page busy in a script never holds a new tab.
     m_engine.initPage(1);

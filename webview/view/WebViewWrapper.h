@@ -31,8 +31,15 @@ struct ShellCommand;
 // waiting, FIFO with the commands.
 class WebViewWrapper : public IWindowHandler, public IThreadCmdHandler, private IWindowEvents {
 public:
-    WebViewWrapper();
+    // Later: the window's page is initialised by setUpEngine (the pool's
+    // wrappers beyond the first, so the first tab's load waits for one).
+    enum class PageSetUp { Now, Later };
+    explicit WebViewWrapper(PageSetUp setUp = PageSetUp::Now);
     ~WebViewWrapper() override;
+    // Initialises the window's page and makes it visible, once; what the
+    // wrapper sends later queues behind that.
+    void setUpEngine();
+    bool isEngineSetUp() const { return m_engineSetUp; }
     WebViewWrapper(const WebViewWrapper&) = delete;
     WebViewWrapper& operator=(const WebViewWrapper&) = delete;
 
@@ -150,6 +157,7 @@ private:
 
     CWebView* m_window = nullptr;
     EngineWindowProxy m_engine;
+    bool m_engineSetUp = false;
     std::atomic<WebViewWrapperDelegate*> m_view { nullptr };
     std::atomic<bool> m_viewShown { false };
 };

@@ -6,7 +6,9 @@ class WebViewWrapper;
 
 // Wrappers built ahead of need, each with its engine window and page: a new
 // tab takes the newest one; a closed tab is replaced one second after no page
-// is loading any more. Main thread only.
+// is loading any more. At start only the newest wrapper's page is initialised
+// at once; the others a second after no page is loading, or when handed out.
+// Main thread only.
 class WebViewWrapperPool {
 public:
     static constexpr int defaultSize = 15;
@@ -29,6 +31,9 @@ public:
 
 private:
     explicit WebViewWrapperPool(int size);
+    // The pooled wrappers' pages, initialised once no page is loading.
+    void setUpPooledEngines();
+    static bool anyViewLoading();
     ~WebViewWrapperPool();
     std::deque<WebViewWrapper*> m_pool;
 };

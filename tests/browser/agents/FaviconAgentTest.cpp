@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "tests/support/Pictures.h"
 
 #include "browser/agents/FaviconAgent.h"
 #include "foundation/files/AppFolders.h"
@@ -15,13 +16,7 @@ namespace {
 
 QByteArray pngOf(QColor color, int size)
 {
-    QImage image(size, size, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::onePng(color, size);
 }
 
 class Favicons : public ::testing::Test {

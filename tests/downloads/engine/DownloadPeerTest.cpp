@@ -114,6 +114,14 @@ TEST_F(DownloadPeerTest, ThreeConnectionsFetchTheRangesOfThePlan)
     rest.sort();
     EXPECT_EQ(rest.join(' '), QStringLiteral("bytes=0-307199 bytes=307200-614399 bytes=614400-921599 bytes=921600-999999"));
     EXPECT_EQ(most, 3u);
+    // A part asked for ahead waits for its connection's socket: no more
+    // sockets than connections once the plan stands (the first answer, which
+    // makes the plan, ends its connection).
+    QSet<int> sockets;
+    const std::vector<LoggedRequest> sent = requests();
+    for (size_t i = 1; i < sent.size(); ++i)
+        sockets.insert(sent[i].connection);
+    EXPECT_LE(sockets.size(), 3);
 }
 
 TEST_F(DownloadPeerTest, TheFirstRangeAnswerTellsTheSize)

@@ -1,5 +1,6 @@
 #pragma once
 #include "engine/network/NetworkAccessManagerVq.h"
+#include "tests/support/Pictures.h"
 #include "engine/page/WebPageVq.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
 #include <QBuffer>
@@ -16,13 +17,7 @@ namespace enginetest {
 
 inline QByteArray pngOf(QColor color)
 {
-    QImage image(20, 20, QImage::Format_ARGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::onePng(color, 20);
 }
 
 inline void writeFile(const QString& path, const QByteArray& bytes)

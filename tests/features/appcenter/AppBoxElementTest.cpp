@@ -11,6 +11,7 @@
 #include "platform/core/Clock.h"
 #include "port/pagefeatures/FeatureCommands.h"
 #include "services/proto/ResourceMessages.h"
+#include "tests/features/PageFeatureTestSupport.h"
 #include "tests/port/PortTestSupport.h"
 
 #include <QRegularExpression>
@@ -56,12 +57,7 @@ protected:
         onEngine([] {
             // The app center's unit follows the screen the shell reports.
             CoreThreadContext::instance().setScreenSize(768, 1024);
-            static bool installed = false;
-            if (!installed) {
-                ElementHost::install();
-                registerPageFeatureTags();
-                installed = true;
-            }
+            featurestest::installPageFeatureTagsOnce();
             AppCenterModel& model = AppCenterModel::instance();
             while (model.count() > 0)
                 model.removeAt(0, true);

@@ -6,6 +6,7 @@
 #include "features/hometabs/HomeTabController.h"
 #include "features/hometabs/HomeTabList.h"
 #include "net/params/VqPageBusinessManager.h"
+#include "tests/features/PageFeatureTestSupport.h"
 #include "tests/port/PortTestSupport.h"
 
 #include <QWebElement>
@@ -17,8 +18,9 @@ using namespace porttest;
 namespace {
 
 const char kHomePage[] =
-    "<html><body><script>var clicks = [];</script>"
-    "<vqtab id='mynavi' onclick='clicks.push(\"mynavi\")'>a</vqtab>"
+    "<html><body><script>var clicks = [];"
+    "function note(e) { clicks.push(e.type + (e.isTrusted ? ' trusted' : '') + (e.bubbles ? '' : ' flat')); }</script>"
+    "<vqtab id='mynavi' onmousedown='note(event)' onmouseup='note(event)' onclick='note(event)'>a</vqtab>"
     "<vqtab id='AppCenter' onclick='clicks.push(\"appcenter\")'>b</vqtab>"
     "<vqtab id='tarnis' onclick='clicks.push(\"tarnis\")'>c</vqtab>"
     "<iframe id='tarnisjumppage' src='about:blank'></iframe></body></html>";
@@ -29,12 +31,7 @@ protected:
     {
         PortTest::SetUp();
         onEngine([] {
-            static bool installed = false;
-            if (!installed) {
-                ElementHost::install();
-                registerPageFeatureTags();
-                installed = true;
-            }
+            featurestest::installPageFeatureTagsOnce();
         });
     }
     CWebView* showHome()
@@ -102,5 +99,25 @@ TEST_F(HomeTabElementTest, TheCommunityTabReadsItsMessagesOnlyOnARealTap)
         EXPECT_EQ(window->page()->mainFrame()->findFirstElement("#tarnisjumppage").attribute("src"), "ext:lp:mirova_offline");
         EXPECT_TRUE(tab(window, "tarnis")->handleEvent(click(true)));
         EXPECT_EQ(model.tarnisMessageCount(), 0);
+    });
+}
+
+// Online, the community page replaces the home page, and the navigation tab
+// is selected again by a click the engine simulates: press, release, click,
+// none of them the user's own.
+TEST_F(HomeTabElementTest, TheOnlineCommunityTabSelectsTheNavigationTabBySimulatedMouseEvents)
+{
+    CWebView* window = showHome();
+    onEngine([&] {
+        VqPageBusinessManager::instance().addPubParamItems({ { "ut", "x11", "*" } });
+        HomeTabList& list = HomeTabList::instance();
+        list.setCurrentPageIndex(list.size());
+        list.setHomeTabOfPage(2, -1);
+        EXPECT_TRUE(tab(window, "tarnis")->handleEvent(click(true)));
+        EXPECT_EQ(window->page()->mainFrame()->evaluateJavaScript(QStringLiteral("clicks.join(',')")).toString(),
+            QStringLiteral("mousedown,mouseup,click"));
+        int stored = -1;
+        ASSERT_TRUE(list.homeTabOfPage(stored, -1));
+        EXPECT_EQ(stored, 0) << "the navigation tab, selected again";
     });
 }

@@ -1,4 +1,5 @@
 #include "features/mynavi/MyNaviModel.h"
+#include "tests/support/Pictures.h"
 #include "features/mynavi/NaviUrls.h"
 #include "platform/core/Clock.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
@@ -43,13 +44,7 @@ TEST(NaviIcons, CacheNamesHashTheAddressBytesAsSignedBytes)
 
 QByteArray png(QRgb colour)
 {
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::onePng(QColor::fromRgba(colour), 8);
 }
 
 TEST(NaviIcons, CachedIconsNeedNoRequestButCountOne)

@@ -15,6 +15,7 @@
 #include "foundation/settings/SettingsSnapshot.h"
 #include "platform/core/Clock.h"
 #include "services/proto/ResourceMessages.h"
+#include "tests/features/PageFeatureTestSupport.h"
 #include "tests/port/PortTestSupport.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/PeerRequest.h"
@@ -45,12 +46,7 @@ protected:
         PortTest::SetUp();
         ASSERT_TRUE(peer.start(log.path() + "/peer.log", {}, { "--with", "article_behaviours" })) << peer.error();
         onEngine([] {
-            static bool installed = false;
-            if (!installed) {
-                ElementHost::install();
-                registerPageFeatureTags();
-                installed = true;
-            }
+            featurestest::installPageFeatureTagsOnce();
         });
         window = open();
     }

@@ -90,15 +90,16 @@ protected:
         });
         return y;
     }
-    // A tap through the engine window's touch command (contents units).
-    void tap(QPoint at)
+    // A tap through the engine window's touch command (contents units); the
+    // engine is served until `done` holds: the click handler reports on a
+    // later engine turn, later still on a busy machine.
+    void tap(QPoint at, const std::function<bool()>& done)
     {
         for (const int type : { int(EngineEventRecord::TouchDown), int(EngineEventRecord::TouchUp) }) {
             EngineCommandQueue::instance().post(command(window, 6, new EngineEventRecord(type, EnginePoint { at.x(), at.y() }, 0, 1, 0)));
             settle();
         }
-        // The click handler reports on the engine's turn.
-        onEngine([] { QCoreApplication::processEvents(); });
+        onEngine([&] { serveEngineUntil(done); });
     }
     void scrollToEnd()
     {
@@ -218,16 +219,29 @@ TEST_F(SmartReaderTest, TheRowsButtonsCancelAndLoadAgain)
         const auto box = [&] { return window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_reader_bottom")); };
         const auto centre = [&](const char* selector) {
             QPoint p;
-            onEngine([&] { p = box().findFirst(QLatin1String(selector)).geometry().center(); });
+            onEngine([&] {
+                // The row goes in on the reader's next turn and its pictures
+                // above it decode later still, moving it down: wait until
+                // every picture is in and the button is what its centre hits.
+                const QWebFrame* frame = window->page()->mainFrame();
+                EXPECT_TRUE(serveEngineUntil([&] {
+                    const QWebElement button = box().findFirst(QLatin1String(selector));
+                    const bool pictures = frame->documentElement()
+                                              .evaluateJavaScript(QStringLiteral("Array.prototype.every.call(document.images, function (i) { return i.complete; })"))
+                                              .toBool();
+                    return pictures && !button.geometry().isEmpty() && frame->hitTestContent(button.geometry().center()).element() == button;
+                })) << selector;
+                p = box().findFirst(QLatin1String(selector)).geometry().center();
+            });
             return p;
         };
-        tap(centre("img.vq_reader_cancel"));
+        tap(centre("img.vq_reader_cancel"), [&] { return !reader()->loading(); });
         onEngine([&] {
             EXPECT_FALSE(reader()->loading()) << scripts;
             EXPECT_EQ(ReaderControls::shownRow(box()), ReaderControls::Row::Failed) << scripts;
             EXPECT_TRUE(box().toPlainText().contains(LocalizedStrings::smartReaderCanceledText())) << scripts;
         });
-        tap(centre("img.vq_reader_refresh"));
+        tap(centre("img.vq_reader_refresh"), [&] { return reader()->loading() != nullptr; });
         onEngine([&] {
             ASSERT_TRUE(reader()->loading()) << scripts;
             EXPECT_EQ(reader()->loading()->url, QUrl(at("/hold/2"))) << scripts;

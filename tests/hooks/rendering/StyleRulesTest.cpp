@@ -1,3 +1,4 @@
+#include "engine/network/RequestRoles.h"
 #include "engine/page/VisitedLinks.h"
 #include "hooks/rendering/PageRenderingHooks.h"
 #include "hooks/rendering/StylePass.h"
@@ -31,6 +32,14 @@ struct HookedPage : PageRun {
     }
     QWebFrame* frame() const { return page->mainFrame(); }
     void settings(PageRenderingHooks::Settings settings) { PageRenderingHooks::of(*page).setSettings(settings); }
+    // Markup of an own page, loaded as the engine window loads its pages: once
+    // the link hooks are installed, an unmarked move to an "ext:" address is a
+    // script's navigation and is refused.
+    bool setOwnHtml(const QString& html, const QUrl& base)
+    {
+        RequestRoles::instance().markOwnLoad(frame(), base);
+        return setHtml(html, base);
+    }
 };
 
 TEST(StyleRules, CheckBoxesAreOneEmSquareAndAtLeastTwelvePixels)
@@ -176,11 +185,11 @@ TEST(StyleRules, NightColoursOfTheOwnPages)
     transtest::onEngineThread([] {
         const char* html = "<div id=block onclick='1'><span id=in>a</span></div><div id=plain style='color:#f00'>b</div>";
         HookedPage navi({ 0, true });
-        ASSERT_TRUE(navi.setHtml(html, QUrl("ext:lp:lp_navi")));
+        ASSERT_TRUE(navi.setOwnHtml(html, QUrl("ext:lp:lp_navi")));
         EXPECT_EQ(colourOf(navi.frame(), "#in"), "FF6C7A8A");
         EXPECT_EQ(colourOf(navi.frame(), "#plain"), "FF424A52");
         HookedPage sidebar({ 0, true });
-        ASSERT_TRUE(sidebar.setHtml(html, QUrl("EXT:LP:SL_SIDEBAR_ANDROID")));
+        ASSERT_TRUE(sidebar.setOwnHtml(html, QUrl("EXT:LP:SL_SIDEBAR_ANDROID")));
         EXPECT_EQ(colourOf(sidebar.frame(), "#plain"), "FF6C7A8A");
     });
 }

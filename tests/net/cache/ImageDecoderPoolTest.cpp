@@ -1,4 +1,5 @@
 #include "net/cache/ImageDecoderPool.h"
+#include "tests/support/Pictures.h"
 #include "platform/core/ThreadUtil.h"
 #include "tests/net/cache/CacheTestSupport.h"
 
@@ -12,13 +13,7 @@ namespace {
 
 QByteArray png(QColor colour, int side)
 {
-    QImage image(side, side, QImage::Format_ARGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return testsupport::onePng(colour, side);
 }
 
 struct Listener : IImageDecoderListener {

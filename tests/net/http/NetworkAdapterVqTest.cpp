@@ -2,6 +2,7 @@
 #include "net/http/NetworkAdapterVq.h"
 #include "platform/core/RunLoop.h"
 #include "tests/net/http/HttpTestSupport.h"
+#include "tests/support/PeerRequest.h"
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -260,4 +261,97 @@ TEST_F(NetworkAdapterVqTest, PostedStartsAndReleasesNeverWaitAndLeaveNothingBehi
     EXPECT_EQ(listener.events, QStringList { "response 200" });
 
     EXPECT_EQ(adapter.postTransaction(nullptr, &listener, false), -1);
+}
+
+namespace {
+
+// Writes its events, tagged, into a log it shares with other listeners.
+struct TaggedListener : RecordingListener {
+    TaggedListener(QStringList* log, QString tag) : log(log), tag(std::move(tag)) { }
+    void onResponse(int32_t t, const VqNet::CHttpResponse* r) override
+    {
+        RecordingListener::onResponse(t, r);
+        *log << tag + QStringLiteral(" response");
+    }
+    void onFinished(int32_t t) override
+    {
+        RecordingListener::onFinished(t);
+        *log << tag + QStringLiteral(" finished");
+    }
+    QStringList* log;
+    QString tag;
+};
+
+} // namespace
+
+TEST_F(NetworkAdapterVqTest, APostBehindAnotherGoesOutWhenThatOneEnds)
+{
+    const int before = liveOnEngine();
+    auto post = [&](TaggedListener& listener, const std::string& path, int32_t after) {
+        VqNet::CHttpRequest request(QString::fromStdString(peer.url(path)));
+        request.connectionGroup = 4;
+        return adapter.postTransaction(&request, &listener, false, after);
+    };
+    auto loggedFor = [&](const char* tagInPath) {
+        std::vector<testsupport::PeerRequest> out;
+        for (const std::string& line : peer.requests()) {
+            const testsupport::PeerRequest r = testsupport::PeerRequest::fromLine(line);
+            if (r.path.contains(QLatin1String(tagInPath)))
+                out.push_back(r);
+        }
+        return out;
+    };
+
+    // Two listeners writing into one log, the second posted behind the first.
+    struct Pair {
+        QStringList log;
+        TaggedListener first { &log, QStringLiteral("a") }, second { &log, QStringLiteral("b") };
+        int32_t a = -1, b = -1;
+    };
+    auto startPair = [&](Pair& p, const std::string& firstPieces, const std::string& tag) {
+        p.a = post(p.first, "/slow?" + firstPieces + "&t=a" + tag, -1);
+        p.b = post(p.second, "/slow?pieces=2&delay=0&t=b" + tag, p.a);
+        ASSERT_GT(p.a, 0);
+        ASSERT_GT(p.b, 0);
+    };
+
+    // The second follows the first on its socket, after its end.
+    {
+        Pair p;
+        startPair(p, "pieces=3&delay=0.02", "1");
+        ASSERT_TRUE(pumpUntil([&] { return p.first.ended && p.second.ended; }));
+        EXPECT_EQ(p.log, (QStringList { "a response", "a finished", "b response", "b finished" }));
+        EXPECT_EQ(p.second.data, QByteArray("piece 0\npiece 1\n"));
+        const auto sentA = loggedFor("t=a1"), sentB = loggedFor("t=b1");
+        ASSERT_EQ(sentA.size(), 1u);
+        ASSERT_EQ(sentB.size(), 1u);
+        EXPECT_EQ(sentA[0].connection, sentB[0].connection);
+        adapter.releaseTransaction(p.a);
+        adapter.releaseTransaction(p.b);
+    }
+    // The first released before its end: the second still goes.
+    {
+        Pair p;
+        startPair(p, "pieces=5&delay=0.05", "2");
+        adapter.releaseTransaction(p.a);
+        ASSERT_TRUE(pumpUntil([&] { return p.second.ended; }));
+        EXPECT_EQ(p.second.events.last(), QStringLiteral("finished"));
+        EXPECT_EQ(p.second.data, QByteArray("piece 0\npiece 1\n"));
+        EXPECT_FALSE(p.log.contains(QStringLiteral("a finished")));
+        adapter.releaseTransaction(p.b);
+    }
+    // The second released while it waits: it never goes out.
+    {
+        Pair p;
+        startPair(p, "pieces=3&delay=0.02", "3");
+        adapter.releaseTransaction(p.b);
+        ASSERT_TRUE(pumpUntil([&] { return p.first.ended; }));
+        adapter.releaseTransaction(p.a);
+        ASSERT_TRUE(pumpUntil([&] { return liveOnEngine() == before; }));
+        transtest::onEngineThread([] { transtest::serveTurns(); });
+        EXPECT_EQ(loggedFor("t=a3").size(), 1u);
+        EXPECT_TRUE(loggedFor("t=b3").empty());
+        EXPECT_TRUE(p.second.events.isEmpty()) << qPrintable(p.second.events.join('|'));
+    }
+    EXPECT_TRUE(pumpUntil([&] { return liveOnEngine() == before; }));
 }

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -150,6 +152,61 @@ TEST(FileTransaction, BudgetedTurnsLetAPostedCommandRunBetweenThem)
         EXPECT_EQ(log, c.log);
     }
     EngineCommandTable::registerType(2, previous);
+}
+
+// A resource the page asks for as a long file starts (a style sheet the
+// document links) gets its turn once the budget is used, before the rest of
+// the long file: applied to the whole document afterwards it would cost a
+// style pass and a layout of everything. Nothing is posted to the engine
+// thread meanwhile (the test clock would post as it moves: each piece takes
+// its 5 ms of real work instead); only the armed work timer says that it waits.
+TEST(FileTransaction, ATransactionStartedMeanwhileRunsBeforeTheRestOfALongFile)
+{
+    testsupport::TempDir dir;
+    const QString longPath = writeFile(dir, "long.html", 5 * 262144);
+    const QString sheetPath = writeFile(dir, "sheet.css", 100);
+    QStringList log;
+    transtest::onEngineThread([&] {
+        struct Observer : transtest::RecordingObserver {
+            QStringList* log = nullptr;
+            QString name;
+            std::function<void()> onResponse;
+            void didReceiveResponse(const ResourceResponse& r) override
+            {
+                transtest::RecordingObserver::didReceiveResponse(r);
+                if (onResponse)
+                    std::exchange(onResponse, nullptr)();
+            }
+            void didReceiveData(const char* bytes, int32_t length, int32_t received) override
+            {
+                transtest::RecordingObserver::didReceiveData(bytes, length, received);
+                *log << name + QStringLiteral(" data %1").arg(length);
+                const double until = platform::Clock::monotonic() + 0.005;
+                while (platform::Clock::monotonic() < until) { }
+            }
+        };
+        Observer page, sheet;
+        page.log = sheet.log = &log;
+        page.name = QStringLiteral("page");
+        sheet.name = QStringLiteral("sheet");
+        BaseTransaction* sheetLoad = nullptr;
+        page.onResponse = [&] {
+            sheetLoad = new FileTransaction(ResourceRequest(QUrl::fromLocalFile(sheetPath)), &sheet);
+            sheetLoad->start();
+        };
+        BaseTransaction* pageLoad = new FileTransaction(ResourceRequest(QUrl::fromLocalFile(longPath)), &page);
+        pageLoad->start();
+        EXPECT_TRUE(transtest::serveUntil([&] { return page.ended && sheet.ended; }));
+        pageLoad->release();
+        if (sheetLoad)
+            sheetLoad->release();
+        transtest::serveTurns();
+    });
+    // The 8 ms budget is used after one or two pieces.
+    const int sheetAt = int(log.indexOf(QStringLiteral("sheet data 100")));
+    EXPECT_GE(sheetAt, 1) << qPrintable(log.join('|'));
+    EXPECT_LE(sheetAt, 2) << qPrintable(log.join('|'));
+    EXPECT_EQ(log.count(QStringLiteral("page data 262144")), 5);
 }
 
 TEST(FileTransaction, PathDropsSchemeQueryAndFragment)

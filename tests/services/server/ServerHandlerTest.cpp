@@ -1,4 +1,5 @@
 #include "net/transaction/ResourceError.h"
+#include "platform/core/RunLoop.h"
 #include "services/server/IServerClient.h"
 #include "services/server/ServerHandler.h"
 #include "tests/services/ServicesTestSupport.h"
@@ -277,5 +278,56 @@ TEST_F(ServerHandlerLimitTest, ClientMayDeleteTheHandlerInEveryOutcome)
         EXPECT_EQ(client.handler, nullptr);
         pumpFor(0.05);
         EXPECT_EQ(client.events.size(), 1);
+    }
+}
+
+namespace {
+
+// Posts a main-loop task that deletes the handler as the exchange ends, the
+// way a timer or another delivery can: it must run only after the handler
+// is done with itself, never inside a wait of the handler's own.
+class DeletingOnEndHandler : public ServerHandler {
+public:
+    explicit DeletingOnEndHandler(RecordingClient* client)
+        : ServerHandler(client), m_client(client)
+    {
+    }
+    void onFinished(int32_t transaction) override
+    {
+        postDelete();
+        ServerHandler::onFinished(transaction);
+    }
+    void onError(int32_t transaction, int32_t code, const char* text) override
+    {
+        postDelete();
+        ServerHandler::onError(transaction, code, text);
+    }
+
+private:
+    void postDelete()
+    {
+        RecordingClient* client = m_client;
+        platform::RunLoop::main().post([client] {
+            client->events << QStringLiteral("gone");
+            client->handler.reset();
+        });
+    }
+    RecordingClient* m_client;
+};
+
+} // namespace
+
+TEST_F(ServerHandlerTest, HandlerDeletedByMainLoopWorkAfterTheOutcome)
+{
+    ASSERT_TRUE(script(QJsonObject { { "/drop", QJsonArray { QJsonObject { { "drop", true } } } } }));
+    for (const char* path : { "/status?code=200", "/drop" }) {
+        SCOPED_TRACE(path);
+        RecordingClient client(url(path));
+        client.handler = std::make_unique<DeletingOnEndHandler>(&client);
+        ASSERT_TRUE(client.handler->sendRequest());
+        ASSERT_TRUE(pumpUntil([&] { return client.handler == nullptr; }));
+        ASSERT_EQ(client.events.size(), 2) << qPrintable(client.events.join(", "));
+        EXPECT_NE(client.events[0], QStringLiteral("gone"));
+        EXPECT_EQ(client.events[1], QStringLiteral("gone"));
     }
 }

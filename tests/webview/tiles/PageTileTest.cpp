@@ -13,13 +13,17 @@ namespace {
 
 class FillDelegate : public LayerDrawDelegate {
 public:
+    explicit FillDelegate(bool covering = false) : covering(covering) { }
+    bool paintsWholeClip() const override { return covering; }
     void drawLayer(PageTile&, ui::GraphicsContext& context) override
     {
         ++draws;
         clip = context.clipBoundingBox();
-        context.setFillColor(QColor(255, 0, 0));
+        context.setFillColor(color);
         context.fillRect(clip);
     }
+    const bool covering;
+    QColor color { 255, 0, 0 };
     std::atomic<int> draws { 0 };
     Rect clip;
 };
@@ -146,27 +150,73 @@ TEST_F(PageTileTest, BatchContextClipsToThePendingPartOrDrawsTheWholeTile)
 
 TEST_F(PageTileTest, SingleDrawRepaintsOnlyThePendingPartOverTheOldPicture)
 {
-    FillDelegate delegate;
-    auto tile = PageTile::layerWithSrcRect(Rect(256, 128, 128, 128), 2);
-    tile->setDrawDelegate(&delegate, nullptr);
-    QImage blue(128, 128, QImage::Format_ARGB32_Premultiplied);
-    blue.fill(QColor(0, 0, 255));
-    tile->applyContent(ui::Image::imageWithQImage(blue, 2));
-    makeClean(*tile);
+    // A covering delegate's clip is not copied from the old picture first:
+    // the pixels around it must still be the old ones.
+    for (const bool covering : { false, true }) {
+        SCOPED_TRACE(covering ? "covering delegate" : "blending delegate");
+        FillDelegate delegate(covering);
+        auto tile = PageTile::layerWithSrcRect(Rect(256, 128, 128, 128), 2);
+        tile->setDrawDelegate(&delegate, nullptr);
+        QImage blue(128, 128, QImage::Format_ARGB32_Premultiplied);
+        blue.fill(QColor(0, 0, 255));
+        tile->applyContent(ui::Image::imageWithQImage(blue, 2));
+        makeClean(*tile);
 
-    tile->addRedrawRect(Rect(128.3, 64.2, 10, 10), false);
-    std::optional<TilePicture> picture = drawOffMain(*tile);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->layer.get(), tile.get());
-    EXPECT_EQ(delegate.clip, Rect(128, 64, 10.5, 10.5));
-    EXPECT_EQ(tile->state(), PageTile::Clean);
-    const QImage& pixels = picture->image->qimage();
-    ASSERT_EQ(pixels.size(), QSize(128, 128));
-    EXPECT_EQ(pixels.pixel(0, 0) & 0xffffff, 0xff0000u);
-    EXPECT_EQ(pixels.pixel(20, 20) & 0xffffff, 0xff0000u);
-    EXPECT_EQ(pixels.pixel(21, 21) & 0xffffff, 0x0000ffu);
-    EXPECT_EQ(pixels.pixel(127, 0) & 0xffffff, 0x0000ffu);
-    EXPECT_EQ(picture->image->size(), ui::Size(64, 64));
+        tile->addRedrawRect(Rect(138.3, 74.2, 10, 10), false);
+        std::optional<TilePicture> picture = drawOffMain(*tile);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->layer.get(), tile.get());
+        EXPECT_EQ(delegate.clip, Rect(138, 74, 10.5, 10.5));
+        EXPECT_EQ(tile->state(), PageTile::Clean);
+        const QImage& pixels = picture->image->qimage();
+        ASSERT_EQ(pixels.size(), QSize(128, 128));
+        const struct {
+            int x, y;
+            QRgb rgb;
+        } cases[] = { { 20, 20, 0xff0000 }, { 40, 40, 0xff0000 }, { 19, 20, 0x0000ff }, { 20, 19, 0x0000ff },
+                      { 41, 40, 0x0000ff }, { 40, 41, 0x0000ff }, { 0, 0, 0x0000ff }, { 127, 127, 0x0000ff } };
+        for (const auto& c : cases)
+            EXPECT_EQ(pixels.pixel(c.x, c.y) & 0xffffff, c.rgb) << c.x << "," << c.y;
+        EXPECT_EQ(picture->image->size(), ui::Size(64, 64));
+        tile->setDrawDelegate(nullptr, nullptr);
+    }
+}
+
+TEST_F(PageTileTest, ADrawIntoAnEarlierPicturesMemoryBringsItUpToTheShownPicture)
+{
+    // Red whole, then green in A, then blue in B: the third draw lands in the
+    // first picture's memory, which lacks A's green where B does not cover it.
+    FillDelegate delegate(true);
+    auto tile = PageTile::layerWithSrcRect(Rect(0, 0, 128, 128), 1);
+    tile->setDrawDelegate(&delegate, nullptr);
+    auto drawAndShow = [&](QColor color, const Rect& part) {
+        delegate.color = color;
+        if (part.width() > 0)
+            tile->addRedrawRect(part, false);
+        std::optional<TilePicture> picture = drawOffMain(*tile);
+        EXPECT_TRUE(picture);
+        const uchar* memory = picture ? picture->image->qimage().constBits() : nullptr;
+        if (picture)
+            tile->applyContent(picture->image);
+        return memory;
+    };
+    const uchar* first = drawAndShow(QColor(255, 0, 0), Rect());
+    drawAndShow(QColor(0, 255, 0), Rect(10, 10, 40, 40));
+    EXPECT_TRUE(tile->keepsBuffer()) << "the first picture's memory came back";
+    EXPECT_EQ(drawAndShow(QColor(0, 0, 255), Rect(30, 30, 40, 40)), first);
+
+    const QImage pixels = tile->contents()->qimage();
+    const struct {
+        int x, y;
+        QRgb rgb;
+    } cases[] = { { 10, 10, 0x00ff00 }, { 29, 49, 0x00ff00 }, { 49, 29, 0x00ff00 }, { 30, 30, 0x0000ff }, { 69, 69, 0x0000ff },
+                  { 9, 10, 0xff0000 }, { 50, 20, 0xff0000 }, { 70, 70, 0xff0000 }, { 127, 127, 0xff0000 } };
+    for (const auto& c : cases)
+        EXPECT_EQ(pixels.pixel(c.x, c.y) & 0xffffff, c.rgb) << c.x << "," << c.y;
+
+    EXPECT_TRUE(tile->keepsBuffer());
+    tile->dropKeptBuffer();
+    EXPECT_FALSE(tile->keepsBuffer()) << "an idle tile keeps no second picture";
     tile->setDrawDelegate(nullptr, nullptr);
 }
 

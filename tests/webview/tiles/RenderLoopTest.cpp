@@ -1,7 +1,11 @@
 #include "tests/webview/WebviewTestSupport.h"
 
 #include "foundation/thread/ShellThread.h"
+#include "webview/tiles/LiveTiledLayers.h"
+#include "webview/tiles/SyncEvent.h"
 #include "webview/tiles/TileContext.h"
+
+#include <map>
 
 using namespace webviewtest;
 using ui::Point;
@@ -145,4 +149,88 @@ TEST_F(RenderLoopTest, CloseWhileABatchCollectsPaintsAndAppliesNothing)
         EXPECT_FALSE(tile->contents());
     EXPECT_EQ(TileContext::liveCount(), 0);
     EXPECT_EQ(layer->layerCount(), 0);
+}
+
+TEST_F(RenderLoopTest, EndingAllLayersStopsEveryRenderThreadPaintingOrAsleep)
+{
+    ui::RefPtr<TiledPageLayer> asleep = idleLayer();
+    layer->setNeedsDisplay(); // the screen and the rings ahead are being painted
+    LiveTiledLayers::endAll();
+    EXPECT_TRUE(layer->isFinished());
+    EXPECT_TRUE(asleep->isFinished());
+    EXPECT_TRUE(layer->requestExit());
+    // The layers let go of their threads before the wait: the end notices,
+    // served during it or later, find nothing to delete.
+    EXPECT_FALSE(layer->hasThread());
+    EXPECT_FALSE(asleep->hasThread());
+    drainMain();
+    closeLayer(asleep);
+}
+
+namespace {
+
+// Tells the test when the render thread is about to pause: everything it
+// was asked to pack is packed and posted.
+class PauseSignal {
+public:
+    explicit PauseSignal(TiledPageLayer& layer) : m_layer(layer)
+    {
+        m_layer.setPassObserverForTesting([this](TiledPageLayer::PassPoint point) {
+            if (point == TiledPageLayer::PassPoint::BeforePause)
+                m_paused.set();
+        });
+    }
+    ~PauseSignal() { m_layer.setPassObserverForTesting(nullptr); }
+    bool wait() { return m_paused.wait(30000) == 0; }
+
+private:
+    TiledPageLayer& m_layer;
+    SyncEvent m_paused { false, false };
+};
+
+} // namespace
+
+// The packed pictures reach the main thread later: a tile whose picture
+// changed meanwhile keeps the new one, and showing the layer first drops them.
+TEST_F(RenderLoopTest, PackedPicturesArrivingLateReplaceNothingNewer)
+{
+    layer->setNeedsDisplay();
+    ASSERT_TRUE(waitForIdle(*layer));
+    drainMain();
+    const std::vector<std::pair<int, int>> positions = layer->tilePositions();
+    ASSERT_FALSE(positions.empty());
+    std::map<std::pair<int, int>, ui::Image*> shown;
+
+    struct Case {
+        const char* name;
+        bool showFirst;
+    };
+    for (const Case& c : { Case { "a new picture meanwhile", false }, Case { "shown before they arrive", true } }) {
+        for (const auto& [row, col] : positions)
+            shown[std::make_pair(row, col)] = layer->getPageTile(row, col)->contents().get();
+        PauseSignal paused(*layer);
+        layer->parkTilePictures();
+        ASSERT_TRUE(paused.wait()) << c.name;
+        PageTile* changed = layer->getPageTile(positions[0].first, positions[0].second);
+        ui::RefPtr<ui::Image> newer = ui::Image::imageWithQImage(QImage(changed->contents()->qimage()));
+        changed->applyContent(newer);
+        if (c.showFirst)
+            layer->unparkTilePictures();
+        drainMain();
+        EXPECT_EQ(changed->contents(), newer) << c.name;
+        EXPECT_FALSE(changed->isPictureParked()) << c.name;
+        shown[positions[0]] = newer.get();
+        for (size_t i = 1; i < positions.size(); ++i) {
+            PageTile* tile = layer->getPageTile(positions[i].first, positions[i].second);
+            EXPECT_EQ(tile->isPictureParked(), !c.showFirst) << c.name;
+            EXPECT_EQ(bool(tile->contents()), c.showFirst) << c.name;
+        }
+        layer->unparkTilePictures();
+        for (const auto& [row, col] : positions) {
+            PageTile* tile = layer->getPageTile(row, col);
+            ASSERT_TRUE(tile->contents()) << c.name;
+            if (c.showFirst)
+                EXPECT_EQ(tile->contents().get(), shown[std::make_pair(row, col)]) << c.name << ": the same pictures, never unpacked";
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "tests/webview/WebviewTestSupport.h"
 
+#include "foundation/thread/ShellThread.h"
 #include "platform/core/ThreadUtil.h"
 #include "webview/tiles/SyncEvent.h"
 #include "webview/tiles/TileRenderThread.h"
@@ -124,5 +125,32 @@ TEST(TileRenderThread, ASecondPauseChangesNothingAndStopWaitsForTheEnd)
     EXPECT_FALSE(thread->isPause());
     drainMain();
     EXPECT_EQ(delegate.ends, 1);
+    thread.reset();
+}
+
+TEST(TileRenderThread, StopServesTheMainThreadWhileThePassWaitsForIt)
+{
+    // The first pass waits for the main thread, as a batch of pictures does.
+    class WaitingDelegate : public TileRenderThreadDelegate {
+    public:
+        bool svc(TileRenderThread& thread) override
+        {
+            if (passes++ == 0) {
+                entered.set();
+                ShellThread::instance().performSync([this] { served = true; });
+            }
+            thread.pause();
+            return true;
+        }
+        SyncEvent entered { false, true };
+        std::atomic<int> passes { 0 };
+        bool served = false;
+    } delegate;
+    auto thread = std::make_unique<TileRenderThread>(&delegate, nullptr, 0);
+    ASSERT_EQ(delegate.entered.wait(SyncEvent::infinite), 0); // the main loop is not served meanwhile
+    thread->stop();
+    EXPECT_TRUE(thread->isFinished());
+    EXPECT_TRUE(delegate.served);
+    drainMain();
     thread.reset();
 }

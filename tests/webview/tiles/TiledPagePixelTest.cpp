@@ -189,6 +189,42 @@ TEST_F(TiledPageTest, ARecolouredBlockRepaintsOnlyTheTilesUnderIt)
     EXPECT_EQ(changed(), under) << "the block {300, 300, 100, 100} lies on four tiles";
 }
 
+// A hidden tab's tiles keep their pictures packed; shown again, the screen
+// is the page as it was, also where a part was drawn again while packed
+// (that draw starts from the packed picture).
+TEST_F(TiledPageTest, PackedTilesShowThePageAsItWasWhenUnpacked)
+{
+    show("long.html", 768, 1.0, Size(768, 160), Point(0, 0));
+    const std::vector<std::pair<int, int>> positions = layer->tilePositions();
+    ASSERT_FALSE(positions.empty());
+    auto allParked = [&](size_t except) {
+        for (size_t i = 0; i < positions.size(); ++i) {
+            PageTile* tile = layer->getPageTile(positions[i].first, positions[i].second);
+            if (i != except && (!tile->isPictureParked() || tile->contents()))
+                return false;
+        }
+        return true;
+    };
+    for (const bool redrawPart : { false, true }) {
+        layer->parkTilePictures();
+        ASSERT_TRUE(pumpUntil([&] { return allParked(positions.size()); })) << redrawPart;
+        PageTile* redrawn = layer->getPageTile(positions[1].first, positions[1].second);
+        if (redrawPart) {
+            const Rect part(redrawn->rcInCanvas().x() + 100, redrawn->rcInCanvas().y() + 20, 40, 30);
+            layer->setNeedsDisplayInRegion(RectRegion(part.toRect()));
+            ASSERT_TRUE(pumpUntil([&] { return redrawn->contents() && !redrawn->isPictureParked(); }));
+            ASSERT_TRUE(waitForIdle(*layer));
+            drainMain();
+            EXPECT_TRUE(allParked(1)) << "the other tiles stay packed";
+        }
+        layer->unparkTilePictures();
+        for (const auto& [row, col] : positions)
+            EXPECT_FALSE(layer->getPageTile(row, col)->isPictureParked()) << row << "," << col;
+        auto [composed, direct] = composedAndDirect(1.0, Point(0, 0));
+        EXPECT_EQ(differingPixels(composed, direct), 0) << redrawPart;
+    }
+}
+
 namespace {
 
 // Holds the alert's window command unanswered, as a shell busy with a dialog.

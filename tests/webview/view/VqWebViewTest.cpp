@@ -263,3 +263,34 @@ TEST_F(TabView, StartFillsThePoolWithFifteen)
     WebViewWrapperPool& pool = WebViewWrapperPool::instance();
     EXPECT_EQ(pool.count(), 15);
 }
+
+// At start only the page of the wrapper handed out first is initialised; a
+// wrapper handed out early is initialised then, the rest a second after no
+// page is loading.
+TEST_F(TabView, PooledPagesBeyondTheFirstWaitUntilNoPageLoads)
+{
+    WebViewWrapperPool& pool = WebViewWrapperPool::instance(3);
+    WebViewWrapper* oldest = pool.back();
+    settle();
+    EXPECT_TRUE(pool.back()->isEngineSetUp());
+    VqWebView* first = makeView();
+    WebViewWrapper* next = pool.back();
+    EXPECT_FALSE(next->isEngineSetUp());
+    first->postProgressStarted();
+    platform::Clock::advance(1.01);
+    settle();
+    EXPECT_FALSE(next->isEngineSetUp()) << "a page is loading";
+
+    VqWebView* second = makeView();
+    EXPECT_EQ(second->wrapper(), next);
+    EXPECT_TRUE(next->isEngineSetUp()) << "handed out";
+    oldest = pool.back();
+    EXPECT_FALSE(oldest->isEngineSetUp());
+    platform::Clock::advance(1.01);
+    settle();
+    EXPECT_FALSE(oldest->isEngineSetUp()) << "still loading";
+    first->postProgressFinished();
+    platform::Clock::advance(1.01);
+    settle();
+    EXPECT_TRUE(oldest->isEngineSetUp()) << "a second after the load";
+}

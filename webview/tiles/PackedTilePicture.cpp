@@ -1,0 +1,38 @@
+#include "webview/tiles/PackedTilePicture.h"
+
+#include <zlib.h>
+
+namespace {
+// The fastest level: the packing shares the render thread with painting, and
+// the next levels pack a text page barely smaller.
+constexpr int kLevel = 1;
+}
+
+std::shared_ptr<const PackedTilePicture> PackedTilePicture::pack(const ui::Image& picture)
+{
+    const QImage& image = picture.qimage();
+    auto packed = std::make_shared<PackedTilePicture>();
+    packed->m_size = image.size();
+    packed->m_format = image.format();
+    packed->m_bytesPerLine = image.bytesPerLine();
+    packed->m_scale = picture.scale();
+    uLongf length = compressBound(uLong(image.sizeInBytes()));
+    packed->m_data.resize(qsizetype(length));
+    if (compress2(reinterpret_cast<Bytef*>(packed->m_data.data()), &length, image.constBits(), uLong(image.sizeInBytes()), kLevel) != Z_OK)
+        return nullptr;
+    packed->m_data.resize(qsizetype(length));
+    packed->m_data.squeeze();
+    return packed;
+}
+
+ui::RefPtr<ui::Image> PackedTilePicture::unpack() const
+{
+    QImage image(m_size, m_format);
+    if (image.isNull() || image.bytesPerLine() != m_bytesPerLine)
+        return nullptr;
+    uLongf length = uLongf(image.sizeInBytes());
+    if (uncompress(image.bits(), &length, reinterpret_cast<const Bytef*>(m_data.constData()), uLong(m_data.size())) != Z_OK
+        || length != uLongf(image.sizeInBytes()))
+        return nullptr;
+    return ui::Image::imageWithQImage(image, m_scale);
+}
