@@ -249,6 +249,7 @@ void SmartReader::drop()
     m_pages.clear();
     m_current = m_loading = m_retryTop = m_retryBottom = m_anchor = nullptr;
     m_upwardLoading = false;
+    m_loadingTop = false;
     m_active = false;
     if (PrereadManager* manager = m_owner ? PrereadManager::of(*m_owner, false) : nullptr)
         manager->setReaderActive(false);
@@ -333,6 +334,7 @@ void SmartReader::start()
         && sameOrigin(first->nextUrl, first->url)) {
         m_loading = addPage(first->nextUrl, first);
         m_loading->state = PageLoading;
+        m_loadingTop = false;
         readerPageLoaded(*hidden);
     } else {
         manager->cancelUnfinished();
@@ -392,6 +394,9 @@ void SmartReader::update(Timer<SmartReader>*)
 {
     if (!m_active || !m_owner)
         return;
+    // Pages inserted or pictures decoded since the last layout have stale
+    // boxes until the next one.
+    layOut();
     syncCurrentPage();
     if (!m_current)
         return;
@@ -472,7 +477,7 @@ void SmartReader::readerPageLoaded(QWebFrame& frame)
             endChain(*page->above);
         const auto it = std::find_if(m_pages.begin(), m_pages.end(), [page](const auto& p) { return p.get() == page; });
         for (auto rest = it; rest != m_pages.end(); ++rest)
-            for (Page** retry : { &m_retryTop, &m_retryBottom, &m_current })
+            for (Page** retry : { &m_retryTop, &m_retryBottom, &m_current, &m_anchor })
                 if (*retry == rest->get())
                     *retry = nullptr;
         m_pages.erase(it, m_pages.end());
@@ -508,6 +513,7 @@ void SmartReader::readerPageLoaded(QWebFrame& frame)
     page->container = m_owner->mainFrame()->findFirstElement(QLatin1Char('#') + page->id);
     page->container.setInnerXml(markup);
     setPageState(*page, page->nextUrl.isEmpty() && !top ? PageLast : PageShown, top);
+    layOut();
     if (top)
         restoreAnchor();
     trimPages(top);
@@ -584,6 +590,7 @@ void SmartReader::unloadPage(Page& page, bool top)
     page.container = QWebElement();
     page.nextUrl = QUrl();
     page.state = PageIdle;
+    layOut();
     if (top)
         restoreAnchor();
 }

@@ -49,6 +49,13 @@ protected:
 
     QString at(const std::string& path) const { return QString::fromStdString(peer.url(path)); }
     SmartReader* reader() const { return SmartReader::of(*window, false); }
+    // The reader's page records, read on the engine thread.
+    int records()
+    {
+        int n = 0;
+        onEngine([&] { n = int(reader()->pages().size()); });
+        return n;
+    }
     int requestsFor(const QString& path) const
     {
         int n = 0;
@@ -81,14 +88,25 @@ protected:
     {
         onEngine([&] { window->view().setScrollPosition(QPoint(0, y)); });
     }
-    // The top of an element of the shown document, from the visible top.
-    int fromVisibleTop(const QString& selector)
+    // The top of an element of the shown document, laid out first (boxes
+    // are those of the last layout).
+    int topOf(const QString& selector)
     {
         int y = 0;
         onEngine([&] {
-            y = window->page()->mainFrame()->findFirstElement(selector).geometry().top() - window->pictureOwner().scrollPosition().y();
+            QWebFrame* frame = window->page()->mainFrame();
+            frame->documentElement().evaluateJavaScript(QStringLiteral("document.documentElement.offsetHeight"));
+            y = frame->findFirstElement(selector).geometry().top();
         });
         return y;
+    }
+    // The same from the visible top.
+    int fromVisibleTop(const QString& selector)
+    {
+        const int top = topOf(selector);
+        int scroll = 0;
+        onEngine([&] { scroll = window->pictureOwner().scrollPosition().y(); });
+        return top - scroll;
     }
     // A tap through the engine window's touch command (contents units); the
     // engine is served until `done` holds: the click handler reports on a
@@ -268,16 +286,19 @@ TEST_F(SmartReaderTest, AnAppendedPagesAddressesResolveAgainstItsOwn)
     EXPECT_EQ(requestsFor(QStringLiteral("/rebase/one/pic.png")), 0) << "the picture is not asked under page 1's folder";
 }
 
-// Past 10 pages and 10 screens deep the reader keeps 10 pages loaded: the
+// Past 10 records and 10 screens deep the reader keeps 10 pages loaded: the
 // page taken out at the top leaves the page read where it was; scrolling
-// back up loads it again above, at the same place, with the top box. A
-// taller view is not 10 screens deep yet: nothing is taken out.
+// back up loads it again above, at the same place, under the top box. Read
+// from each page's top, a 600 high view has one page ahead loaded, a 1200
+// high one two; at the 11th record the first is 10 screens deep (9 pages of
+// 1024), the second not (8 of 1024 against 12000): nothing is taken out.
 TEST_F(SmartReaderTest, PastTenPagesAndScreensTenStayLoaded)
 {
     const struct {
         int viewHeight;
+        int ahead;
         int loaded;
-    } cases[] = { { 600, 10 }, { 1200, 11 } };
+    } cases[] = { { 600, 1, 10 }, { 1200, 2, 11 } };
     for (const auto& c : cases) {
         onEngine([&] {
             window->storeViewRect(QRect(0, 0, 768, c.viewHeight));
@@ -286,35 +307,37 @@ TEST_F(SmartReaderTest, PastTenPagesAndScreensTenStayLoaded)
         openArticle("/tall/1");
         onEngine([&] { window->setSmartReaderEnabled(true); });
         ASSERT_TRUE(serveUntilIdle());
-        // To the end until the 11th page is in; page 10 stands below the
-        // page that goes.
-        int offset = 0;
-        while (count(QStringLiteral("#vq_page_10")) == 0) {
-            onEngine([&] {
-                const int height = window->page()->mainFrame()->contentsSize().height();
-                window->view().setScrollPosition(QPoint(0, height));
-            });
-            offset = fromVisibleTop(QStringLiteral("#vq_page_%1").arg(count(QStringLiteral("div[id^=vq_page_]")) - 1 + (count(QStringLiteral("#vq_page_0")) ? 0 : 1)));
+        ASSERT_EQ(records(), 1 + c.ahead) << c.viewHeight;
+        int k = 0;
+        while (records() < 11) {
+            ++k;
+            scrollTo(topOf(QStringLiteral("#vq_page_%1").arg(k)));
             ASSERT_TRUE(serveUntilIdle());
-            ASSERT_LE(int(reader()->pages().size()), 12) << c.viewHeight;
+            ASSERT_EQ(records(), k + 1 + c.ahead) << c.viewHeight;
         }
         EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), c.loaded) << c.viewHeight;
         EXPECT_EQ(count(QStringLiteral("img.vq_reader_delim")), c.loaded) << c.viewHeight;
+        EXPECT_EQ(fromVisibleTop(QStringLiteral("#vq_page_%1").arg(k)), 0) << c.viewHeight << ": the page read stays where it was";
         if (c.loaded == 10) {
             EXPECT_EQ(count(QStringLiteral("#vq_page_0")), 0) << "the top page goes";
-            EXPECT_EQ(fromVisibleTop(QStringLiteral("#vq_page_9")), offset) << "the page read stays where it was";
+            onEngine([&] { EXPECT_EQ(reader()->pages().front()->state, SmartReader::PageIdle); });
             // Back at the top, page 1 comes again above, the place kept.
-            onEngine([&] { window->view().setScrollPosition(QPoint(0, 0)); });
+            scrollTo(0);
             ASSERT_TRUE(serveUntilIdle());
-            // The view showed the new top box, its delimiter, then page 2.
+            // The view shows the new top box, its delimiter, then page 2.
             int above = 0;
             onEngine([&] {
-                const QWebElement box = window->page()->mainFrame()->findFirstElement(QStringLiteral("#vq_reader_top"));
+                QWebFrame* frame = window->page()->mainFrame();
+                frame->documentElement().evaluateJavaScript(QStringLiteral("document.documentElement.offsetHeight"));
+                const QWebElement box = frame->findFirstElement(QStringLiteral("#vq_reader_top"));
+                ASSERT_FALSE(box.isNull());
                 above = box.geometry().height() + box.nextSibling().geometry().height();
+                EXPECT_EQ(ReaderControls::shownRow(box), ReaderControls::Row::End) << "nothing above page 1";
             });
             EXPECT_EQ(fromVisibleTop(QStringLiteral("#vq_page_1")), above) << "page 2 stays where it was in the view";
             EXPECT_EQ(count(QStringLiteral("#vq_page_0")), 1);
-            EXPECT_EQ(count(QStringLiteral("#vq_reader_top")), 1);
+            EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), 11) << "not 10 screens deep: nothing goes below";
+            EXPECT_EQ(records(), 11);
         }
         ASSERT_TRUE(loadAndWait(window, [&] { window->setSmartReaderEnabled(false); }));
     }
