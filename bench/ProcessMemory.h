@@ -21,14 +21,14 @@ inline long residentKib()
 // back its top), at moments that differ from program to program, so a reading
 // at a fixed moment can catch one mid-release. Reads every 250 ms while
 // `serve(seconds)` runs the program's own loop and answers the last reading
-// once the readings of the last 2 s lie within 1 MiB (at the latest after 20 s).
+// once the readings of the last 3 s lie within 1 MiB (at the latest after 30 s).
 template <typename Serve>
 long settledResidentKib(Serve serve)
 {
     constexpr double kStep = 0.25;
-    constexpr std::size_t kWindow = 9; // 2 s of steps
+    constexpr std::size_t kWindow = 13; // 3 s of steps
     constexpr long kStillKib = 1024;
-    constexpr int kMaxSteps = 80;
+    constexpr int kMaxSteps = 120;
     std::deque<long> last { residentKib() };
     for (int step = 0; step < kMaxSteps; ++step) {
         serve(kStep);
