@@ -133,6 +133,10 @@ void applyLoadedMetas(QWebFrame* frame)
     FrameRecord* record = frame ? FrameRecords::instance().current(frame) : nullptr;
     if (!record || record->has(FrameRecord::MobilePage))
         return;
+    // The reader's document keeps the first page's head; its mark is the
+    // reader's, which clears it for a page built for desktops.
+    if (const CWebView* window = frame->parentFrame() ? nullptr : CWebView::windowForPage(frame->page()); window && window->isInSmartReader())
+        return;
     for (const QWebElement& meta : frame->findAllElements(QStringLiteral("meta"))) {
         if (MarkupPrescan::metaMarksMobilePage(meta.attribute(QStringLiteral("name")), meta.attribute(QStringLiteral("http-equiv")),
                 meta.attribute(QStringLiteral("content")), meta.hasAttribute(QStringLiteral("content")))) {
