@@ -171,6 +171,15 @@ struct Sides {
         if (failed)
             std::printf("  FAILED RUNS: %d of ours, %d of bare", oursFailed, failed - oursFailed);
         std::printf("\n");
+        if (ours.size() > 1 || bare.size() > 1) {
+            // Each round's figure: a median alone hides a run split in two.
+            for (const auto* side : { &ours, &bare }) {
+                std::printf("    %s:", side == &ours ? "ours" : "bare");
+                for (double v : *side)
+                    std::printf(" %.1f", v * scale);
+                std::printf("\n");
+            }
+        }
         std::fflush(stdout);
     }
 };
