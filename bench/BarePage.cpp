@@ -5,7 +5,8 @@
 //   bench_bare_page OUT.png URL [URL...]
 //
 // Prints "picture_ms N" (load() of the first page to the PNG written, with one
-// page) and "rss_kib N" (resident memory with every page loaded).
+// page) and "rss_kib N" (resident memory with every page loaded, once it has
+// settled).
 #include "bench/ProcessMemory.h"
 
 #include <QApplication>
@@ -59,15 +60,18 @@ int main(int argc, char** argv)
     if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG"))
         return 1;
     std::printf("picture_ms %.1f\n", double(clock.nsecsElapsed()) / 1e6);
+    long rssKib = residentKib();
     if (pages.size() > 1) {
-        // Late work of the pages settles, as the browser's side does.
-        QTimer settle;
-        settle.setSingleShot(true);
-        settle.start(1000);
-        while (settle.isActive())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // Read once late releases have ended, as on the browser's side.
+        rssKib = settledResidentKib([](double seconds) {
+            QTimer settle;
+            settle.setSingleShot(true);
+            settle.start(int(seconds * 1000));
+            while (settle.isActive())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        });
     }
-    std::printf("rss_kib %ld\n", residentKib());
+    std::printf("rss_kib %ld\n", rssKib);
     std::fflush(stdout);
     std::_Exit(allOk ? 0 : 1);
 }

@@ -14,7 +14,7 @@
 //       would, each until it is loaded and painted and its animations have
 //       run out (a user cannot open tabs faster; sooner, the tabs' start-up
 //       work overlaps and the heap's peak stays resident): prints "rss_kib N"
-//       once all are shown.
+//       once all are shown and the resident memory has settled.
 //
 // The picture is taken when the snapshot of the brisenda binary would take it.
 // RunLoop.h first: Qt's "forever" macro must not see it.
@@ -168,9 +168,9 @@ int main(int argc, char** argv)
                     ok = ok && loop.runUntil([&] { return shownAtUserPace(urls[i]); }, kTimeout);
                 }
                 if (ok && writePicture(out)) {
-                    // Late work of the pages settles, as the bare side's does.
-                    loop.runUntil([] { return false; }, 1.0);
-                    std::printf("rss_kib %ld\n", residentKib());
+                    // Read once late releases have ended, as on the bare side.
+                    const long settled = settledResidentKib([&](double seconds) { loop.runUntil([] { return false; }, seconds); });
+                    std::printf("rss_kib %ld\n", settled);
                     code = 0;
                 }
             }

@@ -9,6 +9,10 @@
 //           own picture (loaded and painted)
 //   large   process start → picture of 100 KiB, 1, 4 and 8 MiB local pages,
 //           <pre> and a real document
+// start and large are judged, on both sides, when the picture file is closed
+// after writing (seen through inotify on its folder), not when the process
+// ends: the bare program ends right after its picture, ours tears down its
+// engine and writes its data first. The time to the process end follows.
 //   memory  resident memory with 15 documentation pages in 15 tabs against
 //           15 bare pages (bench_browser --tabs)
 //
@@ -33,8 +37,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -46,14 +52,60 @@ namespace {
 
 struct Run {
     double wallMs = 0;
+    double pictureMs = 0; // when the watched file was closed after writing; 0 if never
     bool ok = false;
     std::map<std::string, double> values; // "name N" lines of the child's output
 };
 
-// Runs a child to its end; its stdout is read for "name value" lines.
-Run runChild(const std::vector<std::string>& argv)
+// Watches one file's folder for the file closed after writing or moved in.
+class FileWritten {
+public:
+    explicit FileWritten(const std::string& path)
+    {
+        if (path.empty())
+            return;
+        const size_t slash = path.rfind('/');
+        m_name = path.substr(slash + 1);
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0 && inotify_add_watch(m_fd, path.substr(0, slash).c_str(), IN_CLOSE_WRITE | IN_MOVED_TO) < 0) {
+            close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~FileWritten()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    int fd() const { return m_fd; }
+    // Reads the pending events: whether one was the file's.
+    bool seen()
+    {
+        alignas(inotify_event) char buffer[4096];
+        bool found = false;
+        ssize_t n;
+        while ((n = read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                if (event->len && m_name == event->name)
+                    found = true;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return found;
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_name;
+};
+
+// Runs a child to its end; its stdout is read for "name value" lines. With a
+// watched file, also the time it was written.
+Run runChild(const std::vector<std::string>& argv, const std::string& watched = std::string())
 {
     Run run;
+    FileWritten written(watched);
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return run;
@@ -73,9 +125,20 @@ Run runChild(const std::vector<std::string>& argv)
     close(pipeFds[1]);
     std::string out;
     char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-        out.append(buffer, size_t(n));
+    pollfd fds[2] = { { pipeFds[0], POLLIN, 0 }, { written.fd(), POLLIN, 0 } };
+    for (bool open = true; open;) {
+        if (poll(fds, written.fd() >= 0 && !run.pictureMs ? 2 : 1, -1) < 0)
+            continue;
+        if (fds[1].revents & POLLIN && written.seen() && !run.pictureMs)
+            run.pictureMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (fds[0].revents & (POLLIN | POLLHUP)) {
+            const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+            if (n > 0)
+                out.append(buffer, size_t(n));
+            else
+                open = false;
+        }
+    }
     close(pipeFds[0]);
     int status = 0;
     if (spawned != 0 || waitpid(pid, &status, 0) != pid)
@@ -96,15 +159,27 @@ Run runChild(const std::vector<std::string>& argv)
 
 struct Sides {
     std::vector<double> ours, bare;
+    std::vector<double> oursExit, bareExit; // picture written → process end, when judged by the picture
     int failed = 0; // runs of either side that did not end well
     int oursFailed = 0;
     void print(const char* label, const char* unit, double scale = 1) const
     {
         const double o = median(ours) * scale, b = median(bare) * scale;
         std::printf("  %-22s ours %9.1f %s  bare %9.1f %s  ratio %.2fx", label, o, unit, b, unit, b > 0 ? o / b : 0.0);
+        if (!oursExit.empty())
+            std::printf("  (then to exit: ours %.1f, bare %.1f ms)", median(oursExit), median(bareExit));
         if (failed)
             std::printf("  FAILED RUNS: %d of ours, %d of bare", oursFailed, failed - oursFailed);
         std::printf("\n");
+        if (ours.size() > 1 || bare.size() > 1) {
+            // Each round's figure: a median alone hides a run split in two.
+            for (const auto* side : { &ours, &bare }) {
+                std::printf("    %s:", side == &ours ? "ours" : "bare");
+                for (double v : *side)
+                    std::printf(" %.1f", v * scale);
+                std::printf("\n");
+            }
+        }
         std::fflush(stdout);
     }
 };
@@ -122,7 +197,8 @@ public:
     }
     std::string png() const { return m_root.file("picture.png"); }
 
-    // Both sides of one figure, the order turning each round.
+    // Both sides of one figure, the order turning each round. Without a
+    // value to read, the figure is the time to the picture file written.
     void pair(int round, Sides& sides, const std::vector<std::string>& ours, const std::vector<std::string>& bare, const char* value)
     {
         for (int k = 0; k < 2; ++k) {
@@ -131,11 +207,14 @@ public:
             for (std::string& a : argv)
                 if (a == "@data")
                     a = fresh();
-            const Run r = runChild(argv);
-            sides.failed += r.ok ? 0 : 1;
-            sides.oursFailed += !r.ok && oursNow ? 1 : 0;
-            const double v = value ? (r.values.count(value) ? r.values.at(value) : 0) : r.wallMs;
+            const Run r = runChild(argv, value ? std::string() : png());
+            const bool ok = r.ok && (value || r.pictureMs > 0);
+            sides.failed += ok ? 0 : 1;
+            sides.oursFailed += !ok && oursNow ? 1 : 0;
+            const double v = value ? (r.values.count(value) ? r.values.at(value) : 0) : r.pictureMs;
             (oursNow ? sides.ours : sides.bare).push_back(v);
+            if (!value)
+                (oursNow ? sides.oursExit : sides.bareExit).push_back(r.wallMs - r.pictureMs);
         }
     }
 

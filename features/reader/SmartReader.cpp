@@ -247,7 +247,9 @@ void SmartReader::drop()
         if (PrereadManager* manager = PrereadManager::of(*m_owner, false))
             manager->detachReader();
     m_pages.clear();
-    m_current = m_loading = m_retryTop = m_retryBottom = nullptr;
+    m_current = m_loading = m_retryTop = m_retryBottom = m_anchor = nullptr;
+    m_upwardLoading = false;
+    m_loadingTop = false;
     m_active = false;
     if (PrereadManager* manager = m_owner ? PrereadManager::of(*m_owner, false) : nullptr)
         manager->setReaderActive(false);
@@ -332,6 +334,7 @@ void SmartReader::start()
         && sameOrigin(first->nextUrl, first->url)) {
         m_loading = addPage(first->nextUrl, first);
         m_loading->state = PageLoading;
+        m_loadingTop = false;
         readerPageLoaded(*hidden);
     } else {
         manager->cancelUnfinished();
@@ -391,12 +394,35 @@ void SmartReader::update(Timer<SmartReader>*)
 {
     if (!m_active || !m_owner)
         return;
+    // Pages inserted or pictures decoded since the last layout have stale
+    // boxes until the next one.
+    layOut();
     syncCurrentPage();
     if (!m_current)
         return;
-    const int bottomEdge = visibleTop() + viewHeight();
+    const int top = visibleTop();
+    if (m_upwardLoading) {
+        Page* first = m_current;
+        while (first->above && isLoaded(*first->above) && first->container.geometry().top() > top)
+            first = first->above;
+        Page* above = first->above;
+        if (!above || above->state == PageLast) {
+            // The article's start, or a page above that ended the chain.
+            ReaderControls::show(controlBox(true), ReaderControls::Row::End);
+        } else if (!isLoaded(*above)) {
+            if (controlBox(true).isNull()) {
+                QWebElement body = m_current->container.parent();
+                body.prependInside(ReaderControls::delimiterMarkup());
+                body.prependInside(ReaderControls::boxMarkup(true));
+            }
+            if (above->state != PageCanceled)
+                loadPage(*above, true);
+            return;
+        }
+    }
+    const int bottomEdge = top + viewHeight();
     Page* last = m_current;
-    while (last->below && !last->below->container.isNull() && last->container.geometry().bottom() < bottomEdge)
+    while (last->below && isLoaded(*last->below) && last->container.geometry().bottom() < bottomEdge)
         last = last->below;
     if (last->state == PageLast)
         return;
@@ -411,7 +437,7 @@ void SmartReader::update(Timer<SmartReader>*)
         next = addPage(last->nextUrl, last);
     }
     if (next->state <= PageIdle)
-        loadPage(*next);
+        loadPage(*next, false);
 }
 
 void SmartReader::endChain(Page& last)
@@ -438,16 +464,36 @@ void SmartReader::readerPageLoaded(QWebFrame& frame)
     if (!m_loading || !m_owner)
         return;
     Page* page = std::exchange(m_loading, nullptr);
-    Page* above = page->above;
+    const bool top = m_loadingTop;
     if (!frame.childFrames().isEmpty()) {
-        // A page of frames ends the chain; its record goes with it.
-        if (above)
-            endChain(*above);
-        m_pages.erase(std::find_if(m_pages.begin(), m_pages.end(), [page](const auto& p) { return p.get() == page; }));
+        if (top) {
+            // Our choice for a page above: it ends the article upward.
+            setPageState(*page, PageLast, true);
+            return;
+        }
+        // A page of frames ends the chain; its record goes with it (and any
+        // kept below it, which only it led to).
+        if (page->above)
+            endChain(*page->above);
+        const auto it = std::find_if(m_pages.begin(), m_pages.end(), [page](const auto& p) { return p.get() == page; });
+        for (auto rest = it; rest != m_pages.end(); ++rest)
+            for (Page** retry : { &m_retryTop, &m_retryBottom, &m_current, &m_anchor })
+                if (*retry == rest->get())
+                    *retry = nullptr;
+        m_pages.erase(it, m_pages.end());
         return;
+    }
+    FrameRecord* own = FrameRecords::instance().current(m_owner->mainFrame());
+    const FrameRecord* loaded = FrameRecords::instance().current(&frame);
+    if (own && own->has(FrameRecord::MobilePage) && !(loaded && loaded->has(FrameRecord::MobilePage))) {
+        // A page built for desktops: the whole document is laid out at a
+        // desktop width and fitted to the screen.
+        FrameRecords::instance().setFlag(m_owner->mainFrame(), FrameRecord::MobilePage, false);
     }
     const std::optional<NextPageLink> link = PrereadManager::findNextLink(frame);
     capture(*page, frame, link);
+    if (top)
+        saveAnchor();
     if (link)
         cutAtNextLink(link->link, link->nodeCount, false);
     QWebElement body = frame.findFirstElement(QStringLiteral("body"));
@@ -455,13 +501,101 @@ void SmartReader::readerPageLoaded(QWebFrame& frame)
         body = frame.documentElement();
     rebaseAddresses(body, frame.baseUrl());
     const QString markup = body.toInnerXml();
-    QWebElement box = controlBox(false);
-    box.prependOutside(QStringLiteral("<div id='%1'></div>").arg(page->id));
-    box.prependOutside(ReaderControls::delimiterMarkup());
+    QWebElement box = controlBox(top);
+    const QString container = QStringLiteral("<div id='%1'></div>").arg(page->id);
+    if (top) {
+        box.appendOutside(container);
+        box.appendOutside(ReaderControls::delimiterMarkup());
+    } else {
+        box.prependOutside(container);
+        box.prependOutside(ReaderControls::delimiterMarkup());
+    }
     page->container = m_owner->mainFrame()->findFirstElement(QLatin1Char('#') + page->id);
     page->container.setInnerXml(markup);
-    setPageState(*page, page->nextUrl.isEmpty() ? PageLast : PageShown, false);
+    setPageState(*page, page->nextUrl.isEmpty() && !top ? PageLast : PageShown, top);
+    layOut();
+    if (top)
+        restoreAnchor();
+    trimPages(top);
+    // The shell learns a page's size at its commit and load end only; the
+    // reader's document grows and shrinks after both.
+    m_window.notifyViewState(12);
     scheduleUpdate();
+}
+
+bool SmartReader::isLoaded(const Page& page)
+{
+    return !page.container.isNull();
+}
+
+void SmartReader::layOut()
+{
+    if (m_owner)
+        m_owner->mainFrame()->documentElement().evaluateJavaScript(QStringLiteral("document.documentElement.offsetHeight"));
+}
+
+void SmartReader::saveAnchor()
+{
+    // Boxes read before a layout would be those of the last one.
+    layOut();
+    m_anchor = m_current && isLoaded(*m_current) ? m_current : nullptr;
+    m_anchorOffset = m_anchor ? visibleTop() - m_anchor->container.geometry().top() : 0;
+}
+
+void SmartReader::restoreAnchor()
+{
+    if (!m_anchor || !isLoaded(*m_anchor) || !m_owner)
+        return;
+    layOut();
+    m_window.view().scriptScrollTo(QPoint(m_window.pictureOwner().scrollPosition().x(), m_anchor->container.geometry().top() + m_anchorOffset));
+}
+
+// Past 10 pages and 10 screens deep, pages far from the one read are taken
+// out (their records stay, to be loaded again).
+void SmartReader::trimPages(bool top)
+{
+    const auto deep = [&] { return visibleTop() >= 10 * viewHeight(); };
+    if (m_pages.size() <= 10 || !m_current || !isLoaded(*m_current) || !deep())
+        return;
+    Page* highest = m_current;
+    Page* lowest = m_current;
+    int loaded = 1;
+    while (highest->above && isLoaded(*highest->above)) {
+        highest = highest->above;
+        ++loaded;
+    }
+    while (lowest->below && isLoaded(*lowest->below)) {
+        lowest = lowest->below;
+        ++loaded;
+    }
+    while (loaded > 10 && deep()) {
+        Page* far = top ? lowest : highest;
+        if (far == m_current)
+            break;
+        Page* next = top ? far->above : far->below;
+        unloadPage(*far, !top);
+        (top ? lowest : highest) = next;
+        --loaded;
+    }
+}
+
+void SmartReader::unloadPage(Page& page, bool top)
+{
+    m_upwardLoading = true;
+    if (top)
+        saveAnchor();
+    QWebElement delimiter = top ? page.container.nextSibling() : page.container.previousSibling();
+    if (delimiter.hasClass(QStringLiteral("vq_reader_delim")))
+        delimiter.removeFromDocument();
+    page.container.removeFromDocument();
+    if (Page* neighbour = top ? page.above : page.below; neighbour && neighbour->state == PageCanceled)
+        neighbour->state = PageIdle;
+    page.container = QWebElement();
+    page.nextUrl = QUrl();
+    page.state = PageIdle;
+    layOut();
+    if (top)
+        restoreAnchor();
 }
 
 void SmartReader::readerLoadFailed()

@@ -85,6 +85,12 @@ private:
     void cancelLoading(State state);
     void setPageState(Page& page, State state, bool top);
     void endChain(Page& last);
+    static bool isLoaded(const Page& page);
+    void layOut();
+    void saveAnchor();
+    void restoreAnchor();
+    void trimPages(bool top);
+    void unloadPage(Page& page, bool top);
     QWebElement controlBox(bool top) const;
     int visibleTop() const;
     int viewHeight() const;
@@ -101,6 +107,11 @@ private:
     Page* m_retryTop = nullptr;
     Page* m_retryBottom = nullptr;
     bool m_loadingTop = false;
+    // Set once a page was taken out: pages above the first shown load too.
+    bool m_upwardLoading = false;
+    // The page and offset in it that stay in view while pages above change.
+    Page* m_anchor = nullptr;
+    int m_anchorOffset = 0;
     QPoint m_restoreOffset;
     // The place read waits for contents that reach it.
     bool m_placePending = false;

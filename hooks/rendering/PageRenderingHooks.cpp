@@ -37,6 +37,19 @@ void forEachFrame(QWebFrame* frame, const std::function<void(QWebFrame&)>& call)
         forEachFrame(child, call);
 }
 
+// The empty document a frame holds before anything was loaded or set into it.
+// Its window object is only made when a script first runs there (and then
+// ours are installed into it), so it has none of our scripts to call, and a
+// call would build a whole script environment for nothing: the pooled
+// windows' pages that no tab has used yet keep it.
+bool holdsUntouchedEmptyDocument(const QWebFrame& frame)
+{
+    if (!frame.url().isEmpty() || !frame.requestedUrl().isEmpty())
+        return false;
+    const QWebElement root = frame.documentElement();
+    return root.findFirst(QStringLiteral("head *, body *")).isNull() && root.toPlainText().isEmpty();
+}
+
 } // namespace
 
 PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
@@ -143,7 +156,10 @@ void PageRenderingHooks::runScripts(const QString& script)
 {
     if (!m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled))
         return;
-    forEachFrame(m_page.mainFrame(), [&](QWebFrame& frame) { frame.evaluateJavaScript(script + QStringLiteral(", 0")); });
+    forEachFrame(m_page.mainFrame(), [&](QWebFrame& frame) {
+        if (!holdsUntouchedEmptyDocument(frame))
+            frame.evaluateJavaScript(script + QStringLiteral(", 0"));
+    });
 }
 
 bool PageRenderingHooks::anyFrameAnswers(const QString& script)
@@ -151,7 +167,10 @@ bool PageRenderingHooks::anyFrameAnswers(const QString& script)
     if (!m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled))
         return false;
     bool yes = false;
-    forEachFrame(m_page.mainFrame(), [&](QWebFrame& frame) { yes = frame.evaluateJavaScript(script).toBool() || yes; });
+    forEachFrame(m_page.mainFrame(), [&](QWebFrame& frame) {
+        if (!holdsUntouchedEmptyDocument(frame))
+            yes = frame.evaluateJavaScript(script).toBool() || yes;
+    });
     return yes;
 }
 

@@ -229,6 +229,11 @@ void UsDataService::collectUploadPairs(const QString& spec, UsQueryRequest& requ
 
 void UsDataService::sendNext(Timer<UsDataService>*)
 {
+    // One exchange at a time: a query or check that starts the timer while
+    // one runs (a page finished loading) must not end it unheard; its
+    // outcome starts the timer again.
+    if (m_handler && m_handler->isBusy())
+        return;
     m_handler.reset();
     m_serverRequest.reset();
     while (!m_queue.empty()) {

@@ -169,6 +169,8 @@ class LaunchedApp {
 public:
     LaunchedApp()
     {
+        // Start steps and the trace need the engine's first start.
+        EXPECT_EQ(EngineCommandQueue::engineThread(), nullptr) << "the engine thread ran before the launch: keep these tests in a binary of their own";
         setDataRoot(QString::fromStdString(data.path()));
         bundle = QString::fromStdString(bundleDir.path()) + "bundle";
         QDir().mkpath(bundle);

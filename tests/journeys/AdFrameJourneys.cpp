@@ -55,10 +55,7 @@ protected:
 
 // Once the user-data server's parameters have come, a page whose comment
 // marks an ad gets the ad's frame, addressed from the server's prefix.
-// Held disabled: beside other journeys about one run in thirty-five the
-// parameters do not come within the wait (no crash since the server exchange
-// stopped waiting inside its finish); cause not found yet.
-TEST_F(AdFrameJourney, DISABLED_ACommentMarkedAdBecomesAFrameOnceTheServersLimitHasCome)
+TEST_F(AdFrameJourney, ACommentMarkedAdBecomesAFrameOnceTheServersLimitHasCome)
 {
     // The parameters arrive with the first refresh of the user data; they
     // are kept in the user-data folder as they come.
@@ -66,6 +63,7 @@ TEST_F(AdFrameJourney, DISABLED_ACommentMarkedAdBecomesAFrameOnceTheServersLimit
     // Before they come, the page's marked comment stays a comment.
     openAddress(url(QStringLiteral("/journeys/ad-comment.html")));
     ASSERT_TRUE(waitForRequest(QStringLiteral("/journeys/ad-comment.html")));
+    ASSERT_TRUE(waitForText(QStringLiteral("Ad comment"))) << "the page's title on its tab";
     pass(1.0);
     EXPECT_FALSE(QFile::exists(params));
     for (const testsupport::PeerRequest& r : requests())

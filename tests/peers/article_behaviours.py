@@ -30,19 +30,26 @@ Python 3 standard library only. Paths:
                     an image "pic.png", a link "#here", a "下一页" "p3"
   /rebase/two/p3    the last page (no next link)
   /rebase/*/pic.png a 1x1 PNG (logged like every request)
+  /huge/V/N         N = 1..14: as /tall/N with a text block 7000 px high and
+                    "下一页" to /huge/V/N+1; the second request of page 1 (V
+                    "top") or of page 11 (V "bottom") is answered with
+                    /chain/frameset's page of frames instead
 """
 
 import struct
+import threading
 import zlib
 
 import http_behaviours
 NEXT = "下一页"
 
 
-def send(h, body, ctype="text/html; charset=utf-8"):
+def send(h, body, ctype="text/html; charset=utf-8", store=True):
     data = body.encode("utf-8") if isinstance(body, str) else body
     h.send_response(200)
     h.send_header("Content-Type", ctype)
+    if not store:
+        h.send_header("Cache-Control", "no-store")
     h.send_header("Content-Length", str(len(data)))
     h.end_headers()
     h.wfile.write(data)
@@ -105,6 +112,23 @@ def tall(n):
             '<div id="text" style="height:1000px">page %d</div>%s</body></html>' % (n, link))
 
 
+HUGE_FRAMES = {"top": 1, "bottom": 11}
+HUGE_ASKED = {}
+HUGE_LOCK = threading.Lock()
+FRAMESET = '<html><frameset cols="50%,50%"><frame src="/pick/a"><frame src="/pick/b"></frameset></html>'
+
+
+def huge(variant, n):
+    """Page n of a /huge chain, or the page of frames on its turn."""
+    with HUGE_LOCK:
+        asked = HUGE_ASKED[(variant, n)] = HUGE_ASKED.get((variant, n), 0) + 1
+    if HUGE_FRAMES.get(variant) == n and asked == 2:
+        return FRAMESET
+    link = '<a id="next" href="/huge/%s/%d">%s</a>' % (variant, n + 1, NEXT) if n < 14 else ""
+    return ('<html><head><meta name="MobileOptimized" content="240"></head><body style="margin:0">'
+            '<div id="text" style="height:7000px">page %d</div>%s</body></html>' % (n, link))
+
+
 def long_page(n):
     lines = []
     for k in range(40):
@@ -152,6 +176,11 @@ def handle(h):
     if path.startswith("/long/") and path[len("/long/"):].isdigit() and 1 <= int(path[len("/long/"):]) <= 6:
         send(h, long_page(int(path[len("/long/"):])))
         return True
+    parts = path.split("/")
+    if len(parts) == 4 and parts[1] == "huge" and parts[2] in HUGE_FRAMES and parts[3].isdigit() and 1 <= int(parts[3]) <= 14:
+        # Each load asks again: the second answer differs.
+        send(h, huge(parts[2], int(parts[3])), store=False)
+        return True
     if path == "/rebase/two/p2":
         send(h, REBASE_P2)
         return True
@@ -162,7 +191,7 @@ def handle(h):
         send(h, PNG, "image/png")
         return True
     if path == "/chain/frameset":
-        send(h, '<html><frameset cols="50%,50%"><frame src="/pick/a"><frame src="/pick/b"></frameset></html>')
+        send(h, FRAMESET)
         return True
     if path == "/hold/2":
         h.send_response(200)

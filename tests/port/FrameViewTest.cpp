@@ -81,6 +81,71 @@ TEST_F(FrameView, RepaintsBelowTheScreenReachThePictureImage)
     EXPECT_TRUE(pumpMainUntil(covered));
 }
 
+// A style change laid out by the paint that follows it in the same turn: the
+// engine posts its repaint notices, so they arrive after that paint. Inside
+// what the paint covered they would only ask for the picture just made (and
+// make the next paint lay out again); the rest, and every notice raised after
+// the paint, still comes.
+TEST_F(FrameView, RepaintsRaisedByAPaintsOwnLayoutAskOnlyForWhatItDidNotCover)
+{
+    CWebView* window = openLaidOut();
+    ASSERT_TRUE(load(window, kLongPage));
+    onEngine([&] { window->view().setFrameAndZoom(QRect(0, 0, 980, 1024), 1.0f); });
+    settle();
+    auto invalidated = [&] {
+        std::lock_guard<std::mutex> lock(factory.log.mutex);
+        QRegion region;
+        for (const QRect& r : factory.log.invalidated)
+            region += r;
+        return region;
+    };
+    auto clearLog = [&] {
+        std::lock_guard<std::mutex> lock(factory.log.mutex);
+        factory.log.invalidated.clear();
+    };
+    const QRect tile(0, 2400, 256, 256); // holds the recoloured block's left part
+    struct Case {
+        const char* name;
+        float scale;
+        bool clipped;       // the painter clips to the tile's upper half
+        QRegion covered;    // what the paint may take as painted
+    } cases[] = {
+        { "whole tile at scale 1", 1, false, QRegion(tile) },
+        { "whole tile at scale 2", 2, false, QRegion(tile) },
+        { "upper half at scale 1", 1, true, QRegion(QRect(0, 2400, 256, 128)) },
+        { "upper half at scale 2: not told exactly", 2, true, QRegion() },
+    };
+    const char* colours[] = { "#00ffff", "#ff00ff", "#00ff00", "#ffff00" };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        onEngine([&] {
+            window->page()->mainFrame()->evaluateJavaScript(
+                QStringLiteral("document.getElementById('late').style.background = '%1';").arg(QLatin1String(colours[k])));
+            const QSize size(int(256 * c.scale), int(256 * c.scale));
+            QImage image(size, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            painter.scale(c.scale, c.scale);
+            painter.translate(-tile.topLeft());
+            if (c.clipped)
+                painter.setClipRect(QRect(tile.topLeft(), QSize(256, 128)));
+            window->view().paint(painter, tile);
+        });
+        ++k;
+        const QRect late(0, 2500, 980, 100);
+        // The block's part outside the paint still comes.
+        ASSERT_TRUE(pumpMainUntil([&] { return invalidated().contains(late.topRight() - QPoint(10, -10)); }));
+        settle();
+        EXPECT_TRUE(invalidated().intersected(c.covered).isEmpty());
+        EXPECT_EQ(invalidated().intersected(late), QRegion(late).subtracted(c.covered));
+    }
+    // Raised after the paint: passes whole.
+    clearLog();
+    eval(window, "document.getElementById('late').style.background = '#0000ff';");
+    EXPECT_TRUE(pumpMainUntil([&] { return invalidated().contains(QRect(0, 2500, 980, 100)); }));
+}
+
 TEST_F(FrameView, TheWaitingAnimationStopsAtTheFirstNonEmptyRepaint)
 {
     CWebView* window = openLaidOut();

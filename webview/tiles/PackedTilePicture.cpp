@@ -1,5 +1,7 @@
 #include "webview/tiles/PackedTilePicture.h"
 
+#include "webview/tiles/MappedPixels.h"
+
 #include <zlib.h>
 
 namespace {
@@ -27,7 +29,8 @@ std::shared_ptr<const PackedTilePicture> PackedTilePicture::pack(const ui::Image
 
 ui::RefPtr<ui::Image> PackedTilePicture::unpack() const
 {
-    QImage image(m_size, m_format);
+    // A tile's own pictures are mapped on their own (see MappedPixels).
+    QImage image = m_format == QImage::Format_ARGB32_Premultiplied ? mappedpixels::image(m_size) : QImage(m_size, m_format);
     if (image.isNull() || image.bytesPerLine() != m_bytesPerLine)
         return nullptr;
     uLongf length = uLongf(image.sizeInBytes());

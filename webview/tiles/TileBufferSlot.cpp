@@ -1,12 +1,14 @@
 #include "webview/tiles/TileBufferSlot.h"
 
-#include <cstdlib>
+#include "webview/tiles/MappedPixels.h"
 
 namespace {
 
 constexpr int kBytesPerPixel = 4;
 
-void freeBuffer(const TileBufferSlot::Buffer& buffer) { std::free(buffer.data); }
+size_t bytesOf(QSize size) { return size_t(size.width()) * size_t(size.height()) * kBytesPerPixel; }
+
+void freeBuffer(const TileBufferSlot::Buffer& buffer) { mappedpixels::unmap(buffer.data, bytesOf(buffer.size)); }
 
 } // namespace
 
@@ -44,7 +46,7 @@ QImage TileBufferSlot::makeImage(QSize size, uint64_t serial, std::optional<Buff
     } else {
         if (reused)
             freeBuffer(*reused);
-        buffer.data = static_cast<uchar*>(std::malloc(size_t(size.width()) * size.height() * kBytesPerPixel));
+        buffer.data = mappedpixels::map(bytesOf(size));
         buffer.size = size;
     }
     if (!buffer.data)

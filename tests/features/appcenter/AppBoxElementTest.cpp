@@ -1,4 +1,3 @@
-#include "engine/page/FrameRecord.h"
 #include "engine/style/BuiltinImageStore.h"
 #include "features/PageFeatureTags.h"
 #include "features/appcenter/AppBoxController.h"
@@ -73,8 +72,7 @@ protected:
             bool finished = false;
             QWebPage* page = window->page();
             auto connection = QObject::connect(page, &QWebPage::loadFinished, [&](bool) { finished = true; });
-            FrameRecords::instance().markLocalPage(page->mainFrame());
-            page->mainFrame()->setContent(kAppCenterPage, QStringLiteral("text/html"), QUrl(QStringLiteral("ext:lp:lp_navi")));
+            featurestest::showOwnPage(page->mainFrame(), kAppCenterPage, QStringLiteral("text/html"), QUrl(QStringLiteral("ext:lp:lp_navi")));
             serveEngineUntil([&] { return finished; });
             QObject::disconnect(connection);
             serveEngineUntil([&] { return box(window) != nullptr; });

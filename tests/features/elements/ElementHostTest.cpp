@@ -1,7 +1,7 @@
-#include "engine/page/FrameRecord.h"
 #include "engine/page/WebPageVq.h"
 #include "features/elements/ElementHost.h"
 #include "tests/net/transaction/TransactionTestSupport.h"
+#include "tests/features/PageFeatureTestSupport.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -70,11 +70,9 @@ protected:
         bool finished = false;
         QObject::connect(&page, &QWebPage::loadFinished, [&] { finished = true; });
         page.setViewportSize(QSize(400, 300));
-        if (local)
-            FrameRecords::instance().markLocalPage(page.mainFrame());
         const QByteArray page_ = QStringLiteral("<html xmlns=\"http://www.w3.org/1999/xhtml\"><body style=\"margin:0\">%1</body></html>").arg(markup).toUtf8();
-        page.mainFrame()->setContent(page_, QStringLiteral("application/xhtml+xml"),
-            QUrl(local ? QStringLiteral("ext:lp:lp_probe") : QStringLiteral("http://web.invalid/probe")));
+        featurestest::showOwnPage(page.mainFrame(), page_, QStringLiteral("application/xhtml+xml"),
+            QUrl(local ? QStringLiteral("ext:lp:lp_probe") : QStringLiteral("http://web.invalid/probe")), local);
         return transtest::serveUntil([&] { return finished; });
     }
     static QImage rendered(WebPageVq& page)

@@ -1,4 +1,3 @@
-#include "engine/page/FrameRecord.h"
 #include "engine/page/WebPageVq.h"
 #include "features/PageFeatureTags.h"
 #include "features/appcenter/AppCenterModel.h"
@@ -41,8 +40,7 @@ protected:
             bool finished = false;
             QWebPage* page = window->page();
             auto connection = QObject::connect(page, &QWebPage::loadFinished, [&](bool) { finished = true; });
-            FrameRecords::instance().markLocalPage(page->mainFrame());
-            page->mainFrame()->setContent(kHomePage, QStringLiteral("text/html"), QUrl(QStringLiteral("ext:lp:lp_navi")));
+            featurestest::showOwnPage(page->mainFrame(), kHomePage, QStringLiteral("text/html"), QUrl(QStringLiteral("ext:lp:lp_navi")));
             serveEngineUntil([&] { return finished; });
             QObject::disconnect(connection);
             serveEngineUntil([&] { return tab(window, "tarnis") != nullptr; });

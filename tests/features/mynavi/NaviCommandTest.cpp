@@ -1,4 +1,3 @@
-#include "engine/page/FrameRecord.h"
 #include "features/elements/ElementHost.h"
 #include "features/mynavi/MyNaviModel.h"
 #include "features/mynavi/NavigationPage.h"
@@ -6,6 +5,7 @@
 #include "tests/port/PortTestSupport.h"
 #include "tests/support/PeerProcess.h"
 #include "tests/support/TempDir.h"
+#include "tests/features/PageFeatureTestSupport.h"
 
 #include <QWebElement>
 #include <gtest/gtest.h>
@@ -45,8 +45,7 @@ protected:
             QWebPage* page = window->page();
             page->setViewportSize(QSize(768, 600));
             page->setPreferredContentsSize(QSize(768, 600));
-            FrameRecords::instance().markLocalPage(page->mainFrame());
-            page->mainFrame()->setContent(kStartPage, QStringLiteral("text/html"), QUrl(QStringLiteral("ext:lp:lp_navi")));
+            featurestest::showOwnPage(page->mainFrame(), kStartPage, QStringLiteral("text/html"), QUrl(QStringLiteral("ext:lp:lp_navi")));
         });
         return window;
     }

@@ -1,4 +1,3 @@
-#include "engine/page/FrameRecord.h"
 #include "engine/page/WebPageVq.h"
 #include "features/elements/ElementHost.h"
 #include "features/mynavi/MyNaviModel.h"
@@ -14,6 +13,7 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/PeerRequest.h"
 #include "tests/support/TempDir.h"
+#include "tests/features/PageFeatureTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,10 +62,8 @@ protected:
         QObject::connect(&page, &QWebPage::loadFinished, [&] { finished = true; });
         page.setViewportSize(QSize(768, 600));
         page.setPreferredContentsSize(QSize(768, 600));
-        if (local)
-            FrameRecords::instance().markLocalPage(page.mainFrame());
-        page.mainFrame()->setContent("<html><body style=\"margin:0\"><vqmynavi id=\"vq_mynavi\"></vqmynavi></body></html>",
-            QStringLiteral("text/html"), QUrl(local ? QStringLiteral("ext:lp:lp_navi") : QStringLiteral("http://web.invalid/")));
+        featurestest::showOwnPage(page.mainFrame(), "<html><body style=\"margin:0\"><vqmynavi id=\"vq_mynavi\"></vqmynavi></body></html>",
+            QStringLiteral("text/html"), QUrl(local ? QStringLiteral("ext:lp:lp_navi") : QStringLiteral("http://web.invalid/")), local);
         return transtest::serveUntil([&] { return finished; });
     }
     static NaviGridController* grid(WebPageVq& page)

@@ -1,4 +1,3 @@
-#include "engine/page/FrameRecord.h"
 #include "engine/page/LocalizedStrings.h"
 #include "engine/page/WebPageVq.h"
 #include "features/PageFeatureTags.h"
@@ -65,9 +64,7 @@ protected:
             bool finished = false;
             QWebPage* page = window->page();
             auto connection = QObject::connect(page, &QWebPage::loadFinished, [&](bool) { finished = true; });
-            if (local)
-                FrameRecords::instance().markLocalPage(page->mainFrame());
-            page->mainFrame()->setContent(markup.toUtf8(), QStringLiteral("application/xhtml+xml"), QUrl(address));
+            featurestest::showOwnPage(page->mainFrame(), markup.toUtf8(), QStringLiteral("application/xhtml+xml"), QUrl(address), local);
             serveEngineUntil([&] { return finished; });
             QObject::disconnect(connection);
         });

@@ -49,6 +49,13 @@ protected:
 
     QString at(const std::string& path) const { return QString::fromStdString(peer.url(path)); }
     SmartReader* reader() const { return SmartReader::of(*window, false); }
+    // The reader's page records, read on the engine thread.
+    int records()
+    {
+        int n = 0;
+        onEngine([&] { n = int(reader()->pages().size()); });
+        return n;
+    }
     int requestsFor(const QString& path) const
     {
         int n = 0;
@@ -81,14 +88,25 @@ protected:
     {
         onEngine([&] { window->view().setScrollPosition(QPoint(0, y)); });
     }
-    // The top of an element of the shown document, from the visible top.
-    int fromVisibleTop(const QString& selector)
+    // The top of an element of the shown document, laid out first (boxes
+    // are those of the last layout).
+    int topOf(const QString& selector)
     {
         int y = 0;
         onEngine([&] {
-            y = window->page()->mainFrame()->findFirstElement(selector).geometry().top() - window->pictureOwner().scrollPosition().y();
+            QWebFrame* frame = window->page()->mainFrame();
+            frame->documentElement().evaluateJavaScript(QStringLiteral("document.documentElement.offsetHeight"));
+            y = frame->findFirstElement(selector).geometry().top();
         });
         return y;
+    }
+    // The same from the visible top.
+    int fromVisibleTop(const QString& selector)
+    {
+        const int top = topOf(selector);
+        int scroll = 0;
+        onEngine([&] { scroll = window->pictureOwner().scrollPosition().y(); });
+        return top - scroll;
     }
     // A tap through the engine window's touch command (contents units); the
     // engine is served until `done` holds: the click handler reports on a
@@ -107,6 +125,44 @@ protected:
             const int height = window->page()->mainFrame()->contentsSize().height();
             window->view().setScrollPosition(QPoint(0, height));
         });
+    }
+    // Reads down from the top of each page until `n` records exist; with
+    // `ahead` pages loaded beyond the one read, each page read adds one.
+    // `k` is the last page read from its top.
+    void readDown(int n, int ahead, int& k)
+    {
+        k = 0;
+        while (records() < n) {
+            ++k;
+            scrollTo(topOf(QStringLiteral("#vq_page_%1").arg(k)));
+            ASSERT_TRUE(serveUntilIdle());
+            ASSERT_EQ(records(), k + 1 + ahead);
+        }
+    }
+    // The heights of the top box and the delimiter below it, laid out.
+    int topBoxAndDelimiter()
+    {
+        int height = 0;
+        onEngine([&] {
+            QWebFrame* frame = window->page()->mainFrame();
+            frame->documentElement().evaluateJavaScript(QStringLiteral("document.documentElement.offsetHeight"));
+            const QWebElement box = frame->findFirstElement(QStringLiteral("#vq_reader_top"));
+            ASSERT_FALSE(box.isNull());
+            height = box.geometry().height() + box.nextSibling().geometry().height();
+        });
+        return height;
+    }
+    ReaderControls::Row shownRow(bool top)
+    {
+        ReaderControls::Row row {};
+        onEngine([&] { row = ReaderControls::shownRow(window->page()->mainFrame()->findFirstElement(QLatin1Char('#') + ReaderControls::boxId(top))); });
+        return row;
+    }
+    SmartReader::State stateOf(int record)
+    {
+        SmartReader::State state {};
+        onEngine([&] { state = reader()->pages().at(record)->state; });
+        return state;
     }
     bool serveUntilPages(int n)
     {
@@ -149,10 +205,13 @@ TEST_F(SmartReaderTest, ScrolledPagesAreAppendedAndLeavingKeepsThePlace)
     EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), 2) << "one page ahead of what the user sees";
 
     // At the end the user sees the next page's place: it comes, and one more
-    // ahead of it.
+    // ahead of it; the shell hears of each grown document (else its view
+    // stops at the first page's end).
+    const size_t sizes = wrapper.receivedOf(wcmd::ContentSizeChanged).size();
     scrollToEnd();
     ASSERT_TRUE(serveUntilPages(4));
     EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), 4);
+    EXPECT_EQ(wrapper.receivedOf(wcmd::ContentSizeChanged).size(), sizes + 2);
     EXPECT_EQ(count(QStringLiteral("img.vq_reader_delim")), 4) << "one delimiter below each page";
     // The current page follows the scrolling: 84 with the new and the old page.
     const std::vector<Received> history = wrapper.receivedOf(wcmd::ReaderHistory);
@@ -266,6 +325,113 @@ TEST_F(SmartReaderTest, AnAppendedPagesAddressesResolveAgainstItsOwn)
         EXPECT_EQ(page.findFirst(QStringLiteral("a#frag")).attribute(QStringLiteral("href")), QStringLiteral("#here"));
     });
     EXPECT_EQ(requestsFor(QStringLiteral("/rebase/one/pic.png")), 0) << "the picture is not asked under page 1's folder";
+}
+
+// Past 10 records and 10 screens deep the reader keeps 10 pages loaded: the
+// page taken out at the top leaves the page read where it was; scrolling
+// back up loads it again above, at the same place, under the top box. Read
+// from each page's top, a 600 high view has one page ahead loaded, a 1200
+// high one two; at the 11th record the first is 10 screens deep (9 pages of
+// 1024), the second not (8 of 1024 against 12000): nothing is taken out.
+TEST_F(SmartReaderTest, PastTenPagesAndScreensTenStayLoaded)
+{
+    const struct {
+        int viewHeight;
+        int ahead;
+        int loaded;
+    } cases[] = { { 600, 1, 10 }, { 1200, 2, 11 } };
+    for (const auto& c : cases) {
+        onEngine([&] {
+            window->storeViewRect(QRect(0, 0, 768, c.viewHeight));
+            window->view().setFrameAndZoom(QRect(0, 0, 768, c.viewHeight), 1.0f);
+        });
+        openArticle("/tall/1");
+        onEngine([&] { window->setSmartReaderEnabled(true); });
+        ASSERT_TRUE(serveUntilIdle());
+        ASSERT_EQ(records(), 1 + c.ahead) << c.viewHeight;
+        int k = 0;
+        ASSERT_NO_FATAL_FAILURE(readDown(11, c.ahead, k)) << c.viewHeight;
+        EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), c.loaded) << c.viewHeight;
+        EXPECT_EQ(count(QStringLiteral("img.vq_reader_delim")), c.loaded) << c.viewHeight;
+        EXPECT_EQ(fromVisibleTop(QStringLiteral("#vq_page_%1").arg(k)), 0) << c.viewHeight << ": the page read stays where it was";
+        if (c.loaded == 10) {
+            EXPECT_EQ(count(QStringLiteral("#vq_page_0")), 0) << "the top page goes";
+            EXPECT_EQ(stateOf(0), SmartReader::PageIdle);
+            // Back at the top, page 1 comes again above, the place kept:
+            // the view shows the new top box, its delimiter, then page 2.
+            scrollTo(0);
+            ASSERT_TRUE(serveUntilIdle());
+            EXPECT_EQ(shownRow(true), ReaderControls::Row::End) << "nothing above page 1";
+            EXPECT_EQ(fromVisibleTop(QStringLiteral("#vq_page_1")), topBoxAndDelimiter()) << "page 2 stays where it was in the view";
+            EXPECT_EQ(count(QStringLiteral("#vq_page_0")), 1);
+            EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), 11) << "not 10 screens deep: nothing goes below";
+            EXPECT_EQ(records(), 11);
+        }
+        ASSERT_TRUE(loadAndWait(window, [&] { window->setSmartReaderEnabled(false); }));
+    }
+}
+
+// A page loaded again that has become a page of frames: above, it is the
+// article's top end (its record stays and is not asked for again); below,
+// the chain ends at the page above it and its record goes. Pages of 7000 in
+// a 600 high view: reading page 2 6500 deep (past 10 screens) loads page 1
+// above again and takes the lowest page out, the view not moved.
+TEST_F(SmartReaderTest, APageLoadedAgainAsFramesEndsTheArticleThere)
+{
+    for (const std::string variant : { "top", "bottom" }) {
+        const bool top = variant == "top";
+        const QString first = QString::fromStdString("/huge/" + variant + "/1");
+        openArticle("/huge/" + variant + "/1");
+        onEngine([&] { window->setSmartReaderEnabled(true); });
+        ASSERT_TRUE(serveUntilIdle());
+        int k = 0;
+        ASSERT_NO_FATAL_FAILURE(readDown(11, 1, k)) << variant;
+        ASSERT_EQ(count(QStringLiteral("#vq_page_0")), 0) << variant;
+
+        scrollTo(topOf(QStringLiteral("#vq_page_1")) + 6500);
+        ASSERT_TRUE(serveUntilIdle());
+        EXPECT_EQ(requestsFor(first), 2) << variant;
+        if (top) {
+            EXPECT_EQ(shownRow(true), ReaderControls::Row::End) << "nothing more above";
+            EXPECT_EQ(count(QStringLiteral("#vq_page_0")), 0);
+            EXPECT_EQ(stateOf(0), SmartReader::PageLast);
+            EXPECT_EQ(records(), 11);
+            EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), 10);
+        } else {
+            EXPECT_EQ(count(QStringLiteral("#vq_page_0")), 1);
+            EXPECT_EQ(count(QStringLiteral("#vq_page_10")), 0) << "the lowest page goes";
+            EXPECT_EQ(fromVisibleTop(QStringLiteral("#vq_page_1")), topBoxAndDelimiter() - 6500) << "the view stays";
+            // Down again to page 10: page 11 comes back as frames.
+            scrollTo(topOf(QStringLiteral("#vq_page_9")));
+            ASSERT_TRUE(serveUntilIdle());
+            EXPECT_EQ(requestsFor(QStringLiteral("/huge/bottom/11")), 2);
+            EXPECT_EQ(records(), 10);
+            EXPECT_EQ(stateOf(9), SmartReader::PageLast);
+            EXPECT_EQ(shownRow(false), ReaderControls::Row::End);
+            EXPECT_EQ(count(QStringLiteral("#vq_page_10")), 0);
+        }
+        ASSERT_TRUE(loadAndWait(window, [&] { window->setSmartReaderEnabled(false); }));
+    }
+}
+
+// A page not marked for phones joins: the whole document is laid out at a
+// desktop width, to be fitted to the screen (and stays so while the first
+// page's head is in it).
+TEST_F(SmartReaderTest, APageNotMarkedForPhonesLaysTheDocumentOutForDesktops)
+{
+    // Once the desktop page is read ahead: the hidden page's document does
+    // not unmark the page shown.
+    openArticle("/chain/desktop");
+    onEngine([&] {
+        EXPECT_TRUE(window->isMobilePage());
+        EXPECT_LT(window->page()->mainFrame()->contentsSize().width(), 900);
+        window->setSmartReaderEnabled(true);
+    });
+    ASSERT_TRUE(serveUntilPages(2));
+    onEngine([&] {
+        EXPECT_FALSE(window->isMobilePage());
+        EXPECT_GE(window->page()->mainFrame()->contentsSize().width(), 900);
+    });
 }
 
 // A chain ends at a page of another site and at a page of frames (whose

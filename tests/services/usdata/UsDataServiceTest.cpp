@@ -309,6 +309,50 @@ TEST_F(UsDataServiceTest, FailuresAreHeardAndTheQueueGoesOn)
     EXPECT_TRUE(queries().isEmpty());
 }
 
+// A resource check while an exchange runs (a page finished loading) leaves
+// that exchange running: its reply is still applied and heard, and what the
+// check queued goes out after it.
+TEST_F(UsDataServiceTest, AResourceCheckDuringAnExchangeLeavesItRunning)
+{
+    struct Case {
+        const char* name;
+        QByteArray secondEntry; // due at the check, or nothing
+        QStringList paths;
+    };
+    const QByteArray due = "[ServerResBegin]\ntype=1;url=" + url("/other").toUtf8() + ";cyc=10;ltt=1\n[ServerResEnd]\n";
+    for (const Case& c : { Case { "nothing due", {}, { "/usquery.php" } },
+                           Case { "a second server due", due, { "/usquery.php", "/other" } } }) {
+        SCOPED_TRACE(c.name);
+        writeList(mainBlock() + c.secondEntry);
+        // The main query's reply is held back a little, so that the check
+        // surely comes while it runs.
+        QJsonObject held = usdataReply(QJsonObject { { "items", QJsonArray { item("lp_dialog", "d1", QJsonObject { { "data_text", "kept" } }) } } });
+        held.insert("delay", 0.2);
+        ASSERT_TRUE(script(QJsonObject { { "/usquery.php", QJsonArray { held } }, { "/other", QJsonArray { usdataReply({}) } } }));
+        UsDataService* s = service();
+        s->queryNow(false);
+        ASSERT_TRUE(pumpUntil([&] { return s->isSending(); }));
+        platform::Clock::advance(30);
+        s->checkResUpdate();
+        ASSERT_TRUE(settle(int(c.paths.size())));
+        EXPECT_EQ(listener.events.size(), c.paths.size());
+        EXPECT_EQ(listener.events.filter(QStringLiteral("succeeded")), listener.events);
+        QStringList paths;
+        for (const QJsonObject& r : queries())
+            paths << r["path"].toString();
+        EXPECT_EQ(paths, c.paths);
+        QByteArray stored;
+        EXPECT_TRUE(s->model()->loadResource(QStringLiteral("lp_dialog"), stored));
+        EXPECT_EQ(stored, "kept");
+        // The next case starts with a fresh service and log.
+        s->removeListener(&listener);
+        UsDataService::destroyInstance();
+        listener.events.clear();
+        peer.clearLog();
+        QFile::remove(usdata("lp_dialog"));
+    }
+}
+
 TEST_F(UsDataServiceTest, ResourceChecksAreSpacedAndSurviveAClockSetBack)
 {
     // The main entry is not due as a whole; one item is due, one is not.
