@@ -1,9 +1,11 @@
 // Whole-process benchmark of the download engine: 1 GiB from the loopback
-// download peer over five connections into a file, at the default part size
+// file server (peers/bench_download_peer.py: keep-alive, sendfile) over five
+// connections into a file, at the default part size
 // (102,400 bytes) and at 1 MiB parts, three runs interleaved with curl
-// fetching the same address; prints MB/s of each, in total and from the first
+// fetching the same address over one connection as one whole-file request;
+// prints MB/s of each, in total and from the first
 // byte, the ratios of the medians against curl, this process's peak RSS, and
-// whether the files match. The task waits its start delay (1 s) before its
+// whether every file equals the one served. The task waits its start delay (1 s) before its
 // first connection and again before it opens the others: both waits are in
 // the total and are printed on their own line.
 #include "downloads/engine/DownloadManager.h"
@@ -21,6 +23,7 @@
 #include "bench/Median.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,7 +34,9 @@
 
 namespace {
 
-constexpr int64_t kSize = 1024LL * 1024 * 1024;
+// The size served; BENCH_SIZE (bytes, whole MiB) makes it smaller, for a
+// profiler that runs the program many times slower.
+int64_t kSize = 1024LL * 1024 * 1024;
 
 class Recorder : public IDownloadListener {
 public:
@@ -44,9 +49,34 @@ public:
     DownloadTask* proposed = nullptr;
 };
 
+// CPU seconds (user and system) so far of this process or of its waited-for children.
+double cpuSeconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// 1 GiB in which every 8-byte word holds its own offset (mixed), so a part
+// written at another offset never matches.
+bool writeSource(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    std::vector<uint64_t> block((1 << 20) / sizeof(uint64_t));
+    for (int64_t at = 0; at < kSize; at += 1 << 20) {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = (uint64_t(at) + i * 8) * 0x9E3779B97F4A7C15ULL;
+        if (f.write(reinterpret_cast<const char*>(block.data()), 1 << 20) != 1 << 20)
+            return false;
+    }
+    return true;
 }
 
 bool sameFiles(const QString& a, const QString& b)
@@ -65,6 +95,7 @@ struct OurRun {
     double total = 0;     // MB/s over the whole run, start delays included
     double fromFirst = 0; // MB/s from the first byte
     double firstByte = 0, allConnections = 0, done = 0;
+    double cpu = 0;       // CPU seconds of this process (every thread) for the download
     bool ok = false;
     QString file;
 };
@@ -81,6 +112,7 @@ OurRun runOurs(const std::string& address, const QString& folder, const QString&
     }
     CSettingManager::instance()->readSettingsFile(ini);
     OurRun run;
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     Recorder recorder;
     auto manager = std::make_unique<DownloadManager>();
     manager->addListener(&recorder);
@@ -99,12 +131,13 @@ OurRun runOurs(const std::string& address, const QString& folder, const QString&
         return task->m_queueIndex >= 3;
     }, 600);
     run.done = seconds(start);
+    run.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
     run.ok = task->m_queueIndex == 4;
     run.file = task->fullPath();
     run.total = kSize / run.done / 1e6;
     run.fromFirst = run.firstByte > 0 && run.done > run.firstByte ? kSize / (run.done - run.firstByte) / 1e6 : 0;
-    std::printf("  ours, parts of %d bytes: %.1f MB/s, from the first byte %.1f MB/s (first byte at %.2f s, %zu connections at %.2f s, done at %.2f s)\n",
-        segment, run.total, run.fromFirst, run.firstByte, connections, run.allConnections, run.done);
+    std::printf("  ours, parts of %d bytes: %.1f MB/s, from the first byte %.1f MB/s (first byte at %.2f s, %zu connections at %.2f s, done at %.2f s; CPU %.2f s)\n",
+        segment, run.total, run.fromFirst, run.firstByte, connections, run.allConnections, run.done, run.cpu);
     std::fflush(stdout);
     QFile::remove(run.file + QStringLiteral(".kept"));
     QFile::rename(run.file, run.file + QStringLiteral(".kept"));
@@ -119,6 +152,8 @@ OurRun runOurs(const std::string& address, const QString& folder, const QString&
 int main()
 {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (const char* size = std::getenv("BENCH_SIZE"))
+        kSize = std::max<int64_t>(1, std::atoll(size) >> 20) << 20;
     testsupport::TempDir root;
     setDataRoot(QString::fromStdString(root.path()));
     SystemDevice::instance().setBundlePath(QStringLiteral(BRISENDA_SOURCE_DIR));
@@ -127,12 +162,19 @@ int main()
     WebCoreWorkerThread::globalWebCoreThread();
     NetworkAdapterVq::registerCommands();
 
-    testsupport::HttpPeer peer;
-    if (!peer.start(root.file("requests.jsonl"), {}, { "--fork", "--with", "download_behaviours" })) {
+    // BENCH_SOURCE: a file of the served bytes to reuse (written when missing).
+    const char* sourceEnv = std::getenv("BENCH_SOURCE");
+    const QString source = sourceEnv ? QString::fromLocal8Bit(sourceEnv) : QString::fromStdString(root.file("served.bin"));
+    if (QFileInfo(source).size() != kSize && !writeSource(source)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(source));
+        return 1;
+    }
+    testsupport::PeerProcess peer;
+    if (!peer.start("../../bench/peers/bench_download_peer.py", { "--file", source.toStdString() })) {
         std::fprintf(stderr, "peer: %s\n", peer.error().c_str());
         return 1;
     }
-    const std::string address = peer.url("/dl/file/big.bin?size=" + std::to_string(kSize));
+    const std::string address = peer.url("/big.bin");
     // BENCH_FOLDER: where the files go (default: the temporary data root).
     const char* benchFolder = std::getenv("BENCH_FOLDER");
     const QString folder = benchFolder ? QString::fromLocal8Bit(benchFolder) : QString::fromStdString(root.path()) + QStringLiteral("dl/");
@@ -141,8 +183,17 @@ int main()
     // BENCH_SEGMENT_SIZE replaces the larger of the two part sizes.
     const char* segmentEnv = std::getenv("BENCH_SEGMENT_SIZE");
     const int sizes[2] = { 102400, segmentEnv ? std::atoi(segmentEnv) : 1 << 20 };
-    std::vector<double> total[2], fromFirst[2], firstByte[2], allConnections[2], theirs;
+    std::vector<double> total[2], fromFirst[2], firstByte[2], allConnections[2], cpu[2], theirs, theirCpu;
     bool same = true;
+    // BENCH_PROFILE=SIZE: one download of ours at that part size, nothing else.
+    if (const char* profile = std::getenv("BENCH_PROFILE")) {
+        const OurRun r = runOurs(address, folder, extra, std::atoi(profile));
+        std::printf("file %s\n", r.ok && sameFiles(r.file, source) ? "equal" : "DIFFERS");
+        std::fflush(stdout);
+        QFile::remove(r.file);
+        peer.stop();
+        std::_Exit(0);
+    }
     for (int run = 0; run < 3; ++run) {
         std::printf("run %d\n", run + 1);
         // The order of the three turns each run.
@@ -154,19 +205,22 @@ int main()
                 fromFirst[which].push_back(r.fromFirst);
                 firstByte[which].push_back(r.firstByte);
                 allConnections[which].push_back(r.allConnections);
-                const bool match = r.ok && (!QFile::exists(curlFile) || sameFiles(r.file, curlFile));
+                cpu[which].push_back(r.cpu);
+                const bool match = r.ok && sameFiles(r.file, source);
                 same = same && match;
                 if (!match)
                     std::printf("  ours at %d: FAILED or the file DIFFERS\n", sizes[which]);
                 QFile::remove(r.file);
             } else {
                 QFile::remove(curlFile);
+                const double curlCpuBefore = cpuSeconds(RUSAGE_CHILDREN);
                 const auto curlStart = std::chrono::steady_clock::now();
                 const std::string command = "curl -s -o '" + curlFile.toStdString() + "' '" + address + "'";
                 const int curlResult = std::system(command.c_str());
                 theirs.push_back(kSize / seconds(curlStart) / 1e6);
-                same = same && curlResult == 0;
-                std::printf("  curl: %.1f MB/s\n", theirs.back());
+                theirCpu.push_back(cpuSeconds(RUSAGE_CHILDREN) - curlCpuBefore);
+                same = same && curlResult == 0 && sameFiles(curlFile, source);
+                std::printf("  curl: %.1f MB/s (CPU %.2f s)\n", theirs.back(), theirCpu.back());
             }
             std::fflush(stdout);
         }
@@ -175,10 +229,12 @@ int main()
     rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     const double c = median(theirs);
-    std::printf("medians of 3 interleaved runs, 1 GiB, 5 connections; curl %.1f MB/s\n", c);
+    std::printf("medians of 3 interleaved runs, 1 GiB, 5 connections; curl (one connection, one request) %.1f MB/s\n", c);
     for (int i = 0; i < 2; ++i)
         std::printf("  parts of %8d bytes: total %.1f MB/s (%.2fx)  from the first byte %.1f MB/s (%.2fx)\n", sizes[i], median(total[i]),
             median(total[i]) / c, median(fromFirst[i]), median(fromFirst[i]) / c);
+    std::printf("  CPU seconds for 1 GiB (every thread; on a shared machine less noisy than the rates): curl %.2f, parts of %d %.2f, parts of %d %.2f\n",
+        median(theirCpu), sizes[0], median(cpu[0]), sizes[1], median(cpu[1]));
     std::printf("  fixed start delays: first byte at %.2f s, all connections at %.2f s (two 1 s waits of the task)\n", median(firstByte[0]),
         median(allConnections[0]));
     std::printf("files %s; peak RSS %.1f MiB\n", same ? "equal" : "DIFFER", usage.ru_maxrss / 1024.0);

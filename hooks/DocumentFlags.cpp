@@ -4,6 +4,7 @@
 #include "hooks/MarkupPrescan.h"
 #include "foundation/settings/CSettingManager.h"
 #include "net/transaction/ResourceResponse.h"
+#include "engine/page/WebPageVq.h"
 #include "port/window/CWebView.h"
 
 #include <QPointer>
@@ -170,7 +171,10 @@ public:
         CWebView* window = CWebView::windowForPage(frame->page());
         if (!window)
             return;
-        window->setMobilePage(record.has(FrameRecord::MobilePage));
+        // The window's mark is its shown page's: the hidden page reading
+        // ahead is the window's too, but lays nothing out for the user.
+        if (frame->page() == static_cast<QWebPage*>(window->page()))
+            window->setMobilePage(record.has(FrameRecord::MobilePage));
         // Scripts run on internal pages whatever the user chose; the proxy's
         // direct mode only counts on documents the proxy served.
         if (const CSettingManager* settings = window->settings()) {
@@ -184,7 +188,7 @@ public:
     {
         if (frame->parentFrame() || !(changed & FrameRecord::MobilePage))
             return;
-        if (CWebView* window = CWebView::windowForPage(frame->page()))
+        if (CWebView* window = CWebView::windowForPage(frame->page()); window && frame->page() == static_cast<QWebPage*>(window->page()))
             window->setMobilePage(record.has(FrameRecord::MobilePage));
         // Subframes follow.
         for (QWebFrame* child : frame->childFrames()) {

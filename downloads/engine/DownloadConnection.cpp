@@ -10,6 +10,11 @@
 
 namespace {
 
+// How much is asked for behind the current part: enough parts that the next
+// is always waiting on the engine thread when a part ends.
+constexpr uint64_t kAheadBytes = 512 * 1024;
+constexpr uint64_t kMaxAhead = 8;
+
 QString rangeValue(const DownloadPart& part)
 {
     if (part.isOpenEnded())
@@ -355,34 +360,38 @@ void DownloadConnection::handleResponse(const VqNet::CHttpResponse& response)
 
 void DownloadConnection::askAhead()
 {
-    if (m_ahead.part || m_transactionId == -1 || !m_task)
+    if (m_transactionId == -1 || !m_task)
         return;
     DownloadTask& task = *m_task;
     if (task.m_isPost || !task.isReady() || !task.m_segmentInfo.m_isSegmentable)
         return;
-    DownloadPart* part = task.nextFreePart();
-    if (!part)
-        return;
-    std::unique_ptr<VqNet::CHttpRequest> request = buildRequest(*part);
-    const int32_t id = request ? NetworkAdapterVq::instance().postTransaction(request.get(), this, true, m_transactionId) : -1;
-    if (id < 0) {
-        part->m_isBusy = false; // the part is asked for again in its turn
-        return;
+    const uint64_t partSize = std::max<uint64_t>(task.m_segmentInfo.m_segmentSize, 1);
+    const size_t depth = size_t(std::clamp<uint64_t>((kAheadBytes + partSize - 1) / partSize, 1, kMaxAhead));
+    while (m_ahead.size() < depth) {
+        DownloadPart* part = task.nextFreePart();
+        if (!part)
+            return;
+        std::unique_ptr<VqNet::CHttpRequest> request = buildRequest(*part);
+        const int32_t behind = m_ahead.empty() ? m_transactionId : m_ahead.back().transactionId;
+        const int32_t id = request ? NetworkAdapterVq::instance().postTransaction(request.get(), this, true, behind) : -1;
+        if (id < 0) {
+            part->m_isBusy = false; // the part is asked for again in its turn
+            return;
+        }
+        m_ahead.push_back(Ahead { part, id, std::move(request) });
     }
-    m_ahead.part = part;
-    m_ahead.transactionId = id;
-    m_ahead.request = std::move(request);
 }
 
 bool DownloadConnection::takeAhead()
 {
-    if (!m_ahead.part)
+    if (m_ahead.empty())
         return false;
     releasePart();
-    m_part = m_ahead.part;
-    m_transactionId = m_ahead.transactionId;
-    m_request = std::move(m_ahead.request);
-    m_ahead = Ahead {};
+    Ahead& first = m_ahead.front();
+    m_part = first.part;
+    m_transactionId = first.transactionId;
+    m_request = std::move(first.request);
+    m_ahead.pop_front();
     m_responded = false;
     m_received = 0;
     armSilenceTimer();
@@ -391,12 +400,13 @@ bool DownloadConnection::takeAhead()
 
 void DownloadConnection::dropAhead()
 {
-    if (!m_ahead.part)
-        return;
-    m_ahead.part->m_isBusy = false;
-    const int32_t id = m_ahead.transactionId;
-    m_ahead = Ahead {};
-    NetworkAdapterVq::instance().releaseTransaction(id);
+    // The last first: a cancelled exchange starts the one behind it.
+    while (!m_ahead.empty()) {
+        Ahead last = std::move(m_ahead.back());
+        m_ahead.pop_back();
+        last.part->m_isBusy = false;
+        NetworkAdapterVq::instance().releaseTransaction(last.transactionId);
+    }
 }
 
 void DownloadConnection::nextPart()

@@ -4,6 +4,7 @@
 #include "net/http/IHttpTransListener.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 class DownloadTask;
@@ -11,9 +12,11 @@ struct DownloadPart;
 
 // One HTTP connection of a download task: fetches the task's free parts one
 // after another through the shell-side HTTP adapter, whose callbacks arrive
-// on the main thread. Once a part's response has come, the next free part is
-// asked for behind it, so the parts follow each other on the socket without
-// waiting for the main thread. A connection that was killed inside one of its own
+// on the main thread. Once a part's response has come, the next free parts
+// are asked for behind it, a chain of them, so the parts follow each other on
+// the socket without waiting for the main thread: one part ahead is not
+// enough when a part's body comes faster than a round trip through the main
+// thread. A connection that was killed inside one of its own
 // calls is destroyed when that call ends.
 class DownloadConnection : public VqNet::IHttpTransListener {
 public:
@@ -40,12 +43,13 @@ private:
     class Scope;
     void startPart();
     std::unique_ptr<VqNet::CHttpRequest> buildRequest(const DownloadPart& part) const;
-    // The next free part's request, posted behind the current one so that it
-    // goes out as soon as the current exchange ends on the engine thread.
+    // Tops up the chain of free parts' requests behind the current one, each
+    // posted behind the one before it so that it goes out as soon as that
+    // exchange ends on the engine thread.
     void askAhead();
-    // Makes the asked-ahead exchange the current one; false when there is none.
+    // Makes the first asked-ahead exchange the current one; false when there is none.
     bool takeAhead();
-    // Gives the asked-ahead part back and releases its transaction.
+    // Gives the asked-ahead parts back and releases their transactions.
     void dropAhead();
     // The current exchange is over: the asked-ahead one, else a new start.
     void nextPart();
@@ -73,5 +77,5 @@ private:
         int32_t transactionId = -1;
         std::unique_ptr<VqNet::CHttpRequest> request;
     };
-    Ahead m_ahead;
+    std::deque<Ahead> m_ahead; // in the order they go out
 };

@@ -86,6 +86,7 @@ void SegmentInfo::planSegments(uint64_t size)
 
 void SegmentInfo::plan(uint64_t size)
 {
+    m_firstOpen = 0;
     if (m_isSegmentable && size > 0) {
         planSegments(size);
         return;
@@ -124,4 +125,14 @@ void SegmentInfo::setPercentBytes(const QByteArray& bytes)
     const size_t count = std::min<uint64_t>({ uint64_t(m_partList.size()), m_segmentNum, uint64_t(bytes.size()) });
     for (size_t i = 0; i < count; ++i)
         m_partList[i]->setPercent(uint8_t(bytes[int(i)]));
+    m_firstOpen = 0;
+}
+
+size_t SegmentInfo::firstOpenPart()
+{
+    if (m_firstOpen > m_partList.size())
+        m_firstOpen = 0;
+    while (m_firstOpen < m_partList.size() && m_partList[m_firstOpen]->isComplete())
+        ++m_firstOpen;
+    return m_firstOpen;
 }

@@ -42,6 +42,10 @@ struct SegmentInfo {
     uint64_t m_segmentSize = defaultSegmentSize;
     uint64_t m_segmentNum = 0;
     std::vector<std::unique_ptr<DownloadPart>> m_partList;
+    // Every part before this index is complete: where the search for a free
+    // part starts, so it does not walk the finished parts of a long plan
+    // again for every part. Back to 0 wherever a part can lose bytes.
+    size_t m_firstOpen = 0;
 
     bool isReady() const;
     // Plans the parts for a size (0: unknown).
@@ -51,6 +55,9 @@ struct SegmentInfo {
     // One byte per part, its percent, for the first min(parts, m_segmentNum) parts.
     QByteArray percentBytes() const;
     void setPercentBytes(const QByteArray& bytes);
+    // The first part that is not complete (m_partList.size() when none);
+    // moves m_firstOpen on.
+    size_t firstOpenPart();
 
 private:
     void planSegments(uint64_t size);

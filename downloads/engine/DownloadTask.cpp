@@ -187,8 +187,9 @@ int DownloadTask::progressPercent() const
 
 bool DownloadTask::hasFreePart() const
 {
-    for (const auto& part : m_segmentInfo.m_partList) {
-        if (!part->isComplete() && !part->m_isBusy)
+    const auto& parts = m_segmentInfo.m_partList;
+    for (size_t i = std::min(m_segmentInfo.m_firstOpen, parts.size()); i < parts.size(); ++i) {
+        if (!parts[i]->isComplete() && !parts[i]->m_isBusy)
             return true;
     }
     return false;
@@ -196,10 +197,12 @@ bool DownloadTask::hasFreePart() const
 
 DownloadPart* DownloadTask::nextFreePart()
 {
-    for (const auto& part : m_segmentInfo.m_partList) {
-        if (!part->isComplete() && !part->m_isBusy) {
-            part->m_isBusy = true;
-            return part.get();
+    const auto& parts = m_segmentInfo.m_partList;
+    for (size_t i = m_segmentInfo.firstOpenPart(); i < parts.size(); ++i) {
+        DownloadPart& part = *parts[i];
+        if (!part.isComplete() && !part.m_isBusy) {
+            part.m_isBusy = true;
+            return &part;
         }
     }
     return nullptr;
@@ -366,6 +369,7 @@ int64_t DownloadTask::onData(const char* data, int64_t length, DownloadPart* par
         m_fileInfo.m_finishedSize -= std::min(m_fileInfo.m_finishedSize, part->m_current - part->m_start);
         part->m_current = part->m_start;
         part->m_percent = 0;
+        m_segmentInfo.m_firstOpen = 0;
         return -1;
     }
     sampleSpeed(uint64_t(written));

@@ -517,6 +517,9 @@ void SmartReader::readerPageLoaded(QWebFrame& frame)
     if (top)
         restoreAnchor();
     trimPages(top);
+    // The shell learns a page's size at its commit and load end only; the
+    // reader's document grows and shrinks after both.
+    m_window.notifyViewState(12);
     scheduleUpdate();
 }
 

@@ -1,6 +1,7 @@
 #include "net/http/UrlConnection.h"
 #include "net/http/BodyInflater.h"
 #include "net/http/ConnectionPool.h"
+#include "net/http/ReadBuffers.h"
 #include "net/http/ResponseReader.h"
 #include <QNetworkProxy>
 #include <QSslSocket>
@@ -302,14 +303,29 @@ void UrlConnection::onReadable()
     std::weak_ptr<bool> alive = m_alive;
     QTcpSocket* socket = m_socket;
     while (socket->bytesAvailable() > 0) {
-        // Whatever the socket holds, in one piece.
-        const QByteArray bytes = socket->read(socket->bytesAvailable());
+        const QByteArray bytes = readPiece(*socket);
         if (bytes.isEmpty())
             break;
         m_anyResponseBytes = true;
         if (!takeBody(bytes) || alive.expired() || m_cancelled || m_socket != socket || m_readHeld)
             return;
     }
+}
+
+QByteArray UrlConnection::readPiece(QTcpSocket& socket) const
+{
+    // Whatever the socket holds, in one piece; but a body of known length is
+    // read up to its end only, so that every piece of it is body from end to
+    // end and goes to the client uncopied, and a head only in small pieces,
+    // so that little of the body comes with it (those bytes are copied).
+    constexpr int64_t headPiece = 16 * 1024;
+    const int64_t available = socket.bytesAvailable();
+    int64_t size = available;
+    if (!m_reader->headComplete())
+        size = std::min(available, headPiece);
+    else if (const int64_t left = m_reader->expectedBodyLength(); left > 0)
+        size = std::min(available, left);
+    return ReadBuffers::forThread().read(socket, size);
 }
 
 bool UrlConnection::takeBody(const QByteArray& bytes)

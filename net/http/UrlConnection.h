@@ -105,6 +105,7 @@ private:
     void onSocketError();
     void onBytesWritten(qint64 bytes);
     void onTimeout();
+    QByteArray readPiece(QTcpSocket& socket) const;
     bool takeBody(const QByteArray& bytes);
     bool onHead();
     bool answerChallenge();

@@ -124,6 +124,28 @@ TEST_F(DownloadPeerTest, ThreeConnectionsFetchTheRangesOfThePlan)
     EXPECT_LE(sockets.size(), 3);
 }
 
+// One connection asks several parts ahead, each behind the one before it:
+// every range goes out once, in the plan's order, over one socket.
+TEST_F(DownloadPeerTest, PartsAskedAheadFollowEachOtherInOrderOnOneSocket)
+{
+    downloadSettings(QStringLiteral("ThreadNumPerTask=1\nSegmentSize=102400\nConnectionTimeout=3600\n"));
+    make();
+    const int size = 1000000;
+    DownloadTask* task = download(url("/dl/file?size=" + std::to_string(size)));
+    ASSERT_TRUE(drive([&] { return finished(task); }));
+    ASSERT_TRUE(completed(task));
+    EXPECT_EQ(readBytes(task->fullPath()), pattern(size));
+    QStringList expected;
+    for (int start = 0; start < size; start += 102400)
+        expected << QStringLiteral("bytes=%1-%2").arg(start).arg(std::min(start + 102400, size) - 1);
+    EXPECT_EQ(ranges().mid(1).join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
+    QSet<int> sockets;
+    const std::vector<LoggedRequest> sent = requests();
+    for (size_t i = 1; i < sent.size(); ++i)
+        sockets.insert(sent[i].connection);
+    EXPECT_EQ(sockets.size(), 1);
+}
+
 TEST_F(DownloadPeerTest, TheFirstRangeAnswerTellsTheSize)
 {
     make();

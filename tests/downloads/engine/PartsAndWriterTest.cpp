@@ -118,6 +118,25 @@ TEST(SegmentPlan, PercentBytesRoundTripAndClamp)
     EXPECT_EQ(plan.m_partList[0]->m_current, 307200u);
 }
 
+// The search for a free part starts past the complete parts, and goes back
+// when a loaded record or a new plan gives earlier parts bytes to fetch.
+TEST(SegmentPlan, TheFirstOpenPartFollowsCompletionAndGoesBack)
+{
+    SegmentInfo plan;
+    plan.plan(1000000); // four parts of 307,200
+    EXPECT_EQ(plan.firstOpenPart(), 0u);
+    plan.m_partList[0]->advance(307200);
+    plan.m_partList[1]->advance(307200);
+    EXPECT_EQ(plan.firstOpenPart(), 2u);
+    plan.setPercentBytes(QByteArray("\x64\x00\x64", 3));
+    EXPECT_EQ(plan.firstOpenPart(), 1u);
+    plan.m_partList[1]->advance(307200);
+    plan.m_partList[3]->advance(78400);
+    EXPECT_EQ(plan.firstOpenPart(), 4u);
+    plan.plan(1000000);
+    EXPECT_EQ(plan.firstOpenPart(), 0u);
+}
+
 // A writer owner that only records.
 class Owner : public IDownloadWriterOwner {
 public:

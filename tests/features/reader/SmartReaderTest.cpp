@@ -205,10 +205,13 @@ TEST_F(SmartReaderTest, ScrolledPagesAreAppendedAndLeavingKeepsThePlace)
     EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), 2) << "one page ahead of what the user sees";
 
     // At the end the user sees the next page's place: it comes, and one more
-    // ahead of it.
+    // ahead of it; the shell hears of each grown document (else its view
+    // stops at the first page's end).
+    const size_t sizes = wrapper.receivedOf(wcmd::ContentSizeChanged).size();
     scrollToEnd();
     ASSERT_TRUE(serveUntilPages(4));
     EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), 4);
+    EXPECT_EQ(wrapper.receivedOf(wcmd::ContentSizeChanged).size(), sizes + 2);
     EXPECT_EQ(count(QStringLiteral("img.vq_reader_delim")), 4) << "one delimiter below each page";
     // The current page follows the scrolling: 84 with the new and the old page.
     const std::vector<Received> history = wrapper.receivedOf(wcmd::ReaderHistory);
@@ -412,11 +415,13 @@ TEST_F(SmartReaderTest, APageLoadedAgainAsFramesEndsTheArticleThere)
 }
 
 // A page not marked for phones joins: the whole document is laid out at a
-// desktop width, to be fitted to the screen.
+// desktop width, to be fitted to the screen (and stays so while the first
+// page's head is in it).
 TEST_F(SmartReaderTest, APageNotMarkedForPhonesLaysTheDocumentOutForDesktops)
 {
-    ASSERT_TRUE(loadAndWait(window, [&] { window->loading().loadURL(at("/chain/desktop")); }));
-    onEngine([&] { ASSERT_TRUE(serveEngineUntil([&] { return PrereadManager::of(*window->page())->documentNextLink().has_value(); })); });
+    // Once the desktop page is read ahead: the hidden page's document does
+    // not unmark the page shown.
+    openArticle("/chain/desktop");
     onEngine([&] {
         EXPECT_TRUE(window->isMobilePage());
         EXPECT_LT(window->page()->mainFrame()->contentsSize().width(), 900);
