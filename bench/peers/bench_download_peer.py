@@ -19,10 +19,13 @@ or when stdin reaches end of file.
 import argparse
 import email.utils
 import os
-import signal
 import socket
 import sys
 import threading
+
+# The loopback peers' way of starting and stopping.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "peers"))
+import httpd  # noqa: E402
 
 MAX_HEAD = 65536
 
@@ -140,24 +143,7 @@ def main():
     parser.add_argument("--file", required=True)
     args = parser.parse_args()
     server = FileServer(args.file)
-    stop = threading.Event()
-    signal.signal(signal.SIGTERM, lambda *_: stop.set())
-    signal.signal(signal.SIGINT, lambda *_: stop.set())
-
-    def watch_stdin():
-        try:
-            while sys.stdin.buffer.read(4096):
-                pass
-        except (OSError, ValueError):
-            pass
-        stop.set()
-
-    threading.Thread(target=watch_stdin, daemon=True).start()
-    threading.Thread(target=server.accept_forever, daemon=True).start()
-    print("PORT %d" % server.listener.getsockname()[1], flush=True)
-    while not stop.wait(0.1):
-        pass
-    os._exit(0)
+    httpd.run_until_stopped(server.accept_forever, server.listener.getsockname()[1])
 
 
 if __name__ == "__main__":

@@ -185,9 +185,9 @@ class ForkingServer(socketserver.ForkingMixIn, Server):
     block_on_close = False
 
 
-def serve(server):
-    """Serves until SIGTERM, SIGINT or the end of stdin, printing "PORT <n>"
-    once listening, then leaves the process."""
+def run_until_stopped(serve_forever, port, stopping=None):
+    """Runs serve_forever() on a thread, prints "PORT <n>", and once SIGTERM,
+    SIGINT or the end of stdin comes calls stopping() and leaves the process."""
     stop = threading.Event()
     signal.signal(signal.SIGTERM, lambda *_: stop.set())
     signal.signal(signal.SIGINT, lambda *_: stop.set())
@@ -201,19 +201,29 @@ def serve(server):
         stop.set()
 
     threading.Thread(target=watch_stdin, daemon=True).start()
-    # A short poll interval: tests start and stop many peers.
-    threading.Thread(target=server.serve_forever, kwargs={"poll_interval": 0.05}, daemon=True).start()
-    print("PORT %d" % server.server_address[1], flush=True)
+    threading.Thread(target=serve_forever, daemon=True).start()
+    print("PORT %d" % port, flush=True)
     # Polled: a signal that lands on another thread only sets a flag, which
     # the main thread reads when it next runs.
     while not stop.wait(0.1):
         pass
-    http_behaviours.STOP.set()
-    server.shutdown()
-    server.server_close()
+    if stopping:
+        stopping()
     sys.stdout.flush()
     # The stdin watcher is still blocked in read(); leave without joining it.
     os._exit(0)
+
+
+def serve(server):
+    """Serves until SIGTERM, SIGINT or the end of stdin, printing "PORT <n>"
+    once listening, then leaves the process."""
+    def stopping():
+        http_behaviours.STOP.set()
+        server.shutdown()
+        server.server_close()
+
+    # A short poll interval: tests start and stop many peers.
+    run_until_stopped(lambda: server.serve_forever(poll_interval=0.05), server.server_address[1], stopping)
 
 
 def main():

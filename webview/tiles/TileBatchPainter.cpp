@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -30,15 +32,22 @@ std::optional<Placement> placementOf(ui::GraphicsContext& context)
                              int(std::lround(box.height()))) };
 }
 
-// The scratch image of the painting thread, kept from batch to batch: a
-// screen-sized image costs more to allocate and fault in than to paint into.
-// A batch paints into a view of its top-left part.
+// The scratch image of the painting thread, over memory kept from batch to
+// batch: a screen-sized image costs more to allocate and fault in than to
+// paint into. Its rows are exactly the batch's width: the page paints a third
+// slower into rows spread over a wider stride (a smaller batch after a wider
+// one).
 QImage scratchOf(const QSize& size)
 {
-    thread_local QImage kept;
-    if (kept.width() < size.width() || kept.height() < size.height())
-        kept = QImage(size.expandedTo(kept.size()), QImage::Format_ARGB32_Premultiplied);
-    return QImage(kept.bits(), size.width(), size.height(), kept.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+    thread_local std::unique_ptr<uint32_t[]> kept;
+    thread_local size_t keptPixels = 0;
+    const size_t pixels = size_t(size.width()) * size_t(size.height());
+    if (pixels > keptPixels) {
+        kept.reset(new uint32_t[pixels]);
+        keptPixels = pixels;
+    }
+    return QImage(reinterpret_cast<uchar*>(kept.get()), size.width(), size.height(), size.width() * int(sizeof(uint32_t)),
+                  QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace

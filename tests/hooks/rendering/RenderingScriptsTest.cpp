@@ -143,6 +143,28 @@ TEST_F(RenderingScriptsTest, PageChangesAfterLoadBringAPass)
     });
 }
 
+// A settings change reaching a page no tab has used yet makes no script
+// environment there (it stays, several hundred KiB a page); a document set
+// without an address is no such page and is still watched for changes.
+TEST_F(RenderingScriptsTest, OnlyAnUntouchedEmptyPageIsLeftWithoutScripts)
+{
+    transtest::onEngineThread([&] {
+        std::unique_ptr<WebPageVq> unused = ScriptedPage::make();
+        int environments = 0;
+        QObject::connect(unused->mainFrame(), &QWebFrame::javaScriptWindowObjectCleared, [&] { ++environments; });
+        PageRenderingHooks::of(*unused).setSettings({ 1, false });
+        PageRenderingHooks::of(*unused).setSettings({ 0, true });
+        EXPECT_EQ(environments, 0);
+
+        ScriptedPage set;
+        ASSERT_TRUE(set.setHtml(QStringLiteral("<div id=bar>bar</div>"), QUrl()));
+        set.page->mainFrame()->evaluateJavaScript(
+            "setTimeout(function () { document.getElementById('bar').setAttribute('style', 'position:fixed;z-index:10'); }, 0)");
+        EXPECT_TRUE(transtest::serveUntil(
+            [&] { return set.element("#bar").styleProperty("position", QWebElement::ComputedStyle) == "absolute"; }, 5000));
+    });
+}
+
 TEST_F(RenderingScriptsTest, ChangesBetweenTheFirstLayoutAndLoadEndBringAPass)
 {
     transtest::onEngineThread([&] {
