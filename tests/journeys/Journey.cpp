@@ -13,6 +13,7 @@
 #include <QJsonObject>
 #include <QNetworkProxy>
 #include <QProcess>
+#include <QRegularExpression>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -186,18 +187,22 @@ QByteArray Journey::pngOf(QRgb colour, int side)
     return testsupport::onePng(colour, side, QImage::Format_RGB32);
 }
 
-void Journey::presetScriptsOff()
+void Journey::presetSetting(const QString& key, const QString& value)
 {
-    ASSERT_TRUE(QDir().mkpath(dataPath(QStringLiteral("Documents"))));
-    ASSERT_TRUE(copyFile(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda"), dataPath(QStringLiteral("Documents/Brisenda"))));
+    // The first preset copies the bundle's user data; later ones edit that copy.
+    if (!QFileInfo::exists(dataPath(QStringLiteral("Documents/Brisenda")))) {
+        ASSERT_TRUE(QDir().mkpath(dataPath(QStringLiteral("Documents"))));
+        ASSERT_TRUE(copyFile(QStringLiteral(BRISENDA_SOURCE_DIR "/res/Brisenda"), dataPath(QStringLiteral("Documents/Brisenda"))));
+    }
     QFile ini(dataPath(QStringLiteral("Documents/Brisenda/setting/defsetting.ini")));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
-    QByteArray text = ini.readAll();
+    QString text = QString::fromUtf8(ini.readAll());
     ini.close();
-    ASSERT_TRUE(text.contains("EnableJavaScript=true"));
-    text.replace("EnableJavaScript=true", "EnableJavaScript=false");
+    const QRegularExpression line(QStringLiteral("(?m)^%1=.*$").arg(QRegularExpression::escape(key)));
+    ASSERT_TRUE(text.contains(line)) << "no setting " << key.toStdString();
+    text.replace(line, key + QLatin1Char('=') + value);
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(text);
+    ini.write(text.toUtf8());
 }
 
 void Journey::serveNamedHostsFrom(int port)

@@ -58,9 +58,12 @@ protected:
 
     // Before start(): a user-defaults value the first run should find.
     void presetUserDefault(const QString& key, bool value);
-    // Before start(): the user's scripts off, as the data root's settings
-    // (a copy of the bundle's user data) say from the first run on.
-    void presetScriptsOff();
+    // Before start(): a stored setting's value ("EnableSmartReader", "true"),
+    // as the data root's settings (a copy of the bundle's user data) say from
+    // the first run on.
+    void presetSetting(const QString& key, const QString& value);
+    // Before start(): the user's scripts off.
+    void presetScriptsOff() { presetSetting(QStringLiteral("EnableJavaScript"), QStringLiteral("false")); }
     // Launches the browser (SetUp does it unless startsItself() says not),
     // with the command line's address when one is given.
     void start(const QString& address = QString());
