@@ -228,9 +228,13 @@ void PrereadManager::loadForReader(const QUrl& url, IReaderPageLoad* reader)
 {
     if (m_reader)
         detachReader();
+    reset();
+    // A load still running (one read ahead) ends here, as failed, before
+    // the reader waits: its end is not the reader's page's.
+    if (m_hidden)
+        m_hidden->triggerAction(QWebPage::Stop);
     m_reader = reader;
     m_readerUrl = url;
-    reset();
     if (!m_hidden)
         return;
     QWebFrame* hidden = m_hidden->mainFrame();

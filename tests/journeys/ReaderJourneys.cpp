@@ -33,16 +33,15 @@ int requestsOf(const std::vector<testsupport::PeerRequest>& requests, const QStr
 }
 
 // Where, down the column, the page of colour `above` ends and the one of
-// `below` begins: the rows between them, empty when the two do not meet on
-// screen with only the delimiter between.
+// `below` begins: the delimiter's rows between them (the white of its line
+// box around it), none when the two do not meet on screen so.
 struct Seam {
     int top = 0;
     int height = -1;
 };
 
-Seam seamOf(const Picture& p, QRgb above, QRgb below)
+Seam seamOf(const Picture& p, const QRect& area, QRgb above, QRgb below)
 {
-    const QRect area = Journey::pageArea();
     int lastAbove = -1;
     for (int y = area.top(); y <= area.bottom(); ++y) {
         const QRgb c = p.at(kColumn, y);
@@ -51,20 +50,20 @@ Seam seamOf(const Picture& p, QRgb above, QRgb below)
         } else if (near(c, below)) {
             if (lastAbove < 0)
                 return Seam();
+            Seam seam { lastAbove + 1, 0 };
             for (int k = lastAbove + 1; k < y; ++k) {
-                if (!near(p.at(kColumn, k), kDelimiter))
+                const QRgb between = p.at(kColumn, k);
+                if (near(between, kDelimiter))
+                    ++seam.height;
+                else if (!near(between, qRgb(0xff, 0xff, 0xff)))
                     return Seam();
             }
-            return Seam { lastAbove + 1, y - lastAbove - 1 };
+            return seam;
         }
     }
     return Seam();
 }
 
-bool shows(const Picture& p, QRgb colour)
-{
-    return !p.boxOf(colour, 8, Journey::pageArea()).isEmpty();
-}
 
 // The reader on, as the user's stored setting says.
 class ReaderJourney : public Journey {
@@ -93,6 +92,8 @@ protected:
         }));
     }
 
+    bool shows(const Picture& p, QRgb colour) { return !p.boxOf(colour, 8, pageArea()).isEmpty(); }
+
     QString shownAddress()
     {
         auto* field = dynamic_cast<ui::TextField*>(addressFieldView());
@@ -119,7 +120,7 @@ TEST_F(ReaderJourney, AnArticleIsReadOnAcrossItsPagesBySwipingUp)
         if (HasFatalFailure())
             return;
         const Picture now = picture();
-        seam = seamOf(now, kPage1, kPage2);
+        seam = seamOf(now, pageArea(), kPage1, kPage2);
         // Still on page 1, or at the seam: never past it unseen.
         ASSERT_TRUE(seam.height >= 0 || !shows(now, kPage2)) << "page 2 shows, but not right below page 1";
     }
