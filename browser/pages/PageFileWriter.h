@@ -2,7 +2,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -12,44 +11,27 @@
 // Writes the pages' visit and thumbnail files off the main thread, one job
 // after another, so a page's later save never lands before an earlier one.
 // Each job gets its own copy of what it writes and no reference to a page.
-// A thumbnail waits a moment before it is encoded: a newer picture of the
-// same file taken meanwhile replaces it (a load's first full paint and the
-// one after it finished are encoded once when they come close together).
 class PageFileWriter {
 public:
-    static constexpr std::chrono::milliseconds kImageDelay { 500 };
-
     static PageFileWriter& instance();
 
     // Encodes nothing: the bytes are written whole through a renamed temporary file.
     void writeFile(const QString& path, QByteArray bytes);
     // JPEG at 0.8 for ".jpg", PNG otherwise, encoded on the worker.
     void writeImage(const QString& path, QImage image);
-    // Returns once every job queued so far has run, waiting pictures
-    // included (tests, teardown, and before a file is read or removed).
+    // Returns once every job queued so far has run (tests and teardown).
     void flush();
 
 private:
-    struct WaitingImage {
-        QString path;
-        QImage image;
-        std::chrono::steady_clock::time_point due;
-    };
-
     PageFileWriter() = default;
     ~PageFileWriter();
     void enqueue(std::function<void()> job);
-    void startLocked();
     void run();
-    // Moves the pictures that are due (all when hurried) to the jobs.
-    void takeDueImagesLocked(bool all);
 
     std::mutex m_mutex;
     std::condition_variable m_wake, m_idle;
     std::deque<std::function<void()>> m_jobs;
-    std::deque<WaitingImage> m_images; // in the order first asked for
     std::thread m_thread;
-    int m_hurry = 0; // flushes waiting
     bool m_busy = false;
     bool m_stop = false;
 };

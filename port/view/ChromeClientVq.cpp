@@ -23,7 +23,6 @@ void ChromeClientVq::invalidate(const QRect& rect)
         if (animation->stopOnPaint() && rect.width() > 0 && rect.height() > 0)
             animation->stopAnimation(true);
     }
-    for (const QRect& part : m_window.view().notPainted(rect, *parent()))
-        m_window.view().invalidateRect(part, { .contentChanged = true, .immediate = false });
+    m_window.view().invalidateRect(rect, { .contentChanged = true, .immediate = false });
     m_window.fieldInput().checkFocusRing();
 }

@@ -330,7 +330,6 @@ void WindowView::paint(QPainter& painter, const QRect& rect)
     if (!m_window.page() || rect.isEmpty())
         return;
     m_window.page()->mainFrame()->render(&painter, QRegion(rect));
-    m_painted.painted(painter, rect, QRect(QPoint(), m_window.page()->viewportSize()), *m_window.page());
     // Handles, locator and magnifier lie over the page.
     if (m_window.selectionUtils(false))
         m_window.selectionUtils(false)->paint(painter, rect);

@@ -1,6 +1,5 @@
 #pragma once
 #include "foundation/thread/EngineEvents.h"
-#include "port/view/PaintedArea.h"
 
 #include <QPoint>
 #include <QRect>
@@ -57,8 +56,6 @@ public:
     // Paints a rectangle of the page (contents coordinates) into the painter,
     // whose transform carries the picture scale and the tile's origin.
     void paint(QPainter& painter, const QRect& rect);
-    // The part of a page's repaint notice no paint has covered since it was raised.
-    QRegion notPainted(const QRect& rect, const QObject& page) const { return m_painted.notPainted(rect, page); }
     struct ContentsSizeAndOffset {
         int width = 0;
         int height = 0;
@@ -107,5 +104,4 @@ private:
 
     CWebView& m_window;
     float m_zoom = 1.0f;
-    PaintedArea m_painted;
 };

@@ -336,23 +336,3 @@ TEST(HomePageUrl, Forms)
 }
 
 } // namespace
-
-// Pictures of one file taken while the first still waits to be encoded: the
-// last one is written, once; another file's picture is not lost, and a flush
-// writes what waits at once.
-TEST(PageFileWriter, PicturesOfOneFileTakenCloseTogetherWriteTheLastOne)
-{
-    testsupport::TempDir dir;
-    const QString first = QString::fromStdString(dir.file("1.png")), second = QString::fromStdString(dir.file("2.png"));
-    auto picture = [](QRgb colour) {
-        QImage image(8, 8, QImage::Format_ARGB32);
-        image.fill(colour);
-        return image;
-    };
-    PageFileWriter::instance().writeImage(first, picture(0xFFFF0000u));
-    PageFileWriter::instance().writeImage(second, picture(0xFF00FF00u));
-    PageFileWriter::instance().writeImage(first, picture(0xFF0000FFu));
-    PageFileWriter::instance().flush();
-    EXPECT_EQ(QImage(first).pixel(3, 3), 0xFF0000FFu);
-    EXPECT_EQ(QImage(second).pixel(3, 3), 0xFF00FF00u);
-}
