@@ -11,6 +11,8 @@ public:
     ~AdSlotController() override;
 
     const QString& key() const { return m_key; }
+    // Ad slots take the focus; the page's other command elements never do.
+    void bound() override { makeFocusable(); }
     bool paints() const override { return true; }
     void paint(QPainter& painter, const QSize& box) override;
     // A click opens the shown entry's address, without a referrer.

@@ -42,10 +42,7 @@ AppItemController::~AppItemController()
 void AppItemController::bound()
 {
     // Items take the focus, so that a moved app can be focused.
-    if (!element().hasAttribute(QStringLiteral("tabindex"))) {
-        QWebElement focusable = element();
-        focusable.setAttribute(QStringLiteral("tabindex"), QStringLiteral("0"));
-    }
+    makeFocusable();
     setStyle(QStringLiteral("display"), QStringLiteral("inline-block"));
     setStyle(QStringLiteral("outline"), QStringLiteral("none"));
     setStyle(QStringLiteral("vertical-align"), QStringLiteral("top"));

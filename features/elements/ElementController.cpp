@@ -19,6 +19,12 @@ void ElementController::setStyle(const QString& property, const QString& value)
     m_element.setStyleProperty(property, value + QStringLiteral(" !important"));
 }
 
+void ElementController::makeFocusable()
+{
+    if (!m_element.hasAttribute(QStringLiteral("tabindex")))
+        m_element.setAttribute(QStringLiteral("tabindex"), QStringLiteral("0"));
+}
+
 int ElementController::intAttribute(const QString& name) const
 {
     return m_element.attribute(name).trimmed().toInt();

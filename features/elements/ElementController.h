@@ -67,6 +67,8 @@ public:
     void setStyle(const QString& property, const QString& value);
     // The element's integer attribute; 0 when it is no number.
     int intAttribute(const QString& name) const;
+    // Lets the element take the focus (a page's own tab order is kept).
+    void makeFocusable();
 
 private:
     friend class ElementHost;

@@ -18,10 +18,7 @@ void NaviSlotController::bound()
 {
     readIndex();
     // Slots take the focus.
-    if (!element().hasAttribute(QStringLiteral("tabindex"))) {
-        QWebElement focusable = element();
-        focusable.setAttribute(QStringLiteral("tabindex"), QStringLiteral("0"));
-    }
+    makeFocusable();
     setStyle(QStringLiteral("display"), QStringLiteral("inline-block"));
     setStyle(QStringLiteral("outline"), QStringLiteral("none"));
 }

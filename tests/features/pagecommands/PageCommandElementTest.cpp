@@ -295,3 +295,23 @@ TEST_F(PageCommandElementTest, AnAdSlotOpensItsAdWithoutAReferrer)
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(opened[0].header("Referer").isNull());
 }
+
+// An ad slot can take the focus; the other command elements never.
+TEST_F(PageCommandElementTest, OnlyAnAdSlotTakesTheFocus)
+{
+    show(page(QStringLiteral("<vqf id='slot' style='display:block;height:30px' type='show_ad2' value='sl_ad_focus'/>"
+                             "<vqf id='jump' style='display:block;height:30px' type='sleep_and_jump' value=''/>")));
+    onEngine([&] {
+        const struct {
+            const char* id;
+            bool focusable;
+        } cases[] = { { "slot", true }, { "jump", false } };
+        for (const auto& c : cases) {
+            QWebElement element = byId(QLatin1String(c.id));
+            ASSERT_FALSE(element.isNull()) << c.id;
+            element.evaluateJavaScript(QStringLiteral("this.focus()"));
+            const QString active = element.evaluateJavaScript(QStringLiteral("document.activeElement ? document.activeElement.id : ''")).toString();
+            EXPECT_EQ(active == QLatin1String(c.id), c.focusable) << c.id << " active: " << active.toStdString();
+        }
+    });
+}
