@@ -335,12 +335,12 @@ void DownloadConnection::handleResponse(const VqNet::CHttpResponse& response)
         }
     }
 
-    int type = task.m_nameFromResponse ? fileTypeForName(mimeType + name) : task.m_fileInfo.m_fileType;
+    int type = task.m_nameFromResponse ? fileTypeOf(mimeType + name) : task.m_fileInfo.m_fileType;
     if (type == 0 && task.m_nameFromResponse) {
-        if (const int byDisposition = fileTypeForName(dispositionName)) {
+        if (const int byDisposition = fileTypeOf(dispositionName)) {
             type = byDisposition;
             name += extensionOf(dispositionName);
-        } else if (const int byUrl = fileTypeForName(urlName)) {
+        } else if (const int byUrl = fileTypeOf(urlName)) {
             type = byUrl;
             name += extensionOf(urlName);
         }
@@ -356,6 +356,18 @@ void DownloadConnection::handleResponse(const VqNet::CHttpResponse& response)
     task.onResponse(fitDownloadName(name), size, type, accepted, validator);
     if (!m_isDead)
         askAhead();
+}
+
+int DownloadConnection::fileTypeOf(const QString& text)
+{
+    for (const auto& known : m_types) {
+        if (known.first == text)
+            return known.second;
+    }
+    if (m_types.size() >= 4)
+        m_types.erase(m_types.begin());
+    m_types.emplace_back(text, fileTypeForName(text));
+    return m_types.back().second;
 }
 
 void DownloadConnection::askAhead()

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <utility>
+#include <vector>
 #include <memory>
 
 class DownloadTask;
@@ -54,6 +56,9 @@ private:
     // The current exchange is over: the asked-ahead one, else a new start.
     void nextPart();
     void handleResponse(const VqNet::CHttpResponse& response);
+    // fileTypeForName, remembered for the last few texts: every part's
+    // response asks again with the same texts, and the lookup is a long scan.
+    int fileTypeOf(const QString& text);
     void handleData(const char* bytes, int64_t length);
     void handleFinished();
     void releasePart();
@@ -78,4 +83,5 @@ private:
         std::unique_ptr<VqNet::CHttpRequest> request;
     };
     std::deque<Ahead> m_ahead; // in the order they go out
+    std::vector<std::pair<QString, int>> m_types; // the last texts looked up
 };

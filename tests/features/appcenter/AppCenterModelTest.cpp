@@ -53,15 +53,20 @@ TEST_F(AppCenterModelTest, TheSecondAddedAppIsAskedAfterTheFirstReply)
 {
     ASSERT_TRUE(script({ { "/as", QJsonArray { replyListing({ appItem(1, 1, "One", "http://one.example/") }),
                                      replyListing({ appItem(2, 1, "Two", "http://two.example/") }) } } }));
-    // Both in one engine turn: the first reply cannot come between them.
+    // Both, and their states, in one engine turn: the first reply cannot
+    // come between them.
     bool added = false;
+    int first = -1;
+    int second = -1;
     onEngine([&] {
         added = model->addApp(QStringLiteral("1"), url("/as"), QStringLiteral("App"))
             && model->addApp(QStringLiteral("2"), url("/as"), QStringLiteral("App"));
+        first = model->itemAt(0) ? model->itemAt(0)->status : -1;
+        second = model->itemAt(1) ? model->itemAt(1)->status : -1;
     });
     ASSERT_TRUE(added);
-    EXPECT_EQ(status(0), AppCenterItem::Installing);
-    EXPECT_EQ(status(1), AppCenterItem::Waiting);
+    EXPECT_EQ(first, AppCenterItem::Installing);
+    EXPECT_EQ(second, AppCenterItem::Waiting);
     EXPECT_EQ(box.events, (QStringList { "add 1", "scroll", "add 1", "scroll" }));
     ASSERT_TRUE(engineUntil([&] { return model->itemAt(1)->status == AppCenterItem::Ready; }));
     EXPECT_EQ(status(0), AppCenterItem::Ready);
