@@ -16,6 +16,8 @@ constexpr QRgb kPage2 = kPurple;
 constexpr QRgb kPage3 = kOrange;
 // The reader's line between two pages.
 constexpr QRgb kDelimiter = qRgb(0xb0, 0xb0, 0xb0);
+// The retry button of the reader's failed row.
+constexpr QRgb kRetry = qRgb(0x40, 0xa0, 0x40);
 // Down this column of the window the pages are told apart (right of their texts).
 constexpr int kColumn = 700;
 
@@ -121,6 +123,7 @@ TEST_F(ReaderJourney, AnArticleIsReadOnAcrossItsPagesBySwipingUp)
             return;
         const Picture now = picture();
         seam = seamOf(now, pageArea(), kPage1, kPage2);
+        EXPECT_FALSE(shows(now, kRetry)) << "the next page shown as failed";
         // Still on page 1, or at the seam: never past it unseen.
         ASSERT_TRUE(seam.height >= 0 || !shows(now, kPage2)) << "page 2 shows, but not right below page 1";
     }
@@ -138,7 +141,9 @@ TEST_F(ReaderJourney, AnArticleIsReadOnAcrossItsPagesBySwipingUp)
     ASSERT_TRUE(pageShows(kPage2));
     EXPECT_TRUE(waitFor([&] { return shownAddress().endsWith(page2); })) << shownAddress().toStdString();
     ASSERT_TRUE(waitForRequest(page3)) << "page 3 is asked ahead while page 2 is read";
-    EXPECT_FALSE(shows(picture(), kPage3));
+    // Where the view came to rest page 3's top may show: right below page 2.
+    const Picture end = picture();
+    EXPECT_TRUE(!shows(end, kPage3) || seamOf(end, pageArea(), kPage2, kPage3).height >= 0);
     EXPECT_EQ(requestsOf(requests(), page2), 1) << "the page read ahead is not asked again";
     EXPECT_EQ(requestsOf(requests(), page3), 1);
 }
