@@ -115,13 +115,8 @@ TEST_F(DownloadPeerTest, ThreeConnectionsFetchTheRangesOfThePlan)
     EXPECT_EQ(rest.join(' '), QStringLiteral("bytes=0-307199 bytes=307200-614399 bytes=614400-921599 bytes=921600-999999"));
     EXPECT_EQ(most, 3u);
     // A part asked for ahead waits for its connection's socket: no more
-    // sockets than connections once the plan stands (the first answer, which
-    // makes the plan, ends its connection).
-    QSet<int> sockets;
-    const std::vector<LoggedRequest> sent = requests();
-    for (size_t i = 1; i < sent.size(); ++i)
-        sockets.insert(sent[i].connection);
-    EXPECT_LE(sockets.size(), 3);
+    // sockets than connections once the plan stands.
+    EXPECT_LE(socketsAfterTheFirst().size(), 3);
 }
 
 // One connection asks several parts ahead, each behind the one before it:
@@ -139,11 +134,7 @@ TEST_F(DownloadPeerTest, PartsAskedAheadFollowEachOtherInOrderOnOneSocket)
     for (int start = 0; start < size; start += 102400)
         expected << QStringLiteral("bytes=%1-%2").arg(start).arg(std::min(start + 102400, size) - 1);
     EXPECT_EQ(ranges().mid(1).join(QLatin1Char(' ')), expected.join(QLatin1Char(' ')));
-    QSet<int> sockets;
-    const std::vector<LoggedRequest> sent = requests();
-    for (size_t i = 1; i < sent.size(); ++i)
-        sockets.insert(sent[i].connection);
-    EXPECT_EQ(sockets.size(), 1);
+    EXPECT_EQ(socketsAfterTheFirst().size(), 1);
 }
 
 TEST_F(DownloadPeerTest, TheFirstRangeAnswerTellsTheSize)

@@ -9,6 +9,7 @@
 #include "tests/support/PeerProcess.h"
 #include "tests/support/PeerRequest.h"
 
+#include <QSet>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -154,6 +155,16 @@ protected:
             if (r.path.startsWith(QLatin1String(pathPrefix)))
                 out.push_back(r);
         }
+        return out;
+    }
+    // The peer's connections that carried the requests after the first
+    // (the first answer makes the plan and ends its connection).
+    QSet<int> socketsAfterTheFirst() const
+    {
+        QSet<int> out;
+        const std::vector<LoggedRequest> sent = requests();
+        for (size_t i = 1; i < sent.size(); ++i)
+            out.insert(sent[i].connection);
         return out;
     }
     QStringList ranges() const
