@@ -102,6 +102,7 @@ void PageTile::reinitWithSrcRect(const Rect& gridRect, float scale)
         setState(Dirty);
     }
     m_disableAnimation = false;
+    m_shownPaint = ShownPaint();
     setTransform(ui::AffineTransform());
     setFrame(m_rcInCanvas);
 }
@@ -138,6 +139,23 @@ void PageTile::addRedrawRect(const Rect& rect, bool useSync)
         return;
     m_rcNeedRedrawInCanvas = unionRect(part, m_rcNeedRedrawInCanvas);
     setState(useSync ? DirtySync : Dirty);
+}
+
+void PageTile::addRedrawRectUnlessShown(const Rect& rect, uint64_t raisedBeforePaint)
+{
+    if (raisedBeforePaint > 0 && m_shownPaint.stamp >= raisedBeforePaint) {
+        const Rect part = intersection(rect, m_rcInCanvas);
+        if (!hasArea(part))
+            return;
+        const Rect draw = roundOutAtScale(part, m_scale);
+        const Rect& shown = m_shownPaint.clip;
+        constexpr double eps = 1e-6;
+        if (draw.x() >= shown.x() - eps && draw.y() >= shown.y() - eps
+            && draw.x() + draw.width() <= shown.x() + shown.width() + eps
+            && draw.y() + draw.height() <= shown.y() + shown.height() + eps)
+            return;
+    }
+    addRedrawRect(rect, false);
 }
 
 void PageTile::addRedrawRectAndClearOldRect(const Rect& rect)
@@ -285,10 +303,14 @@ std::optional<TilePicture> PageTile::tryDrawContent(bool apply)
         const Rect clip = roundOutAtScale(pending, m_scale);
         std::unique_ptr<TileContext> context = freshContext(clip != m_rcInCanvas ? &clip : nullptr);
         beginCanvasDrawing(*context, &clip);
-        if (LayerDrawDelegate* delegate = drawDelegate())
+        m_drawingClip = clip;
+        uint64_t stamp = 0;
+        if (LayerDrawDelegate* delegate = drawDelegate()) {
             delegate->drawLayer(*this, context->context());
+            stamp = delegate->lastPaintStamp();
+        }
         context->context().restoreGState();
-        answer = TilePicture { ui::RefPtr<PageTile>(this), context->finish(context->screenScale() * m_scale) };
+        answer = TilePicture { ui::RefPtr<PageTile>(this), context->finish(context->screenScale() * m_scale), stamp, clip };
         noteDrawn(*answer->image);
     }
     {
@@ -306,6 +328,7 @@ std::unique_ptr<TileContext> PageTile::prepareContext(const Rect& rect)
     const Rect pending = getSafeNeedRedrawRectForDrawing();
     const Rect clip = roundOutAtScale(unionRect(intersection(rect, m_rcInCanvas), pending), m_scale);
     const bool partial = clip != m_rcInCanvas;
+    m_drawingClip = partial ? clip : m_rcInCanvas;
     std::unique_ptr<TileContext> context = freshContext(partial ? &clip : nullptr);
     beginCanvasDrawing(*context, partial ? &clip : nullptr);
     return context;
@@ -345,8 +368,15 @@ void PageTile::applyContent(ui::RefPtr<ui::Image> image)
     m_disableAnimation = true;
 }
 
+void PageTile::takePicture(const TilePicture& picture)
+{
+    applyContent(picture.image);
+    m_shownPaint = ShownPaint { picture.paintStamp, picture.drawnClip };
+}
+
 void PageTile::freeDisplay()
 {
+    m_shownPaint = ShownPaint();
     {
         std::lock_guard<std::mutex> lock(m_parkedMutex);
         m_parked.reset();
