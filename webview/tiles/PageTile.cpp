@@ -2,6 +2,8 @@
 #include "platform/core/RunLoop.h"
 
 #include "webview/tiles/PageTile.h"
+
+#include "port/RectRegion.h"
 #include "webview/tiles/PackedTilePicture.h"
 #include "webview/tiles/TileFadeIn.h"
 
@@ -99,6 +101,7 @@ void PageTile::reinitWithSrcRect(const Rect& gridRect, float scale)
     {
         SyncLock::Holder hold(m_lock);
         m_rcNeedRedrawInCanvas = m_rcInCanvas;
+        m_pendingRaisedBefore = RectRegion::kUnknownPaint;
         setState(Dirty);
     }
     m_disableAnimation = false;
@@ -131,6 +134,11 @@ void PageTile::setDrawDelegate(LayerDrawDelegate* delegate, ui::RefPtr<platform:
 
 void PageTile::addRedrawRect(const Rect& rect, bool useSync)
 {
+    markDirty(rect, useSync, RectRegion::kUnknownPaint);
+}
+
+void PageTile::markDirty(const Rect& rect, bool useSync, uint64_t raisedBeforePaint)
+{
     if (!hasArea(rect))
         return;
     SyncLock::Holder hold(m_lock);
@@ -138,24 +146,27 @@ void PageTile::addRedrawRect(const Rect& rect, bool useSync)
     if (!hasArea(part))
         return;
     m_rcNeedRedrawInCanvas = unionRect(part, m_rcNeedRedrawInCanvas);
+    m_pendingRaisedBefore = std::max(m_pendingRaisedBefore, raisedBeforePaint);
     setState(useSync ? DirtySync : Dirty);
+}
+
+bool PageTile::drewAfter(const Rect& part, uint64_t raisedBeforePaint, const ShownPaint& paint) const
+{
+    if (raisedBeforePaint == 0 || raisedBeforePaint == RectRegion::kUnknownPaint || paint.stamp < raisedBeforePaint)
+        return false;
+    const Rect draw = roundOutAtScale(part, m_scale);
+    const Rect& drawn = paint.clip;
+    constexpr double eps = 1e-6;
+    return draw.x() >= drawn.x() - eps && draw.y() >= drawn.y() - eps && draw.x() + draw.width() <= drawn.x() + drawn.width() + eps
+        && draw.y() + draw.height() <= drawn.y() + drawn.height() + eps;
 }
 
 void PageTile::addRedrawRectUnlessShown(const Rect& rect, uint64_t raisedBeforePaint)
 {
-    if (raisedBeforePaint > 0 && m_shownPaint.stamp >= raisedBeforePaint) {
-        const Rect part = intersection(rect, m_rcInCanvas);
-        if (!hasArea(part))
-            return;
-        const Rect draw = roundOutAtScale(part, m_scale);
-        const Rect& shown = m_shownPaint.clip;
-        constexpr double eps = 1e-6;
-        if (draw.x() >= shown.x() - eps && draw.y() >= shown.y() - eps
-            && draw.x() + draw.width() <= shown.x() + shown.width() + eps
-            && draw.y() + draw.height() <= shown.y() + shown.height() + eps)
-            return;
-    }
-    addRedrawRect(rect, false);
+    const Rect part = intersection(rect, m_rcInCanvas);
+    if (!hasArea(part) || drewAfter(part, raisedBeforePaint, m_shownPaint))
+        return;
+    markDirty(rect, false, raisedBeforePaint);
 }
 
 void PageTile::addRedrawRectAndClearOldRect(const Rect& rect)
@@ -167,6 +178,7 @@ void PageTile::addRedrawRectAndClearOldRect(const Rect& rect)
     if (!hasArea(part))
         return;
     m_rcNeedRedrawInCanvas = part;
+    m_pendingRaisedBefore = RectRegion::kUnknownPaint;
     if (state() != Drawing)
         setState(Dirty);
 }
@@ -174,6 +186,7 @@ void PageTile::addRedrawRectAndClearOldRect(const Rect& rect)
 Rect PageTile::getAndResetInvalidateRect()
 {
     SyncLock::Holder hold(m_lock);
+    m_pendingRaisedBefore = 0;
     return std::exchange(m_rcNeedRedrawInCanvas, Rect());
 }
 
@@ -181,6 +194,7 @@ Rect PageTile::getSafeNeedRedrawRectForDrawing()
 {
     SyncLock::Holder hold(m_lock);
     setState(Drawing);
+    m_pendingRaisedBefore = 0;
     return std::exchange(m_rcNeedRedrawInCanvas, Rect());
 }
 
@@ -372,6 +386,14 @@ void PageTile::takePicture(const TilePicture& picture)
 {
     applyContent(picture.image);
     m_shownPaint = ShownPaint { picture.paintStamp, picture.drawnClip };
+    // Notices that came before their paint's picture marked the tile for
+    // what the picture already shows: no draw is waiting for them.
+    SyncLock::Holder hold(m_lock);
+    if (state() == Dirty && drewAfter(m_rcNeedRedrawInCanvas, m_pendingRaisedBefore, m_shownPaint)) {
+        m_rcNeedRedrawInCanvas = Rect();
+        m_pendingRaisedBefore = 0;
+        setState(Clean);
+    }
 }
 
 void PageTile::freeDisplay()

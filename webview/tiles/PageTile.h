@@ -119,6 +119,12 @@ public:
 
 private:
     void setState(int state) { m_state.store(state, std::memory_order_release); }
+    // Marks the part dirty for changes raised before the end of that paint.
+    void markDirty(const ui::Rect& rect, bool useSync, uint64_t raisedBeforePaint);
+    struct ShownPaint;
+    // Whether the paint drew every pixel a draw of the part would paint, and
+    // began after changes raised before the end of that paint.
+    bool drewAfter(const ui::Rect& part, uint64_t raisedBeforePaint, const ShownPaint& paint) const;
     // The bitmap for a draw of `clip` (null: the whole tile), over the memory
     // of an earlier picture when one came back. A partial draw gets the old
     // picture's pixels but for those a covering draw paints again, and of
@@ -165,6 +171,9 @@ private:
         ui::Rect clip;
     };
     ShownPaint m_shownPaint;
+    // Under m_lock: the changes behind the pending part were all raised
+    // before the end of this paint (RectRegion::raisedBeforePaint).
+    uint64_t m_pendingRaisedBefore = 0;
     ui::Rect m_drawingClip; // render thread
     std::shared_ptr<TileBufferSlot> m_buffers;
     DrawnPicture m_drawn;

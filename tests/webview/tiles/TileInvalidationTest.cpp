@@ -231,6 +231,34 @@ TEST_F(TileInvalidationTest, ANoticeSkipsOnlyTilesDrawnUnderItAfterItWasRaised)
         for (int r = 0; r < 3; ++r)
             EXPECT_EQ(layer->getPageTile(r, 0)->rcNeedRedrawInCanvas().height() > 0, c.dirty[r]) << "row " << r;
     }
+
+    // A notice can reach the tile before its paint's picture does (single
+    // draws are posted): the picture then settles what it shows.
+    struct Late {
+        const char* name;
+        uint64_t raisedBefore;
+        uint64_t pictureStamp;
+        bool wholeTile; // else the picture drew only the top 10 units
+        bool dirtyAfter;
+    } lates[] = {
+        { "the notice's paint", 12, 12, true, false },
+        { "a later paint", 12, 13, true, false },
+        { "an earlier paint", 12, 11, true, true },
+        { "not a notice", RectRegion::kUnknownPaint, 13, true, true },
+        { "the paint drew only part of it", 12, 12, false, true },
+    };
+    PageTile* tile = layer->getPageTile(0, 0);
+    for (const Late& c : lates) {
+        SCOPED_TRACE(c.name);
+        tile->getAndResetInvalidateRect();
+        tile->takePicture({ ui::RefPtr<PageTile>(tile), tile->contents(), 0, Rect() }); // no paint known
+        layer->invalidateRect(Rect(10, 20, 5, 5), c.raisedBefore);
+        ASSERT_EQ(tile->state(), PageTile::Dirty);
+        const Rect whole = tile->rcInCanvas();
+        tile->takePicture({ ui::RefPtr<PageTile>(tile), tile->contents(), c.pictureStamp,
+                            c.wholeTile ? whole : Rect(whole.x(), whole.y(), whole.width(), 10) });
+        EXPECT_EQ(tile->state() != PageTile::Clean, c.dirtyAfter);
+    }
     for (int r = 0; r < 3; ++r)
         layer->getPageTile(r, 0)->getAndResetInvalidateRect();
     layer->setContentDrawDelegate(&painter);
