@@ -100,6 +100,8 @@ public:
     // Main thread: applyContent, noting which paint drew which part.
     void takePicture(const TilePicture& picture);
     void post_applyLayer(const TilePicture& picture) { takePicture(picture); }
+    // Render thread: whether any picture was drawn for the tile yet.
+    bool hasDrawn() const { return m_drawn.cacheKey != 0; }
     // Render thread: the part the last draw painted (canvas space).
     ui::Rect lastDrawnClip() const { return m_drawingClip; }
     void freeDisplay();

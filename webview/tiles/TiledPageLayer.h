@@ -178,6 +178,8 @@ public:
     struct BatchMessage {
         TiledPageLayer* tiledLayer = nullptr;
         std::vector<TilePicture> pageTiles;
+        // The first ones are the screen's; the rest lie ahead of it.
+        size_t screenTiles = 0;
     };
     void post_applyPageTiles(const BatchMessage& message);
 

@@ -61,6 +61,14 @@ int TiledPageLayer::syncRefreshLayersEx()
     };
     std::vector<Entry> batch;
     std::vector<ui::GraphicsContext*> contexts;
+    auto collect = [&](RefPtr<PageTile> item) {
+        const Rect pending = item->getAndResetInvalidateRect();
+        std::unique_ptr<TileContext> context = item->prepareContext(pending);
+        contexts.push_back(&context->context());
+        batch.push_back({ std::move(item), std::move(context) });
+        if (m_passObserver)
+            m_passObserver(PassPoint::TileCollected);
+    };
     bool walked = true;
     for (int row = range.rowFirst; row <= range.rowLast && walked; ++row) {
         for (int col = range.colFirst; col <= range.colLast; ++col) {
@@ -71,12 +79,29 @@ int TiledPageLayer::syncRefreshLayersEx()
             RefPtr<PageTile> item = getSafeRetainLayer(row, col);
             if (!item || (item->state() != PageTile::Dirty && item->state() != PageTile::DirtySync))
                 continue;
-            const Rect pending = item->getAndResetInvalidateRect();
-            std::unique_ptr<TileContext> context = item->prepareContext(pending);
-            contexts.push_back(&context->context());
-            batch.push_back({ std::move(item), std::move(context) });
-            if (m_passObserver)
-                m_passObserver(PassPoint::TileCollected);
+            collect(std::move(item));
+        }
+    }
+    const size_t screenTiles = batch.size();
+    // A due screen takes along the shown tiles ahead of it that are due too.
+    // Each paint's own layout repaints a growing page's old bounds, marking
+    // every shown tile another paint drew: the screen and the rows ahead,
+    // painted apart, laid the page out again by turns while it loaded.
+    // Tiles not drawn yet still fill ring by ring, one per pass.
+    if (walked && screenTiles > 0) {
+        const int rounds = m_nPredrawRound.load();
+        for (int row = range.rowFirst - rounds; row <= range.rowLast + rounds && walked; ++row) {
+            for (int col = range.colFirst - rounds; col <= range.colLast + rounds; ++col) {
+                if (m_requestExit) {
+                    walked = false;
+                    break;
+                }
+                if (row >= range.rowFirst && row <= range.rowLast && col >= range.colFirst && col <= range.colLast)
+                    continue;
+                RefPtr<PageTile> item = getSafeRetainLayer(row, col);
+                if (item && item->state() == PageTile::Dirty && item->hasDrawn())
+                    collect(std::move(item));
+            }
         }
     }
 
@@ -90,11 +115,15 @@ int TiledPageLayer::syncRefreshLayersEx()
 
     BatchMessage message;
     message.tiledLayer = this;
-    for (Entry& entry : batch) {
+    for (size_t i = 0; i < batch.size(); ++i) {
+        Entry& entry = batch[i];
         const bool keepPicture = !m_requestExit;
         RefPtr<ui::Image> image = entry.tile->endPrepareContext(std::move(entry.context), keepPicture);
-        if (keepPicture && image)
+        if (keepPicture && image) {
             message.pageTiles.push_back({ entry.tile, std::move(image), stamp, entry.tile->lastDrawnClip() });
+            if (i < screenTiles)
+                ++message.screenTiles;
+        }
     }
 
     if (!m_requestExit && !message.pageTiles.empty()) {
@@ -152,8 +181,12 @@ void TiledPageLayer::post_applyPageTiles(const BatchMessage& message)
         return;
     const Rect screen = rectScreenInView();
     bool whole = false;
-    for (const TilePicture& item : message.pageTiles) {
+    for (size_t i = 0; i < message.pageTiles.size(); ++i) {
+        const TilePicture& item = message.pageTiles[i];
         item.layer->takePicture(item);
+        // Tiles ahead of the screen do not make it a whole-screen render.
+        if (i >= message.screenTiles)
+            continue;
         const Rect tile = item.layer->rcInView();
         if (tile.y() + tile.height() > screen.y() + screen.height() - 10 && tile.x() + tile.width() > screen.x() + screen.width() - 10)
             whole = true;
