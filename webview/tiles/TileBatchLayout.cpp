@@ -10,11 +10,12 @@ bool whole(double v) { return std::fabs(v - std::round(v)) < 1e-6; }
 
 } // namespace
 
-std::optional<TileBatchLayout> TileBatchLayout::of(const std::vector<const PageTile*>& tiles)
+std::optional<TileBatchLayout> TileBatchLayout::of(const std::vector<const PageTile*>& tiles, const std::vector<ui::Rect>& clips)
 {
-    if (tiles.empty())
+    if (tiles.empty() || clips.size() != tiles.size())
         return std::nullopt;
     TileBatchLayout layout;
+    int paintedLeft = 0, paintedRight = 0;
     for (size_t i = 0; i < tiles.size(); ++i) {
         const PageTile& tile = *tiles[i];
         // As the tile's context maps canvas space: screen scale times grid scale.
@@ -33,7 +34,13 @@ std::optional<TileBatchLayout> TileBatchLayout::of(const std::vector<const PageT
                 return std::nullopt;
         layout.tiles.push_back(bitmap);
         layout.block |= bitmap;
+        const int left = int(std::floor(clips[i].x() * k + 1e-6));
+        const int right = int(std::ceil((clips[i].x() + clips[i].width()) * k - 1e-6));
+        paintedLeft = i == 0 ? left : std::min(paintedLeft, left);
+        paintedRight = i == 0 ? right : std::max(paintedRight, right);
     }
+    if (layout.block.left() < paintedLeft || layout.block.left() + layout.block.width() > paintedRight)
+        return std::nullopt;
     for (QRect& bitmap : layout.tiles)
         bitmap.translate(-layout.block.topLeft());
     return layout;

@@ -88,9 +88,12 @@ int TiledPageLayer::syncRefreshLayersEx()
         std::shared_ptr<TileBlock> block;
         if (batch.size() > 1) {
             std::vector<const PageTile*> tiles;
-            for (const Entry& entry : batch)
+            std::vector<Rect> clips;
+            for (const Entry& entry : batch) {
                 tiles.push_back(entry.tile.get());
-            layout = TileBatchLayout::of(tiles);
+                clips.push_back(entry.clip);
+            }
+            layout = TileBatchLayout::of(tiles, clips);
             if (layout)
                 block = m_blockPool->take(layout->block, layout->scale);
         }

@@ -118,7 +118,7 @@ protected:
         layer->setTileSize(Size(256, 256));
         platform::Clock::advance(0.3);
         drainMain();
-        scroller->zoomTo(2, Point(100, 1200));
+        scroller->zoomTo(2, Point(0, 1200));
     }
     void TearDown() override
     {
@@ -136,7 +136,7 @@ protected:
         for (const auto& [row, col] : layer->tilePositions()) {
             PageTile* tile = layer->getPageTile(row, col);
             if (tile && tile->contents())
-                p.drawImage(QPointF(tile->rcInView().x() - 100, tile->rcInView().y() - 1200), tile->contents()->qimage());
+                p.drawImage(QPointF(tile->rcInView().x(), tile->rcInView().y() - 1200), tile->contents()->qimage());
         }
         return screen;
     }
@@ -152,33 +152,37 @@ TEST_F(TileBlockLayerTest, BatchesPaintedInPlaceShowEveryPartAsLastPainted)
     // Canvas rectangles (zoom 2: view = canvas × 2 − the offset), each
     // repainted in its own colour, as one batch of the tiles under it. The
     // repeats come back to the memory of the batch before the last.
+    // Canvas rectangles (zoom 2: view = canvas × 2 − the offset), each
+    // repainted in its own colour, as one batch of the tiles under it; a
+    // batch spans the screen's width, so its tiles share a block. The
+    // repeats come back to the memory of the batch before the last.
     const struct {
         Rect canvas;
         QRgb colour;
     } steps[] = {
-        { Rect(50, 600, 384, 512), 0xffff0000 },    // the whole screen
-        { Rect(100, 700, 150, 100), 0xff00ff00 },   // parts of four tiles
-        { Rect(120, 710, 100, 80), 0xff0000ff },    // the same four again
-        { Rect(130, 700, 10, 10), 0xff00ffff },     // one of them alone
-        { Rect(110, 740, 60, 60), 0xffffff00 },     // into the green's memory: blue around it
-        { Rect(50, 600, 384, 512), 0xffff00ff },    // the whole screen: a new layout
-        { Rect(50, 600, 384, 512), 0xff808080 },    // and again: the first one's memory
-        { Rect(200, 700, 20, 20), 0xff102030 },     // two tiles apart: an L of clips
-        { Rect(300, 800, 20, 20), 0xff102030 },
+        { Rect(0, 600, 384, 512), 0xffff0000 },  // the whole screen
+        { Rect(0, 700, 384, 100), 0xff00ff00 },  // parts of six tiles
+        { Rect(0, 710, 384, 80), 0xff0000ff },   // the same six again
+        { Rect(130, 700, 10, 10), 0xff00ffff },  // one of them alone
+        { Rect(0, 740, 384, 30), 0xffffff00 },   // into the green's memory: blue around it
+        { Rect(0, 600, 384, 512), 0xffff00ff },  // the whole screen: a new layout
+        { Rect(0, 600, 384, 512), 0xff808080 },  // and again: the first one's memory
+        { Rect(0, 700, 20, 20), 0xff102030 },    // two tiles apart: an L of clips
+        { Rect(364, 800, 20, 20), 0xff102030 },
     };
     QImage expected(768, 1024, QImage::Format_ARGB32_Premultiplied);
     expected.fill(Qt::black);
     for (const auto& step : steps) {
         SCOPED_TRACE(QString("colour %1").arg(step.colour, 8, 16).toStdString());
         painter.colour = step.colour;
-        const QRect view(int(step.canvas.x() * 2) - 100, int(step.canvas.y() * 2) - 1200, int(step.canvas.width() * 2),
+        const QRect view(int(step.canvas.x() * 2), int(step.canvas.y() * 2) - 1200, int(step.canvas.width() * 2),
                          int(step.canvas.height() * 2));
         {
             QPainter p(&expected);
             p.fillRect(view, QColor::fromRgba(step.colour));
         }
         if (&step == &steps[7]) {
-            // Two rectangles in one pass: tiles (5, 1) and (6, 2) only.
+            // Two rectangles in one pass: tiles (5, 0) and (6, 2) only.
             layer->invalidateRect(step.canvas);
             continue;
         }
@@ -209,7 +213,7 @@ TEST_F(TileBlockLayerTest, AMostlyReplacedBlockIsCopiedOutAndTheIdleLayerKeepsNo
     // Most of the screen's tiles repainted apart: the first block mostly unused.
     painter.colour = 0xff0000ff;
     for (int row = 5; row <= 8; ++row) {
-        for (int col = 0; col <= 3; ++col) {
+        for (int col = 0; col <= 2; ++col) {
             layer->getPageTile(row, col)->addRedrawRect(layer->getPageTile(row, col)->rcInCanvas(), false);
             layer->resume();
             ASSERT_TRUE(waitForIdle(*layer));
