@@ -112,19 +112,17 @@ protected:
     void SetUp() override
     {
         platform::Clock::useTestClock();
-        layer = idleLayer();
-        layer->setContentDrawDelegate(&painter);
-        scroller = std::make_unique<PageScroller>(layer, Size(768, 1024), Size(768, 3000));
+        scene = std::make_unique<LayerScene>(painter);
+        layer = scene->layer;
         layer->setTileSize(Size(256, 256));
         platform::Clock::advance(0.3);
         drainMain();
-        scroller->zoomTo(2, Point(0, 1200));
+        scene->scroller->zoomTo(2, Point(0, 1200));
     }
     void TearDown() override
     {
-        closeLayer(layer);
-        scroller.reset();
         layer = nullptr;
+        scene.reset();
         platform::Clock::useRealClock();
     }
     // The screen as the tiles show it, in view pixels (zoom 2).
@@ -141,8 +139,8 @@ protected:
         return screen;
     }
     ColourPainter painter;
+    std::unique_ptr<LayerScene> scene;
     ui::RefPtr<TiledPageLayer> layer;
-    std::unique_ptr<PageScroller> scroller;
 };
 
 } // namespace
