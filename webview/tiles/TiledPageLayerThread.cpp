@@ -81,6 +81,7 @@ int TiledPageLayer::syncRefreshLayersEx()
         }
     }
 
+    uint64_t stamp = 0;
     if (walked && !m_requestExit) {
         // Several tiles share one block laid out as the batch, so the page
         // paints them once where their pictures live.
@@ -106,8 +107,10 @@ int TiledPageLayer::syncRefreshLayersEx()
             contexts.push_back(&entry.context->context());
         }
         block.reset();
-        if (WebContentDrawDelegate* painter = m_contentDrawDelegate.load())
+        if (WebContentDrawDelegate* painter = m_contentDrawDelegate.load()) {
             painter->drawLayerInContextArray(*this, contexts);
+            stamp = painter->lastPaintStamp();
+        }
     }
 
     BatchMessage message;
@@ -116,7 +119,7 @@ int TiledPageLayer::syncRefreshLayersEx()
         const bool keepPicture = !m_requestExit;
         RefPtr<ui::Image> image = entry.tile->endPrepareContext(std::move(entry.context), keepPicture);
         if (keepPicture && image)
-            message.pageTiles.push_back({ entry.tile, std::move(image) });
+            message.pageTiles.push_back({ entry.tile, std::move(image), stamp, entry.tile->lastDrawnClip() });
     }
 
     if (!m_requestExit && !message.pageTiles.empty()) {
@@ -195,7 +198,7 @@ void TiledPageLayer::post_applyPageTiles(const BatchMessage& message)
     const Rect screen = rectScreenInView();
     bool whole = false;
     for (const TilePicture& item : message.pageTiles) {
-        item.layer->applyContent(item.image);
+        item.layer->takePicture(item);
         const Rect tile = item.layer->rcInView();
         if (tile.y() + tile.height() > screen.y() + screen.height() - 10 && tile.x() + tile.width() > screen.x() + screen.width() - 10)
             whole = true;
