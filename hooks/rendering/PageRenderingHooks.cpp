@@ -61,13 +61,24 @@ PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
     connect(main, &QWebFrame::initialLayoutCompleted, this, [this] {
         convertAdComments();
         runPasses();
+        m_loading = true;
+    });
+    // Elements the parser adds get their values while the page loads.
+    connect(&page, &QWebPage::loadProgress, this, [this] {
+        if (m_loading)
+            m_loading = m_pass.extend(*m_page.mainFrame(), passInputs(), false);
     });
     connect(&page, &QWebPage::loadFinished, this, [this] {
+        const bool goOn = m_loading;
+        m_loading = false;
         convertAdComments();
         // Elements parsed after the first layout, or changes by the page's
         // scripts since (its load handlers, say); a document that is as it
         // was then keeps that run's values.
         const bool changed = anyFrameAnswers(QStringLiteral("!!(window.__vqStartChanges && window.__vqStartChanges())"));
+        m_wentOn = goOn && finishPassesAsLoaded();
+        if (m_wentOn)
+            return;
         if (changed || elementCount() != m_passedElements)
             runPasses();
     });
@@ -75,6 +86,7 @@ PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
     connect(page.networkManager(), &QNetworkAccessManager::finished, this, &PageRenderingHooks::replyFinished);
     connect(main, &QWebFrame::provisionalLoad, this, [this] {
         m_pass = StylePass(); // the old document's elements go with it
+        m_loading = false;
         m_failed.clear();
         m_passedElements = -1;
     });
@@ -117,6 +129,7 @@ StylePass::Inputs PageRenderingHooks::passInputs() const
     in.night = m_settings.night;
     in.imagesOff = !m_page.settings()->testAttribute(QWebSettings::AutoLoadImages);
     in.pluginsOff = !m_page.settings()->testAttribute(QWebSettings::PluginsEnabled);
+    in.scriptsOff = !m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled);
     in.plugins = qobject_cast<const PluginFactoryVq*>(m_page.pluginFactory());
     const FrameRecord* record = FrameRecords::instance().current(m_page.mainFrame());
     // Content set without a response has no flags of its own.
@@ -141,6 +154,23 @@ void PageRenderingHooks::runPasses()
     m_passedElements = elementCount();
     // The pass's own writes are no page change.
     runScripts(QStringLiteral("window.__vqPassDone && window.__vqPassDone()"));
+}
+
+bool PageRenderingHooks::finishPassesAsLoaded()
+{
+    // A newly failed image needs its alt text from a run.
+    if (markImages())
+        return false;
+    ClickTargetFocus::apply(*m_page.mainFrame());
+    if (!m_pass.extend(*m_page.mainFrame(), passInputs(), true))
+        return false;
+    // An element the walk did not meet (put before what it had walked).
+    const int count = elementCount();
+    if (count != m_pass.coveredElements())
+        return false;
+    m_passedElements = count;
+    runScripts(QStringLiteral("window.__vqPassDone && window.__vqPassDone()"));
+    return true;
 }
 
 void PageRenderingHooks::convertAdComments()

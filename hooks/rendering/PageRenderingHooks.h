@@ -31,6 +31,9 @@ public:
     const Settings& settings() const { return m_settings; }
     void runPasses();
     const StylePass& pass() const { return m_pass; }
+    // Whether the last load end went on with the walk of the load instead of
+    // a run from scratch.
+    bool wentOnAtLoadEnd() const { return m_wentOn; }
 
 private:
     explicit PageRenderingHooks(WebPageVq& page);
@@ -39,6 +42,9 @@ private:
     // True when an image was newly marked failed.
     bool markImages();
     StylePass::Inputs passInputs() const;
+    // At load end: the passes' walk taken to the end of the document; false
+    // when a run from scratch is needed instead.
+    bool finishPassesAsLoaded();
     int elementCount() const;
     // Advertisement comments to frames, by the script road or without it.
     void convertAdComments();
@@ -54,4 +60,6 @@ private:
     QSet<QUrl> m_pending;
     QSet<QUrl> m_failed;
     int m_passedElements = -1; // in every frame at the last run
+    bool m_wentOn = false;
+    bool m_loading = false;    // from the first layout to load end, while the pass goes on
 };

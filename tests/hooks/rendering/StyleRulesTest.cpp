@@ -268,3 +268,73 @@ TEST(StyleRules, CssColoursParse)
 }
 
 } // namespace
+
+namespace {
+
+// Every element's inline style, in document order.
+QStringList inlineStyles(QWebFrame* frame)
+{
+    QStringList styles;
+    for (const QWebElement& e : frame->findAllElements(QStringLiteral("*")))
+        styles << e.attribute(QStringLiteral("style"));
+    return styles;
+}
+
+// Pages loaded from a file arrive in pieces: the pass goes on over what the
+// parser adds and, where the page cannot have changed what it walked, the
+// load end needs no run from scratch. Either way the values are those of a
+// run from scratch over the loaded page.
+TEST(StyleRules, ElementsArrivingDuringTheLoadGetWhatARunFromScratchGives)
+{
+    // Enough text between the parts that the page loads in many pieces.
+    QString filler;
+    for (int i = 0; i < 400; ++i)
+        filler += QStringLiteral("<p>filler %1 the quick brown fox jumps over the lazy dog</p>").arg(i);
+    QString bars;
+    for (int i = 0; i < 8; ++i)
+        bars += QStringLiteral("<div class=bar id=bar%1>bar</div>").arg(i) + filler;
+    QString items;
+    for (int i = 0; i < 3000; ++i)
+        items += QStringLiteral("<li id=item%1>item %1 the quick brown fox</li>").arg(i);
+    struct Case {
+        const char* name;
+        QString body;
+        bool goesOn;
+        std::vector<std::pair<const char*, const char*>> positions; // selector, computed position
+    };
+    const QString head = QStringLiteral("<style>.bar{position:fixed;z-index:10} li:last-child{position:fixed;z-index:3}"
+                                        " div.e:empty{position:fixed;z-index:3}</style>");
+    const Case cases[] = {
+        { "bars through the page and one last", bars + QStringLiteral("<div class=bar id=last>last</div>"), true,
+            { { "#bar0", "absolute" }, { "#bar4", "absolute" }, { "#bar7", "absolute" }, { "#last", "absolute" } } },
+        { "a last child only at the end", QStringLiteral("<ul>") + items + QStringLiteral("</ul>") + filler, true,
+            { { "#item0", "static" }, { "#item1500", "static" }, { "#item2998", "static" }, { "#item2999", "absolute" } } },
+        { "empty until its children came", QStringLiteral("<div class=e id=full>") + filler + QStringLiteral("</div><div class=e id=empty></div>") + filler, true,
+            { { "#full", "static" }, { "#empty", "absolute" } } },
+        { "a style sheet at the end", QStringLiteral("<div id=early>e</div>") + bars + QStringLiteral("<style>#early{position:fixed;z-index:4}</style>"), false,
+            { { "#early", "absolute" }, { "#bar7", "absolute" } } },
+        { "a script in the page", QStringLiteral("<div id=early>e</div>") + bars
+                + QStringLiteral("<script>document.getElementById('early').style.cssText='position:fixed;z-index:4'</script>"), false,
+            { { "#early", "absolute" } } },
+        { "an event handler attribute", QStringLiteral("<div id=early onclick=''>e</div>") + bars, false, { { "#bar7", "absolute" } } },
+    };
+    transtest::onEngineThread([&] {
+        testsupport::TempDir dir;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const QString path = QString::fromStdString(dir.file("page.html"));
+            enginetest::writeFile(path, (QStringLiteral("<html><head>") + head + QStringLiteral("</head><body>") + c.body + QStringLiteral("</body></html>")).toUtf8());
+            HookedPage run;
+            ASSERT_TRUE(run.load(QUrl::fromLocalFile(path)));
+            QWebFrame* f = run.frame();
+            EXPECT_EQ(PageRenderingHooks::of(*run.page).wentOnAtLoadEnd(), c.goesOn);
+            for (const auto& [selector, position] : c.positions)
+                EXPECT_EQ(css(f, selector, "position"), position) << selector;
+            const QStringList walked = inlineStyles(f);
+            PageRenderingHooks::of(*run.page).runPasses();
+            EXPECT_EQ(walked, inlineStyles(f));
+        }
+    });
+}
+
+} // namespace
