@@ -64,10 +64,7 @@ PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
         m_loading = true;
     });
     // Elements the parser adds get their values while the page loads.
-    connect(&page, &QWebPage::loadProgress, this, [this] {
-        if (m_loading)
-            m_loading = m_pass.extend(*m_page.mainFrame(), passInputs(), false);
-    });
+    connect(&page, &QWebPage::loadProgress, this, &PageRenderingHooks::goOn);
     connect(&page, &QWebPage::loadFinished, this, [this] {
         const bool goOn = m_loading;
         m_loading = false;
@@ -154,6 +151,12 @@ void PageRenderingHooks::runPasses()
     m_passedElements = elementCount();
     // The pass's own writes are no page change.
     runScripts(QStringLiteral("window.__vqPassDone && window.__vqPassDone()"));
+}
+
+void PageRenderingHooks::goOn()
+{
+    if (m_loading)
+        m_loading = m_pass.extend(*m_page.mainFrame(), passInputs(), false);
 }
 
 bool PageRenderingHooks::finishPassesAsLoaded()

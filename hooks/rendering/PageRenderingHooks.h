@@ -30,6 +30,9 @@ public:
     void setSettings(const Settings& settings);
     const Settings& settings() const { return m_settings; }
     void runPasses();
+    // While the page loads: the pass goes on over what the parser added
+    // (at each load progress).
+    void goOn();
     const StylePass& pass() const { return m_pass; }
     // Whether the last load end went on with the walk of the load instead of
     // a run from scratch.

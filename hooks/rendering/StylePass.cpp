@@ -364,7 +364,8 @@ bool StylePass::walkOn(const QWebElement& root, bool writeAll, bool complete, bo
             w.elements += level.element.findAll(QStringLiteral("*")).count();
     };
     auto enter = [&](const QWebElement& e, const Context& parent, bool closed) {
-        ++w.elements;
+        if (e != root)
+            ++w.elements;
         allowed = allowsGoingOn(e, e.tagName(), sheets, scriptsOff) && allowed;
         Level level;
         level.element = e;
@@ -434,8 +435,10 @@ bool StylePass::extend(QWebFrame& frame, const Inputs& inputs, bool complete)
 {
     if (!m_walk.valid)
         return false;
-    // Clicked links are only coloured by a run from scratch.
-    if (!frame.childFrames().isEmpty() || !sameInputs(inputs, m_walk.inputs) || m_walk.frame.clickedLinks
+    // Written colours are inherited by what the parser adds, which would be
+    // mapped a second time: text colours are only set by a run from scratch.
+    const bool colours = inputs.night || inputs.imagesOff || m_walk.frame.clickedLinks;
+    if (colours || !frame.childFrames().isEmpty() || !sameInputs(inputs, m_walk.inputs)
         || !sameFrameState(frameState(frame, m_walk.inputs), m_walk.frame)) {
         m_walk.valid = false;
         return false;

@@ -48,9 +48,10 @@ public:
     // the document is complete. False when going on cannot give what a run
     // from scratch would, and never will for this document: it has scripts
     // or frames, style sheets came after the run, the parser moved elements
-    // the pass has seen, or the inputs changed. Main frame only.
+    // the pass has seen, the inputs changed, or text colours are set (the
+    // night skin, images off, clicked links). Main frame only.
     bool extend(QWebFrame& frame, const Inputs& inputs, bool complete);
-    // Elements of the main frame the last run and its extensions covered.
+    // Elements below the main frame's root the last run and its extensions covered.
     int coveredElements() const { return m_walk.elements; }
     // Gives back every value an earlier run replaced.
     void restore();

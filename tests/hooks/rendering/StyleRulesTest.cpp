@@ -3,6 +3,9 @@
 #include "hooks/rendering/PageRenderingHooks.h"
 #include "hooks/rendering/StylePass.h"
 #include "tests/engine/network/PageRun.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TempDir.h"
 
 #include <QFocusEvent>
 #include <QWebElement>
@@ -271,70 +274,97 @@ TEST(StyleRules, CssColoursParse)
 
 namespace {
 
-// Every element's inline style, in document order.
-QStringList inlineStyles(QWebFrame* frame)
+// Every element's inline style, its declarations sorted, a line each in
+// document order.
+std::string inlineStyles(QWebFrame* frame)
 {
     QStringList styles;
-    for (const QWebElement& e : frame->findAllElements(QStringLiteral("*")))
-        styles << e.attribute(QStringLiteral("style"));
-    return styles;
+    for (const QWebElement& e : frame->findAllElements(QStringLiteral("*"))) {
+        QStringList declarations = e.attribute(QStringLiteral("style")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& d : declarations)
+            d = d.simplified();
+        declarations.sort();
+        styles << e.tagName() + QLatin1Char('#') + e.attribute(QStringLiteral("id")) + QLatin1Char(' ') + declarations.join(QLatin1Char(';'));
+    }
+    return styles.join(QLatin1Char('\n')).toStdString();
 }
 
-// Pages loaded from a file arrive in pieces: the pass goes on over what the
-// parser adds and, where the page cannot have changed what it walked, the
-// load end needs no run from scratch. Either way the values are those of a
-// run from scratch over the loaded page.
+// A page the peer sends in parts, each once the test asks for it; between
+// parts the pass goes on as at a load progress, over a document whose last
+// elements are still open. Where the page cannot have changed what was
+// walked, the load end goes on too; either way every element ends with what
+// a run from scratch over the loaded page gives.
 TEST(StyleRules, ElementsArrivingDuringTheLoadGetWhatARunFromScratchGives)
 {
-    // Enough text between the parts that the page loads in many pieces.
-    QString filler;
-    for (int i = 0; i < 400; ++i)
-        filler += QStringLiteral("<p>filler %1 the quick brown fox jumps over the lazy dog</p>").arg(i);
-    QString bars;
-    for (int i = 0; i < 8; ++i)
-        bars += QStringLiteral("<div class=bar id=bar%1>bar</div>").arg(i) + filler;
-    QString items;
-    for (int i = 0; i < 3000; ++i)
-        items += QStringLiteral("<li id=item%1>item %1 the quick brown fox</li>").arg(i);
+    // The network road hands the engine a first piece once it holds a few
+    // kilobytes, and the first layout is told once the page shows enough
+    // text: the first part has both.
+    const std::string head = std::string("<html><head><style>.bar{position:fixed;z-index:10} li:last-child{position:fixed;z-index:3}"
+                       " div.e:empty{position:fixed;z-index:3} p.late{color:#777}</style></head><body style='color:#000'>"
+                       "<div id=early>e</div><div class=bar id=bar0>b</div><p>") + std::string(40000, 'x') + "</p>";
+    // The parts end inside elements that what follows changes: the last
+    // list item, an empty element, an open bar.
+    const char* traps = "<div class=bar id=bar1>b</div><ul><li id=a>a</li><!--part--><li id=b>b</li></ul>"
+                        "<div class=e id=e1><!--part-->text</div><div class=e id=e2></div><p class=late><span>s</span>"
+                        "<!--part--></p><div class=bar id=bar2>b</div></body></html>";
     struct Case {
         const char* name;
-        QString body;
+        PageRenderingHooks::Settings settings;
+        std::string parts;
         bool goesOn;
         std::vector<std::pair<const char*, const char*>> positions; // selector, computed position
     };
-    const QString head = QStringLiteral("<style>.bar{position:fixed;z-index:10} li:last-child{position:fixed;z-index:3}"
-                                        " div.e:empty{position:fixed;z-index:3}</style>");
+    const std::vector<std::pair<const char*, const char*>> trapped = { { "#bar0", "absolute" }, { "#bar1", "absolute" },
+        { "#bar2", "absolute" }, { "#a", "static" }, { "#b", "absolute" }, { "#e1", "static" }, { "#e2", "absolute" } };
     const Case cases[] = {
-        { "bars through the page and one last", bars + QStringLiteral("<div class=bar id=last>last</div>"), true,
-            { { "#bar0", "absolute" }, { "#bar4", "absolute" }, { "#bar7", "absolute" }, { "#last", "absolute" } } },
-        { "a last child only at the end", QStringLiteral("<ul>") + items + QStringLiteral("</ul>") + filler, true,
-            { { "#item0", "static" }, { "#item1500", "static" }, { "#item2998", "static" }, { "#item2999", "absolute" } } },
-        { "empty until its children came", QStringLiteral("<div class=e id=full>") + filler + QStringLiteral("</div><div class=e id=empty></div>") + filler, true,
-            { { "#full", "static" }, { "#empty", "absolute" } } },
-        { "a style sheet at the end", QStringLiteral("<div id=early>e</div>") + bars + QStringLiteral("<style>#early{position:fixed;z-index:4}</style>"), false,
-            { { "#early", "absolute" }, { "#bar7", "absolute" } } },
-        { "a script in the page", QStringLiteral("<div id=early>e</div>") + bars
-                + QStringLiteral("<script>document.getElementById('early').style.cssText='position:fixed;z-index:4'</script>"), false,
-            { { "#early", "absolute" } } },
-        { "an event handler attribute", QStringLiteral("<div id=early onclick=''>e</div>") + bars, false, { { "#bar7", "absolute" } } },
+        { "bars and traps", {}, head + "<!--part-->" + traps, true, trapped },
+        // Colours written to the first elements would be inherited by the later ones.
+        { "bars and traps at night", { 0, true }, head + "<!--part-->" + traps, false, trapped },
+        { "a style sheet after the first layout", {}, head + "<!--part--><style>#early{position:fixed;z-index:4}</style>" + traps,
+            false, { { "#early", "absolute" }, { "#a", "static" } } },
+        { "a script", {}, head + "<!--part--><script>document.getElementById('early').style.cssText="
+                                              "'position:fixed;z-index:4'</script>" + traps,
+            false, { { "#early", "absolute" }, { "#b", "absolute" } } },
+        { "an event handler attribute", {}, head + "<i onclick=''>i</i><!--part-->" + traps, false, { { "#b", "absolute" } } },
+        // The parser puts the bar in front of the open table it has walked.
+        { "an element put before the walked ones", {}, head + "<table><tr><td>x</td></tr><!--part-->"
+                                                                         "<div class=bar id=fostered>f</div></table>" + traps,
+            false, { { "#fostered", "absolute" }, { "#b", "absolute" } } },
     };
-    transtest::onEngineThread([&] {
-        testsupport::TempDir dir;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.name);
-            const QString path = QString::fromStdString(dir.file("page.html"));
-            enginetest::writeFile(path, (QStringLiteral("<html><head>") + head + QStringLiteral("</head><body>") + c.body + QStringLiteral("</body></html>")).toUtf8());
-            HookedPage run;
-            ASSERT_TRUE(run.load(QUrl::fromLocalFile(path)));
+    testsupport::TempDir root, logs;
+    testsupport::HttpPeer peer;
+    ASSERT_TRUE(peer.start(logs.file("requests.jsonl"), root.path(), { "--with", "hooks_behaviours" })) << peer.error();
+    int page = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "page" + std::to_string(++page) + ".html";
+        ASSERT_TRUE(testsupport::writeBytes(QString::fromStdString(root.file(name)), QByteArray::fromStdString(c.parts)));
+        const int parts = int(QByteArray::fromStdString(c.parts).count("<!--part-->"));
+        transtest::onEngineThread([&] {
+            HookedPage run(c.settings);
+            PageRenderingHooks& hooks = PageRenderingHooks::of(*run.page);
+            run.page->mainFrame()->load(QUrl(QString::fromStdString(peer.url("/hk/inparts?file=" + name))));
+            // The first layout (a paint brings it, as the tiles' do) and its
+            // run, then each part once the last has been walked.
+            ASSERT_TRUE(transtest::serveUntil([&] { return !run.frame()->findFirstElement(QStringLiteral("#bar0")).isNull(); }));
+            run.render();
+            ASSERT_TRUE(transtest::serveUntil([&] { return hooks.pass().coveredElements() > 0; }));
+            for (int k = 1; k <= parts; ++k) {
+                hooks.goOn();
+                ASSERT_TRUE(testsupport::writeBytes(QString::fromStdString(root.file(name + "." + std::to_string(k))), QByteArray()));
+                const int before = run.frame()->findAllElements(QStringLiteral("*")).count();
+                ASSERT_TRUE(transtest::serveUntil([&] { return run.finished || run.frame()->findAllElements(QStringLiteral("*")).count() > before; }));
+            }
+            ASSERT_TRUE(transtest::serveUntil([&] { return run.finished; }));
             QWebFrame* f = run.frame();
-            EXPECT_EQ(PageRenderingHooks::of(*run.page).wentOnAtLoadEnd(), c.goesOn);
+            EXPECT_EQ(hooks.wentOnAtLoadEnd(), c.goesOn);
             for (const auto& [selector, position] : c.positions)
                 EXPECT_EQ(css(f, selector, "position"), position) << selector;
-            const QStringList walked = inlineStyles(f);
-            PageRenderingHooks::of(*run.page).runPasses();
+            const std::string walked = inlineStyles(f);
+            hooks.runPasses();
             EXPECT_EQ(walked, inlineStyles(f));
-        }
-    });
+        });
+    }
 }
 
 } // namespace
