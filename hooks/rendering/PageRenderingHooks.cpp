@@ -84,6 +84,7 @@ PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
     connect(main, &QWebFrame::provisionalLoad, this, [this] {
         m_pass = StylePass(); // the old document's elements go with it
         m_loading = false;
+        m_sheetsLooked = false;
         m_failed.clear();
         m_passedElements = -1;
     });
@@ -153,14 +154,65 @@ void PageRenderingHooks::runPasses()
     runScripts(QStringLiteral("window.__vqPassDone && window.__vqPassDone()"));
 }
 
+bool PageRenderingHooks::sheetsAllowGoingOn()
+{
+    if (m_sheetsLooked)
+        return m_sheetsAllow;
+    m_sheetsLooked = true;
+    // The walk writes an element once it has a next sibling, when its parent
+    // may still get more children: a rule whose selector counts the later
+    // siblings could still change what the pass reads of it (the last child
+    // is never the one written), so a page whose sheets have such a rule (or
+    // sheets it cannot read) does not go on. Without scripts the sheets cannot be
+    // read; with them the page has none of its own (or the walk stops).
+    static const QString script = QStringLiteral(R"JS((function () {
+    var later = /nth-last|last-of-type|only-of-type/i;
+    var read = /^(position|z-index|display|width|height|color|all|text-decoration|font|background)/;
+    function reads(style) {
+        for (var k = 0; style && k < style.length; ++k) {
+            if (read.test(style.item(k)))
+                return true;
+        }
+        return false;
+    }
+    function fine(rules) {
+        if (!rules)
+            return false;
+        for (var i = 0; i < rules.length; ++i) {
+            var rule = rules[i];
+            if (rule.selectorText !== undefined && later.test(rule.selectorText) && reads(rule.style))
+                return false;
+            if (rule.styleSheet && !fine(rule.styleSheet.cssRules))
+                return false;
+            if (rule.cssRules && !fine(rule.cssRules))
+                return false;
+        }
+        return true;
+    }
+    try {
+        for (var i = 0; i < document.styleSheets.length; ++i) {
+            if (!fine(document.styleSheets[i].cssRules))
+                return false;
+        }
+    } catch (e) {
+        return false;
+    }
+    return true;
+})())JS");
+    m_sheetsAllow = m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled) && m_page.mainFrame()->evaluateJavaScript(script).toBool();
+    return m_sheetsAllow;
+}
+
 void PageRenderingHooks::goOn()
 {
     if (m_loading)
-        m_loading = m_pass.extend(*m_page.mainFrame(), passInputs(), false);
+        m_loading = sheetsAllowGoingOn() && m_pass.extend(*m_page.mainFrame(), passInputs(), false);
 }
 
 bool PageRenderingHooks::finishPassesAsLoaded()
 {
+    if (!sheetsAllowGoingOn())
+        return false;
     // A newly failed image needs its alt text from a run.
     if (markImages())
         return false;

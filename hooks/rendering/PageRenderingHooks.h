@@ -48,6 +48,8 @@ private:
     // At load end: the passes' walk taken to the end of the document; false
     // when a run from scratch is needed instead.
     bool finishPassesAsLoaded();
+    // Once per load: whether the page's style sheets let the pass go on.
+    bool sheetsAllowGoingOn();
     int elementCount() const;
     // Advertisement comments to frames, by the script road or without it.
     void convertAdComments();
@@ -65,4 +67,6 @@ private:
     int m_passedElements = -1; // in every frame at the last run
     bool m_wentOn = false;
     bool m_loading = false;    // from the first layout to load end, while the pass goes on
+    bool m_sheetsLooked = false;
+    bool m_sheetsAllow = false;
 };

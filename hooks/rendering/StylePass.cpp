@@ -251,7 +251,7 @@ void StylePass::run(QWebFrame& frame, const Inputs& inputs)
     const QWebElement root = frame.documentElement();
     if (!root.isNull()) {
         m_walk.frame = frameState(frame, m_walk.inputs);
-        m_walk.valid = walkOn(root, true, false, true, writes) && frame.childFrames().isEmpty() && !m_walk.frame.clickedLinks;
+        m_walk.valid = walkOn(root, true, false, true, writes) && frame.childFrames().isEmpty();
     }
     for (QWebFrame* child : frame.childFrames())
         collectFrame(*child, inputs, writes);
@@ -321,6 +321,13 @@ bool StylePass::sameFrameState(const FrameState& a, const FrameState& b)
         && a.address == b.address && a.base == b.base && a.clickedLinks == b.clickedLinks;
 }
 
+bool StylePass::writesColours(const Inputs& inputs, const FrameState& frame)
+{
+    // Written colours are inherited by what the parser adds, which would be
+    // mapped a second time: text colours are only set by a run from scratch.
+    return inputs.night || inputs.imagesOff || frame.clickedLinks;
+}
+
 bool StylePass::allowsGoingOn(const QWebElement& e, const QString& tag, bool sheets, bool scriptsOff)
 {
     // Frames have passes of their own; a style sheet can change any element
@@ -348,7 +355,9 @@ bool StylePass::walkOn(const QWebElement& root, bool writeAll, bool complete, bo
 {
     Walk& w = m_walk;
     const bool scriptsOff = w.inputs.scriptsOff;
-    bool allowed = true;
+    // With text colours written the walk never goes on: nothing to look for.
+    bool allowed = !writesColours(w.inputs, w.frame);
+    const bool looking = allowed;
     // Closed: the parser has gone past it, so its values are final.
     auto close = [&](Level& level) {
         if (level.closed)
@@ -366,7 +375,8 @@ bool StylePass::walkOn(const QWebElement& root, bool writeAll, bool complete, bo
     auto enter = [&](const QWebElement& e, const Context& parent, bool closed) {
         if (e != root)
             ++w.elements;
-        allowed = allowsGoingOn(e, e.tagName(), sheets, scriptsOff) && allowed;
+        if (looking && allowed)
+            allowed = allowsGoingOn(e, e.tagName(), sheets, scriptsOff);
         Level level;
         level.element = e;
         level.written = closed || writeAll;
@@ -435,10 +445,7 @@ bool StylePass::extend(QWebFrame& frame, const Inputs& inputs, bool complete)
 {
     if (!m_walk.valid)
         return false;
-    // Written colours are inherited by what the parser adds, which would be
-    // mapped a second time: text colours are only set by a run from scratch.
-    const bool colours = inputs.night || inputs.imagesOff || m_walk.frame.clickedLinks;
-    if (colours || !frame.childFrames().isEmpty() || !sameInputs(inputs, m_walk.inputs)
+    if (writesColours(inputs, m_walk.frame) || !frame.childFrames().isEmpty() || !sameInputs(inputs, m_walk.inputs)
         || !sameFrameState(frameState(frame, m_walk.inputs), m_walk.frame)) {
         m_walk.valid = false;
         return false;

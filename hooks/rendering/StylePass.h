@@ -101,6 +101,7 @@ private:
         std::vector<Level> path; // from the root element down
         int elements = 0;
     };
+    static bool writesColours(const Inputs& inputs, const FrameState& frame);
     static bool sameInputs(const Inputs& a, const Inputs& b);
     static bool sameFrameState(const FrameState& a, const FrameState& b);
     FrameState frameState(QWebFrame& frame, const Inputs& inputs) const;

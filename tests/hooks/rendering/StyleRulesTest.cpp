@@ -299,12 +299,15 @@ TEST(StyleRules, ElementsArrivingDuringTheLoadGetWhatARunFromScratchGives)
     // The network road hands the engine a first piece once it holds a few
     // kilobytes, and the first layout is told once the page shows enough
     // text: the first part has both.
-    const std::string head = std::string("<html><head><style>.bar{position:fixed;z-index:10} li:last-child{position:fixed;z-index:3}"
-                       " div.e:empty{position:fixed;z-index:3} p.late{color:#777}</style></head><body style='color:#000'>"
-                       "<div id=early>e</div><div class=bar id=bar0>b</div><p>") + std::string(40000, 'x') + "</p>";
-    // The parts end inside elements that what follows changes: the last
-    // list item, an empty element, an open bar.
-    const char* traps = "<div class=bar id=bar1>b</div><ul><li id=a>a</li><!--part--><li id=b>b</li></ul>"
+    auto head = [](const char* css) {
+        return std::string("<html><head><style>.bar{position:fixed;z-index:10} div.e:empty{position:fixed;z-index:3}"
+                           " p.late{color:#777}")
+            + css + "</style></head><body style='color:#000'><div id=early>e</div><div class=bar id=bar0>b</div><p>"
+            + std::string(40000, 'x') + "</p>";
+    };
+    // The parts end inside elements that what follows changes: an empty
+    // element, an open bar, a list with an item before the last.
+    const char* traps = "<div class=bar id=bar1>b</div><ul><li id=a>a</li><!--part--><li id=b>b</li><!--part--></ul>"
                         "<div class=e id=e1><!--part-->text</div><div class=e id=e2></div><p class=late><span>s</span>"
                         "<!--part--></p><div class=bar id=bar2>b</div></body></html>";
     struct Case {
@@ -315,21 +318,25 @@ TEST(StyleRules, ElementsArrivingDuringTheLoadGetWhatARunFromScratchGives)
         std::vector<std::pair<const char*, const char*>> positions; // selector, computed position
     };
     const std::vector<std::pair<const char*, const char*>> trapped = { { "#bar0", "absolute" }, { "#bar1", "absolute" },
-        { "#bar2", "absolute" }, { "#a", "static" }, { "#b", "absolute" }, { "#e1", "static" }, { "#e2", "absolute" } };
+        { "#bar2", "absolute" }, { "#a", "static" }, { "#e1", "static" }, { "#e2", "absolute" } };
     const Case cases[] = {
-        { "bars and traps", {}, head + "<!--part-->" + traps, true, trapped },
+        // A rule that counts later siblings but sets nothing the pass reads.
+        { "bars and traps", {}, head("li:nth-last-child(2){margin-left:1px}") + "<!--part-->" + traps, true, trapped },
         // Colours written to the first elements would be inherited by the later ones.
-        { "bars and traps at night", { 0, true }, head + "<!--part-->" + traps, false, trapped },
-        { "a style sheet after the first layout", {}, head + "<!--part--><style>#early{position:fixed;z-index:4}</style>" + traps,
+        { "bars and traps at night", { 0, true }, head("") + "<!--part-->" + traps, false, trapped },
+        // The engine matches it once the list has all its items.
+        { "a sheet that counts later siblings", {}, head("li:nth-last-child(2){position:fixed;z-index:3}") + "<!--part-->" + traps,
+            false, { { "#a", "absolute" }, { "#b", "static" } } },
+        { "a style sheet after the first layout", {}, head("") + "<!--part--><style>#early{position:fixed;z-index:4}</style>" + traps,
             false, { { "#early", "absolute" }, { "#a", "static" } } },
-        { "a script", {}, head + "<!--part--><script>document.getElementById('early').style.cssText="
-                                              "'position:fixed;z-index:4'</script>" + traps,
-            false, { { "#early", "absolute" }, { "#b", "absolute" } } },
-        { "an event handler attribute", {}, head + "<i onclick=''>i</i><!--part-->" + traps, false, { { "#b", "absolute" } } },
+        { "a script", {}, head("") + "<!--part--><script>document.getElementById('early').style.cssText="
+                                   "'position:fixed;z-index:4'</script>" + traps,
+            false, { { "#early", "absolute" }, { "#bar2", "absolute" } } },
+        { "an event handler attribute", {}, head("") + "<i onclick=''>i</i><!--part-->" + traps, false, { { "#bar2", "absolute" } } },
         // The parser puts the bar in front of the open table it has walked.
-        { "an element put before the walked ones", {}, head + "<table><tr><td>x</td></tr><!--part-->"
-                                                                         "<div class=bar id=fostered>f</div></table>" + traps,
-            false, { { "#fostered", "absolute" }, { "#b", "absolute" } } },
+        { "an element put before the walked ones", {}, head("") + "<table><tr><td>x</td></tr><!--part-->"
+                                                                  "<div class=bar id=fostered>f</div></table>" + traps,
+            false, { { "#fostered", "absolute" }, { "#bar2", "absolute" } } },
     };
     testsupport::TempDir root, logs;
     testsupport::HttpPeer peer;
