@@ -50,8 +50,19 @@ RectRegion::RectRegion(const QRect& rect)
 
 void RectRegion::add(const QRect& rect)
 {
+    addRaisedBeforePaint(rect, kUnknownPaint);
+}
+
+void RectRegion::addRaisedBeforePaint(const QRect& rect, uint64_t paint)
+{
     if (empty(rect))
         return;
+    m_raisedBefore = std::max(m_raisedBefore, paint);
+    insert(rect);
+}
+
+void RectRegion::insert(const QRect& rect)
+{
     if (meets(rect, m_bounds)) {
         for (size_t i = 0; i < m_rects.size();) {
             if (holds(m_rects[i], rect))
@@ -71,8 +82,10 @@ void RectRegion::unite(const RectRegion& other)
 {
     // Copied first: uniting a region with itself must not walk a changing list.
     const std::vector<QRect> theirs = other.m_rects;
+    if (!theirs.empty())
+        m_raisedBefore = std::max(m_raisedBefore, other.m_raisedBefore);
     for (auto it = theirs.rbegin(); it != theirs.rend(); ++it)
-        add(*it);
+        insert(*it);
 }
 
 void RectRegion::subtract(const QRect& r)
@@ -142,10 +155,12 @@ void RectRegion::setRect(const QRect& rect)
         return;
     m_rects.push_back(rect);
     m_bounds = rect;
+    m_raisedBefore = kUnknownPaint;
 }
 
 void RectRegion::clear()
 {
     m_rects.clear();
     m_bounds = QRect(0, 0, 0, 0);
+    m_raisedBefore = 0;
 }

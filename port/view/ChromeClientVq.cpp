@@ -23,6 +23,6 @@ void ChromeClientVq::invalidate(const QRect& rect)
         if (animation->stopOnPaint() && rect.width() > 0 && rect.height() > 0)
             animation->stopAnimation(true);
     }
-    m_window.view().invalidateRect(rect, { .contentChanged = true, .immediate = false });
+    m_window.view().invalidateRect(rect, { .contentChanged = true, .immediate = false, .raisedBeforePaint = m_window.view().noticeRaisedBefore() });
     m_window.fieldInput().checkFocusRing();
 }

@@ -325,14 +325,17 @@ void WindowView::updateFrameViewRects()
 
 // ---- Painting and repaints ----
 
-void WindowView::paint(QPainter& painter, const QRect& rect)
+uint64_t WindowView::paint(QPainter& painter, const QRect& rect)
 {
     if (!m_window.page() || rect.isEmpty())
-        return;
+        return 0;
+    const uint64_t number = m_paints.paintBegins();
     m_window.page()->mainFrame()->render(&painter, QRegion(rect));
+    m_paints.paintEnded(number);
     // Handles, locator and magnifier lie over the page.
     if (m_window.selectionUtils(false))
         m_window.selectionUtils(false)->paint(painter, rect);
+    return number;
 }
 
 bool WindowView::renderPicture(const QRect& rect, bool)
@@ -356,8 +359,11 @@ void WindowView::invalidateRect(const QRect& rect, const RepaintOptions& options
     if (!m_window.page())
         return;
     // Without a picture image (no shell factory) nothing collects repaints.
-    if (m_window.pictureImage())
-        m_window.pictureImage()->invalidate(rect, options.immediate ? WebViewImage::Flush::Now : WebViewImage::Flush::NextTurn);
+    const WebViewImage::Flush when = options.immediate ? WebViewImage::Flush::Now : WebViewImage::Flush::NextTurn;
+    if (WebViewImage* image = m_window.pictureImage(); image && options.raisedBeforePaint)
+        image->invalidateNotice(rect, when, options.raisedBeforePaint);
+    else if (image)
+        image->invalidate(rect, when);
 }
 
 void WindowView::scrollRect(int dx, int dy, const QRect& scrolled, const QRect& clip)

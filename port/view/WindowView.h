@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/thread/EngineEvents.h"
+#include "port/view/PaintStamps.h"
 
 #include <QPoint>
 #include <QRect>
@@ -55,7 +56,10 @@ public:
     void setScrollPosition(const QPoint& position);
     // Paints a rectangle of the page (contents coordinates) into the painter,
     // whose transform carries the picture scale and the tile's origin.
-    void paint(QPainter& painter, const QRect& rect);
+    // Answers the paint's number (0: nothing painted).
+    uint64_t paint(QPainter& painter, const QRect& rect);
+    // For an engine repaint notice delivered now (see PaintStamps).
+    uint64_t noticeRaisedBefore() const { return m_paints.noticeRaisedBefore(); }
     struct ContentsSizeAndOffset {
         int width = 0;
         int height = 0;
@@ -74,6 +78,8 @@ public:
         bool contentChanged = true;
         bool immediate = false;
         bool repaintContentOnly = false;
+        // An engine notice: raised before the end of this paint (0: not one).
+        uint64_t raisedBeforePaint = 0;
     };
     void invalidateRect(const QRect& rect, const RepaintOptions& options);
     void invalidateRect(const QRect& rect) { invalidateRect(rect, RepaintOptions()); }
@@ -104,4 +110,5 @@ private:
 
     CWebView& m_window;
     float m_zoom = 1.0f;
+    PaintStamps m_paints;
 };

@@ -2,6 +2,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <cstdint>
 
 class QPainter;
 class RectRegion;
@@ -20,6 +21,13 @@ public:
     enum class Flush { NextTurn, Now };
     // Adds the rectangle to the dirty region.
     virtual void invalidate(const QRect& rect, Flush when) = 0;
+    // The same for an engine repaint notice raised before the end of that
+    // page paint (RectRegion::raisedBeforePaint).
+    virtual void invalidateNotice(const QRect& rect, Flush when, uint64_t raisedBeforePaint)
+    {
+        (void)raisedBeforePaint;
+        invalidate(rect, when);
+    }
     virtual bool ensureContext() = 0;
     virtual bool releaseContext() = 0;
     virtual void clearDirty() = 0;

@@ -81,6 +81,66 @@ TEST_F(FrameView, RepaintsBelowTheScreenReachThePictureImage)
     EXPECT_TRUE(pumpMainUntil(covered));
 }
 
+// The engine posts its repaint notices, so those raised by the style pass
+// and layout a paint runs first arrive after it: each notice names the first
+// paint that may not have drawn its change, the one still ending when it was
+// raised; notices raised after a paint name a later one.
+TEST_F(FrameView, EachRepaintNoticeNamesThePaintItWasRaisedBeforeTheEndOf)
+{
+    CWebView* window = openLaidOut();
+    ASSERT_TRUE(load(window, kLongPage));
+    onEngine([&] { window->view().setFrameAndZoom(QRect(0, 0, 980, 1024), 1.0f); });
+    settle();
+    const QRect late(0, 2500, 980, 100);
+    // The notices for the recoloured block, once one has come.
+    auto noticesOfLate = [&] {
+        std::lock_guard<std::mutex> lock(factory.log.mutex);
+        std::vector<uint64_t> out;
+        for (const auto& [rect, paint] : factory.log.notices)
+            if (rect.intersects(late))
+                out.push_back(paint);
+        return out;
+    };
+    auto clearLog = [&] {
+        std::lock_guard<std::mutex> lock(factory.log.mutex);
+        factory.log.notices.clear();
+    };
+    struct Case {
+        const char* name;
+        const char* script;
+    } cases[] = {
+        { "raised by the paint's own style pass", "document.getElementById('late').style.background = '%1';" },
+        { "raised before the paint, in its turn",
+          "document.getElementById('late').style.background = '%1'; document.body.offsetHeight;" },
+    };
+    const char* colours[] = { "#00ffff", "#ff00ff" };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearLog();
+        uint64_t paint = 0;
+        onEngine([&] {
+            window->page()->mainFrame()->evaluateJavaScript(QString::fromLatin1(c.script).arg(QLatin1String(colours[k++])));
+            QImage image(256, 256, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&image);
+            painter.translate(0, -2400);
+            paint = window->view().paint(painter, QRect(0, 2400, 256, 256));
+        });
+        ASSERT_GT(paint, 0u);
+        ASSERT_TRUE(pumpMainUntil([&] { return !noticesOfLate().empty(); }));
+        settle();
+        for (uint64_t raisedBefore : noticesOfLate())
+            EXPECT_EQ(raisedBefore, paint);
+
+        // A change after the paint: its notice names a later one.
+        clearLog();
+        eval(window, "document.getElementById('late').style.background = '#0000ff';");
+        ASSERT_TRUE(pumpMainUntil([&] { return !noticesOfLate().empty(); }));
+        for (uint64_t raisedBefore : noticesOfLate())
+            EXPECT_GT(raisedBefore, paint);
+    }
+}
+
 TEST_F(FrameView, TheWaitingAnimationStopsAtTheFirstNonEmptyRepaint)
 {
     CWebView* window = openLaidOut();

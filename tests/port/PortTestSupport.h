@@ -327,6 +327,8 @@ struct FakeImageLog {
     std::atomic<int> animationsMade { 0 };
     std::mutex mutex;
     std::vector<QRect> invalidated;
+    // Engine notices also with the paint each was raised before the end of.
+    std::vector<std::pair<QRect, uint64_t>> notices;
 };
 
 class FakePictureImage : public WebViewImage {
@@ -343,6 +345,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_log.mutex);
         m_log.invalidated.push_back(rect);
+    }
+    void invalidateNotice(const QRect& rect, Flush, uint64_t raisedBeforePaint) override
+    {
+        std::lock_guard<std::mutex> lock(m_log.mutex);
+        m_log.invalidated.push_back(rect);
+        m_log.notices.emplace_back(rect, raisedBeforePaint);
     }
     bool ensureContext() override { return true; }
     bool releaseContext() override { return true; }

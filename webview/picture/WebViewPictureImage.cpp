@@ -83,7 +83,12 @@ void WebViewPictureImage::scrollContents(const QPoint& delta, const QRect& scrol
 
 void WebViewPictureImage::invalidate(const QRect& rect, Flush when)
 {
-    m_dirty.add(rect);
+    invalidateNotice(rect, when, RectRegion::kUnknownPaint);
+}
+
+void WebViewPictureImage::invalidateNotice(const QRect& rect, Flush when, uint64_t raisedBeforePaint)
+{
+    m_dirty.addRaisedBeforePaint(rect, raisedBeforePaint);
     if (when == Flush::Now) {
         m_flushTimer->stop();
         flush(true);

@@ -20,6 +20,7 @@ public:
 
     void scrollContents(const QPoint& delta, const QRect& scrollRect, const QRect& clipRect) override;
     void invalidate(const QRect& rect, Flush when) override;
+    void invalidateNotice(const QRect& rect, Flush when, uint64_t raisedBeforePaint) override;
     bool ensureContext() override;
     bool releaseContext() override;
     void clearDirty() override;

@@ -2,6 +2,8 @@
 #include "platform/core/RunLoop.h"
 
 #include "webview/tiles/PageTile.h"
+
+#include "port/RectRegion.h"
 #include "webview/tiles/PackedTilePicture.h"
 #include "webview/tiles/TileFadeIn.h"
 
@@ -99,9 +101,11 @@ void PageTile::reinitWithSrcRect(const Rect& gridRect, float scale)
     {
         SyncLock::Holder hold(m_lock);
         m_rcNeedRedrawInCanvas = m_rcInCanvas;
+        m_pendingRaisedBefore = RectRegion::kUnknownPaint;
         setState(Dirty);
     }
     m_disableAnimation = false;
+    m_shownPaint = ShownPaint();
     setTransform(ui::AffineTransform());
     setFrame(m_rcInCanvas);
 }
@@ -130,6 +134,11 @@ void PageTile::setDrawDelegate(LayerDrawDelegate* delegate, ui::RefPtr<platform:
 
 void PageTile::addRedrawRect(const Rect& rect, bool useSync)
 {
+    markDirty(rect, useSync, RectRegion::kUnknownPaint);
+}
+
+void PageTile::markDirty(const Rect& rect, bool useSync, uint64_t raisedBeforePaint)
+{
     if (!hasArea(rect))
         return;
     SyncLock::Holder hold(m_lock);
@@ -137,7 +146,27 @@ void PageTile::addRedrawRect(const Rect& rect, bool useSync)
     if (!hasArea(part))
         return;
     m_rcNeedRedrawInCanvas = unionRect(part, m_rcNeedRedrawInCanvas);
+    m_pendingRaisedBefore = std::max(m_pendingRaisedBefore, raisedBeforePaint);
     setState(useSync ? DirtySync : Dirty);
+}
+
+bool PageTile::drewAfter(const Rect& part, uint64_t raisedBeforePaint, const ShownPaint& paint) const
+{
+    if (raisedBeforePaint == 0 || raisedBeforePaint == RectRegion::kUnknownPaint || paint.stamp < raisedBeforePaint)
+        return false;
+    const Rect draw = roundOutAtScale(part, m_scale);
+    const Rect& drawn = paint.clip;
+    constexpr double eps = 1e-6;
+    return draw.x() >= drawn.x() - eps && draw.y() >= drawn.y() - eps && draw.x() + draw.width() <= drawn.x() + drawn.width() + eps
+        && draw.y() + draw.height() <= drawn.y() + drawn.height() + eps;
+}
+
+void PageTile::addRedrawRectUnlessShown(const Rect& rect, uint64_t raisedBeforePaint)
+{
+    const Rect part = intersection(rect, m_rcInCanvas);
+    if (!hasArea(part) || drewAfter(part, raisedBeforePaint, m_shownPaint))
+        return;
+    markDirty(rect, false, raisedBeforePaint);
 }
 
 void PageTile::addRedrawRectAndClearOldRect(const Rect& rect)
@@ -149,6 +178,7 @@ void PageTile::addRedrawRectAndClearOldRect(const Rect& rect)
     if (!hasArea(part))
         return;
     m_rcNeedRedrawInCanvas = part;
+    m_pendingRaisedBefore = RectRegion::kUnknownPaint;
     if (state() != Drawing)
         setState(Dirty);
 }
@@ -156,6 +186,7 @@ void PageTile::addRedrawRectAndClearOldRect(const Rect& rect)
 Rect PageTile::getAndResetInvalidateRect()
 {
     SyncLock::Holder hold(m_lock);
+    m_pendingRaisedBefore = 0;
     return std::exchange(m_rcNeedRedrawInCanvas, Rect());
 }
 
@@ -163,6 +194,7 @@ Rect PageTile::getSafeNeedRedrawRectForDrawing()
 {
     SyncLock::Holder hold(m_lock);
     setState(Drawing);
+    m_pendingRaisedBefore = 0;
     return std::exchange(m_rcNeedRedrawInCanvas, Rect());
 }
 
@@ -285,10 +317,14 @@ std::optional<TilePicture> PageTile::tryDrawContent(bool apply)
         const Rect clip = roundOutAtScale(pending, m_scale);
         std::unique_ptr<TileContext> context = freshContext(clip != m_rcInCanvas ? &clip : nullptr);
         beginCanvasDrawing(*context, &clip);
-        if (LayerDrawDelegate* delegate = drawDelegate())
+        m_drawingClip = clip;
+        uint64_t stamp = 0;
+        if (LayerDrawDelegate* delegate = drawDelegate()) {
             delegate->drawLayer(*this, context->context());
+            stamp = delegate->lastPaintStamp();
+        }
         context->context().restoreGState();
-        answer = TilePicture { ui::RefPtr<PageTile>(this), context->finish(context->screenScale() * m_scale) };
+        answer = TilePicture { ui::RefPtr<PageTile>(this), context->finish(context->screenScale() * m_scale), stamp, clip };
         noteDrawn(*answer->image);
     }
     {
@@ -306,6 +342,7 @@ std::unique_ptr<TileContext> PageTile::prepareContext(const Rect& rect)
     const Rect pending = getSafeNeedRedrawRectForDrawing();
     const Rect clip = roundOutAtScale(unionRect(intersection(rect, m_rcInCanvas), pending), m_scale);
     const bool partial = clip != m_rcInCanvas;
+    m_drawingClip = partial ? clip : m_rcInCanvas;
     std::unique_ptr<TileContext> context = freshContext(partial ? &clip : nullptr);
     beginCanvasDrawing(*context, partial ? &clip : nullptr);
     return context;
@@ -345,8 +382,23 @@ void PageTile::applyContent(ui::RefPtr<ui::Image> image)
     m_disableAnimation = true;
 }
 
+void PageTile::takePicture(const TilePicture& picture)
+{
+    applyContent(picture.image);
+    m_shownPaint = ShownPaint { picture.paintStamp, picture.drawnClip };
+    // Notices that came before their paint's picture marked the tile for
+    // what the picture already shows: no draw is waiting for them.
+    SyncLock::Holder hold(m_lock);
+    if (state() == Dirty && drewAfter(m_rcNeedRedrawInCanvas, m_pendingRaisedBefore, m_shownPaint)) {
+        m_rcNeedRedrawInCanvas = Rect();
+        m_pendingRaisedBefore = 0;
+        setState(Clean);
+    }
+}
+
 void PageTile::freeDisplay()
 {
+    m_shownPaint = ShownPaint();
     {
         std::lock_guard<std::mutex> lock(m_parkedMutex);
         m_parked.reset();

@@ -20,12 +20,19 @@ public:
     // True when a draw paints every pixel of its clip opaquely (the bitmap
     // of a whole-tile draw then needs no clearing first).
     virtual bool paintsWholeClip() const { return false; }
+    // Right after a draw, on the drawing thread: the engine's number of the
+    // page paint it made (0: none known; WebContentDrawDelegate).
+    virtual uint64_t lastPaintStamp() const { return 0; }
 };
 
 // A tile's new picture on its way to the main thread.
 struct TilePicture {
     ui::RefPtr<PageTile> layer;
     ui::RefPtr<ui::Image> image;
+    // The page paint that drew it (0: none known) and the part it drew
+    // (canvas space, on whole pixels); the rest is the older picture's.
+    uint64_t paintStamp = 0;
+    ui::Rect drawnClip;
 };
 
 // The smallest rectangle on whole units of `scale` that holds `rect`.
@@ -67,6 +74,10 @@ public:
 
     // Main thread: marks the part of `rect` (canvas space) on this tile dirty.
     void addRedrawRect(const ui::Rect& rect, bool useSync);
+    // Main thread: the same for engine repaint notices raised before the end
+    // of that page paint, unless every pixel a draw of the part would paint
+    // is in the shown picture's drawn part and that paint or a later one drew it.
+    void addRedrawRectUnlessShown(const ui::Rect& rect, uint64_t raisedBeforePaint);
     // Main thread: the pending part becomes the part of `rect` on this tile.
     void addRedrawRectAndClearOldRect(const ui::Rect& rect);
     // Render thread: the pending rectangle, zeroed; the state stays.
@@ -86,7 +97,11 @@ public:
 
     // Main thread: puts the picture in place (the first one fades in).
     void applyContent(ui::RefPtr<ui::Image> image);
-    void post_applyLayer(const TilePicture& picture) { applyContent(picture.image); }
+    // Main thread: applyContent, noting which paint drew which part.
+    void takePicture(const TilePicture& picture);
+    void post_applyLayer(const TilePicture& picture) { takePicture(picture); }
+    // Render thread: the part the last draw painted (canvas space).
+    ui::Rect lastDrawnClip() const { return m_drawingClip; }
     void freeDisplay();
 
     // Main thread: a hidden tile's picture, packed, takes the place of
@@ -104,6 +119,12 @@ public:
 
 private:
     void setState(int state) { m_state.store(state, std::memory_order_release); }
+    // Marks the part dirty for changes raised before the end of that paint.
+    void markDirty(const ui::Rect& rect, bool useSync, uint64_t raisedBeforePaint);
+    struct ShownPaint;
+    // Whether the paint drew every pixel a draw of the part would paint, and
+    // began after changes raised before the end of that paint.
+    bool drewAfter(const ui::Rect& part, uint64_t raisedBeforePaint, const ShownPaint& paint) const;
     // The bitmap for a draw of `clip` (null: the whole tile), over the memory
     // of an earlier picture when one came back. A partial draw gets the old
     // picture's pixels but for those a covering draw paints again, and of
@@ -144,6 +165,16 @@ private:
         uint64_t base = 0;
         QRect changed;
     };
+    // Main thread: the shown picture's paint and drawn part (0: not known).
+    struct ShownPaint {
+        uint64_t stamp = 0;
+        ui::Rect clip;
+    };
+    ShownPaint m_shownPaint;
+    // Under m_lock: the changes behind the pending part were all raised
+    // before the end of this paint (RectRegion::raisedBeforePaint).
+    uint64_t m_pendingRaisedBefore = 0;
+    ui::Rect m_drawingClip; // render thread
     std::shared_ptr<TileBufferSlot> m_buffers;
     DrawnPicture m_drawn;
     DrawnPicture m_drawing;

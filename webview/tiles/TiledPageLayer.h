@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/RunLoop.h"
+#include "port/RectRegion.h"
 #include "platform/ui/Layer.h"
 #include "webview/tiles/PageTile.h"
 #include "webview/tiles/SyncLock.h"
@@ -13,7 +14,6 @@
 #include <vector>
 
 class TiledPageLayer;
-class RectRegion;
 
 namespace ui {
 class ScrollView;
@@ -33,6 +33,11 @@ public:
     // background included, and outside the page): whole-tile bitmaps then
     // skip their clearing.
     virtual bool paintsWholeClip() const { return false; }
+    // Right after a draw, on the thread that drew: the engine's number of the
+    // first page paint the draw made (0: none known). A tile that takes the
+    // picture shows every change of the repaint notices raised before that
+    // paint's end (RectRegion::raisedBeforePaint).
+    virtual uint64_t lastPaintStamp() const { return 0; }
 };
 
 // Told on the main thread when a batch of tiles was put in place.
@@ -130,6 +135,11 @@ public:
 
     // Tile drawing role (the tiles' draw delegate).
     void drawLayer(PageTile& tile, ui::GraphicsContext& context) override;
+    uint64_t lastPaintStamp() const override
+    {
+        WebContentDrawDelegate* painter = m_contentDrawDelegate.load();
+        return painter ? painter->lastPaintStamp() : 0;
+    }
     bool paintsWholeClip() const override
     {
         WebContentDrawDelegate* painter = m_contentDrawDelegate.load();
@@ -178,7 +188,9 @@ public:
     void setNeedsDisplayInRegion(const RectRegion& region) { setNeedsDisplayInRegionWaitScreen(region, true); }
     void setNeedsDisplayInRegionWaitScreen(const RectRegion& region, bool wait);
     void invalidateRegion(const RectRegion& region);
-    void invalidateRect(const ui::Rect& rect);
+    // `raisedBeforePaint` as the region's (RectRegion): tiles that paint or a
+    // later one drew wholly under the rectangle are left clean.
+    void invalidateRect(const ui::Rect& rect, uint64_t raisedBeforePaint = RectRegion::kUnknownPaint);
     void invalidateScreenAndRemoveOtherLayer();
     uint32_t lastInvalidateTime() const { return m_lastInvalidateTime; }
 

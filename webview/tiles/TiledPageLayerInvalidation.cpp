@@ -59,10 +59,10 @@ void TiledPageLayer::setNeedsDisplayInRegionWaitScreen(const RectRegion& region,
 void TiledPageLayer::invalidateRegion(const RectRegion& region)
 {
     for (int i = 0; i < region.count(); ++i)
-        invalidateRect(Rect(region.rectAt(i)));
+        invalidateRect(Rect(region.rectAt(i)), region.raisedBeforePaint());
 }
 
-void TiledPageLayer::invalidateRect(const Rect& rect)
+void TiledPageLayer::invalidateRect(const Rect& rect, uint64_t raisedBeforePaint)
 {
     const Rect grid(rect.x() * m_scale, rect.y() * m_scale, rect.width() * m_scale, rect.height() * m_scale);
     const ui::Size tile = tileSize();
@@ -70,7 +70,7 @@ void TiledPageLayer::invalidateRect(const Rect& rect)
     for (int row = range.rowFirst; row <= range.rowLast; ++row)
         for (int col = range.colFirst; col <= range.colLast; ++col)
             if (PageTile* item = getPageTile(row, col))
-                item->addRedrawRect(rect, false);
+                item->addRedrawRectUnlessShown(rect, raisedBeforePaint);
 }
 
 void TiledPageLayer::invalidateScreenAndRemoveOtherLayer()

@@ -80,9 +80,12 @@ int TiledPageLayer::syncRefreshLayersEx()
         }
     }
 
+    uint64_t stamp = 0;
     if (walked && !m_requestExit) {
-        if (WebContentDrawDelegate* painter = m_contentDrawDelegate.load())
+        if (WebContentDrawDelegate* painter = m_contentDrawDelegate.load()) {
             painter->drawLayerInContextArray(*this, contexts);
+            stamp = painter->lastPaintStamp();
+        }
     }
 
     BatchMessage message;
@@ -91,7 +94,7 @@ int TiledPageLayer::syncRefreshLayersEx()
         const bool keepPicture = !m_requestExit;
         RefPtr<ui::Image> image = entry.tile->endPrepareContext(std::move(entry.context), keepPicture);
         if (keepPicture && image)
-            message.pageTiles.push_back({ entry.tile, std::move(image) });
+            message.pageTiles.push_back({ entry.tile, std::move(image), stamp, entry.tile->lastDrawnClip() });
     }
 
     if (!m_requestExit && !message.pageTiles.empty()) {
@@ -150,7 +153,7 @@ void TiledPageLayer::post_applyPageTiles(const BatchMessage& message)
     const Rect screen = rectScreenInView();
     bool whole = false;
     for (const TilePicture& item : message.pageTiles) {
-        item.layer->applyContent(item.image);
+        item.layer->takePicture(item);
         const Rect tile = item.layer->rcInView();
         if (tile.y() + tile.height() > screen.y() + screen.height() - 10 && tile.x() + tile.width() > screen.x() + screen.width() - 10)
             whole = true;

@@ -19,6 +19,9 @@ void clearPaintingFlag()
     CoreThreadContext::instance().clearFlags(CoreThreadContext::PaintingFlag);
 }
 
+// The paint of the calling render thread's last draw.
+thread_local uint64_t t_lastPaint = 0;
+
 } // namespace
 
 void VqWebContentViewDrawHelper::setVqWebView(VqWebView* view)
@@ -37,35 +40,50 @@ QRectF VqWebContentViewDrawHelper::wholeUnits(const QRectF& clip)
 // The paint waits for the engine on the layer's render thread; once the layer
 // is asked to end (a closed tab, the exit) it stops waiting for an engine
 // held by a script, so whoever ends the thread is not held either.
+uint64_t VqWebContentViewDrawHelper::lastPaintStamp() const
+{
+    return t_lastPaint;
+}
+
 void VqWebContentViewDrawHelper::drawLayer(TiledPageLayer& layer, ui::GraphicsContext& context)
 {
     const QRectF rect = wholeUnits(context.clipBoundingBox());
     setPaintingFlag();
-    if (!WebCoreWorkerThread::globalWebCoreThread()->performSyncUnless([&] { draw(context, rect); },
+    uint64_t paint = 0;
+    if (!WebCoreWorkerThread::globalWebCoreThread()->performSyncUnless([&] { paint = draw(context, rect); },
                                                                         [&layer] { return layer.requestExit(); }))
         clearPaintingFlag();
+    t_lastPaint = paint;
 }
 
 void VqWebContentViewDrawHelper::drawLayerInContextArray(TiledPageLayer& layer, const std::vector<ui::GraphicsContext*>& contexts)
 {
     setPaintingFlag();
-    if (!WebCoreWorkerThread::globalWebCoreThread()->performSyncUnless([&] { drawWithMultiContexts(contexts); },
+    uint64_t paint = 0;
+    if (!WebCoreWorkerThread::globalWebCoreThread()->performSyncUnless([&] { paint = drawWithMultiContexts(contexts); },
                                                                         [&layer] { return layer.requestExit(); }))
         clearPaintingFlag();
+    t_lastPaint = paint;
 }
 
-void VqWebContentViewDrawHelper::draw(ui::GraphicsContext& context, const QRectF& rect)
+uint64_t VqWebContentViewDrawHelper::draw(ui::GraphicsContext& context, const QRectF& rect)
 {
+    uint64_t paint = 0;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_vqWebView)
-            m_vqWebView->paint(context.painter(), rect);
+            paint = m_vqWebView->paint(context.painter(), rect);
     }
     clearPaintingFlag();
+    return paint;
 }
 
-void VqWebContentViewDrawHelper::drawWithMultiContexts(const std::vector<ui::GraphicsContext*>& contexts)
+uint64_t VqWebContentViewDrawHelper::drawWithMultiContexts(const std::vector<ui::GraphicsContext*>& contexts)
 {
+    // A batch painted context by context makes several paints: the first
+    // counts for all, and one that painted nothing for none.
+    uint64_t first = 0;
+    bool unpainted = false;
     std::vector<ui::GraphicsContext*> batch;
     for (ui::GraphicsContext* context : contexts) {
         if (!context)
@@ -77,10 +95,14 @@ void VqWebContentViewDrawHelper::drawWithMultiContexts(const std::vector<ui::Gra
         if (m_vqWebView && !batch.empty()) {
             VqWebView* view = m_vqWebView;
             // One page paint for the batch, through a scratch image.
-            TileBatchPainter::paint(batch, [view](QPainter& painter, const QRect& clip) {
-                view->paint(painter, wholeUnits(clip));
+            TileBatchPainter::paint(batch, [&](QPainter& painter, const QRect& clip) {
+                const uint64_t paint = view->paint(painter, wholeUnits(clip));
+                unpainted = unpainted || paint == 0;
+                if (!first)
+                    first = paint;
             }, true);
         }
     }
     clearPaintingFlag();
+    return unpainted ? 0 : first;
 }

@@ -18,14 +18,16 @@ public:
     void drawLayer(TiledPageLayer& layer, ui::GraphicsContext& context) override;
     void drawLayerInContextArray(TiledPageLayer& layer, const std::vector<ui::GraphicsContext*>& contexts) override;
     bool paintsWholeClip() const override { return true; }
+    uint64_t lastPaintStamp() const override;
 
     // The clip box enlarged to whole units.
     static QRectF wholeUnits(const QRectF& clip);
 
     // Engine thread: paints the contexts (up to the first null one) and
     // clears the painting flag in every case.
-    void draw(ui::GraphicsContext& context, const QRectF& rect);
-    void drawWithMultiContexts(const std::vector<ui::GraphicsContext*>& contexts);
+    // Both answer the first page paint's number (0: some part unpainted).
+    uint64_t draw(ui::GraphicsContext& context, const QRectF& rect);
+    uint64_t drawWithMultiContexts(const std::vector<ui::GraphicsContext*>& contexts);
 
 private:
     std::mutex m_lock;

@@ -408,14 +408,13 @@ void VqWebView::repaint(const RectRegion& region)
     unionHidden(QRectF(region.bounds()));
 }
 
-void VqWebView::paint(QPainter& painter, const QRectF& rect)
+uint64_t VqWebView::paint(QPainter& painter, const QRectF& rect)
 {
     if (m_hiddenCopy.load()) {
         unionHidden(rect);
-        return;
+        return 0;
     }
-    if (m_webView)
-        m_webView->paint(painter, rect);
+    return m_webView ? m_webView->paint(painter, rect) : 0;
 }
 
 // ---- Class duties ----

@@ -136,7 +136,8 @@ public:
     void onContextMenuEditNavi(const QString& editType, const QString& title, const QString& url, int pos) override;
 
     // Painting (engine thread).
-    void paint(QPainter& painter, const QRectF& rect);
+    // The engine's number of the page paint (0: none).
+    uint64_t paint(QPainter& painter, const QRectF& rect);
     QRectF invalidateRectWhenHidden();
 
     // RenderNotifyDelegate.

@@ -287,12 +287,13 @@ bool WebViewWrapper::acceptsText() { return m_engine.acceptsText(); }
 
 // ---- Engine-thread calls ----
 
-void WebViewWrapper::paint(QPainter& painter, const QRectF& rect)
+uint64_t WebViewWrapper::paint(QPainter& painter, const QRectF& rect)
 {
     if (!m_window || !CWebView::isLive(m_window) || !m_window->page())
-        return;
+        return 0;
     const QRect area(truncated(rect.x()), truncated(rect.y()), truncated(rect.width()), truncated(rect.height()));
     painter.save();
-    m_window->view().paint(painter, area);
+    const uint64_t paint = m_window->view().paint(painter, area);
     painter.restore();
+    return paint;
 }

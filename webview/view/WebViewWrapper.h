@@ -109,7 +109,8 @@ public:
     bool acceptsText();
 
     // Engine thread: the direct paint call.
-    void paint(QPainter& painter, const QRectF& rect);
+    // Answers the engine's number of the page paint (0: none).
+    uint64_t paint(QPainter& painter, const QRectF& rect);
 
     // How long a question waits for an engine held by a page's script.
     static constexpr double kEngineQuestionTimeout = EngineWindowProxy::kQuestionTimeout;

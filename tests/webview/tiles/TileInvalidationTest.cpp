@@ -175,3 +175,91 @@ TEST_F(TileInvalidationTest, AnEmptyRegionChangesNothingButWakesTheThread)
     ASSERT_TRUE(pumpUntil([&] { return painter.batches().size() > batches && layer->isSuspend(); }));
     EXPECT_EQ(painter.batches()[batches], 0u);
 }
+
+namespace {
+
+// Tells the layer which engine paint its draws made.
+class StampingPainter : public RecordingPainter {
+public:
+    uint64_t lastPaintStamp() const override { return stamp.load(); }
+    std::atomic<uint64_t> stamp { 0 };
+};
+
+} // namespace
+
+// An engine repaint notice raised before the end of paint N asks nothing of
+// a tile whose shown picture paint N or a later one drew wholly under it; at
+// a fractional scale a page pixel on a tile edge is decided for each tile.
+TEST_F(TileInvalidationTest, ANoticeSkipsOnlyTilesDrawnUnderItAfterItWasRaised)
+{
+    StampingPainter stamping;
+    layer->setContentDrawDelegate(&stamping);
+    scroller->zoomTo(1.5); // rows of 128 pixels: 85.33 page units
+    const double row = 128 / 1.5;
+    stamping.stamp = 7;
+    layer->setNeedsDisplay();
+    ASSERT_TRUE(waitForIdle(*layer));
+    drainMain();
+    // Paint 9 draws row 1 whole and a strip of row 2.
+    layer->invalidateRect(Rect(0, row, 768, row));
+    layer->invalidateRect(Rect(0, 2 * row + 40, 768, 20));
+    stamping.stamp = 9;
+    layer->setNeedsDisplayInRegion(RectRegion());
+    ASSERT_TRUE(waitForIdle(*layer));
+    drainMain();
+
+    const uint64_t unknown = RectRegion::kUnknownPaint;
+    struct Case {
+        const char* name;
+        Rect notice;
+        uint64_t raisedBefore;
+        bool dirty[3]; // rows 0, 1, 2 of column 0
+    } cases[] = {
+        { "raised before the end of paint 7", Rect(10, 20, 5, 5), 7, { false, false, false } },
+        { "raised after paint 7", Rect(10, 20, 5, 5), 8, { true, false, false } },
+        { "not an engine notice", Rect(10, 20, 5, 5), unknown, { true, false, false } },
+        { "a page pixel on the edge of rows 0 and 1", Rect(10, 85, 5, 1), 8, { true, false, false } },
+        { "in row 2's strip drawn by paint 9", Rect(10, 2 * row + 45, 5, 5), 8, { false, false, false } },
+        { "in row 2 beside that strip", Rect(10, 2 * row + 10, 5, 5), 8, { false, false, true } },
+        { "raised after paint 9", Rect(10, row + 10, 5, 5), 10, { false, true, false } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int r = 0; r < 3; ++r)
+            layer->getPageTile(r, 0)->getAndResetInvalidateRect();
+        layer->invalidateRect(c.notice, c.raisedBefore);
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(layer->getPageTile(r, 0)->rcNeedRedrawInCanvas().height() > 0, c.dirty[r]) << "row " << r;
+    }
+
+    // A notice can reach the tile before its paint's picture does (single
+    // draws are posted): the picture then settles what it shows.
+    struct Late {
+        const char* name;
+        uint64_t raisedBefore;
+        uint64_t pictureStamp;
+        bool wholeTile; // else the picture drew only the top 10 units
+        bool dirtyAfter;
+    } lates[] = {
+        { "the notice's paint", 12, 12, true, false },
+        { "a later paint", 12, 13, true, false },
+        { "an earlier paint", 12, 11, true, true },
+        { "not a notice", RectRegion::kUnknownPaint, 13, true, true },
+        { "the paint drew only part of it", 12, 12, false, true },
+    };
+    PageTile* tile = layer->getPageTile(0, 0);
+    for (const Late& c : lates) {
+        SCOPED_TRACE(c.name);
+        tile->getAndResetInvalidateRect();
+        tile->takePicture({ ui::RefPtr<PageTile>(tile), tile->contents(), 0, Rect() }); // no paint known
+        layer->invalidateRect(Rect(10, 20, 5, 5), c.raisedBefore);
+        ASSERT_EQ(tile->state(), PageTile::Dirty);
+        const Rect whole = tile->rcInCanvas();
+        tile->takePicture({ ui::RefPtr<PageTile>(tile), tile->contents(), c.pictureStamp,
+                            c.wholeTile ? whole : Rect(whole.x(), whole.y(), whole.width(), 10) });
+        EXPECT_EQ(tile->state() != PageTile::Clean, c.dirtyAfter);
+    }
+    for (int r = 0; r < 3; ++r)
+        layer->getPageTile(r, 0)->getAndResetInvalidateRect();
+    layer->setContentDrawDelegate(&painter);
+}
