@@ -73,6 +73,7 @@ void startEngineStores()
     PrereadManager::install();
     SmartReader::install();
     FormAutoFillSave::install();
+    textcodecs::listConvertersOnce();
     textcodecs::runProbeOnce();
 }
 } // namespace

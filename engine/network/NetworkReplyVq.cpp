@@ -353,6 +353,10 @@ void NetworkReplyVq::didFinishLoading(ResourceHandle*, double)
         storeFinishedLoad(m_cacheRequest, m_cacheResponse, m_cacheCopy, m_mainFrameDocument, mobile);
     }
     m_cacheCopy.clear();
+    // Grown piece by piece, a copy holds up to twice its bytes; kept, it
+    // gives the rest back (shrunk in place).
+    m_resourceCopy.squeeze();
+    m_documentCopy.squeeze();
     if (m_keepResourceCopy && m_page)
         m_page->resources().add(url(), m_mimeType, m_resourceCopy);
     m_resourceCopy.clear();

@@ -27,6 +27,13 @@ QMap<QString, QString>& modules()
     return *table;
 }
 
+// The script as last built: every page shares its text. Empty once a module changes.
+QString& builtScript()
+{
+    static auto* script = new QString;
+    return *script;
+}
+
 bool argumentsFit(const QVector<int>& types, const QVariantList& args)
 {
     if (args.size() != types.size())
@@ -62,14 +69,18 @@ void PageHooksBundle::setModule(const QString& name, const QString& source)
         modules().remove(name);
     else
         modules().insert(name, source);
+    builtScript().clear();
 }
 
 QString PageHooksBundle::script()
 {
+    QString& source = builtScript();
+    if (!source.isEmpty())
+        return source;
     QString body;
     for (const QString& module : modules())
         body += QStringLiteral("(function () {\n") + module + QStringLiteral("\n})();\n");
-    QString source = QString::fromUtf8(kPageHooksScript);
+    source = QString::fromUtf8(kPageHooksScript);
     source.replace(QStringLiteral("/*MODULES*/"), body);
     return source;
 }

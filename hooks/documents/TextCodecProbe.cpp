@@ -2,6 +2,7 @@
 
 #include "foundation/device/DeviceHelpers.h"
 #include "platform/core/DebugLog.h"
+#include "platform/core/LibraryPages.h"
 
 #include <unicode/putil.h>
 #include <unicode/ucnv.h>
@@ -46,6 +47,18 @@ void runProbeOnce()
     std::call_once(once, [] {
         platform::debugLog("document_path: %s\n", icuDataDirectory().constData());
         platform::debugLog("%s", probeConverter().constData());
+    });
+}
+
+void listConvertersOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The list stays with ICU for the process; the converters it opened
+        // are closed again.
+        const int count = ucnv_countAvailable();
+        const size_t released = platform::releaseLibraryDataPages("libicudata");
+        platform::debugLog("%d converters listed, %zu KiB of their data handed back\n", count, released / 1024);
     });
 }
 

@@ -119,6 +119,19 @@ TEST(TextCodecProbe, ConverterProbe)
     EXPECT_LE(textcodecs::icuDataDirectory().size(), 511 + 23);
 }
 
+// Converters opened before the list was made, and those opened after, read
+// their tables again once the data library's pages were handed back; so does
+// the engine, which looks its encodings up in that list.
+TEST(TextCodecProbe, ConvertersStillConvertOnceTheirListHandedTheDataBack)
+{
+    EXPECT_EQ(textcodecs::probeConverter(), QByteArray("the word is 5317\n"));
+    textcodecs::listConvertersOnce();
+    EXPECT_EQ(textcodecs::probeConverter(), QByteArray("the word is 5317\n"));
+    EXPECT_EQ(textcodecs::probeConverter("gb18030"), QByteArray("the word is 5317\n"));
+    EXPECT_EQ(parsed("<p>\xB1\xB1</p>", "document.body.textContent", "text/html; charset=gbk"), QString::fromUtf8("\xE5\x8C\x97"));
+    EXPECT_EQ(parsed("<p>\xA5\x5F</p>", "document.body.textContent", "text/html; charset=big5"), QString::fromUtf8("\xE5\x8C\x97"));
+}
+
 } // namespace
 
 namespace {

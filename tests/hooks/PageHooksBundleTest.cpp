@@ -76,6 +76,27 @@ TEST(PageHooksBundle, ReportsWithOtherArgumentsOrOfAnOldDocumentAreDropped)
     });
 }
 
+// Pages share the built script: a module set or removed reaches every page
+// made after it.
+TEST(PageHooksBundle, PagesMadeAfterAModuleChangeRunTheChangedScript)
+{
+    transtest::onEngineThread([] {
+        const QString probe = QStringLiteral("typeof window.probeReport");
+        Loaded before;
+        ASSERT_TRUE(before.setHtml(QStringLiteral("<p>a</p>")));
+        EXPECT_EQ(before.eval(probe).toString(), QLatin1String("undefined"));
+        {
+            Reports reports;
+            Loaded with;
+            ASSERT_TRUE(with.setHtml(QStringLiteral("<p>b</p>")));
+            EXPECT_EQ(with.eval(probe).toString(), QLatin1String("function"));
+        }
+        Loaded after;
+        ASSERT_TRUE(after.setHtml(QStringLiteral("<p>c</p>")));
+        EXPECT_EQ(after.eval(probe).toString(), QLatin1String("undefined"));
+    });
+}
+
 TEST(PageHooksBundle, LinkActivationsSayWhetherTheUserMadeThem)
 {
     transtest::onEngineThread([] {
