@@ -6,6 +6,7 @@
 #include "webview/tiles/TileRenderThread.h"
 
 #include <atomic>
+#include <sys/resource.h>
 #include <thread>
 
 using namespace webviewtest;
@@ -29,6 +30,15 @@ TEST(SyncEvent, PollAnswersBySignalAndResetMode)
         EXPECT_EQ(event.wait(0), c.answer) << c.name;
         EXPECT_EQ(event.isSet(), c.setAfter) << c.name;
     }
+    // A poll never sleeps: the render loop polls twice a pass, and each
+    // sleep hands a busy core to another thread.
+    SyncEvent clear(false, true);
+    rusage before {}, after {};
+    getrusage(RUSAGE_THREAD, &before);
+    for (int i = 0; i < 50; ++i)
+        clear.wait(0);
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_EQ(after.ru_nvcsw - before.ru_nvcsw, 0) << "voluntary context switches";
 }
 
 TEST(SyncEvent, SetFromAnotherThreadEndsTimedAndEndlessWaits)
