@@ -121,11 +121,7 @@ bool IWebViewAgent::removeVisitInfo()
         platform::RunLoop::main().cancelTimer(m_saveTimer);
         m_saveTimer = 0;
     }
-    PageFileWriter::instance().flush();
-    const QString path = visitFileName();
-    if (QFile::exists(path))
-        QFile::remove(path);
-    return !QFile::exists(path);
+    return PageFileWriter::instance().removeFile(visitFileName());
 }
 
 void IWebViewAgent::didFinishLoad()
@@ -212,7 +208,7 @@ platform::RefPtr<ui::Image> IWebViewAgent::getThumbnail()
 {
     if (active())
         return capture();
-    PageFileWriter::instance().flush();
+    PageFileWriter::instance().settle(getThumbFileName());
     if (!QFile::exists(getThumbFileName()))
         return nullptr;
     return ui::Image::decodeFile(getThumbFileName());
@@ -225,8 +221,7 @@ QString IWebViewAgent::getThumbFileName() const
 
 void IWebViewAgent::removeThumbnail()
 {
-    PageFileWriter::instance().flush();
-    QFile::remove(getThumbFileName());
+    PageFileWriter::instance().removeFile(getThumbFileName());
 }
 
 void IWebViewAgent::initGesture()

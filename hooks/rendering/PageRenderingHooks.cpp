@@ -61,13 +61,21 @@ PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
     connect(main, &QWebFrame::initialLayoutCompleted, this, [this] {
         convertAdComments();
         runPasses();
+        m_loading = true;
     });
+    // Elements the parser adds get their values while the page loads.
+    connect(&page, &QWebPage::loadProgress, this, &PageRenderingHooks::goOn);
     connect(&page, &QWebPage::loadFinished, this, [this] {
+        const bool goOn = m_loading;
+        m_loading = false;
         convertAdComments();
         // Elements parsed after the first layout, or changes by the page's
         // scripts since (its load handlers, say); a document that is as it
         // was then keeps that run's values.
         const bool changed = anyFrameAnswers(QStringLiteral("!!(window.__vqStartChanges && window.__vqStartChanges())"));
+        m_wentOn = goOn && finishPassesAsLoaded();
+        if (m_wentOn)
+            return;
         if (changed || elementCount() != m_passedElements)
             runPasses();
     });
@@ -75,6 +83,8 @@ PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
     connect(page.networkManager(), &QNetworkAccessManager::finished, this, &PageRenderingHooks::replyFinished);
     connect(main, &QWebFrame::provisionalLoad, this, [this] {
         m_pass = StylePass(); // the old document's elements go with it
+        m_loading = false;
+        m_sheetsLooked = false;
         m_failed.clear();
         m_passedElements = -1;
     });
@@ -117,6 +127,7 @@ StylePass::Inputs PageRenderingHooks::passInputs() const
     in.night = m_settings.night;
     in.imagesOff = !m_page.settings()->testAttribute(QWebSettings::AutoLoadImages);
     in.pluginsOff = !m_page.settings()->testAttribute(QWebSettings::PluginsEnabled);
+    in.scriptsOff = !m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled);
     in.plugins = qobject_cast<const PluginFactoryVq*>(m_page.pluginFactory());
     const FrameRecord* record = FrameRecords::instance().current(m_page.mainFrame());
     // Content set without a response has no flags of its own.
@@ -141,6 +152,80 @@ void PageRenderingHooks::runPasses()
     m_passedElements = elementCount();
     // The pass's own writes are no page change.
     runScripts(QStringLiteral("window.__vqPassDone && window.__vqPassDone()"));
+}
+
+bool PageRenderingHooks::sheetsAllowGoingOn()
+{
+    if (m_sheetsLooked)
+        return m_sheetsAllow;
+    m_sheetsLooked = true;
+    // The walk writes an element once it has a next sibling, when its parent
+    // may still get more children: a rule whose selector counts the later
+    // siblings could still change what the pass reads of it (the last child
+    // is never the one written), so a page whose sheets have such a rule (or
+    // sheets it cannot read) does not go on. Without scripts the sheets cannot be
+    // read; with them the page has none of its own (or the walk stops).
+    static const QString script = QStringLiteral(R"JS((function () {
+    var later = /nth-last|last-of-type|only-of-type/i;
+    var read = /^(position|z-index|display|width|height|color|all|text-decoration|font|background)/;
+    function reads(style) {
+        for (var k = 0; style && k < style.length; ++k) {
+            if (read.test(style.item(k)))
+                return true;
+        }
+        return false;
+    }
+    function fine(rules) {
+        if (!rules)
+            return false;
+        for (var i = 0; i < rules.length; ++i) {
+            var rule = rules[i];
+            if (rule.selectorText !== undefined && later.test(rule.selectorText) && reads(rule.style))
+                return false;
+            if (rule.styleSheet && !fine(rule.styleSheet.cssRules))
+                return false;
+            if (rule.cssRules && !fine(rule.cssRules))
+                return false;
+        }
+        return true;
+    }
+    try {
+        for (var i = 0; i < document.styleSheets.length; ++i) {
+            if (!fine(document.styleSheets[i].cssRules))
+                return false;
+        }
+    } catch (e) {
+        return false;
+    }
+    return true;
+})())JS");
+    m_sheetsAllow = m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled) && m_page.mainFrame()->evaluateJavaScript(script).toBool();
+    return m_sheetsAllow;
+}
+
+void PageRenderingHooks::goOn()
+{
+    if (m_loading)
+        m_loading = sheetsAllowGoingOn() && m_pass.extend(*m_page.mainFrame(), passInputs(), false);
+}
+
+bool PageRenderingHooks::finishPassesAsLoaded()
+{
+    if (!sheetsAllowGoingOn())
+        return false;
+    // A newly failed image needs its alt text from a run.
+    if (markImages())
+        return false;
+    ClickTargetFocus::apply(*m_page.mainFrame());
+    if (!m_pass.extend(*m_page.mainFrame(), passInputs(), true))
+        return false;
+    // An element the walk did not meet (put before what it had walked).
+    const int count = elementCount();
+    if (count != m_pass.coveredElements())
+        return false;
+    m_passedElements = count;
+    runScripts(QStringLiteral("window.__vqPassDone && window.__vqPassDone()"));
+    return true;
 }
 
 void PageRenderingHooks::convertAdComments()

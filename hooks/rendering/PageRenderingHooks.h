@@ -30,7 +30,13 @@ public:
     void setSettings(const Settings& settings);
     const Settings& settings() const { return m_settings; }
     void runPasses();
+    // While the page loads: the pass goes on over what the parser added
+    // (at each load progress).
+    void goOn();
     const StylePass& pass() const { return m_pass; }
+    // Whether the last load end went on with the walk of the load instead of
+    // a run from scratch.
+    bool wentOnAtLoadEnd() const { return m_wentOn; }
 
 private:
     explicit PageRenderingHooks(WebPageVq& page);
@@ -39,6 +45,11 @@ private:
     // True when an image was newly marked failed.
     bool markImages();
     StylePass::Inputs passInputs() const;
+    // At load end: the passes' walk taken to the end of the document; false
+    // when a run from scratch is needed instead.
+    bool finishPassesAsLoaded();
+    // Once per load: whether the page's style sheets let the pass go on.
+    bool sheetsAllowGoingOn();
     int elementCount() const;
     // Advertisement comments to frames, by the script road or without it.
     void convertAdComments();
@@ -54,4 +65,8 @@ private:
     QSet<QUrl> m_pending;
     QSet<QUrl> m_failed;
     int m_passedElements = -1; // in every frame at the last run
+    bool m_wentOn = false;
+    bool m_loading = false;    // from the first layout to load end, while the pass goes on
+    bool m_sheetsLooked = false;
+    bool m_sheetsAllow = false;
 };

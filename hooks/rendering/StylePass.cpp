@@ -245,7 +245,16 @@ void StylePass::run(QWebFrame& frame, const Inputs& inputs)
     // inherited and mapped a second time.
     // A deque: growing it copies no element handles.
     std::deque<Write> writes;
-    collectFrame(frame, inputs, writes);
+    // The main frame is walked so that a later extension can go on from there.
+    m_walk = Walk();
+    m_walk.inputs = inputs;
+    const QWebElement root = frame.documentElement();
+    if (!root.isNull()) {
+        m_walk.frame = frameState(frame, m_walk.inputs);
+        m_walk.valid = walkOn(root, true, false, true, writes) && frame.childFrames().isEmpty();
+    }
+    for (QWebFrame* child : frame.childFrames())
+        collectFrame(*child, inputs, writes);
     m_saved.reserve(writes.size());
     apply(writes);
 }
@@ -270,30 +279,184 @@ const QString& StylePass::colourValue(QRgb colour)
     return *m_colourValues.insert(colour, importantColour(colour));
 }
 
+StylePass::FrameState StylePass::frameState(QWebFrame& frame, const Inputs& inputs) const
+{
+    const QWebElement body = frame.documentElement().findFirst(QStringLiteral("body"));
+    FrameState state;
+    state.inputs = &inputs;
+    state.link = attributeColour(body, "link", 0xFF0050B4u);
+    state.visited = attributeColour(body, "vlink", 0xFF800080u);
+    if (inputs.internalPage)
+        state.localPage = int(TextColourRemap::localPageOf(frame.url().toString()));
+    state.tinyImageHost = tinyImageHost(frame.url().host(), inputs);
+    // Only clicks recorded under this document's own address: page
+    // scripts can read the colours a pass writes.
+    state.address = frame.url().toString();
+    state.base = frame.baseUrl();
+    state.clickedLinks = VisitedLinks::instance().hasLinksUnder(state.address);
+    return state;
+}
+
 void StylePass::collectFrame(QWebFrame& frame, const Inputs& inputs, std::deque<Write>& out)
 {
     const QWebElement root = frame.documentElement();
-    if (!root.isNull()) {
-        const QWebElement body = root.findFirst(QStringLiteral("body"));
-        FrameState state;
-        state.inputs = &inputs;
-        state.link = attributeColour(body, "link", 0xFF0050B4u);
-        state.visited = attributeColour(body, "vlink", 0xFF800080u);
-        if (inputs.internalPage)
-            state.localPage = int(TextColourRemap::localPageOf(frame.url().toString()));
-        state.tinyImageHost = tinyImageHost(frame.url().host(), inputs);
-        // Only clicks recorded under this document's own address: page
-        // scripts can read the colours a pass writes.
-        state.address = frame.url().toString();
-        state.base = frame.baseUrl();
-        state.clickedLinks = VisitedLinks::instance().hasLinksUnder(state.address);
-        collect(root, Context(), state, out);
-    }
+    if (!root.isNull())
+        collect(root, Context(), frameState(frame, inputs), out);
     for (QWebFrame* child : frame.childFrames())
         collectFrame(*child, inputs, out);
 }
 
-void StylePass::collect(const QWebElement& e, const Context& parent, const FrameState& frame, std::deque<Write>& out)
+bool StylePass::sameInputs(const Inputs& a, const Inputs& b)
+{
+    return a.linkUnderline == b.linkUnderline && a.night == b.night && a.imagesOff == b.imagesOff
+        && a.internalPage == b.internalPage && a.pluginsOff == b.pluginsOff && a.scriptsOff == b.scriptsOff
+        && a.plugins == b.plugins && a.tinyImageHostSuffixes == b.tinyImageHostSuffixes
+        && a.tinyImageHostPrefixes == b.tinyImageHostPrefixes && a.readAheadLinks == b.readAheadLinks
+        && a.readAheadLoaded == b.readAheadLoaded;
+}
+
+bool StylePass::sameFrameState(const FrameState& a, const FrameState& b)
+{
+    return a.link == b.link && a.visited == b.visited && a.localPage == b.localPage && a.tinyImageHost == b.tinyImageHost
+        && a.address == b.address && a.base == b.base && a.clickedLinks == b.clickedLinks;
+}
+
+bool StylePass::writesColours(const Inputs& inputs, const FrameState& frame)
+{
+    // Written colours are inherited by what the parser adds, which would be
+    // mapped a second time: text colours are only set by a run from scratch.
+    return inputs.night || inputs.imagesOff || frame.clickedLinks;
+}
+
+bool StylePass::allowsGoingOn(const QWebElement& e, const QString& tag, bool sheets, bool scriptsOff)
+{
+    // Frames have passes of their own; a style sheet can change any element
+    // walked before it.
+    if (isTag(tag, QLatin1String("iframe")) || isTag(tag, QLatin1String("frame")) || isTag(tag, QLatin1String("frameset")))
+        return false;
+    if (!sheets && (isTag(tag, QLatin1String("style")) || isTag(tag, QLatin1String("link"))))
+        return false;
+    if (scriptsOff)
+        return true;
+    // The page's scripts can change what was walked, and their changes
+    // cannot be told from the parser's.
+    if (isTag(tag, QLatin1String("script")))
+        return false;
+    if (e.hasAttributes()) {
+        for (const QString& name : e.attributeNames()) {
+            if (name.startsWith(QLatin1String("on"), Qt::CaseInsensitive))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool StylePass::walkOn(const QWebElement& root, bool writeAll, bool complete, bool sheets, std::deque<Write>& out)
+{
+    Walk& w = m_walk;
+    const bool scriptsOff = w.inputs.scriptsOff;
+    // With text colours written the walk never goes on: nothing to look for.
+    bool allowed = !writesColours(w.inputs, w.frame);
+    const bool looking = allowed;
+    // Closed: the parser has gone past it, so its values are final.
+    auto close = [&](Level& level) {
+        if (level.closed)
+            return;
+        level.closed = true;
+        if (!level.written) {
+            for (Write& write : level.held)
+                out.push_back(std::move(write));
+            level.held.clear();
+            level.written = true;
+        }
+        if (!level.descend)
+            w.elements += level.element.findAll(QStringLiteral("*")).count();
+    };
+    auto enter = [&](const QWebElement& e, const Context& parent, bool closed) {
+        if (e != root)
+            ++w.elements;
+        if (looking && allowed)
+            allowed = allowsGoingOn(e, e.tagName(), sheets, scriptsOff);
+        Level level;
+        level.element = e;
+        level.written = closed || writeAll;
+        const std::optional<Context> here = visit(e, parent, w.frame, level.written ? out : level.held);
+        level.descend = here.has_value();
+        if (here)
+            level.here = *here;
+        if (closed)
+            close(level);
+        return level;
+    };
+    if (w.path.empty()) {
+        if (root.isNull())
+            return allowed;
+        w.path.push_back(enter(root, Context(), complete));
+    } else if (w.path.front().element != root) {
+        return false;
+    }
+    // The path walked last time, from the root down, open levels first:
+    // those not yet written are read again, since what came after them
+    // could change their values (their last child, their being empty).
+    for (size_t i = 0; i < w.path.size(); ++i) {
+        Level& level = w.path[i];
+        if (i > 0 && level.element.parent() != w.path[i - 1].element)
+            return false;
+        if (!level.last.isNull() && level.last.parent() != level.element)
+            return false;
+        if (level.closed)
+            continue;
+        if (!level.written) {
+            level.held.clear();
+            const std::optional<Context> here = visit(level.element, i == 0 ? Context() : w.path[i - 1].here, w.frame, level.held);
+            if (here.has_value() != level.descend)
+                return false;
+            if (here)
+                level.here = *here;
+        }
+        if (complete || (i > 0 && w.path[i - 1].closed) || !level.element.nextSibling().isNull())
+            close(level);
+    }
+    // On in document order from the last element walked.
+    size_t d = w.path.size() - 1;
+    for (;;) {
+        Level& level = w.path[d];
+        const QWebElement next = !level.descend ? QWebElement() : level.last.isNull() ? level.element.firstChild() : level.last.nextSibling();
+        if (next.isNull()) {
+            if (d == 0)
+                break;
+            --d;
+            continue;
+        }
+        level.last = next;
+        // The levels below are done with: this element follows them.
+        for (size_t j = d + 1; j < w.path.size(); ++j)
+            close(w.path[j]);
+        w.path.resize(d + 1);
+        const bool closed = complete || level.closed || !next.nextSibling().isNull();
+        Level child = enter(next, w.path[d].here, closed);
+        w.path.push_back(std::move(child));
+        ++d;
+    }
+    return allowed;
+}
+
+bool StylePass::extend(QWebFrame& frame, const Inputs& inputs, bool complete)
+{
+    if (!m_walk.valid)
+        return false;
+    if (writesColours(inputs, m_walk.frame) || !frame.childFrames().isEmpty() || !sameInputs(inputs, m_walk.inputs)
+        || !sameFrameState(frameState(frame, m_walk.inputs), m_walk.frame)) {
+        m_walk.valid = false;
+        return false;
+    }
+    std::deque<Write> writes;
+    m_walk.valid = walkOn(frame.documentElement(), false, complete, false, writes);
+    apply(writes);
+    return m_walk.valid;
+}
+
+std::optional<StylePass::Context> StylePass::visit(const QWebElement& e, const Context& parent, const FrameState& frame, std::deque<Write>& out)
 {
     const Inputs& in = *frame.inputs;
     const Names& n = names();
@@ -307,7 +470,7 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
         if (position != QLatin1String("static")) {
             if (zIndex >= kOverlayZIndex) {
                 out.push_back({ e, QStringLiteral("display"), QStringLiteral("none !important") });
-                return;
+                return std::nullopt;
             }
             if (position == QLatin1String("fixed"))
                 out.push_back({ e, QStringLiteral("position"), QStringLiteral("absolute !important") });
@@ -366,10 +529,10 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
     if (isPluginElement(e, tag)) {
         const PluginPlaceholder::Content content = PluginPlaceholder::stateOf(e, frame.base, in.pluginsOff, in.plugins);
         if (content.state == 0)
-            return; // the engine's own look
+            return std::nullopt; // the engine's own look
         const QString text = QCoreApplication::translate("QWebPage", "Missing Plug-in");
         pushBackground(out, e, PluginPlaceholder::paint(contentSize(e), content, in.night, text));
-        return;
+        return std::nullopt;
     }
     if (image && e.attribute(n.imageState) == QLatin1String(UserStyleSheet::kImageFailed)) {
         const QString alt = e.attribute(QStringLiteral("alt"));
@@ -378,6 +541,14 @@ void StylePass::collect(const QWebElement& e, const Context& parent, const Frame
             pushBackground(out, e, altTextPicture(contentSize(e), alt, e, colour));
         }
     }
+    return here;
+}
+
+void StylePass::collect(const QWebElement& e, const Context& parent, const FrameState& frame, std::deque<Write>& out)
+{
+    const std::optional<Context> here = visit(e, parent, frame, out);
+    if (!here)
+        return;
     for (QWebElement child = e.firstChild(); !child.isNull(); child = child.nextSibling())
-        collect(child, here, frame, out);
+        collect(child, *here, frame, out);
 }

@@ -14,11 +14,15 @@ proxy): any host is answered, by path.
   /hk/moved?to=PATH  302 to PATH
   /hk/icon?status=N     a small icon with status N (default 200)
   /hk/count?name=N      how often /hk/page?...&name=N was asked for, as text
+  /hk/inparts?file=NAME the file as a chunked HTML body in the parts its
+        "<!--part-->" marks divide it into; part K (from 1) is sent once the
+        client has made the file NAME.K in the served root
 """
 
 import gzip
 import os
 import threading
+import time
 import urllib.parse
 
 ICON = bytes.fromhex(
@@ -47,6 +51,29 @@ def _file(h, name):
         return f.read()
 
 
+def _in_parts(h, name):
+    parts = _file(h, name).split(b"<!--part-->")
+    h.send_response(200)
+    h.send_header("Content-Type", "text/html; charset=utf-8")
+    h.send_header("Transfer-Encoding", "chunked")
+    h.end_headers()
+    gate = os.path.join(h.server.root, *[p for p in name.split("/") if p and p not in (".", "..")])
+    try:
+        for k, part in enumerate(parts):
+            deadline = time.monotonic() + 60
+            while k and not os.path.exists("%s.%d" % (gate, k)):
+                if time.monotonic() > deadline:
+                    return
+                time.sleep(0.005)
+            if part:
+                h.wfile.write(b"%x\r\n%s\r\n" % (len(part), part))
+                h.wfile.flush()
+        h.wfile.write(b"0\r\n\r\n")
+        h.wfile.flush()
+    except ConnectionError:
+        pass
+
+
 def handle(h):
     url = urllib.parse.urlsplit(h.path)
     query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
@@ -71,6 +98,9 @@ def handle(h):
             body = (body + b" " * length)[:length]
             fields.append(("Content-Length", str(length)))
         _send(h, int(one("status", "200")), body, fields)
+        return True
+    if url.path == "/hk/inparts":
+        _in_parts(h, one("file"))
         return True
     if url.path == "/hk/gzip":
         _send(h, 200, gzip.compress(_file(h, one("file"))),

@@ -1,9 +1,11 @@
 #include "tests/browser/pages/PageTestSupport.h"
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 using namespace pagetest;
 
@@ -333,6 +335,52 @@ TEST(HomePageUrl, Forms)
     EXPECT_FALSE(PageManager::isHomePageUrl(home + QStringLiteral("x")));
     EXPECT_FALSE(PageManager::isHomePageUrl(QStringLiteral("http://a/")));
     EXPECT_FALSE(PageManager::isHomePageUrl(QString()));
+}
+
+} // namespace
+
+namespace {
+
+QImage filled(QRgb colour)
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(colour);
+    return image;
+}
+
+// Pictures wait on the writer (here until asked for): a newer one of the same
+// file replaces a waiting one, and removing or reading one file settles only
+// that file, so it never waits for another file's picture to be encoded.
+TEST(PageFileWriter, WaitingPicturesAreReplacedAndSettledPerFile)
+{
+    testsupport::TempDir dir;
+    const QString first = QString::fromStdString(dir.file("1.png")), second = QString::fromStdString(dir.file("2.png"));
+    PageFileWriter& writer = PageFileWriter::instance();
+    writer.setImageDelay(std::chrono::hours(1));
+
+    writer.writeImage(first, filled(0xFFFF0000u));
+    writer.writeImage(second, filled(0xFF00FF00u));
+    writer.writeImage(first, filled(0xFF0000FFu));
+    writer.settle(first);
+    EXPECT_EQ(QImage(first).pixel(3, 3), 0xFF0000FFu);
+    EXPECT_FALSE(QFile::exists(second));
+
+    // A removal drops the file's waiting picture and leaves the other's waiting.
+    writer.writeImage(first, filled(0xFFFF0000u));
+    EXPECT_TRUE(writer.removeFile(first));
+    EXPECT_FALSE(QFile::exists(second));
+    writer.flush();
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_EQ(QImage(second).pixel(3, 3), 0xFF00FF00u);
+
+    // A visit file queued behind a waiting picture, removed before it ran.
+    writer.writeImage(second, filled(0xFF0000FFu));
+    writer.writeFile(first, "visit");
+    EXPECT_TRUE(writer.removeFile(first));
+    writer.flush();
+    EXPECT_FALSE(QFile::exists(first));
+    EXPECT_EQ(QImage(second).pixel(3, 3), 0xFF0000FFu);
+    writer.setImageDelay(PageFileWriter::kImageDelay);
 }
 
 } // namespace

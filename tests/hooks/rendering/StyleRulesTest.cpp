@@ -3,6 +3,9 @@
 #include "hooks/rendering/PageRenderingHooks.h"
 #include "hooks/rendering/StylePass.h"
 #include "tests/engine/network/PageRun.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/PeerProcess.h"
+#include "tests/support/TempDir.h"
 
 #include <QFocusEvent>
 #include <QWebElement>
@@ -265,6 +268,110 @@ TEST(StyleRules, CssColoursParse)
     };
     for (const Case& c : cases)
         EXPECT_EQ(StylePass::parseCssColour(QLatin1String(c.text)), c.colour) << c.text;
+}
+
+} // namespace
+
+namespace {
+
+// Every element's inline style, its declarations sorted, a line each in
+// document order.
+std::string inlineStyles(QWebFrame* frame)
+{
+    QStringList styles;
+    for (const QWebElement& e : frame->findAllElements(QStringLiteral("*"))) {
+        QStringList declarations = e.attribute(QStringLiteral("style")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& d : declarations)
+            d = d.simplified();
+        declarations.sort();
+        styles << e.tagName() + QLatin1Char('#') + e.attribute(QStringLiteral("id")) + QLatin1Char(' ') + declarations.join(QLatin1Char(';'));
+    }
+    return styles.join(QLatin1Char('\n')).toStdString();
+}
+
+// A page the peer sends in parts, each once the test asks for it; between
+// parts the pass goes on as at a load progress, over a document whose last
+// elements are still open. Where the page cannot have changed what was
+// walked, the load end goes on too; either way every element ends with what
+// a run from scratch over the loaded page gives.
+TEST(StyleRules, ElementsArrivingDuringTheLoadGetWhatARunFromScratchGives)
+{
+    // The network road hands the engine a first piece once it holds a few
+    // kilobytes, and the first layout is told once the page shows enough
+    // text: the first part has both.
+    auto head = [](const char* css) {
+        return std::string("<html><head><style>.bar{position:fixed;z-index:10} div.e:empty{position:fixed;z-index:3}"
+                           " p.late{color:#777}")
+            + css + "</style></head><body style='color:#000'><div id=early>e</div><div class=bar id=bar0>b</div><p>"
+            + std::string(40000, 'x') + "</p>";
+    };
+    // The parts end inside elements that what follows changes: an empty
+    // element, an open bar, a list with an item before the last.
+    const char* traps = "<div class=bar id=bar1>b</div><ul><li id=a>a</li><!--part--><li id=b>b</li><!--part--></ul>"
+                        "<div class=e id=e1><!--part-->text</div><div class=e id=e2></div><p class=late><span>s</span>"
+                        "<!--part--></p><div class=bar id=bar2>b</div></body></html>";
+    struct Case {
+        const char* name;
+        PageRenderingHooks::Settings settings;
+        std::string parts;
+        bool goesOn;
+        std::vector<std::pair<const char*, const char*>> positions; // selector, computed position
+    };
+    const std::vector<std::pair<const char*, const char*>> trapped = { { "#bar0", "absolute" }, { "#bar1", "absolute" },
+        { "#bar2", "absolute" }, { "#a", "static" }, { "#e1", "static" }, { "#e2", "absolute" } };
+    const Case cases[] = {
+        // A rule that counts later siblings but sets nothing the pass reads.
+        { "bars and traps", {}, head("li:nth-last-child(2){margin-left:1px}") + "<!--part-->" + traps, true, trapped },
+        // Colours written to the first elements would be inherited by the later ones.
+        { "bars and traps at night", { 0, true }, head("") + "<!--part-->" + traps, false, trapped },
+        // The engine matches it once the list has all its items.
+        { "a sheet that counts later siblings", {}, head("li:nth-last-child(2){position:fixed;z-index:3}") + "<!--part-->" + traps,
+            false, { { "#a", "absolute" }, { "#b", "static" } } },
+        { "a style sheet after the first layout", {}, head("") + "<!--part--><style>#early{position:fixed;z-index:4}</style>" + traps,
+            false, { { "#early", "absolute" }, { "#a", "static" } } },
+        { "a script", {}, head("") + "<!--part--><script>document.getElementById('early').style.cssText="
+                                   "'position:fixed;z-index:4'</script>" + traps,
+            false, { { "#early", "absolute" }, { "#bar2", "absolute" } } },
+        { "an event handler attribute", {}, head("") + "<i onclick=''>i</i><!--part-->" + traps, false, { { "#bar2", "absolute" } } },
+        // The parser puts the bar in front of the open table it has walked.
+        { "an element put before the walked ones", {}, head("") + "<table><tr><td>x</td></tr><!--part-->"
+                                                                  "<div class=bar id=fostered>f</div></table>" + traps,
+            false, { { "#fostered", "absolute" }, { "#bar2", "absolute" } } },
+    };
+    testsupport::TempDir root, logs;
+    testsupport::HttpPeer peer;
+    ASSERT_TRUE(peer.start(logs.file("requests.jsonl"), root.path(), { "--with", "hooks_behaviours" })) << peer.error();
+    int page = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "page" + std::to_string(++page) + ".html";
+        ASSERT_TRUE(testsupport::writeBytes(QString::fromStdString(root.file(name)), QByteArray::fromStdString(c.parts)));
+        const int parts = int(QByteArray::fromStdString(c.parts).count("<!--part-->"));
+        transtest::onEngineThread([&] {
+            HookedPage run(c.settings);
+            PageRenderingHooks& hooks = PageRenderingHooks::of(*run.page);
+            run.page->mainFrame()->load(QUrl(QString::fromStdString(peer.url("/hk/inparts?file=" + name))));
+            // The first layout (a paint brings it, as the tiles' do) and its
+            // run, then each part once the last has been walked.
+            ASSERT_TRUE(transtest::serveUntil([&] { return !run.frame()->findFirstElement(QStringLiteral("#bar0")).isNull(); }));
+            run.render();
+            ASSERT_TRUE(transtest::serveUntil([&] { return hooks.pass().coveredElements() > 0; }));
+            for (int k = 1; k <= parts; ++k) {
+                hooks.goOn();
+                ASSERT_TRUE(testsupport::writeBytes(QString::fromStdString(root.file(name + "." + std::to_string(k))), QByteArray()));
+                const int before = run.frame()->findAllElements(QStringLiteral("*")).count();
+                ASSERT_TRUE(transtest::serveUntil([&] { return run.finished || run.frame()->findAllElements(QStringLiteral("*")).count() > before; }));
+            }
+            ASSERT_TRUE(transtest::serveUntil([&] { return run.finished; }));
+            QWebFrame* f = run.frame();
+            EXPECT_EQ(hooks.wentOnAtLoadEnd(), c.goesOn);
+            for (const auto& [selector, position] : c.positions)
+                EXPECT_EQ(css(f, selector, "position"), position) << selector;
+            const std::string walked = inlineStyles(f);
+            hooks.runPasses();
+            EXPECT_EQ(walked, inlineStyles(f));
+        });
+    }
 }
 
 } // namespace
