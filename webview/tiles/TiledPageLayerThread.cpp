@@ -3,8 +3,6 @@
 
 #include "webview/tiles/TiledPageLayer.h"
 
-#include "webview/tiles/TileBatchLayout.h"
-
 #include "foundation/thread/ShellThread.h"
 
 #include <thread>
@@ -22,7 +20,7 @@ bool TiledPageLayer::svc(TileRenderThread& thread)
         getScreenRect(inVirtual, inCanvas, virtualBounds);
         checkPageTilesAndRefresh(inVirtual, false);
     }
-    if (!m_requestExit && !haveLayerNeedRepaint() && !m_picturePacker.packOne() && !compactOnePicture()) {
+    if (!m_requestExit && !haveLayerNeedRepaint() && !m_picturePacker.packOne()) {
         if (m_passObserver)
             m_passObserver(PassPoint::BeforePause);
         thread.pause();
@@ -59,17 +57,10 @@ int TiledPageLayer::syncRefreshLayersEx()
 
     struct Entry {
         RefPtr<PageTile> tile;
-        Rect clip;
         std::unique_ptr<TileContext> context;
     };
     std::vector<Entry> batch;
-    auto collect = [&](RefPtr<PageTile> item) {
-        const Rect pending = item->getAndResetInvalidateRect();
-        const Rect clip = item->beginBatchDraw(pending);
-        batch.push_back({ std::move(item), clip, nullptr });
-        if (m_passObserver)
-            m_passObserver(PassPoint::TileCollected);
-    };
+    std::vector<ui::GraphicsContext*> contexts;
     bool walked = true;
     for (int row = range.rowFirst; row <= range.rowLast && walked; ++row) {
         for (int col = range.colFirst; col <= range.colLast; ++col) {
@@ -80,58 +71,17 @@ int TiledPageLayer::syncRefreshLayersEx()
             RefPtr<PageTile> item = getSafeRetainLayer(row, col);
             if (!item || (item->state() != PageTile::Dirty && item->state() != PageTile::DirtySync))
                 continue;
-            collect(std::move(item));
-        }
-    }
-    const size_t screenTiles = batch.size();
-    // A due screen takes along the shown tiles ahead of it that are due too.
-    // Each paint's own layout repaints a growing page's old bounds, marking
-    // every shown tile another paint drew: the screen and the rows ahead,
-    // painted apart, laid the page out again by turns while it loaded.
-    // Tiles not drawn yet still fill ring by ring, one per pass.
-    if (walked && screenTiles > 0) {
-        const int rounds = m_nPredrawRound.load();
-        for (int row = range.rowFirst - rounds; row <= range.rowLast + rounds && walked; ++row) {
-            for (int col = range.colFirst - rounds; col <= range.colLast + rounds; ++col) {
-                if (m_requestExit) {
-                    walked = false;
-                    break;
-                }
-                if (row >= range.rowFirst && row <= range.rowLast && col >= range.colFirst && col <= range.colLast)
-                    continue;
-                RefPtr<PageTile> item = getSafeRetainLayer(row, col);
-                if (item && item->state() == PageTile::Dirty && item->hasDrawn())
-                    collect(std::move(item));
-            }
+            const Rect pending = item->getAndResetInvalidateRect();
+            std::unique_ptr<TileContext> context = item->prepareContext(pending);
+            contexts.push_back(&context->context());
+            batch.push_back({ std::move(item), std::move(context) });
+            if (m_passObserver)
+                m_passObserver(PassPoint::TileCollected);
         }
     }
 
     uint64_t stamp = 0;
     if (walked && !m_requestExit) {
-        // Several tiles share one block laid out as the batch, so the page
-        // paints them once where their pictures live.
-        std::optional<TileBatchLayout> layout;
-        std::shared_ptr<TileBlock> block;
-        if (batch.size() > 1) {
-            std::vector<const PageTile*> tiles;
-            std::vector<Rect> clips;
-            for (const Entry& entry : batch) {
-                tiles.push_back(entry.tile.get());
-                clips.push_back(entry.clip);
-            }
-            layout = TileBatchLayout::of(tiles, clips);
-            if (layout)
-                block = m_blockPool->take(layout->block, layout->scale);
-        }
-        const QImage whole = block ? TileBlock::whole(block) : QImage();
-        std::vector<ui::GraphicsContext*> contexts;
-        for (size_t i = 0; i < batch.size(); ++i) {
-            Entry& entry = batch[i];
-            const PageTile::BlockWindow window { block, whole, block ? layout->tiles[i] : QRect() };
-            entry.context = entry.tile->prepareClipContext(entry.clip, &window);
-            contexts.push_back(&entry.context->context());
-        }
-        block.reset();
         if (WebContentDrawDelegate* painter = m_contentDrawDelegate.load()) {
             painter->drawLayerInContextArray(*this, contexts);
             stamp = painter->lastPaintStamp();
@@ -140,15 +90,11 @@ int TiledPageLayer::syncRefreshLayersEx()
 
     BatchMessage message;
     message.tiledLayer = this;
-    for (size_t i = 0; i < batch.size(); ++i) {
-        Entry& entry = batch[i];
+    for (Entry& entry : batch) {
         const bool keepPicture = !m_requestExit;
         RefPtr<ui::Image> image = entry.tile->endPrepareContext(std::move(entry.context), keepPicture);
-        if (keepPicture && image) {
+        if (keepPicture && image)
             message.pageTiles.push_back({ entry.tile, std::move(image), stamp, entry.tile->lastDrawnClip() });
-            if (i < screenTiles)
-                ++message.screenTiles;
-        }
     }
 
     if (!m_requestExit && !message.pageTiles.empty()) {
@@ -156,26 +102,6 @@ int TiledPageLayer::syncRefreshLayersEx()
         ShellThread::instance().performSync([&] { post_applyPageTiles(message); });
     }
     return int(batch.size());
-}
-
-bool TiledPageLayer::compactOnePicture()
-{
-    std::vector<RefPtr<PageTile>> tiles;
-    {
-        SyncLock::Holder hold(m_lockSafeLayer);
-        for (const auto& [row, cols] : m_pageTilesList)
-            for (const auto& [col, item] : cols)
-                if (item)
-                    tiles.emplace_back(item);
-    }
-    for (const RefPtr<PageTile>& tile : tiles) {
-        RefPtr<ui::Image> shown;
-        if (RefPtr<ui::Image> copy = tile->compactedPicture(shown)) {
-            platform::RunLoop::main().post([tile, shown, copy] { tile->replacePicture(shown, copy); });
-            return true;
-        }
-    }
-    return false;
 }
 
 bool TiledPageLayer::tryRefreshLayer(PageTile* tile)
@@ -226,12 +152,8 @@ void TiledPageLayer::post_applyPageTiles(const BatchMessage& message)
         return;
     const Rect screen = rectScreenInView();
     bool whole = false;
-    for (size_t i = 0; i < message.pageTiles.size(); ++i) {
-        const TilePicture& item = message.pageTiles[i];
+    for (const TilePicture& item : message.pageTiles) {
         item.layer->takePicture(item);
-        // Tiles ahead of the screen do not make it a whole-screen render.
-        if (i >= message.screenTiles)
-            continue;
         const Rect tile = item.layer->rcInView();
         if (tile.y() + tile.height() > screen.y() + screen.height() - 10 && tile.x() + tile.width() > screen.x() + screen.width() - 10)
             whole = true;

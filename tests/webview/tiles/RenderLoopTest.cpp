@@ -99,46 +99,6 @@ TEST_F(RenderLoopTest, SyncMarkedAndInnerTilesGoInABatchThatIsNotTheWholeScreen)
     EXPECT_EQ(notices.calls, std::vector<std::string> { "sync" });
 }
 
-TEST_F(RenderLoopTest, ShownTilesAheadThatAreDueJoinADueScreensBatch)
-{
-    struct Case {
-        const char* name;
-        std::vector<std::pair<int, int>> marked;
-        size_t batch;
-        int singles;
-        std::vector<std::string> notices;
-    };
-    const Case cases[] = {
-        { "a screen tile and one ahead: one batch, not the whole screen", { { 2, 2 }, { 9, 5 } }, 2, 0, { "sync" } },
-        { "the screen's last tile and two ahead", { { 7, 5 }, { 8, 0 }, { 11, 3 } }, 3, 0, { "whole" } },
-        { "tiles ahead alone: one by one, ring by ring", { { 9, 5 }, { 11, 0 } }, 0, 2, {} },
-    };
-    layer->setNeedsDisplay();
-    ASSERT_TRUE(waitForIdle(*layer));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        drainMain();
-        const size_t batchesBefore = painter.batches().size();
-        const int singlesBefore = painter.singles();
-        notices.calls.clear();
-        for (const auto& [row, col] : c.marked) {
-            PageTile* tile = layer->getPageTile(row, col);
-            ASSERT_TRUE(tile && tile->contents()) << row << "," << col;
-            tile->addRedrawRect(tile->rcInCanvas(), false);
-        }
-        layer->resume();
-        ASSERT_TRUE(waitForIdle(*layer));
-        drainMain();
-        const auto batches = painter.batches();
-        ASSERT_GT(batches.size(), batchesBefore);
-        EXPECT_EQ(batches[batchesBefore], c.batch);
-        EXPECT_EQ(painter.singles() - singlesBefore, c.singles);
-        EXPECT_EQ(notices.calls, c.notices);
-        for (const auto& [row, col] : c.marked)
-            EXPECT_EQ(layer->getPageTile(row, col)->state(), PageTile::Clean) << row << "," << col;
-    }
-}
-
 TEST_F(RenderLoopTest, AMarkMadeAsThePassDecidesToPauseIsStillPainted)
 {
     layer->setNeedsDisplay();
