@@ -444,6 +444,8 @@ void TiledPageLayer::post_removeAllBackgroundLayers()
     platform::RunLoop::main().performAfter(this, kSweepSelector, 2.0, [keep = protect()] {
         keep->removeAllBackgroundLayers();
         keep->dropKeptBuffers();
+        if (WebContentDrawDelegate* painter = keep->contentDrawDelegate())
+            painter->dropKeptScratch();
         // What the layers and the pass before them freed stays with the
         // allocator unless handed back.
         platform::giveBackFreeHeapWhenQuiet();
