@@ -3,7 +3,7 @@
 
 #include "webview/tiles/TiledPageLayer.h"
 
-#include "platform/core/FreeHeap.h"
+#include "platform/core/IdleGiveBack.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/controls/ScrollView.h"
 #include "webview/tiles/LiveTiledLayers.h"
@@ -447,8 +447,8 @@ void TiledPageLayer::post_removeAllBackgroundLayers()
         if (WebContentDrawDelegate* painter = keep->contentDrawDelegate())
             painter->dropKeptScratch();
         // What the layers and the pass before them freed stays with the
-        // allocator unless handed back.
-        platform::giveBackFreeHeapWhenQuiet();
+        // allocator unless handed back; so do the tables the loader read.
+        platform::giveBackMemoryWhenQuiet();
     });
 }
 
