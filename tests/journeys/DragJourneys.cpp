@@ -51,6 +51,8 @@ TEST_P(DragJourney, APageThatGrewAfterLoadingScrollsWithTheFinger)
     EXPECT_GT(after.fractionNear(QRect(0, 300, 768, 600), kBlue, 8), 0.9) << "the added part is shown";
 }
 
-INSTANTIATE_TEST_SUITE_P(Zooms, DragJourney, ::testing::Values(0.0, 2.0));
+INSTANTIATE_TEST_SUITE_P(Zooms, DragJourney, ::testing::Values(0.0, 2.0), [](const ::testing::TestParamInfo<double>& info) {
+    return info.param == 0 ? std::string("Fitted") : std::string("Two");
+});
 
 } // namespace
