@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include "platform/core/Clock.h"
 #include "platform/core/ThreadChecks.h"
+#include <algorithm>
 #include <new>
 
 using FileErrorTexts::Message;
@@ -177,14 +178,26 @@ void FileTransaction::readPieces()
     // boundary would only add a layout. A style sheet a page asks for while
     // its document is read gets its turn early, before the document is whole,
     // so it is not applied to the whole document afterwards.
+    // Tile paints that wait are held longer, in proportion to what the
+    // engine spent between the last two turns: each turn that ends lays the
+    // growing document out once, and late in a large load that costs far
+    // more than the pieces of a budget.
     const double budget = deliveryBudget();
     const double start = platform::Clock::monotonic();
+    const double engineTime = m_lastTurnEnd < 0 ? 0 : start - m_lastTurnEnd;
+    const double paintHold = budget <= 0 ? 0 : std::min(engineTime * kPaintWaitPerEngineTime, kPaintWaitCapMs / 1000.0);
     WebCoreWorkerThread* engine = EngineCommandQueue::engineThread();
+    CoreThreadContext& context = CoreThreadContext::instance();
     const uint64_t posts = engine ? engine->inboxPostCount() : 0;
-    auto somethingWaits = [&] {
-        return !engine || engine->inboxPostCount() != posts || CoreThreadContext::instance().flags() != 0
-            || armedWorkTimers() > 0;
+    const uint64_t paints = context.paintRequests();
+    auto otherWorkWaits = [&] {
+        if (!engine || armedWorkTimers() > 0 || (context.flags() & ~uint32_t(CoreThreadContext::PaintingFlag)) != 0)
+            return true;
+        // Read the paints after the posts: a painter counts before it posts.
+        const uint64_t posted = engine->inboxPostCount() - posts;
+        return posted > context.paintRequests() - paints;
     };
+    auto paintWaits = [&] { return (context.flags() & CoreThreadContext::PaintingFlag) != 0; };
     while (readPiece()) {
         if (m_state != Reading)
             return; // cancelled from inside an event
@@ -192,8 +205,10 @@ void FileTransaction::readPieces()
             cancel(); // released from inside an event
             return;
         }
-        if (platform::Clock::monotonic() - start >= budget && (budget <= 0 || somethingWaits())) {
+        const double spent = platform::Clock::monotonic() - start;
+        if (spent >= budget && (budget <= 0 || otherWorkWaits() || (paintWaits() && spent >= paintHold))) {
             armWorkTimer();
+            m_lastTurnEnd = platform::Clock::monotonic();
             return;
         }
     }
