@@ -48,11 +48,6 @@ public:
     void clearFlags(uint32_t bits) { m_flags.fetch_and(~bits, std::memory_order_acq_rel); }
     void setScrollingFlag(bool scrolling);
 
-    // Tile paints asked of the engine thread so far; a painter counts its
-    // request before it posts it, so posts beyond this count are other work.
-    void notePaintRequest() { m_paintRequests.fetch_add(1, std::memory_order_acq_rel); }
-    uint64_t paintRequests() const { return m_paintRequests.load(std::memory_order_acquire); }
-
     bool background() const { return m_background.load(); }
     void setBackground(bool background) { m_background.store(background); }
 
@@ -90,7 +85,6 @@ private:
     std::recursive_mutex m_coreLock;
     std::atomic<int> m_lockWaiters { 0 };
     std::atomic<uint32_t> m_flags { 0 };
-    std::atomic<uint64_t> m_paintRequests { 0 };
 };
 
 // On the engine thread: makes the one-pixel context for the given screen size.

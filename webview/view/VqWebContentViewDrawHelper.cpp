@@ -11,7 +11,6 @@ namespace {
 
 void setPaintingFlag()
 {
-    CoreThreadContext::instance().notePaintRequest();
     CoreThreadContext::instance().setFlags(CoreThreadContext::PaintingFlag);
 }
 
@@ -52,7 +51,7 @@ void VqWebContentViewDrawHelper::drawLayer(TiledPageLayer& layer, ui::GraphicsCo
     setPaintingFlag();
     uint64_t paint = 0;
     if (!WebCoreWorkerThread::globalWebCoreThread()->performSyncUnless([&] { paint = draw(context, rect); },
-                                                                        [&layer] { return layer.requestExit(); }))
+                                                                        [&layer] { return layer.requestExit(); }, ReentryThreadCmd::Kind::TilePaint))
         clearPaintingFlag();
     t_lastPaint = paint;
 }
@@ -69,7 +68,7 @@ void VqWebContentViewDrawHelper::drawLayerInContextArray(TiledPageLayer& layer, 
     setPaintingFlag();
     uint64_t paint = 0;
     if (!WebCoreWorkerThread::globalWebCoreThread()->performSyncUnless([&] { paint = drawWithMultiContexts(contexts); },
-                                                                        [&layer] { return layer.requestExit(); }))
+                                                                        [&layer] { return layer.requestExit(); }, ReentryThreadCmd::Kind::TilePaint))
         clearPaintingFlag();
     t_lastPaint = paint;
 }
