@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include <sys/prctl.h>
+
 TileRenderThread::TileRenderThread(TileRenderThreadDelegate* delegate, platform::RefPtr<platform::RefCounted> keepAlive, double delay)
     : ReentryThread("VqThread")
     , m_delegate(delegate)
@@ -106,6 +108,9 @@ void TileRenderThread::setRunDelegate(TileRenderThreadDelegate* delegate, platfo
 void TileRenderThread::main()
 {
     platform::setCurrentThreadRole(platform::ThreadRole::TileRender);
+    // Each pass ends in a 1 us sleep: with the default 50 us timer slack it
+    // lasted 50 us or more. This thread's own slack only.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     markExecuting();
     m_startAck.wait(SyncEvent::infinite);
     if (m_delay > 0) // an abort cuts the start delay short

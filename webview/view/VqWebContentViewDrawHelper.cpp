@@ -45,6 +45,11 @@ uint64_t VqWebContentViewDrawHelper::lastPaintStamp() const
     return t_lastPaint;
 }
 
+void VqWebContentViewDrawHelper::dropKeptScratch()
+{
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([] { TileBatchPainter::dropScratch(); });
+}
+
 void VqWebContentViewDrawHelper::drawLayer(TiledPageLayer& layer, ui::GraphicsContext& context)
 {
     const QRectF rect = wholeUnits(context.clipBoundingBox());
