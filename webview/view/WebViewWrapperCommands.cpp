@@ -65,7 +65,12 @@ void WebViewWrapper::pageVisitStatistics(bool readAhead)
 
 void WebViewWrapper::contentSize()
 {
+    // The wait for the answer serves the main loop: a later notice handled
+    // meanwhile has the newer size, which this older answer must not undo.
+    const uint64_t question = ++m_contentSizeQuestions;
     const ContentGeometry geometry = contentsSizeAndOffset();
+    if (question != m_contentSizeQuestions)
+        return;
     if (WebViewWrapperDelegate* view = delegate())
         view->onContentSizeChanged(ui::Size(geometry.width, geometry.height), ui::Point(geometry.x, geometry.y));
 }

@@ -233,3 +233,35 @@ TEST_F(ContentView, LongPressSendsItsOwnEvent)
     EXPECT_TRUE(seen);
     EXPECT_EQ(view->contentView()->longPressLocation(), ui::Point(120, 130));
 }
+
+// The engine learns the scroll position only once scrolling rests, so the
+// offset a content-size report carries is where a drag began: the page stays
+// under the finger (held still, then flung) and takes only the new size.
+TEST_F(ContentView, AContentSizeReportDuringADragLeavesThePageUnderTheFinger)
+{
+    // The reports here are the test's alone, not the engine page's own.
+    view->wrapper()->setDelegate(nullptr);
+    view->onContentSizeChanged(ui::Size(768, 3000), ui::Point(0, 0));
+    view->scrollView()->setZoomScale(1.0);
+    ui::InputDriver input(*window);
+    ui::TouchFeed& feed = input.feed();
+    feed.down(0, ui::Point(384, 800));
+    for (int i = 1; i <= 10; ++i) {
+        input.wait(ui::InputDriver::stepSeconds);
+        feed.move(0, ui::Point(384, 800 - 30 * i));
+    }
+    const double dragged = view->scrollView()->contentOffset().y();
+    ASSERT_GT(dragged, 250);
+    view->onContentSizeChanged(ui::Size(768, 4000), ui::Point(0, 0));
+    EXPECT_EQ(view->scrollView()->contentOffset().y(), dragged) << "held still";
+    EXPECT_EQ(view->scrollView()->contentSize().height(), 4000);
+
+    feed.up(0);
+    input.wait(ui::InputDriver::stepSeconds);
+    ASSERT_TRUE(view->scrollView()->isDecelerating());
+    const double flung = view->scrollView()->contentOffset().y();
+    view->onContentSizeChanged(ui::Size(768, 5000), ui::Point(0, 0));
+    EXPECT_GE(view->scrollView()->contentOffset().y(), flung) << "flung";
+    input.wait(3);
+    settle();
+}
