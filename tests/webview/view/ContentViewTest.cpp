@@ -4,6 +4,7 @@
 #include "tests/webview/WebviewTestSupport.h"
 
 #include "foundation/thread/CoreThreadContext.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/InputDriver.h"
 #include "platform/ui/Application.h"
@@ -12,6 +13,10 @@
 #include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
 #include "webview/view/VqWebContentViewDrawHelper.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace tabtest;
 
@@ -109,6 +114,36 @@ TEST_F(ContentView, BatchesStopAtTheFirstMissingContext)
     }
     EXPECT_EQ(after.pixel(10, 10), QColor(Qt::green).rgb());
     view->tiledLayer()->setContentDrawDelegate(view->contentView()->drawHelper());
+}
+
+// A pass with no dirty tile hands the painter an empty batch: it paints
+// nothing, so it neither waits for a busy engine (a long file delivery) nor
+// raises the painting flag that ends the engine's delivery turn.
+TEST_F(ContentView, AnEmptyBatchDoesNotWaitForTheEngine)
+{
+    ASSERT_TRUE(webviewtest::waitForIdle(*view->tiledLayer(), 30, 0.05));
+    CoreThreadContext::instance().clearFlags(CoreThreadContext::PaintingFlag);
+    std::atomic<bool> engineHeld { false }, letGo { false }, painted { false };
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([&] {
+        engineHeld = true;
+        while (!letGo)
+            std::this_thread::yield();
+    });
+    while (!engineHeld)
+        std::this_thread::yield();
+    VqWebContentViewDrawHelper* helper = view->contentView()->drawHelper();
+    std::thread renderThread([&] {
+        helper->drawLayerInContextArray(*view->tiledLayer(), {});
+        painted = true;
+    });
+    // Bounded only so that a fault fails instead of hanging the run.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!painted && std::chrono::steady_clock::now() < guard)
+        std::this_thread::yield();
+    EXPECT_TRUE(painted.load());
+    EXPECT_EQ(CoreThreadContext::instance().flags() & CoreThreadContext::PaintingFlag, 0u);
+    letGo = true;
+    renderThread.join();
 }
 
 // A tap: touch-down at once, touch-up 0.3 s after the finger lifted.
