@@ -78,7 +78,10 @@ void FrameViewState::applyDesktopWidth()
 
 QRect FrameViewState::thumbnailVisibleRect() const
 {
-    return QRect(QPoint(0, 0), m_geometry->layoutSize());
+    // What the view shows across is the width the page lays out at: a
+    // desktop page's minimum counts even before the shell's scale has made
+    // the layout size that wide.
+    return QRect(0, 0, m_geometry->effectiveLayoutWidth(), m_geometry->layoutSize().height());
 }
 
 bool FrameViewState::leadsToPictureImage() const

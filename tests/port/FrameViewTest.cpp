@@ -194,6 +194,24 @@ TEST_F(FrameView, FitScaleHalfASecondAfterTheCommit)
     EXPECT_NEAR(window->pictureImage()->scale(), 0.7837f, 1e-4);
 }
 
+// A desktop page lays out at least 900 wide whatever the window's layout size
+// is: the fit must fill the screen with that width also when it runs before
+// the shell's first scale has reached the window (a busy main thread).
+TEST_F(FrameView, TheFitOfADesktopPageUsesTheWidthItLaysOutAt)
+{
+    platform::Clock::useTestClock();
+    CWebView* window = open(&shell);
+    send(window, 82, 1);
+    onEngine([&] { window->view().setViewRect(QRect(0, 0, 768, 1024)); });
+    ASSERT_TRUE(load(window, kLongPage));
+    FrameViewState* view = window->frameView();
+    onEngine([] { platform::Clock::advance(0.51); QCoreApplication::processEvents(); });
+    onEngine([] { QCoreApplication::processEvents(); });
+    EXPECT_TRUE(view->fitDone());
+    EXPECT_NEAR(view->fitScale(), 768.0f / 900.0f, 1e-4);
+    EXPECT_NEAR(window->pictureImage()->scale(), 768.0f / 900.0f, 1e-4);
+}
+
 TEST_F(FrameView, ThumbnailModeChanges)
 {
     CWebView* window = openLaidOut();
