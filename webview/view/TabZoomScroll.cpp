@@ -126,6 +126,7 @@ void TabZoomScroll::clearContents()
 
 void TabZoomScroll::onContentSizeChanged(ui::Size size, ui::Point offset)
 {
+    const uint64_t notice = ++m_sizeNotices;
     double w = size.width();
     double h = size.height();
     if (w == 0 || h == 0) {
@@ -134,6 +135,13 @@ void TabZoomScroll::onContentSizeChanged(ui::Size size, ui::Point offset)
     }
     if (w < 50 && h < 50)
         return;
+    // Both questions wait for the engine and serve the main loop meanwhile:
+    // a newer notice handled in that wait has applied its size and zoom,
+    // which this older one must not undo.
+    const bool thumbnail = wrapper()->isThumbnailMode();
+    const bool local = wrapper()->isInHomePage();
+    if (notice != m_sizeNotices)
+        return;
     const double W = scrollView()->bounds().width();
     const double H = scrollView()->bounds().height();
     const double z = scrollView()->zoomScale();
@@ -141,7 +149,6 @@ void TabZoomScroll::onContentSizeChanged(ui::Size size, ui::Point offset)
         w = W / z;
     if (z * h < H)
         h = H / z;
-    const bool thumbnail = wrapper()->isThumbnailMode();
     if (thumbnail && std::fabs(w - contentView()->bounds().width()) < 10)
         w = contentView()->bounds().width();
     double f = W / w;
@@ -151,7 +158,6 @@ void TabZoomScroll::onContentSizeChanged(ui::Size size, ui::Point offset)
     f = std::max(f, 0.5);
     if (thumbnail || f < scrollView()->minimumZoomScale() || !m_tab.isNewPage())
         scrollView()->setMinimumZoomScale(f);
-    const bool local = wrapper()->isInHomePage();
     scrollView()->setMaximumZoomScale(local ? f : kMaximumZoom);
     if ((thumbnail || local) && scrollView()->zoomScale() != f) {
         scrollView()->setZoomScale(f);

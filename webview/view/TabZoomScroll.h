@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QRectF>
+#include <cstdint>
 #include <optional>
 
 class VqWebContentView;
@@ -61,4 +62,7 @@ private:
     QRectF m_lastCoreFrameRect;
     // The scroll position last sent to the engine, engine units; none since a new page.
     std::optional<QPoint> m_toldOffset;
+    // Content-size notices handled so far; one whose questions to the engine
+    // outlived a newer one's handling is dropped.
+    uint64_t m_sizeNotices = 0;
 };

@@ -4,6 +4,8 @@
 #include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
 
+#include <future>
+
 using namespace tabtest;
 
 namespace {
@@ -87,6 +89,28 @@ TEST_F(ZoomScroll, ContentSizes)
     EXPECT_DOUBLE_EQ(scroll->minimumZoomScale(), 0.5);
     EXPECT_DOUBLE_EQ(scroll->zoomScale(), 0.5);
     EXPECT_EQ(view->tiledLayer()->tileSize(), ui::Size(768, 160));
+}
+
+// The notice's questions to the engine serve the main loop while they wait.
+// A newer notice handled meanwhile applies its size and zoom; the older one
+// must not undo them when its questions are answered.
+TEST_F(ZoomScroll, AnOlderSizeNoticeDoesNotUndoANewerOneHandledWhileItAsked)
+{
+    setFitToWidth(true);
+    view->onContentSizeChanged(ui::Size(768, 925), ui::Point(0, 0));
+    ASSERT_EQ(scroll->zoomScale(), 1.0);
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([released] { released.wait(); });
+    platform::RunLoop::main().post([&] {
+        release.set_value();
+        view->onContentSizeChanged(ui::Size(1536, 3000), ui::Point(0, 0));
+    });
+    view->onContentSizeChanged(ui::Size(768, 925), ui::Point(0, 0));
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 0.5);
+    EXPECT_DOUBLE_EQ(scroll->minimumZoomScale(), 0.5);
+    EXPECT_EQ(scroll->contentSize(), ui::Size(768, 1500));
 }
 
 // The rectangle sent with a zoom moves only beyond 10 units.
