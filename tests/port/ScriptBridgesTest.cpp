@@ -115,15 +115,18 @@ TEST_F(ScriptBridges, AFrameOfAnotherSiteGetsNoBridgeOfTheTab)
 {
     CWebView* window = openLaidOut();
     ASSERT_TRUE(loadUrl(window, at("/next.html")));
-    bool loaded = false;
+    int loaded = 0;
     onEngine([&] {
         QWebFrame* main = window->page()->mainFrame();
-        QObject::connect(window->page(), &QWebPage::loadFinished, [&](bool) { loaded = true; });
         main->evaluateJavaScript(QStringLiteral(
             "var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f);"
             "var g = document.createElement('iframe'); g.src = '%2'; document.body.appendChild(g);")
                                      .arg(at("/other.html", "localhost"), at("/same.html")));
-        serveEngineUntil([&] { return loaded; });
+        // Each frame's own load: the page's can end before the second frame
+        // has even committed.
+        for (QWebFrame* child : main->childFrames())
+            QObject::connect(child, &QWebFrame::loadFinished, [&](bool) { ++loaded; });
+        serveEngineUntil([&] { return loaded == 2; });
     });
     const QString probe = QStringLiteral("[typeof __vqMessageBridge, typeof postVqMessage,"
                                          " typeof __vqTimers, typeof __vqView, location.hostname].join(',')");
