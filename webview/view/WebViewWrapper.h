@@ -161,4 +161,7 @@ private:
     bool m_engineSetUp = false;
     std::atomic<WebViewWrapperDelegate*> m_view { nullptr };
     std::atomic<bool> m_viewShown { false };
+    // Main thread: content-size questions asked, and the latest one applied.
+    uint64_t m_contentSizeAsked = 0;
+    uint64_t m_contentSizeApplied = 0;
 };

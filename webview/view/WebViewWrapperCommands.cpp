@@ -65,7 +65,14 @@ void WebViewWrapper::pageVisitStatistics(bool readAhead)
 
 void WebViewWrapper::contentSize()
 {
+    const uint64_t asked = ++m_contentSizeAsked;
     const ContentGeometry geometry = contentsSizeAndOffset();
+    // The wait for the answer serves later notices meanwhile: once a later
+    // question's answer is in place, this older one (a page just committed,
+    // 0 x 0) would clear the laid-out page's tiles for good.
+    if (asked < m_contentSizeApplied)
+        return;
+    m_contentSizeApplied = asked;
     if (WebViewWrapperDelegate* view = delegate())
         view->onContentSizeChanged(ui::Size(geometry.width, geometry.height), ui::Point(geometry.x, geometry.y));
 }
