@@ -2,6 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <algorithm>
 #include <QEvent>
 #include <QObject>
 #include <QSocketNotifier>
@@ -82,6 +83,26 @@ void EngineInbox::post(std::function<void()> call)
         wakeLoop();
 }
 
+void EngineInbox::postWake(std::function<void()> call)
+{
+    // Counted after the post: a reader meanwhile sees one more post than
+    // wake-ups, which errs on the side of work.
+    auto counted = [this, call = std::move(call)] {
+        m_wakesPending.fetch_sub(1, std::memory_order_acq_rel);
+        call();
+    };
+    post(std::move(counted));
+    m_wakesPending.fetch_add(1, std::memory_order_acq_rel);
+}
+
+uint64_t EngineInbox::workPending() const
+{
+    // Signed: a call can run before its post is counted.
+    const int64_t wakes = std::max<int64_t>(m_wakesPending.load(std::memory_order_acquire), 0);
+    const int64_t pending = int64_t(m_posts.load(std::memory_order_acquire) - m_runs);
+    return uint64_t(std::max<int64_t>(pending - wakes, 0));
+}
+
 void EngineInbox::drain()
 {
     size_t budget = m_taken.size();
@@ -102,6 +123,7 @@ void EngineInbox::drain()
             return; // a nested drain ran them
         std::function<void()> call = std::move(m_taken.front());
         m_taken.pop_front();
+        ++m_runs;
         call();
     }
 }

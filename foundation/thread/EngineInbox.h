@@ -25,6 +25,12 @@ public:
     void attach();
     // Any thread.
     void post(std::function<void()> call);
+    // A post that only wakes a re-entrant command queued elsewhere (which
+    // may have run already): it is no work of its own for workPending.
+    void postWake(std::function<void()> call);
+    // Engine thread: posts waiting that are work, wake-ups not counted. May
+    // count a wake-up being posted as work, never the other way round.
+    uint64_t workPending() const;
     // Engine thread: runs the calls queued when it began. A call that waits
     // re-entrantly drains further from the same queue, so order holds.
     void drain();
@@ -46,6 +52,8 @@ private:
     // than everything still there; drains run these first.
     std::deque<std::function<void()>> m_taken;
     std::atomic<uint64_t> m_posts { 0 };
+    uint64_t m_runs = 0; // engine thread only
+    std::atomic<int64_t> m_wakesPending { 0 }; // below 0 while a wake-up that ran is still being counted
     // True from just before the loop may block until it is awake again.
     std::atomic<bool> m_asleep { false };
     int m_wakeFd = -1;

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 ReentryThread::ReentryThread(std::string name)
-    : m_reentry([this](std::function<void()> call) { performOnThread(std::move(call)); }, this)
+    : m_reentry([this](std::function<void()> call) { performReentryPost(std::move(call)); }, this)
     , m_name(std::move(name))
 {
 }

@@ -37,6 +37,9 @@ public:
 
     // Runs a call on this thread without waiting.
     virtual void performOnThread(std::function<void()> call);
+    // The helper's posts (a queued command's run, a wake-up); performOnThread
+    // unless the thread tells them apart from its other work.
+    virtual void performReentryPost(std::function<void()> call) { performOnThread(std::move(call)); }
     // Runs the call on this thread and waits for it through the caller's
     // re-entrant wait. False, without running it, when the thread is not
     // running or ends before it gets to the call. Not from the thread itself.

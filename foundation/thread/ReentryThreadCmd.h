@@ -16,6 +16,13 @@ public:
     ReentryThreadCmd(const ReentryThreadCmd&) = delete;
     ReentryThreadCmd& operator=(const ReentryThreadCmd&) = delete;
 
+    // What waits behind a command, for a receiver that judges whether to
+    // stop long work for it: a question that only reads state, a tile paint,
+    // or anything else.
+    enum class Kind { Work, StateQuestion, TilePaint };
+    Kind kind() const { return m_kind; }
+    void setKind(Kind kind) { m_kind = kind; }
+
     ReentryThreadHelper* sender() const { return m_sender; }
     // The helper that waits for this command (set by the wait itself, for
     // senders whose thread has no helper of its own).
@@ -42,6 +49,7 @@ protected:
 private:
     enum State { Pending, Finished, Abandoned };
     ReentryThreadHelper* m_sender;
+    Kind m_kind = Kind::Work;
     std::atomic<bool> m_asyncResponse { false };
     std::atomic<int> m_state { Pending };
     // Keeps an abandoned command alive until its receiver lets go.

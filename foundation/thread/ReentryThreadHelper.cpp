@@ -252,6 +252,36 @@ void ReentryThreadHelper::handleCurCommandWithReceiver(ReentryThreadHelper* rece
     }
 }
 
+ReentryThreadHelper::QueuedKinds ReentryThreadHelper::queuedKinds() const
+{
+    QueuedKinds out;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const ReentryThreadCmdPtr& c : m_cmdToProcess) {
+        switch (c->kind()) {
+        case ReentryThreadCmd::Kind::StateQuestion: ++out.stateQuestions; break;
+        case ReentryThreadCmd::Kind::TilePaint: ++out.tilePaints; break;
+        case ReentryThreadCmd::Kind::Work: ++out.other; break;
+        }
+    }
+    return out;
+}
+
+void ReentryThreadHelper::handleQueuedOfKind(ReentryThreadCmd::Kind kind)
+{
+    while (true) {
+        ReentryThreadCmdPtr command;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            auto it = std::find_if(m_cmdToProcess.begin(), m_cmdToProcess.end(), [&](const ReentryThreadCmdPtr& c) { return c->kind() == kind; });
+            if (it == m_cmdToProcess.end())
+                return;
+            command = *it;
+            m_cmdToProcess.erase(it);
+        }
+        process(command);
+    }
+}
+
 void ReentryThreadHelper::post_handleCurCommandWithReceiver()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -83,6 +83,17 @@ public:
     void postReentryCommand(const ReentryThreadCmdPtr& command);
     // Runs queued commands sent by `receiver` (any sender when null).
     void handleCurCommandWithReceiver(ReentryThreadHelper* receiver);
+    // The commands queued now, by kind; on any thread.
+    struct QueuedKinds {
+        int stateQuestions = 0;
+        int tilePaints = 0;
+        int other = 0;
+    };
+    QueuedKinds queuedKinds() const;
+    // On the helper's thread: runs the queued commands of one kind now, in
+    // the order they came, ahead of their inbox entries (which then find
+    // them gone).
+    void handleQueuedOfKind(ReentryThreadCmd::Kind kind);
     // The wake-up performed on this helper's thread: resets the notify count.
     // Commands run from their own inbox entries, never ahead of them.
     void post_handleCurCommandWithReceiver();

@@ -159,6 +159,30 @@ void WebCoreWorkerThread::deliver(std::function<void()> call)
     m_reentry.wake();
 }
 
+void WebCoreWorkerThread::performReentryPost(std::function<void()> call)
+{
+    m_inbox.postWake(std::move(call));
+    m_reentry.wake();
+}
+
+WebCoreWorkerThread::WaitingWork WebCoreWorkerThread::waitingWork() const
+{
+    platform::assertEngineThread();
+    // The queue first: a command's inbox entry is posted after it is queued.
+    const ReentryThreadHelper::QueuedKinds queued = m_reentry.queuedKinds();
+    WaitingWork out;
+    out.other = queued.other > 0 || m_inbox.workPending() > 0;
+    out.stateQuestions = queued.stateQuestions > 0;
+    out.tilePaints = queued.tilePaints > 0;
+    return out;
+}
+
+void WebCoreWorkerThread::serveStateQuestions()
+{
+    platform::assertEngineThread();
+    m_reentry.handleQueuedOfKind(ReentryThreadCmd::Kind::StateQuestion);
+}
+
 void WebCoreWorkerThread::serveBurstBeforeBlocking()
 {
     // Right after a synchronous call the sender usually sends the next within
@@ -189,9 +213,9 @@ bool WebCoreWorkerThread::performSync(std::function<void()> call)
     return callAndWait(std::move(call));
 }
 
-bool WebCoreWorkerThread::performSyncFor(std::function<void()> call, double seconds)
+bool WebCoreWorkerThread::performSyncFor(std::function<void()> call, double seconds, ReentryThreadCmd::Kind kind)
 {
-    return performBounded(std::move(call), seconds, false);
+    return performBounded(std::move(call), seconds, false, kind);
 }
 
 bool WebCoreWorkerThread::performSyncWithin(std::function<void()> call, double seconds)
@@ -199,7 +223,7 @@ bool WebCoreWorkerThread::performSyncWithin(std::function<void()> call, double s
     return performBounded(std::move(call), seconds, true);
 }
 
-bool WebCoreWorkerThread::performBounded(std::function<void()> call, double seconds, bool evenOnceBegun)
+bool WebCoreWorkerThread::performBounded(std::function<void()> call, double seconds, bool evenOnceBegun, ReentryThreadCmd::Kind kind)
 {
     if (isCurrentThread()) {
         call();
@@ -211,6 +235,7 @@ bool WebCoreWorkerThread::performBounded(std::function<void()> call, double seco
         return false; // still busy with what held the last question
     auto state = std::make_shared<std::atomic<int>>(Waiting);
     auto command = callRunOnlyIfTakenUp(state, std::move(call));
+    command->setKind(kind);
     ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
     platform::RunLoop& loop = platform::RunLoop::current();
     const platform::RunLoop::TimerId watch = loop.addOneShot(seconds, [state, command, evenOnceBegun] {
@@ -229,7 +254,7 @@ bool WebCoreWorkerThread::performBounded(std::function<void()> call, double seco
     return false;
 }
 
-bool WebCoreWorkerThread::performSyncUnless(std::function<void()> call, std::function<bool()> stopWaiting)
+bool WebCoreWorkerThread::performSyncUnless(std::function<void()> call, std::function<bool()> stopWaiting, ReentryThreadCmd::Kind kind)
 {
     if (isCurrentThread()) {
         call();
@@ -239,6 +264,7 @@ bool WebCoreWorkerThread::performSyncUnless(std::function<void()> call, std::fun
         return false;
     auto state = std::make_shared<std::atomic<int>>(Waiting);
     auto command = callRunOnlyIfTakenUp(state, std::move(call));
+    command->setKind(kind);
     ReentryThreadHelper& waiter = ReentryThreadHelper::waiterForCurrentThread();
     // A call the engine has begun is waited for: it holds the caller's data.
     const bool answered = waiter.reentryHandleCommand(command, &m_reentry, [&] { return stopWaiting() && giveUp(*state); });

@@ -65,7 +65,9 @@ public:
     // fallback. While an earlier question that was given up is still not
     // taken up, the answer is false at once. A call the engine has begun is
     // waited for: it must not run page script. Inline on the engine thread.
-    bool performSyncFor(std::function<void()> call, double seconds);
+    // `kind` tells long engine work what waits (a state question may be
+    // served between its steps).
+    bool performSyncFor(std::function<void()> call, double seconds, ReentryThreadCmd::Kind kind = ReentryThreadCmd::Kind::Work);
     // performSyncFor for a call that runs script in the page (a snippet of
     // ours, which the page can hook to hold it): given up after `seconds`
     // also once the engine has begun it. The call may then still finish on
@@ -75,11 +77,25 @@ public:
     // Calls posted to the engine's inbox so far, from any thread: engine work
     // that runs long can tell whether something began waiting for it.
     uint64_t inboxPostCount() const { return m_inbox.postCount(); }
+    // Engine thread: what waits for the engine now. `other` is every post
+    // and synchronous call but state questions and tile paints.
+    struct WaitingWork {
+        bool other = false;
+        bool stateQuestions = false;
+        bool tilePaints = false;
+    };
+    WaitingWork waitingWork() const;
+    // Engine thread, from long work between its steps: answers the waiting
+    // state questions now (they read state only), so the thread that asked
+    // is not held until the work yields.
+    void serveStateQuestions();
+    void performReentryPost(std::function<void()> call) override;
     // performSync for a thread that may stop waiting (a render thread asked
     // to end): once `stopWaiting` answers true before the engine took the
     // call up, the call never runs and the answer is false. Checked at least
     // once a second and whenever the waiting thread's helper is woken.
-    bool performSyncUnless(std::function<void()> call, std::function<bool()> stopWaiting);
+    bool performSyncUnless(std::function<void()> call, std::function<bool()> stopWaiting,
+                           ReentryThreadCmd::Kind kind = ReentryThreadCmd::Kind::Work);
 
 protected:
     void main() override;
@@ -100,7 +116,8 @@ private:
     // A bounded stop gave up: later stops give up at once.
     std::atomic<bool> m_stopGivenUp { false };
     EngineInbox m_inbox;
-    bool performBounded(std::function<void()> call, double seconds, bool evenOnceBegun);
+    bool performBounded(std::function<void()> call, double seconds, bool evenOnceBegun,
+                        ReentryThreadCmd::Kind kind = ReentryThreadCmd::Kind::Work);
     // Set when the engine reaches the last question given up (main thread reads).
     std::shared_ptr<std::atomic<bool>> m_lastGivenUpReached;
 };

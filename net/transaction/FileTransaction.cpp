@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include "platform/core/Clock.h"
 #include "platform/core/ThreadChecks.h"
+#include <algorithm>
 #include <new>
 
 using FileErrorTexts::Message;
@@ -172,19 +173,23 @@ void FileTransaction::readPieces()
     // is used: the engine lays the growing document out again after every
     // turn, and one piece a turn made large files cost a layout per piece.
     // Past the budget the turn goes on only while nothing waits for the
-    // engine thread (no post to its inbox since the turn began, no flag of
-    // the core context, no other transaction's work timer armed): then a turn
-    // boundary would only add a layout. A style sheet a page asks for while
-    // its document is read gets its turn early, before the document is whole,
-    // so it is not applied to the whole document afterwards.
+    // engine thread (no work in its inbox or queued synchronous call, no flag
+    // of the core context, no other transaction's work timer armed): then a
+    // turn boundary would only add a layout. A style sheet a page asks for
+    // while its document is read gets its turn early, before the document is
+    // whole, so it is not applied to the whole document afterwards.
+    // Tile paints that wait are held longer, in proportion to what the
+    // engine spent between this transaction's last two turns: each turn that
+    // ends lays the growing document out once, and late in a large load that
+    // costs far more than the pieces of a budget. Questions of the main thread
+    // that only read state are answered between pieces, neither held nor
+    // ending the turn.
     const double budget = deliveryBudget();
     const double start = platform::Clock::monotonic();
+    const double engineTime = m_lastTurnEnd < 0 ? 0 : start - m_lastTurnEnd;
+    const double paintHold = budget <= 0 ? 0 : std::min(engineTime * kPaintWaitPerEngineTime, kPaintWaitCapMs / 1000.0);
     WebCoreWorkerThread* engine = EngineCommandQueue::engineThread();
-    const uint64_t posts = engine ? engine->inboxPostCount() : 0;
-    auto somethingWaits = [&] {
-        return !engine || engine->inboxPostCount() != posts || CoreThreadContext::instance().flags() != 0
-            || armedWorkTimers() > 0;
-    };
+    CoreThreadContext& context = CoreThreadContext::instance();
     while (readPiece()) {
         if (m_state != Reading)
             return; // cancelled from inside an event
@@ -192,9 +197,23 @@ void FileTransaction::readPieces()
             cancel(); // released from inside an event
             return;
         }
-        if (platform::Clock::monotonic() - start >= budget && (budget <= 0 || somethingWaits())) {
+        const double spent = platform::Clock::monotonic() - start;
+        if (spent < budget)
+            continue;
+        const WebCoreWorkerThread::WaitingWork waiting = engine ? engine->waitingWork() : WebCoreWorkerThread::WaitingWork { true };
+        const bool otherWork = waiting.other || armedWorkTimers() > 0 || (context.flags() & ~uint32_t(CoreThreadContext::PaintingFlag)) != 0;
+        const bool paintWaits = waiting.tilePaints || (context.flags() & CoreThreadContext::PaintingFlag) != 0;
+        if (budget <= 0 || otherWork || (paintWaits && spent >= paintHold)) {
             armWorkTimer();
+            m_lastTurnEnd = platform::Clock::monotonic();
             return;
+        }
+        // The main thread's questions about the page are answered between
+        // pieces rather than held until the turn ends: they read state only.
+        if (waiting.stateQuestions) {
+            engine->serveStateQuestions();
+            if (m_state != Reading)
+                return;
         }
     }
 }

@@ -20,6 +20,13 @@ public:
     static constexpr double kDefaultBudgetMs = 8.0;
     // The budget in seconds, from the settings snapshot.
     static double deliveryBudget();
+    // While only tile paints wait, a turn goes on past the budget for this
+    // many times what the engine spent between this transaction's last two
+    // turns (its layout and paints, which grow with the document), at most
+    // the cap: a paint then meets the document laid out once per turn, not
+    // once per few pieces.
+    static constexpr double kPaintWaitPerEngineTime = 4.0;
+    static constexpr double kPaintWaitCapMs = 1000.0;
 
     FileTransaction(const ResourceRequest& request, ITransactionObserver* observer);
 
@@ -60,6 +67,7 @@ private:
     bool m_respondedOnce = false;
     bool m_notSwf = true;
     int64_t m_size = -1;
+    double m_lastTurnEnd = -1; // seconds; -1 before the first turn
     BaseTransaction* m_httpFallback = nullptr;
     QUrl m_requestedUrl;
     bool m_fromCache = false;

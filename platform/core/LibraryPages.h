@@ -10,4 +10,10 @@ namespace platform {
 // For data a one-off pass has read through. Answers the bytes handed back.
 size_t releaseLibraryDataPages(const char* namePart);
 
+// Hands back the resident pages of the relocation tables of every loaded
+// object, the program's own too: the loader read them when the object came
+// in and reads them no more (calls bound on first use read theirs once, page
+// by page from the file). Answers the bytes handed back.
+size_t releaseRelocationTables();
+
 } // namespace platform

@@ -380,6 +380,7 @@ void WindowView::contentsSizeChanged(QWebFrame* frame, const QSize& size)
     if (!m_window.page() || frame != m_window.page()->mainFrame())
         return;
     m_window.viewState().tallContent = size.height() >= m_window.viewRect().height() * 3 / 2;
+    m_sizeNotice.contentsResized();
 }
 
 void WindowView::didCommitNewPage()

@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/thread/EngineEvents.h"
+#include "port/view/ContentSizeNotice.h"
 #include "port/view/PaintStamps.h"
 
 #include <QPoint>
@@ -20,6 +21,7 @@ class WindowView {
 public:
     explicit WindowView(CWebView& window)
         : m_window(window)
+        , m_sizeNotice(window)
     {
     }
     WindowView(const WindowView&) = delete;
@@ -111,4 +113,5 @@ private:
     CWebView& m_window;
     float m_zoom = 1.0f;
     PaintStamps m_paints;
+    ContentSizeNotice m_sizeNotice;
 };

@@ -18,7 +18,7 @@ namespace {
 void askState(const std::function<void()>& call)
 {
     platform::assertMainThread();
-    WebCoreWorkerThread::globalWebCoreThread()->performSyncFor(call, EngineWindowProxy::kQuestionTimeout);
+    WebCoreWorkerThread::globalWebCoreThread()->performSyncFor(call, EngineWindowProxy::kQuestionTimeout, ReentryThreadCmd::Kind::StateQuestion);
 }
 
 // The call may still run after the wait was given up: it keeps what it

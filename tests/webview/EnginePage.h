@@ -135,6 +135,10 @@ public:
         paintAll(contexts);
     }
     bool paintsWholeClip() const override { return true; }
+    void dropKeptScratch() override
+    {
+        EnginePage::engine()->performOnThread([] { TileBatchPainter::dropScratch(); });
+    }
     void setScratch(bool scratch) { m_scratch = scratch; }
     int crossings() const { return m_crossings.load(); }
     bool flagSeenWhilePainting() const { return m_flagSeen.load(); }

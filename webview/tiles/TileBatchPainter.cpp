@@ -37,11 +37,18 @@ std::optional<Placement> placementOf(ui::GraphicsContext& context)
 // batch: a screen-sized image costs more to allocate and fault in than to
 // paint into. Its rows are exactly the batch's width: the page paints a third
 // slower into rows spread over a wider stride (a smaller batch after a wider
-// one).
+// one). Let go once the tiles have idled (dropScratch).
+struct Scratch {
+    std::unique_ptr<uint32_t[]> kept;
+    size_t keptPixels = 0;
+    int batches = 0; // painting through it on this thread's stack
+};
+thread_local Scratch t_scratch;
+
 QImage scratchOf(const QSize& size)
 {
-    thread_local std::unique_ptr<uint32_t[]> kept;
-    thread_local size_t keptPixels = 0;
+    std::unique_ptr<uint32_t[]>& kept = t_scratch.kept;
+    size_t& keptPixels = t_scratch.keptPixels;
     const size_t pixels = size_t(size.width()) * size_t(size.height());
     if (pixels > keptPixels) {
         kept.reset(new uint32_t[pixels]);
@@ -75,6 +82,19 @@ QImage sharedTarget(const std::vector<ui::GraphicsContext*>& contexts, const std
 }
 
 } // namespace
+
+void TileBatchPainter::dropScratch()
+{
+    if (t_scratch.batches > 0)
+        return;
+    t_scratch.kept.reset();
+    t_scratch.keptPixels = 0;
+}
+
+size_t TileBatchPainter::scratchBytes()
+{
+    return t_scratch.keptPixels * sizeof(uint32_t);
+}
 
 void TileBatchPainter::paintOne(ui::GraphicsContext& context, const PagePaint& paintPage)
 {
@@ -121,6 +141,10 @@ void TileBatchPainter::paint(const std::vector<ui::GraphicsContext*>& contexts, 
             return;
         }
     }
+    struct InBatch {
+        InBatch() { ++t_scratch.batches; }
+        ~InBatch() { --t_scratch.batches; }
+    } inBatch;
     QImage scratch = scratchOf(area.size());
     if (!paintsWholeClip)
         scratch.fill(Qt::transparent);

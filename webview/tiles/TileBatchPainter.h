@@ -3,6 +3,7 @@
 
 #include <QPainter>
 #include <QRect>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -23,4 +24,10 @@ public:
     static void paint(const std::vector<ui::GraphicsContext*>& contexts, const PagePaint& paintPage, bool paintsWholeClip = false);
     // One context on its own.
     static void paintOne(ui::GraphicsContext& context, const PagePaint& paintPage);
+
+    // The calling thread's scratch image, kept from batch to batch, let go
+    // (kept while a batch on this thread's stack paints through it).
+    static void dropScratch();
+    // The bytes the calling thread keeps for its next batch.
+    static size_t scratchBytes();
 };

@@ -3,6 +3,7 @@
 
 #include "webview/tiles/TiledPageLayer.h"
 
+#include "platform/core/IdleGiveBack.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/controls/ScrollView.h"
 #include "webview/tiles/LiveTiledLayers.h"
@@ -444,6 +445,11 @@ void TiledPageLayer::post_removeAllBackgroundLayers()
     platform::RunLoop::main().performAfter(this, kSweepSelector, 2.0, [keep = protect()] {
         keep->removeAllBackgroundLayers();
         keep->dropKeptBuffers();
+        if (WebContentDrawDelegate* painter = keep->contentDrawDelegate())
+            painter->dropKeptScratch();
+        // What the layers and the pass before them freed stays with the
+        // allocator unless handed back; so do the tables the loader read.
+        platform::giveBackMemoryWhenQuiet();
     });
 }
 

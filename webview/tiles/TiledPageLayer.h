@@ -39,6 +39,9 @@ public:
     // picture shows every change of the repaint notices raised before that
     // paint's end (RectRegion::raisedBeforePaint).
     virtual uint64_t lastPaintStamp() const { return 0; }
+    // Main thread, once the layer has idled: lets go of what the painter
+    // keeps for its next batch, on the thread that paints.
+    virtual void dropKeptScratch() { }
 };
 
 // Told on the main thread when a batch of tiles was put in place.

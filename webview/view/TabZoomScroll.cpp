@@ -154,7 +154,10 @@ void TabZoomScroll::onContentSizeChanged(ui::Size size, ui::Point offset)
         zoomView();
     }
     contentView()->resetTileSize(*scrollView());
-    didScroll(offset);
+    // The engine learns the position only once scrolling rests: while the
+    // user drags or flings, its offset is where the drag began.
+    if (!scrollView()->isDragging() && !scrollView()->isDecelerating())
+        didScroll(offset);
 }
 
 void TabZoomScroll::updateZoomScale(double s)

@@ -45,23 +45,35 @@ uint64_t VqWebContentViewDrawHelper::lastPaintStamp() const
     return t_lastPaint;
 }
 
+void VqWebContentViewDrawHelper::dropKeptScratch()
+{
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([] { TileBatchPainter::dropScratch(); });
+}
+
 void VqWebContentViewDrawHelper::drawLayer(TiledPageLayer& layer, ui::GraphicsContext& context)
 {
     const QRectF rect = wholeUnits(context.clipBoundingBox());
     setPaintingFlag();
     uint64_t paint = 0;
     if (!WebCoreWorkerThread::globalWebCoreThread()->performSyncUnless([&] { paint = draw(context, rect); },
-                                                                        [&layer] { return layer.requestExit(); }))
+                                                                        [&layer] { return layer.requestExit(); }, ReentryThreadCmd::Kind::TilePaint))
         clearPaintingFlag();
     t_lastPaint = paint;
 }
 
 void VqWebContentViewDrawHelper::drawLayerInContextArray(TiledPageLayer& layer, const std::vector<ui::GraphicsContext*>& contexts)
 {
+    // A batch with nothing to paint paints nothing on the engine thread
+    // either: crossing would only wait for the engine, and the painting flag
+    // ends the engine's delivery turn for nothing.
+    if (contexts.empty() || !contexts.front()) {
+        t_lastPaint = 0;
+        return;
+    }
     setPaintingFlag();
     uint64_t paint = 0;
     if (!WebCoreWorkerThread::globalWebCoreThread()->performSyncUnless([&] { paint = drawWithMultiContexts(contexts); },
-                                                                        [&layer] { return layer.requestExit(); }))
+                                                                        [&layer] { return layer.requestExit(); }, ReentryThreadCmd::Kind::TilePaint))
         clearPaintingFlag();
     t_lastPaint = paint;
 }

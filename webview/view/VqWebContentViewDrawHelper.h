@@ -19,6 +19,8 @@ public:
     void drawLayerInContextArray(TiledPageLayer& layer, const std::vector<ui::GraphicsContext*>& contexts) override;
     bool paintsWholeClip() const override { return true; }
     uint64_t lastPaintStamp() const override;
+    // Main thread: posts the drop of the engine thread's batch scratch.
+    void dropKeptScratch() override;
 
     // The clip box enlarged to whole units.
     static QRectF wholeUnits(const QRectF& clip);

@@ -159,9 +159,7 @@ private:
     CWebView* m_window = nullptr;
     EngineWindowProxy m_engine;
     bool m_engineSetUp = false;
+    uint64_t m_contentSizeQuestions = 0; // main thread
     std::atomic<WebViewWrapperDelegate*> m_view { nullptr };
     std::atomic<bool> m_viewShown { false };
-    // Main thread: content-size questions asked, and the latest one applied.
-    uint64_t m_contentSizeAsked = 0;
-    uint64_t m_contentSizeApplied = 0;
 };

@@ -65,14 +65,12 @@ void WebViewWrapper::pageVisitStatistics(bool readAhead)
 
 void WebViewWrapper::contentSize()
 {
-    const uint64_t asked = ++m_contentSizeAsked;
+    // The wait for the answer serves the main loop: a later notice handled
+    // meanwhile has the newer size, which this older answer must not undo.
+    const uint64_t question = ++m_contentSizeQuestions;
     const ContentGeometry geometry = contentsSizeAndOffset();
-    // The wait for the answer serves later notices meanwhile: once a later
-    // question's answer is in place, this older one (a page just committed,
-    // 0 x 0) would clear the laid-out page's tiles for good.
-    if (asked < m_contentSizeApplied)
+    if (question != m_contentSizeQuestions)
         return;
-    m_contentSizeApplied = asked;
     if (WebViewWrapperDelegate* view = delegate())
         view->onContentSizeChanged(ui::Size(geometry.width, geometry.height), ui::Point(geometry.x, geometry.y));
 }

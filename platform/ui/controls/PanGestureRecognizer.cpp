@@ -11,7 +11,20 @@ void PanGestureRecognizer::restartFromCurrentTouches()
     // Finger count changes move the centroid; keep the translation continuous.
     const QPointF centroid = locationInView(nullptr);
     m_start = centroid - m_translation;
-    m_lastCentroid = centroid;
+    m_samples.clear();
+    m_samples.push_back({ platform::Clock::monotonic(), centroid });
+}
+
+void PanGestureRecognizer::addVelocitySample(double time, QPointF centroid)
+{
+    m_samples.push_back({ time, centroid });
+    // From the newest sample at least a window old (or the oldest there is).
+    while (m_samples.size() > 2 && time - m_samples[1].time >= VelocityWindow)
+        m_samples.pop_front();
+    const Sample& from = m_samples.front();
+    const double span = time - from.time;
+    if (span >= MinimumVelocitySpan)
+        m_velocity = (centroid - from.centroid) / span;
 }
 
 void PanGestureRecognizer::touchesBegan(const TouchList& touches, Event& event)
@@ -31,10 +44,7 @@ void PanGestureRecognizer::touchesMoved(const TouchList& touches, Event& event)
     GestureRecognizer::touchesMoved(touches, event);
     const QPointF centroid = locationInView(nullptr);
     const double now = platform::Clock::monotonic();
-    const double dt = now - m_lastTime;
-    if (dt > 0)
-        m_velocity = (centroid - m_lastCentroid) / dt;
-    m_lastCentroid = centroid;
+    addVelocitySample(now, centroid);
     m_lastTime = now;
     m_translation = centroid - m_start;
 
@@ -77,7 +87,8 @@ void PanGestureRecognizer::touchesCancelled(const TouchList& touches, Event& eve
 
 void PanGestureRecognizer::reset()
 {
-    m_translation = m_velocity = m_start = m_lastCentroid = {};
+    m_translation = m_velocity = m_start = {};
+    m_samples.clear();
 }
 
 QPointF PanGestureRecognizer::translationInView(const View* view) const

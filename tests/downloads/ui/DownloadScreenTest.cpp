@@ -24,6 +24,7 @@
 #include "tests/downloads/engine/ManagerTestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <mutex>
 
@@ -543,10 +544,17 @@ QByteArray onePagePdf()
     return pdf;
 }
 
+bool pdfLibraryMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libpoppler");
+}
+
 // A PDF opens as pictures of its pages at the screen's width; one Poppler
-// cannot read says so.
+// cannot read says so. The PDF library comes in with the first PDF only.
 TEST_F(DownloadScreen, APdfShowsItsPagesAsPictures)
 {
+    EXPECT_FALSE(pdfLibraryMapped());
     ASSERT_TRUE(writeBytes(files + "sheet.pdf", onePagePdf()));
     ASSERT_TRUE(writeBytes(files + "broken.pdf", "%PDF-1.4 nothing more"));
     FileViewController* list = showFileList();
@@ -577,6 +585,7 @@ TEST_F(DownloadScreen, APdfShowsItsPagesAsPictures)
     EXPECT_NEAR(page.height(), page.width() / 2, 2);
     EXPECT_EQ(page.pixel(page.width() / 2, page.height() / 2) & 0xffffff, 0x000000u);
     EXPECT_EQ(page.pixel(2, 2) & 0xffffff, 0xffffffu);
+    EXPECT_TRUE(pdfLibraryMapped());
 }
 
 TEST_F(DownloadScreen, PromptsBecomeBubbleLines)

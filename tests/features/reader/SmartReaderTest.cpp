@@ -211,7 +211,8 @@ TEST_F(SmartReaderTest, ScrolledPagesAreAppendedAndLeavingKeepsThePlace)
     scrollToEnd();
     ASSERT_TRUE(serveUntilPages(4));
     EXPECT_EQ(count(QStringLiteral("div[id^=vq_page_]")), 4);
-    EXPECT_EQ(wrapper.receivedOf(wcmd::ContentSizeChanged).size(), sizes + 2);
+    // At least one for each page; the document's own size changes tell it too.
+    EXPECT_GE(wrapper.receivedOf(wcmd::ContentSizeChanged).size(), sizes + 2);
     EXPECT_EQ(count(QStringLiteral("img.vq_reader_delim")), 4) << "one delimiter below each page";
     // The current page follows the scrolling: 84 with the new and the old page.
     const std::vector<Received> history = wrapper.receivedOf(wcmd::ReaderHistory);

@@ -2,6 +2,9 @@
 #include "foundation/settings/CSettingManager.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/EngineCommandTable.h"
+#include "foundation/thread/CoreThreadContext.h"
+#include "foundation/thread/Timer.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
 #include "net/transaction/FileErrorTexts.h"
 #include "net/transaction/FileTransaction.h"
 #include "net/transaction/TransactionQueue.h"
@@ -207,6 +210,155 @@ TEST(FileTransaction, ATransactionStartedMeanwhileRunsBeforeTheRestOfALongFile)
     EXPECT_GE(sheetAt, 1) << qPrintable(log.join('|'));
     EXPECT_LE(sheetAt, 2) << qPrintable(log.join('|'));
     EXPECT_EQ(log.count(QStringLiteral("page data 262144")), 5);
+}
+
+// What waits for the engine while a long file is handed over, from other
+// threads as the shell sends it: a state question of the main thread is
+// answered between pieces and the turn goes on; a tile paint on the first
+// turn and any other synchronous call end the turn once the budget is used.
+// Each piece takes its 5 ms of real work; an engine timer armed at the first
+// piece fires when the turn ends.
+TEST(FileTransaction, WhatWaitsDecidesWhetherTheTurnEnds)
+{
+    testsupport::TempDir dir;
+    const QString path = writeFile(dir, "long.html", 6 * 262144);
+    const struct {
+        const char* label;
+        ReentryThreadCmd::Kind kind;
+        bool turnGoesOn;
+    } cases[] = {
+        { "state question", ReentryThreadCmd::Kind::StateQuestion, true },
+        { "tile paint", ReentryThreadCmd::Kind::TilePaint, false },
+        { "other call", ReentryThreadCmd::Kind::Work, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        QStringList log;
+        std::thread asker;
+        transtest::onEngineThread([&] {
+            WebCoreWorkerThread* engine = WebCoreWorkerThread::globalWebCoreThread();
+            struct Marker {
+                QStringList* log;
+                void fired(Timer<Marker>*) { *log << QStringLiteral("turn ended"); }
+            } marker { &log };
+            Timer<Marker> markerTimer(&marker, &Marker::fired);
+            struct Observer : transtest::RecordingObserver {
+                std::function<void()> atFirstPiece;
+                QStringList* log = nullptr;
+                void didReceiveData(const char* bytes, int32_t length, int32_t received) override
+                {
+                    transtest::RecordingObserver::didReceiveData(bytes, length, received);
+                    *log << QStringLiteral("data");
+                    if (atFirstPiece)
+                        std::exchange(atFirstPiece, nullptr)();
+                    const double until = platform::Clock::monotonic() + 0.005;
+                    while (platform::Clock::monotonic() < until) { }
+                }
+            } observer;
+            observer.log = &log;
+            observer.atFirstPiece = [&] {
+                markerTimer.startOneShot(0);
+                const size_t queued = engine->reentryHelper()->queuedCount();
+                asker = std::thread([&, kind = c.kind] {
+                    const bool paint = kind == ReentryThreadCmd::Kind::TilePaint;
+                    if (paint)
+                        CoreThreadContext::instance().setFlags(CoreThreadContext::PaintingFlag);
+                    engine->performSyncUnless([&] { log << QStringLiteral("answered"); }, [] { return false; }, kind);
+                    if (paint)
+                        CoreThreadContext::instance().clearFlags(CoreThreadContext::PaintingFlag);
+                });
+                // The call is queued before the turn looks at what waits.
+                while (engine->reentryHelper()->queuedCount() == queued)
+                    std::this_thread::yield();
+            };
+            BaseTransaction* t = new FileTransaction(ResourceRequest(QUrl::fromLocalFile(path)), &observer);
+            t->start();
+            EXPECT_TRUE(transtest::serveUntil([&] { return observer.ended && log.contains(QStringLiteral("turn ended")); }));
+            t->release();
+            transtest::serveTurns();
+        });
+        asker.join();
+        const int answered = int(log.indexOf(QStringLiteral("answered")));
+        const int ended = int(log.indexOf(QStringLiteral("turn ended")));
+        // The 8 ms budget is used after one or two pieces (and the turn's end
+        // may come first).
+        EXPECT_GE(answered, 1) << qPrintable(log.join('|'));
+        EXPECT_LE(answered, 3) << qPrintable(log.join('|'));
+        if (c.turnGoesOn)
+            EXPECT_EQ(ended, log.size() - 1) << qPrintable(log.join('|'));
+        else
+            EXPECT_LT(ended, int(log.lastIndexOf(QStringLiteral("data")))) << qPrintable(log.join('|'));
+        EXPECT_EQ(log.count(QStringLiteral("data")), 6);
+    }
+}
+
+// Late in a large load each turn that ends costs a layout of the whole
+// document, so a tile paint that waits is held for a turn in proportion to
+// what the engine did between the turns (here a call of 30 ms that ended the
+// first): not served once the 8 ms budget is used, as on the first turn.
+TEST(FileTransaction, ATilePaintWaitsLongerAfterTheEngineWorkedBetweenTurns)
+{
+    testsupport::TempDir dir;
+    const QString path = writeFile(dir, "long.html", 40 * 262144);
+    QStringList log;
+    std::thread worker, painter;
+    transtest::onEngineThread([&] {
+        WebCoreWorkerThread* engine = WebCoreWorkerThread::globalWebCoreThread();
+        auto askFromAnotherThread = [&](std::thread& thread, ReentryThreadCmd::Kind kind, std::function<void()> call) {
+            const size_t queued = engine->reentryHelper()->queuedCount();
+            thread = std::thread([engine, kind, call = std::move(call)] {
+                const bool paint = kind == ReentryThreadCmd::Kind::TilePaint;
+                if (paint)
+                    CoreThreadContext::instance().setFlags(CoreThreadContext::PaintingFlag);
+                engine->performSyncUnless(call, [] { return false; }, kind);
+                if (paint)
+                    CoreThreadContext::instance().clearFlags(CoreThreadContext::PaintingFlag);
+            });
+            while (engine->reentryHelper()->queuedCount() == queued)
+                std::this_thread::yield();
+        };
+        struct Observer : transtest::RecordingObserver {
+            std::function<void(int)> atPiece;
+            int pieces = 0;
+            void didReceiveData(const char* bytes, int32_t length, int32_t received) override
+            {
+                transtest::RecordingObserver::didReceiveData(bytes, length, received);
+                atPiece(++pieces);
+                const double until = platform::Clock::monotonic() + 0.005;
+                while (platform::Clock::monotonic() < until) { }
+            }
+        } observer;
+        bool worked = false;
+        int paintAskedAt = 0;
+        observer.atPiece = [&](int piece) {
+            log << QStringLiteral("data");
+            if (piece == 1) {
+                askFromAnotherThread(worker, ReentryThreadCmd::Kind::Work, [&] {
+                    log << QStringLiteral("work");
+                    const double until = platform::Clock::monotonic() + 0.030;
+                    while (platform::Clock::monotonic() < until) { }
+                    worked = true;
+                });
+            } else if (worked && !paintAskedAt) {
+                paintAskedAt = piece;
+                askFromAnotherThread(painter, ReentryThreadCmd::Kind::TilePaint, [&] { log << QStringLiteral("paint"); });
+            }
+        };
+        BaseTransaction* t = new FileTransaction(ResourceRequest(QUrl::fromLocalFile(path)), &observer);
+        t->start();
+        EXPECT_TRUE(transtest::serveUntil([&] { return observer.ended && log.contains(QStringLiteral("paint")); }));
+        t->release();
+        transtest::serveTurns();
+    });
+    worker.join();
+    painter.join();
+    const int work = int(log.indexOf(QStringLiteral("work")));
+    const int paint = int(log.indexOf(QStringLiteral("paint")));
+    ASSERT_GE(work, 0);
+    // Held for 4 × 30 ms at least: far more than the budget's two pieces
+    // after the one it was asked at, unless the file ended first.
+    const int piecesBeforePaint = int(log.mid(work, paint - work).count(QStringLiteral("data")));
+    EXPECT_TRUE(piecesBeforePaint >= 6 || paint == log.size() - 1) << qPrintable(log.join('|'));
 }
 
 TEST(FileTransaction, PathDropsSchemeQueryAndFragment)

@@ -155,6 +155,35 @@ TEST_F(TiledPageTest, SquareTilesAtZoomTwoComposeToTheDirectPaint)
     EXPECT_EQ(differingPixels(again, againDirect), 0) << "each tile painted on its own";
 }
 
+// The engine thread keeps its batch scratch from batch to batch; the layer's
+// idle sweep lets it go, and the batch after that paints as before.
+TEST_F(TiledPageTest, TheIdleSweepLetsTheBatchScratchGoAndTheNextBatchPaintsRight)
+{
+    const Point offset(200, 900);
+    show("long.html", 768, 2.0, Size(256, 256), offset);
+    auto scratchBytes = [] {
+        size_t bytes = 0;
+        EnginePage::engine()->performSync([&] { bytes = TileBatchPainter::scratchBytes(); });
+        return bytes;
+    };
+    ASSERT_GT(scratchBytes(), 0u) << "the screen was painted in batches";
+    platform::Clock::advance(1.5);
+    drainMain();
+    EXPECT_GT(scratchBytes(), 0u) << "kept until the layer has idled 2 s";
+    platform::Clock::advance(0.6);
+    drainMain();
+    EXPECT_EQ(scratchBytes(), 0u);
+
+    const int whole = notices.whole;
+    layer->setNeedsDisplay();
+    ASSERT_TRUE(pumpUntil([&] { return notices.whole > whole; }));
+    ASSERT_TRUE(waitForIdle(*layer));
+    drainMain();
+    EXPECT_GT(scratchBytes(), 0u);
+    auto [composed, direct] = composedAndDirect(2.0, offset);
+    EXPECT_EQ(differingPixels(composed, direct), 0);
+}
+
 TEST_F(TiledPageTest, AWidePageAtItsFitZoomDiffersOnlyAtTileEdges)
 {
     const double fit = 768.0 / 2000.0;

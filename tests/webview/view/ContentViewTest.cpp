@@ -4,6 +4,7 @@
 #include "tests/webview/WebviewTestSupport.h"
 
 #include "foundation/thread/CoreThreadContext.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
 #include "platform/ui/GraphicsContext.h"
 #include "platform/ui/InputDriver.h"
 #include "platform/ui/Application.h"
@@ -12,6 +13,10 @@
 #include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
 #include "webview/view/VqWebContentViewDrawHelper.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace tabtest;
 
@@ -111,6 +116,36 @@ TEST_F(ContentView, BatchesStopAtTheFirstMissingContext)
     view->tiledLayer()->setContentDrawDelegate(view->contentView()->drawHelper());
 }
 
+// A pass with no dirty tile hands the painter an empty batch: it paints
+// nothing, so it neither waits for a busy engine (a long file delivery) nor
+// raises the painting flag that ends the engine's delivery turn.
+TEST_F(ContentView, AnEmptyBatchDoesNotWaitForTheEngine)
+{
+    ASSERT_TRUE(webviewtest::waitForIdle(*view->tiledLayer(), 30, 0.05));
+    CoreThreadContext::instance().clearFlags(CoreThreadContext::PaintingFlag);
+    std::atomic<bool> engineHeld { false }, letGo { false }, painted { false };
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([&] {
+        engineHeld = true;
+        while (!letGo)
+            std::this_thread::yield();
+    });
+    while (!engineHeld)
+        std::this_thread::yield();
+    VqWebContentViewDrawHelper* helper = view->contentView()->drawHelper();
+    std::thread renderThread([&] {
+        helper->drawLayerInContextArray(*view->tiledLayer(), {});
+        painted = true;
+    });
+    // Bounded only so that a fault fails instead of hanging the run.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!painted && std::chrono::steady_clock::now() < guard)
+        std::this_thread::yield();
+    EXPECT_TRUE(painted.load());
+    EXPECT_EQ(CoreThreadContext::instance().flags() & CoreThreadContext::PaintingFlag, 0u);
+    letGo = true;
+    renderThread.join();
+}
+
 // A tap: touch-down at once, touch-up 0.3 s after the finger lifted.
 TEST_F(ContentView, TapSendsDownThenUpAfterTheDelay)
 {
@@ -197,4 +232,36 @@ TEST_F(ContentView, LongPressSendsItsOwnEvent)
         seen |= sent.type == 6 && sent.op == 32 && sent.code == 1 && sent.point == QPoint(120, 130);
     EXPECT_TRUE(seen);
     EXPECT_EQ(view->contentView()->longPressLocation(), ui::Point(120, 130));
+}
+
+// The engine learns the scroll position only once scrolling rests, so the
+// offset a content-size report carries is where a drag began: the page stays
+// under the finger (held still, then flung) and takes only the new size.
+TEST_F(ContentView, AContentSizeReportDuringADragLeavesThePageUnderTheFinger)
+{
+    // The reports here are the test's alone, not the engine page's own.
+    view->wrapper()->setDelegate(nullptr);
+    view->onContentSizeChanged(ui::Size(768, 3000), ui::Point(0, 0));
+    view->scrollView()->setZoomScale(1.0);
+    ui::InputDriver input(*window);
+    ui::TouchFeed& feed = input.feed();
+    feed.down(0, ui::Point(384, 800));
+    for (int i = 1; i <= 10; ++i) {
+        input.wait(ui::InputDriver::stepSeconds);
+        feed.move(0, ui::Point(384, 800 - 30 * i));
+    }
+    const double dragged = view->scrollView()->contentOffset().y();
+    ASSERT_GT(dragged, 250);
+    view->onContentSizeChanged(ui::Size(768, 4000), ui::Point(0, 0));
+    EXPECT_EQ(view->scrollView()->contentOffset().y(), dragged) << "held still";
+    EXPECT_EQ(view->scrollView()->contentSize().height(), 4000);
+
+    feed.up(0);
+    input.wait(ui::InputDriver::stepSeconds);
+    ASSERT_TRUE(view->scrollView()->isDecelerating());
+    const double flung = view->scrollView()->contentOffset().y();
+    view->onContentSizeChanged(ui::Size(768, 5000), ui::Point(0, 0));
+    EXPECT_GE(view->scrollView()->contentOffset().y(), flung) << "flung";
+    input.wait(3);
+    settle();
 }

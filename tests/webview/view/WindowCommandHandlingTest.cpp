@@ -1,5 +1,10 @@
 #include "tests/webview/view/TabViewTestSupport.h"
 
+#include "webview/view/TileBackdropScrollView.h"
+
+#include <QWebFrame>
+#include <future>
+
 using namespace tabtest;
 
 namespace {
@@ -240,4 +245,34 @@ TEST_F(WindowCommands, APooledWrapperFreesWhatItIsPosted)
     EXPECT_TRUE(deliver(pooled, wcmd::TitleAndAddress, new TitleRecord { QStringLiteral("t"), QStringLiteral("u") }));
     EXPECT_TRUE(deliver(pooled, wcmd::RepaintRegion, new RectRegion));
     EXPECT_TRUE(deliver(pooled, wcmd::Progress, new ProgressRecord));
+}
+
+// The wait for a content-size answer serves the main loop. A later notice
+// handled meanwhile asks later and gets the newer size: the first notice's
+// older answer must not undo it when its wait ends.
+TEST_F(WindowCommands, AnOlderContentSizeAnswerDoesNotUndoANewerOne)
+{
+    VqWebView* view = makeView();
+    CWebView* window = view->coreWebView();
+    const auto pageHeight = [window](int height) {
+        porttest::onEngine([window, height] {
+            window->page()->mainFrame()->evaluateJavaScript(
+                QStringLiteral("document.body.style.height = '%1px'; document.body.offsetHeight;").arg(height));
+        });
+    };
+    pageHeight(100);
+    settle();
+
+    // The engine is busy when the first notice asks; the main loop's next
+    // call lets it go, makes the page tall and delivers the second notice.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([released] { released.wait(); });
+    platform::RunLoop::main().post([&] {
+        release.set_value();
+        pageHeight(5000);
+        deliver(view->wrapper(), wcmd::ContentSizeChanged, nullptr);
+    });
+    deliver(view->wrapper(), wcmd::ContentSizeChanged, nullptr);
+    EXPECT_GT(view->scrollView()->contentSize().height(), 2000);
 }

@@ -128,4 +128,36 @@ TEST_F(GestureKindsTest, APanThatWaitedUntilTheLiftReportsNothing)
     EXPECT_EQ(pans.back(), GestureState::Ended);
 }
 
+// The velocity is the drag's pace, also when its last moves arrive together
+// (read in one pass, microseconds apart), as a mouse's do in the window.
+TEST_F(GestureKindsTest, APanVelocityIsThePaceNotTheLastStep)
+{
+    States pans;
+    auto pan = add<PanGestureRecognizer>(pans);
+    TouchFeed& feed = driver->feed();
+    struct Case {
+        const char* name;
+        int burst; // moves of 10 points at the drag's end, 0.1 ms apart
+    } cases[] = { { "steady", 0 }, { "ending in a burst", 3 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 600 points a second: 10 points each 60th of a second.
+        Point at(400, 800);
+        feed.down(0, at);
+        for (int i = 0; i < 12; ++i) {
+            driver->wait(InputDriver::stepSeconds);
+            at = at - Point(0, 10);
+            feed.move(0, at);
+        }
+        for (int i = 0; i < c.burst; ++i) {
+            platform::Clock::advance(0.0001);
+            at = at - Point(0, 10);
+            feed.move(0, at);
+        }
+        EXPECT_NEAR(pan->velocityInView(nullptr).y(), -600 - 10 * c.burst * 10, 120);
+        feed.up(0);
+        driver->wait(0.5);
+    }
+}
+
 } // namespace
