@@ -517,8 +517,8 @@ void SmartReader::readerPageLoaded(QWebFrame& frame)
     if (top)
         restoreAnchor();
     trimPages(top);
-    // The shell learns a page's size at its commit and load end only; the
-    // reader's document grows and shrinks after both.
+    // The reader's document grows and shrinks after its load end: the shell
+    // hears of it now, before the size notice of the next layout.
     m_window.notifyViewState(12);
     scheduleUpdate();
 }

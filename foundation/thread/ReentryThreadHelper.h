@@ -95,7 +95,8 @@ public:
     // them gone).
     void handleQueuedOfKind(ReentryThreadCmd::Kind kind);
     // The wake-up performed on this helper's thread: resets the notify count.
-    // Commands run from their own inbox entries, never ahead of them.
+    // Commands run from their own inbox entries, never ahead of them (but
+    // for state questions that long engine work answers, handleQueuedOfKind).
     void post_handleCurCommandWithReceiver();
     // Re-sends the wake-up while commands wait, at most three times until the
     // thread next runs post_handleCurCommandWithReceiver.

@@ -74,9 +74,6 @@ public:
     // the engine later, so it writes only into what it keeps alive itself
     // (shared state), never into the caller's stack.
     bool performSyncWithin(std::function<void()> call, double seconds);
-    // Calls posted to the engine's inbox so far, from any thread: engine work
-    // that runs long can tell whether something began waiting for it.
-    uint64_t inboxPostCount() const { return m_inbox.postCount(); }
     // Engine thread: what waits for the engine now. `other` is every post
     // and synchronous call but state questions and tile paints.
     struct WaitingWork {

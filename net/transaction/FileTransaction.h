@@ -9,7 +9,8 @@
 // Serves a local file in pieces of at most 256 KiB; one run-loop turn hands
 // over pieces until the delivery budget is used, then yields once something
 // waits for the engine thread, another transaction's work included (at once
-// with budget 0). At most eight
+// with budget 0); a tile paint alone is held longer, and the main thread's
+// state questions are answered between pieces. At most eight
 // read at once (TransactionQueue). A disk-cache copy that cannot be read falls
 // back to the network.
 class FileTransaction : public TimerDrivenTransaction {

@@ -64,7 +64,8 @@ ui::Rect TabZoomScroll::visibleRect() const
 void TabZoomScroll::setScrollPosition(ui::Point viewPoint)
 {
     const ui::Point core = viewToCorePoint(viewPoint);
-    caller()->performSetScrollPosition(QPoint(int(std::trunc(core.x())), int(std::trunc(core.y()))));
+    m_toldOffset = QPoint(int(std::trunc(core.x())), int(std::trunc(core.y())));
+    caller()->performSetScrollPosition(*m_toldOffset);
 }
 
 void TabZoomScroll::setWebViewFrame()
@@ -89,6 +90,7 @@ void TabZoomScroll::zoomView()
     param.scale = float(scrollView()->zoomScale());
     param.frameRect = m_lastCoreFrameRect;
     param.offset = QPoint(int(std::trunc(offset.x())), int(std::trunc(offset.y())));
+    m_toldOffset = param.offset;
     param.thumbnail = scrollView()->zoomScale() == scrollView()->minimumZoomScale();
     caller()->performZoomView(param);
     contentView()->resetTileSize(*scrollView());
@@ -107,6 +109,8 @@ void TabZoomScroll::setContentGeometry(double width, double height)
 
 void TabZoomScroll::clearContents()
 {
+    // A new page: where the engine puts it is news, whatever was told before.
+    m_toldOffset.reset();
     contentView()->clearScene();
     if (scrollView()->zoomScale() < 1.0)
         scrollView()->setZoomScale(1.0);
@@ -154,10 +158,14 @@ void TabZoomScroll::onContentSizeChanged(ui::Size size, ui::Point offset)
         zoomView();
     }
     contentView()->resetTileSize(*scrollView());
-    // The engine learns the position only once scrolling rests: while the
-    // user drags or flings, its offset is where the drag began.
-    if (!scrollView()->isDragging() && !scrollView()->isDecelerating())
+    // The engine's offset is the shell's own as last told (where a drag
+    // began, before a zoom or a shift of the shell's own) unless the engine
+    // moved the page itself: only that news moves the view.
+    const QPoint engineOffset(int(std::trunc(offset.x())), int(std::trunc(offset.y())));
+    if (engineOffset != m_toldOffset && !scrollView()->isDragging() && !scrollView()->isDecelerating()) {
         didScroll(offset);
+        m_toldOffset = engineOffset; // the view follows: both agree on it now
+    }
 }
 
 void TabZoomScroll::updateZoomScale(double s)

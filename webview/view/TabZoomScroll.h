@@ -2,7 +2,9 @@
 #include "platform/ui/Geometry.h"
 #include "platform/ui/controls/ScrollViewDelegate.h"
 
+#include <QPoint>
 #include <QRectF>
+#include <optional>
 
 class VqWebContentView;
 class VqWebScrollView;
@@ -57,4 +59,6 @@ private:
 
     VqWebView& m_tab;
     QRectF m_lastCoreFrameRect;
+    // The scroll position last sent to the engine, engine units; none since a new page.
+    std::optional<QPoint> m_toldOffset;
 };

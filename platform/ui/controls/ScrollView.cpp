@@ -192,6 +192,10 @@ void ScrollView::handlePan(PanGestureRecognizer& pan)
 {
     switch (pan.state()) {
     case GestureState::Began: {
+        // A zoom on its way (a double tap's) lands first, reported as ended:
+        // the drag must not leave it half done and unreported.
+        if (m_purpose == MotionPurpose::ZoomAnimation)
+            stepMotion(std::max(m_motion.endTime(), m_scaleMotion.endTime()));
         // A finger on moving content stops it where it is.
         if (m_purpose == MotionPurpose::Deceleration || m_purpose == MotionPurpose::ScrollAnimation) {
             stopTimer();
@@ -298,7 +302,11 @@ void ScrollView::stopTimer()
 
 void ScrollView::tick()
 {
-    const double t = now();
+    stepMotion(now());
+}
+
+void ScrollView::stepMotion(double t)
+{
     if (m_purpose == MotionPurpose::ZoomAnimation) {
         const double scale = m_scaleMotion.positionAt(t).x();
         View* view = zoomView();

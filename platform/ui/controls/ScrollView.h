@@ -119,6 +119,8 @@ private:
     void endDragging(Point velocity);
     void startMotion(ScrollMotion::Kind kind);
     void tick();
+    // The running motion as it stands at time t; ends it when it is over by then.
+    void stepMotion(double t);
     void finishMotion();
     View* zoomView();
     void applyZoom(double scale, Point anchorInZoomView, Point anchorInSelf);

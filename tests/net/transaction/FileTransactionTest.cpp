@@ -212,6 +212,31 @@ TEST(FileTransaction, ATransactionStartedMeanwhileRunsBeforeTheRestOfALongFile)
     EXPECT_EQ(log.count(QStringLiteral("page data 262144")), 5);
 }
 
+namespace {
+
+// On the engine thread: another thread sends the call as the shell does
+// (a tile paint raises the painting flag first) and waits for it; this
+// returns once the call is queued, before the running turn looks at what
+// waits.
+std::thread askFromAnotherThread(ReentryThreadCmd::Kind kind, std::function<void()> call)
+{
+    WebCoreWorkerThread* engine = WebCoreWorkerThread::globalWebCoreThread();
+    const size_t queued = engine->reentryHelper()->queuedCount();
+    std::thread thread([engine, kind, call = std::move(call)] {
+        const bool paint = kind == ReentryThreadCmd::Kind::TilePaint;
+        if (paint)
+            CoreThreadContext::instance().setFlags(CoreThreadContext::PaintingFlag);
+        engine->performSyncUnless(call, [] { return false; }, kind);
+        if (paint)
+            CoreThreadContext::instance().clearFlags(CoreThreadContext::PaintingFlag);
+    });
+    while (engine->reentryHelper()->queuedCount() == queued)
+        std::this_thread::yield();
+    return thread;
+}
+
+} // namespace
+
 // What waits for the engine while a long file is handed over, from other
 // threads as the shell sends it: a state question of the main thread is
 // answered between pieces and the turn goes on; a tile paint on the first
@@ -236,7 +261,6 @@ TEST(FileTransaction, WhatWaitsDecidesWhetherTheTurnEnds)
         QStringList log;
         std::thread asker;
         transtest::onEngineThread([&] {
-            WebCoreWorkerThread* engine = WebCoreWorkerThread::globalWebCoreThread();
             struct Marker {
                 QStringList* log;
                 void fired(Timer<Marker>*) { *log << QStringLiteral("turn ended"); }
@@ -258,18 +282,7 @@ TEST(FileTransaction, WhatWaitsDecidesWhetherTheTurnEnds)
             observer.log = &log;
             observer.atFirstPiece = [&] {
                 markerTimer.startOneShot(0);
-                const size_t queued = engine->reentryHelper()->queuedCount();
-                asker = std::thread([&, kind = c.kind] {
-                    const bool paint = kind == ReentryThreadCmd::Kind::TilePaint;
-                    if (paint)
-                        CoreThreadContext::instance().setFlags(CoreThreadContext::PaintingFlag);
-                    engine->performSyncUnless([&] { log << QStringLiteral("answered"); }, [] { return false; }, kind);
-                    if (paint)
-                        CoreThreadContext::instance().clearFlags(CoreThreadContext::PaintingFlag);
-                });
-                // The call is queued before the turn looks at what waits.
-                while (engine->reentryHelper()->queuedCount() == queued)
-                    std::this_thread::yield();
+                asker = askFromAnotherThread(c.kind, [&] { log << QStringLiteral("answered"); });
             };
             BaseTransaction* t = new FileTransaction(ResourceRequest(QUrl::fromLocalFile(path)), &observer);
             t->start();
@@ -303,20 +316,6 @@ TEST(FileTransaction, ATilePaintWaitsLongerAfterTheEngineWorkedBetweenTurns)
     QStringList log;
     std::thread worker, painter;
     transtest::onEngineThread([&] {
-        WebCoreWorkerThread* engine = WebCoreWorkerThread::globalWebCoreThread();
-        auto askFromAnotherThread = [&](std::thread& thread, ReentryThreadCmd::Kind kind, std::function<void()> call) {
-            const size_t queued = engine->reentryHelper()->queuedCount();
-            thread = std::thread([engine, kind, call = std::move(call)] {
-                const bool paint = kind == ReentryThreadCmd::Kind::TilePaint;
-                if (paint)
-                    CoreThreadContext::instance().setFlags(CoreThreadContext::PaintingFlag);
-                engine->performSyncUnless(call, [] { return false; }, kind);
-                if (paint)
-                    CoreThreadContext::instance().clearFlags(CoreThreadContext::PaintingFlag);
-            });
-            while (engine->reentryHelper()->queuedCount() == queued)
-                std::this_thread::yield();
-        };
         struct Observer : transtest::RecordingObserver {
             std::function<void(int)> atPiece;
             int pieces = 0;
@@ -333,7 +332,7 @@ TEST(FileTransaction, ATilePaintWaitsLongerAfterTheEngineWorkedBetweenTurns)
         observer.atPiece = [&](int piece) {
             log << QStringLiteral("data");
             if (piece == 1) {
-                askFromAnotherThread(worker, ReentryThreadCmd::Kind::Work, [&] {
+                worker = askFromAnotherThread(ReentryThreadCmd::Kind::Work, [&] {
                     log << QStringLiteral("work");
                     const double until = platform::Clock::monotonic() + 0.030;
                     while (platform::Clock::monotonic() < until) { }
@@ -341,7 +340,7 @@ TEST(FileTransaction, ATilePaintWaitsLongerAfterTheEngineWorkedBetweenTurns)
                 });
             } else if (worked && !paintAskedAt) {
                 paintAskedAt = piece;
-                askFromAnotherThread(painter, ReentryThreadCmd::Kind::TilePaint, [&] { log << QStringLiteral("paint"); });
+                painter = askFromAnotherThread(ReentryThreadCmd::Kind::TilePaint, [&] { log << QStringLiteral("paint"); });
             }
         };
         BaseTransaction* t = new FileTransaction(ResourceRequest(QUrl::fromLocalFile(path)), &observer);

@@ -115,6 +115,8 @@ protected:
     {
         view->scrollView()->setMaximumZoomScale(4);
         view->scrollView()->setZoomScale(zoom);
+        // As a user's zoom ends: the engine hears of the zoom and the place.
+        view->zoomScroll().zoomView();
     }
     ui::Rect scaled(const QRect& r, double s) { return ui::Rect(r.x() * s, r.y() * s, r.width() * s, r.height() * s); }
     std::vector<Sent> sentOf(uint32_t type)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using namespace ui;
@@ -133,6 +135,26 @@ TEST_F(ScrollViewTest, ZoomToRectFillsTheViewWithTheRectangle)
     scroll->setZoomScale(9.0, false); // clamped, not animated: no end call
     EXPECT_DOUBLE_EQ(scroll->zoomScale(), 4.0);
     EXPECT_EQ(recorder.calls.back(), "didScroll");
+}
+
+// A drag that begins while an animated zoom runs (a double tap's) lands the
+// zoom where it was going, reported as ended, and then moves the page.
+TEST_F(ScrollViewTest, ADragDuringAZoomAnimationFinishesTheZoomFirst)
+{
+    addZoomView(Size(768, 1024));
+    scroll->setMaximumZoomScale(4.0);
+    scroll->zoomToRect(Rect(0, 0, 384, 512), true);
+    driver->wait(0.05);
+    ASSERT_TRUE(scroll->isZooming());
+    driver->drag(Point(384, 800), Point(384, 500), 0.2, 10);
+    driver->wait(3);
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 2.0);
+    EXPECT_DOUBLE_EQ(recorder.endScale, 2.0);
+    EXPECT_FALSE(scroll->isZooming());
+    EXPECT_GE(scroll->contentOffset().y(), 300) << "the page followed the finger from the zoom's end";
+    const auto ended = std::find(recorder.calls.begin(), recorder.calls.end(), "didEndZooming");
+    const auto dragged = std::find(recorder.calls.begin(), recorder.calls.end(), "willBeginDragging");
+    EXPECT_TRUE(ended < dragged) << "the zoom ends before the drag begins";
 }
 
 TEST_F(ScrollViewTest, AnAnimatedOffsetEndsWithTheScrollingAnimationCall)
