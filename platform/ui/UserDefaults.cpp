@@ -48,6 +48,10 @@ bool UserDefaults::synchronize()
 {
     if (!m_dirty)
         return true;
+    if (m_holds > 0) {
+        m_heldWrite = true;
+        return true;
+    }
     if (m_path.isEmpty())
         return false;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
@@ -61,11 +65,26 @@ bool UserDefaults::synchronize()
     return true;
 }
 
+UserDefaults::WriteHold::WriteHold(UserDefaults& defaults)
+    : m_defaults(defaults)
+{
+    ++m_defaults.m_holds;
+}
+
+UserDefaults::WriteHold::~WriteHold()
+{
+    if (--m_defaults.m_holds > 0 || !m_defaults.m_heldWrite)
+        return;
+    m_defaults.m_heldWrite = false;
+    m_defaults.synchronize();
+}
+
 void UserDefaults::reset()
 {
     m_path.clear();
     m_values.clear();
     m_dirty = false;
+    m_heldWrite = false;
 }
 
 } // namespace ui

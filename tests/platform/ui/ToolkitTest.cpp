@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
@@ -345,6 +347,38 @@ TEST_F(ToolkitTest, UserDefaultsSurviveAReloadAndABrokenFileReadsEmpty)
     f.close();
     d.setFile(path);
     EXPECT_FALSE(d.contains("ScreenLocked"));
+    d.reset();
+}
+
+// The forced writes of a run of settings become one at the last hold's end;
+// none of the values is lost, and a write asked for outside a hold is made.
+TEST_F(ToolkitTest, HeldUserDefaultsWritesBecomeOneAtTheLastHoldsEnd)
+{
+    const QString path = QString::fromStdString(dir.file("held/defaults.json"));
+    UserDefaults& d = UserDefaults::standard();
+    d.setFile(path);
+    auto onDisk = [&](const char* key) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object().value(QLatin1String(key)).toVariant() : QVariant();
+    };
+    {
+        UserDefaults::WriteHold outer(d);
+        d.setBool(true, "ScreenLocked");
+        EXPECT_TRUE(d.synchronize());
+        {
+            UserDefaults::WriteHold inner(d);
+            d.setInteger(3, "AvailableOrientation");
+            d.synchronize();
+        }
+        EXPECT_FALSE(QFile::exists(path)) << "still held by the outer hold";
+        d.setDouble(0.5, "Brightness");
+    }
+    EXPECT_EQ(onDisk("ScreenLocked"), QVariant(true));
+    EXPECT_EQ(onDisk("AvailableOrientation").toInt(), 3);
+    EXPECT_EQ(onDisk("Brightness").toDouble(), 0.5) << "set after the last held write, before the hold ended";
+    d.setBool(false, "ScreenLocked");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(onDisk("ScreenLocked"), QVariant(false));
     d.reset();
 }
 
