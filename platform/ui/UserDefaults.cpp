@@ -34,6 +34,11 @@ void UserDefaults::setObject(const QVariant& value, const QString& key)
         removeObjectForKey(key);
         return;
     }
+    // The same value again leaves the file as it is: the shell stores some
+    // switches at every start (full screen off), each with a forced write.
+    const auto it = m_values.constFind(key);
+    if (it != m_values.constEnd() && it->userType() == value.userType() && *it == value)
+        return;
     m_values.insert(key, value);
     m_dirty = true;
 }

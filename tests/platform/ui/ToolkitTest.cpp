@@ -382,6 +382,40 @@ TEST_F(ToolkitTest, HeldUserDefaultsWritesBecomeOneAtTheLastHoldsEnd)
     d.reset();
 }
 
+// The same value stored again asks for no write (the file another writer
+// left stays); a changed one, or the same value of another type, is written.
+TEST_F(ToolkitTest, UserDefaultsWriteOnlyAChangedValue)
+{
+    const QString path = QString::fromStdString(dir.file("same/defaults.json"));
+    UserDefaults& d = UserDefaults::standard();
+    d.setFile(path);
+    d.setBool(false, "FullScreen");
+    d.setInteger(3, "Count");
+    ASSERT_TRUE(d.synchronize());
+    auto replaceFile = [&] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"marker\": true}");
+    };
+    auto marked = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("marker");
+    };
+    replaceFile();
+    d.setBool(false, "FullScreen");
+    d.setInteger(3, "Count");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_TRUE(marked()) << "nothing changed, nothing written";
+    d.setInteger(0, "FullScreen");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_FALSE(marked()) << "another type is a change";
+    replaceFile();
+    d.setBool(true, "FullScreen");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_FALSE(marked());
+    d.reset();
+}
+
 TEST_F(ToolkitTest, RotationAsksTheRootControllerAndTurnsItsView)
 {
     class Turning : public ViewController {
