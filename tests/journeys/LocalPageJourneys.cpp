@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace {
 
 using journey::Journey;
@@ -125,6 +127,8 @@ TEST_F(LocalPageJourney, ATapOnAnEmptySlotOpensItsFormAndSavingFillsIt)
         return QRect(int(grid.x() + column * (slot % 5) + 10), int(grid.y() + row * (slot / 5) + 10), int(column) - 30, int(row) - 30);
     };
     auto emptyFace = [&](const journey::Picture& now, int slot) { return now.fractionNear(slotRect(slot), kEmptySlot, 2); };
+    // Tiles still fading in would make the faces lighter than they stay.
+    EXPECT_TRUE(settle());
     const journey::Picture before = picture();
     tap(slotRect(3));
     ASSERT_TRUE(waitForText(LanguageImpl::localizedString(QStringLiteral("AddMyNavi")))) << visibleTexts().join(QLatin1Char('|')).toStdString();
@@ -142,16 +146,22 @@ TEST_F(LocalPageJourney, ATapOnAnEmptySlotOpensItsFormAndSavingFillsIt)
     pass(0.5);
     tap(*save);
     // The sheet has gone (its dimming with it); the tapped slot shows the
-    // site, the others stay empty.
+    // site, the others stay empty. The page is drawn again after the save,
+    // row by row and fading in, so the whole check waits for one picture.
     EXPECT_TRUE(settle());
     EXPECT_FALSE(textBox(LanguageImpl::localizedString(QStringLiteral("AddMyNavi"))));
+    const int others[] = { 0, 2, 4, 8 };
+    auto othersStayEmpty = [&](const journey::Picture& now) {
+        return std::all_of(std::begin(others), std::end(others), [&](int slot) { return emptyFace(now, slot) > emptyFace(before, slot) * 0.8; });
+    };
+    journey::Picture now = picture();
     EXPECT_TRUE(waitFor([&] {
-        const journey::Picture now = picture();
-        return emptyFace(now, 3) < emptyFace(before, 3) / 4 && emptyFace(now, 0) > emptyFace(before, 0) * 0.8;
+        now = picture();
+        return emptyFace(now, 3) < emptyFace(before, 3) / 4 && othersStayEmpty(now);
     }))
         << visibleTexts().join(QLatin1Char('|')).toStdString();
-    const journey::Picture now = picture();
-    for (int slot : { 0, 2, 4, 8 })
+    EXPECT_LT(emptyFace(now, 3), emptyFace(before, 3) / 4);
+    for (int slot : others)
         EXPECT_GT(emptyFace(now, slot), emptyFace(before, slot) * 0.8) << slot;
 }
 
