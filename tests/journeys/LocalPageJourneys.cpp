@@ -116,19 +116,22 @@ TEST_F(LocalPageJourney, ATapOnAnEmptySlotOpensItsFormAndSavingFillsIt)
 {
     // The slots' faces, told from the page's near colour: two rows of five,
     // once the page has faded in (until then its whole ground comes near).
+    // Measured again once the tiles' fades have ended: a face still fading
+    // is lighter than it stays, and a grid measured then can miss a slot.
     QRect grid;
-    ASSERT_TRUE(waitFor([&] {
+    auto gridShows = [&] {
         grid = picture().boxOf(kEmptySlot, 2, pageArea());
         return grid.width() > 500 && grid.height() > 150 && grid.height() < 400;
-    })) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    };
+    ASSERT_TRUE(waitFor(gridShows)) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(settle());
+    ASSERT_TRUE(waitFor(gridShows)) << visibleTexts().join(QLatin1Char('|')).toStdString();
     const double column = grid.width() / 5.0;
     const double row = grid.height() / 2.0;
     auto slotRect = [&](int slot) {
         return QRect(int(grid.x() + column * (slot % 5) + 10), int(grid.y() + row * (slot / 5) + 10), int(column) - 30, int(row) - 30);
     };
     auto emptyFace = [&](const journey::Picture& now, int slot) { return now.fractionNear(slotRect(slot), kEmptySlot, 2); };
-    // Tiles still fading in would make the faces lighter than they stay.
-    EXPECT_TRUE(settle());
     const journey::Picture before = picture();
     tap(slotRect(3));
     ASSERT_TRUE(waitForText(LanguageImpl::localizedString(QStringLiteral("AddMyNavi")))) << visibleTexts().join(QLatin1Char('|')).toStdString();
