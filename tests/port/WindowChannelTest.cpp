@@ -1,5 +1,6 @@
 #include "tests/port/PortTestSupport.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace porttest;
@@ -120,6 +121,16 @@ TEST_F(WindowChannel, ViewStateNotifications)
     CWebView* window = open();
     ASSERT_TRUE(load(window, QStringLiteral("<p>x</p>"), QUrl(QStringLiteral("http://example.test/page"))));
     settle(); // what the load posted arrives before the rows count
+    // A layout's size notice comes a turn after it, and the page's first
+    // layout may still be due: one made now, with a size of its own, is the
+    // last, and its notice is awaited before the rows count.
+    wrapper.clear();
+    onEngine([&] { window->page()->mainFrame()->evaluateJavaScript(QStringLiteral("document.body.style.height = '3000px'; document.body.offsetHeight")); });
+    ASSERT_TRUE(pumpMainUntil([&] {
+        const std::vector<int> ids = wrapper.ids();
+        return std::find(ids.begin(), ids.end(), int(wcmd::ContentSizeChanged)) != ids.end();
+    }));
+    settle();
     const struct {
         int type;
         bool frameViewFlag;
