@@ -168,6 +168,10 @@ bool SettingAgent::flush()
 void loadDefaultSettings()
 {
     auto agent = SettingAgent::standardSettingAgent();
+    // Each value's forced write of the user defaults waits for the last one:
+    // one write at the end, with every value (a dozen each with its own sync
+    // held the first start).
+    ui::UserDefaults::WriteHold hold(defaults());
     agent->resetCoreSettings();
     agent->setBool(false, QStringLiteral("NoFootmark"));
     agent->setBool(false, QStringLiteral("ScreenLocked"));

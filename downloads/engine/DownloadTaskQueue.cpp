@@ -4,6 +4,8 @@
 #include "foundation/files/VqFileUtil.h"
 #include "foundation/files/WholeFileWriter.h"
 
+#include <QFile>
+
 DownloadTaskQueue::DownloadTaskQueue(int number, const QString& path)
     : m_number(number)
 {
@@ -170,8 +172,12 @@ bool DownloadTaskQueue::save() const
 bool DownloadTaskQueue::load(uint32_t& maxId)
 {
     TextFileReader reader(m_file.m_path);
-    if (!reader.open())
-        return writeWholeFile(m_file.m_path, QByteArray());
+    if (!reader.open()) {
+        // Made empty without a synced write: an empty list lost to a crash
+        // reads as the missing one did (five synced writes held the first start).
+        QFile empty(m_file.m_path);
+        return empty.open(QIODevice::WriteOnly);
+    }
     QString line;
     while (reader.readTextLine(line) >= 0) {
         if (line.endsWith(QLatin1Char('\n')))

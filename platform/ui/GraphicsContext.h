@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/Geometry.h"
@@ -31,6 +32,16 @@ public:
     // For bitmap contexts: the pixels drawn so far as an image at the context's scale.
     RefPtr<Image> makeImage() const;
     const QImage* bitmap() const { return m_ownedImage.get(); }
+
+    // The target is the window at `origin` of the larger image `whole` (the
+    // same memory): a painter of several windows of one image may paint them
+    // through it at once. Set by whoever made the window.
+    struct Window {
+        QImage whole;
+        QPoint origin;
+    };
+    void setWindowOf(Window window) { m_window = std::move(window); }
+    const std::optional<Window>& windowOf() const { return m_window; }
 
     QPainter& painter() { return *m_painter; }
 
@@ -89,6 +100,7 @@ private:
     std::unique_ptr<QPainter> m_ownedPainter;
     QPainter* m_painter = nullptr;
     double m_scale = 1.0;
+    std::optional<Window> m_window;
     QPainterPath m_path;
     QBrush m_fill { Qt::black };
     QPen m_stroke { Qt::black, 1.0 };

@@ -5,7 +5,6 @@
 
 #include "platform/ui/DesktopInput.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,12 +14,14 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/SdlLibrary.h"
 #include "platform/ui/TouchFeed.h"
 #include "platform/ui/Window.h"
 
 namespace ui {
 
 struct Presenter::Sdl {
+    const SdlLibrary& calls;
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
@@ -39,10 +40,11 @@ Presenter::Presenter(Options options)
 Presenter::~Presenter()
 {
     if (m_sdl) {
-        if (m_sdl->texture) SDL_DestroyTexture(m_sdl->texture);
-        if (m_sdl->renderer) SDL_DestroyRenderer(m_sdl->renderer);
-        if (m_sdl->window) SDL_DestroyWindow(m_sdl->window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        const SdlLibrary& sdl = m_sdl->calls;
+        if (m_sdl->texture) sdl.DestroyTexture(m_sdl->texture);
+        if (m_sdl->renderer) sdl.DestroyRenderer(m_sdl->renderer);
+        if (m_sdl->window) sdl.DestroyWindow(m_sdl->window);
+        sdl.QuitSubSystem(SDL_INIT_VIDEO);
     }
 }
 
@@ -50,9 +52,10 @@ bool Presenter::displayAvailable()
 {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         return false;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    const SdlLibrary* sdl = SdlLibrary::get();
+    if (!sdl || sdl->InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl->QuitSubSystem(SDL_INIT_VIDEO);
     return true;
 }
 
@@ -110,17 +113,19 @@ int Presenter::runHeadless()
 
 int Presenter::runWindowed()
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    const SdlLibrary* calls = SdlLibrary::get();
+    if (!calls || calls->InitSubSystem(SDL_INIT_VIDEO) != 0)
         return runHeadless();
-    m_sdl = std::make_unique<Sdl>();
+    const SdlLibrary& sdl = *calls;
+    m_sdl = std::make_unique<Sdl>(Sdl { sdl });
     const Screen& screen = Screen::mainScreen();
     const int w = int(screen.bounds().width()), h = int(screen.bounds().height());
-    m_sdl->window = SDL_CreateWindow("Brisenda", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+    m_sdl->window = sdl.CreateWindow("Brisenda", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!m_sdl->window)
         return runHeadless();
-    m_sdl->renderer = SDL_CreateRenderer(m_sdl->window, -1, 0);
-    SDL_StopTextInput();
+    m_sdl->renderer = sdl.CreateRenderer(m_sdl->window, -1, 0);
+    sdl.StopTextInput();
 
     auto input = [this]() -> DesktopInput* {
         Window* key = Window::keyWindow();
@@ -135,7 +140,7 @@ int Presenter::runWindowed()
 
     auto frame = [=, this] {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) {
+        while (sdl.PollEvent(&e)) {
             Application& app = Application::shared();
             switch (e.type) {
             case SDL_QUIT:
@@ -149,8 +154,8 @@ int Presenter::runWindowed()
             case SDL_KEYDOWN:
                 if (DesktopInput* desktop = input()) {
                     int ww = 1, wh = 1;
-                    SDL_GetWindowSize(m_sdl->window, &ww, &wh);
-                    desktop->handle(e, Size(ww, wh), uint16_t(SDL_GetModState()));
+                    sdl.GetWindowSize(m_sdl->window, &ww, &wh);
+                    desktop->handle(e, Size(ww, wh), uint16_t(sdl.GetModState()));
                 }
                 break;
             case SDL_WINDOWEVENT:
@@ -172,9 +177,9 @@ int Presenter::runWindowed()
         if (DesktopInput::wantsTextInput() != m_sdl->textInput) {
             m_sdl->textInput = !m_sdl->textInput;
             if (m_sdl->textInput)
-                SDL_StartTextInput();
+                sdl.StartTextInput();
             else
-                SDL_StopTextInput();
+                sdl.StopTextInput();
         }
         Window* key = Window::keyWindow();
         if (!key || (Layer::changeCount() == m_sdl->shownChange && !Layer::animationsRunning()))
@@ -182,10 +187,10 @@ int Presenter::runWindowed()
         m_sdl->shownChange = Layer::changeCount();
         QImage image = Compositor::compose(*key);
         if (!m_sdl->texture)
-            m_sdl->texture = SDL_CreateTexture(m_sdl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+            m_sdl->texture = sdl.CreateTexture(m_sdl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                                image.width(), image.height());
-        SDL_UpdateTexture(m_sdl->texture, nullptr, image.constBits(), int(image.bytesPerLine()));
-        SDL_RenderClear(m_sdl->renderer);
+        sdl.UpdateTexture(m_sdl->texture, nullptr, image.constBits(), int(image.bytesPerLine()));
+        sdl.RenderClear(m_sdl->renderer);
         double angle = 0;
         switch (Application::shared().statusBarOrientation()) {
         case InterfaceOrientation::LandscapeLeft: angle = 90; break;
@@ -194,7 +199,7 @@ int Presenter::runWindowed()
         default: break;
         }
         int ww = 1, wh = 1;
-        SDL_GetRendererOutputSize(m_sdl->renderer, &ww, &wh);
+        sdl.GetRendererOutputSize(m_sdl->renderer, &ww, &wh);
         SDL_Rect dst;
         if (angle == 90 || angle == -90) {
             // Rotated about its centre, the portrait picture fills the landscape output.
@@ -202,14 +207,14 @@ int Presenter::runWindowed()
         } else {
             dst = SDL_Rect { 0, 0, ww, wh };
         }
-        SDL_RenderCopyEx(m_sdl->renderer, m_sdl->texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
-        SDL_RenderPresent(m_sdl->renderer);
+        sdl.RenderCopyEx(m_sdl->renderer, m_sdl->texture, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+        sdl.RenderPresent(m_sdl->renderer);
     };
     auto& loop = platform::RunLoop::main();
     m_sdl->frameTimer = loop.addTimer(0, 1.0 / 60.0, frame);
     loop.run();
     loop.cancelTimer(m_sdl->frameTimer);
-    SDL_StopTextInput();
+    sdl.StopTextInput();
     Application::shared().terminate();
     return 0;
 }

@@ -1,12 +1,11 @@
 #include "platform/ui/SystemSound.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 
 #include "platform/core/RunLoop.h"
+#include "platform/ui/SdlLibrary.h"
 
 namespace ui {
 
@@ -23,16 +22,20 @@ struct Playing {
 
 int s_playing = 0;
 
-bool audioReady()
+// The library when its sound starts, else null.
+const SdlLibrary* audio()
 {
-    static const bool ready = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    static const SdlLibrary* const ready = [] {
+        const SdlLibrary* sdl = SdlLibrary::get();
+        return sdl && sdl->InitSubSystem(SDL_INIT_AUDIO) == 0 ? sdl : nullptr;
+    }();
     return ready;
 }
 
 void dispose(Playing* p)
 {
-    SDL_CloseAudioDevice(p->device);
-    SDL_FreeWAV(p->buffer);
+    audio()->CloseAudioDevice(p->device);
+    audio()->FreeWAV(p->buffer);
     delete p;
     --s_playing;
 }
@@ -55,26 +58,27 @@ void fill(void* userdata, Uint8* stream, int len)
 
 bool SystemSound::playOnce(const QString& path)
 {
-    if (path.isEmpty() || !audioReady())
+    const SdlLibrary* sdl = path.isEmpty() ? nullptr : audio();
+    if (!sdl)
         return false;
     auto* p = new Playing;
     SDL_AudioSpec spec;
-    if (!SDL_LoadWAV(path.toLocal8Bit().constData(), &spec, &p->buffer, &p->length)) {
+    if (!sdl->LoadWAV_RW(sdl->RWFromFile(path.toLocal8Bit().constData(), "rb"), 1, &spec, &p->buffer, &p->length)) {
         delete p;
         return false;
     }
     spec.callback = fill;
     spec.userdata = p;
     SDL_AudioSpec obtained;
-    p->device = SDL_OpenAudioDevice(nullptr, 0, &spec, &obtained, 0);
+    p->device = sdl->OpenAudioDevice(nullptr, 0, &spec, &obtained, 0);
     if (p->device == 0) {
-        SDL_FreeWAV(p->buffer);
+        sdl->FreeWAV(p->buffer);
         delete p;
         return false;
     }
     p->silence = obtained.silence;
     ++s_playing;
-    SDL_PauseAudioDevice(p->device, 0);
+    sdl->PauseAudioDevice(p->device, 0);
     return true;
 }
 

@@ -34,6 +34,11 @@ void UserDefaults::setObject(const QVariant& value, const QString& key)
         removeObjectForKey(key);
         return;
     }
+    // The same value again leaves the file as it is: the shell stores some
+    // switches at every start (full screen off), each with a forced write.
+    const auto it = m_values.constFind(key);
+    if (it != m_values.constEnd() && it->userType() == value.userType() && *it == value)
+        return;
     m_values.insert(key, value);
     m_dirty = true;
 }
@@ -48,6 +53,10 @@ bool UserDefaults::synchronize()
 {
     if (!m_dirty)
         return true;
+    if (m_holds > 0) {
+        m_heldWrite = true;
+        return true;
+    }
     if (m_path.isEmpty())
         return false;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
@@ -61,11 +70,26 @@ bool UserDefaults::synchronize()
     return true;
 }
 
+UserDefaults::WriteHold::WriteHold(UserDefaults& defaults)
+    : m_defaults(defaults)
+{
+    ++m_defaults.m_holds;
+}
+
+UserDefaults::WriteHold::~WriteHold()
+{
+    if (--m_defaults.m_holds > 0 || !m_defaults.m_heldWrite)
+        return;
+    m_defaults.m_heldWrite = false;
+    m_defaults.synchronize();
+}
+
 void UserDefaults::reset()
 {
     m_path.clear();
     m_values.clear();
     m_dirty = false;
+    m_heldWrite = false;
 }
 
 } // namespace ui

@@ -31,8 +31,21 @@ public:
     void removeObjectForKey(const QString& key);
 
     // Writes the file when something changed; false when the write failed
-    // (the old file stays).
+    // (the old file stays). Inside a hold it only notes the write.
     bool synchronize();
+
+    // Settings stored as one run (the first launch's defaults): the writes
+    // their synchronize() calls ask for become one, when the last hold ends.
+    class WriteHold {
+    public:
+        explicit WriteHold(UserDefaults& defaults);
+        ~WriteHold();
+        WriteHold(const WriteHold&) = delete;
+        WriteHold& operator=(const WriteHold&) = delete;
+
+    private:
+        UserDefaults& m_defaults;
+    };
     // Forgets every value and the file (tests).
     void reset();
 
@@ -40,6 +53,8 @@ private:
     QString m_path;
     QVariantMap m_values;
     bool m_dirty = false;
+    int m_holds = 0;
+    bool m_heldWrite = false; // a synchronize() came during a hold
 };
 
 } // namespace ui

@@ -14,6 +14,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+
 namespace {
 
 using journey::Journey;
@@ -114,11 +116,16 @@ TEST_F(LocalPageJourney, ATapOnAnEmptySlotOpensItsFormAndSavingFillsIt)
 {
     // The slots' faces, told from the page's near colour: two rows of five,
     // once the page has faded in (until then its whole ground comes near).
+    // Measured again once the tiles' fades have ended: a face still fading
+    // is lighter than it stays, and a grid measured then can miss a slot.
     QRect grid;
-    ASSERT_TRUE(waitFor([&] {
+    auto gridShows = [&] {
         grid = picture().boxOf(kEmptySlot, 2, pageArea());
         return grid.width() > 500 && grid.height() > 150 && grid.height() < 400;
-    })) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    };
+    ASSERT_TRUE(waitFor(gridShows)) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(settle());
+    ASSERT_TRUE(waitFor(gridShows)) << visibleTexts().join(QLatin1Char('|')).toStdString();
     const double column = grid.width() / 5.0;
     const double row = grid.height() / 2.0;
     auto slotRect = [&](int slot) {
@@ -142,16 +149,22 @@ TEST_F(LocalPageJourney, ATapOnAnEmptySlotOpensItsFormAndSavingFillsIt)
     pass(0.5);
     tap(*save);
     // The sheet has gone (its dimming with it); the tapped slot shows the
-    // site, the others stay empty.
+    // site, the others stay empty. The page is drawn again after the save,
+    // row by row and fading in, so the whole check waits for one picture.
     EXPECT_TRUE(settle());
     EXPECT_FALSE(textBox(LanguageImpl::localizedString(QStringLiteral("AddMyNavi"))));
+    const int others[] = { 0, 2, 4, 8 };
+    auto othersStayEmpty = [&](const journey::Picture& now) {
+        return std::all_of(std::begin(others), std::end(others), [&](int slot) { return emptyFace(now, slot) > emptyFace(before, slot) * 0.8; });
+    };
+    journey::Picture now = picture();
     EXPECT_TRUE(waitFor([&] {
-        const journey::Picture now = picture();
-        return emptyFace(now, 3) < emptyFace(before, 3) / 4 && emptyFace(now, 0) > emptyFace(before, 0) * 0.8;
+        now = picture();
+        return emptyFace(now, 3) < emptyFace(before, 3) / 4 && othersStayEmpty(now);
     }))
         << visibleTexts().join(QLatin1Char('|')).toStdString();
-    const journey::Picture now = picture();
-    for (int slot : { 0, 2, 4, 8 })
+    EXPECT_LT(emptyFace(now, 3), emptyFace(before, 3) / 4);
+    for (int slot : others)
         EXPECT_GT(emptyFace(now, slot), emptyFace(before, slot) * 0.8) << slot;
 }
 

@@ -138,6 +138,24 @@ inline ui::RefPtr<TiledPageLayer> idleLayer()
     return layer;
 }
 
+// An idle layer painted by `painter` on a 768 × 1024 scroll view over a
+// 768 × 3000 page, closed at the end.
+struct LayerScene {
+    explicit LayerScene(WebContentDrawDelegate& painter)
+        : layer(idleLayer())
+    {
+        layer->setContentDrawDelegate(&painter);
+        scroller = std::make_unique<PageScroller>(layer, ui::Size(768, 1024), ui::Size(768, 3000));
+    }
+    ~LayerScene()
+    {
+        closeLayer(layer);
+        scroller.reset();
+    }
+    ui::RefPtr<TiledPageLayer> layer;
+    std::unique_ptr<PageScroller> scroller;
+};
+
 // Waits until the render thread has painted everything and gone to sleep.
 // clockStep moves the test clock on each pass, for waits that include the
 // layer's own delayed work (a tile-size change resets the tiles 0.2 s later;

@@ -12,7 +12,9 @@ constexpr int kLevel = 1;
 
 std::shared_ptr<const PackedTilePicture> PackedTilePicture::pack(const ui::Image& picture)
 {
-    const QImage& image = picture.qimage();
+    // A window of a larger image has rows spread over the larger one's: packed tight.
+    const QImage& shown = picture.qimage();
+    const QImage image = shown.bytesPerLine() == shown.width() * 4 || shown.depth() != 32 ? shown : shown.copy();
     auto packed = std::make_shared<PackedTilePicture>();
     packed->m_size = image.size();
     packed->m_format = image.format();

@@ -15,6 +15,7 @@
 #include <QRegion>
 
 #include <cmath>
+#include <cstring>
 #include <set>
 
 using ui::Rect;
@@ -24,6 +25,13 @@ namespace {
 bool hasArea(const Rect& r) { return r.width() > 0 && r.height() > 0; }
 
 bool paintsWholeClipOf(LayerDrawDelegate* delegate) { return delegate && delegate->paintsWholeClip(); }
+
+// Process-wide, so that equal serials name one picture of one tile.
+uint64_t nextPictureSerial()
+{
+    static std::atomic<uint64_t> last { 0 };
+    return ++last;
+}
 
 Rect divided(const Rect& r, double k) { return Rect(r.x() / k, r.y() / k, r.width() / k, r.height() / k); }
 
@@ -238,17 +246,31 @@ QRect PageTile::outerPixels(const Rect& clip) const
     return QRect(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
 }
 
-std::unique_ptr<TileContext> PageTile::freshContext(const Rect* clip)
+std::unique_ptr<TileContext> PageTile::freshContext(const Rect* clip, const BlockWindow* window)
 {
     const QSize size = TileContext::pixelSize(m_rcInView.width(), m_rcInView.height());
     const QRect whole(QPoint(0, 0), size);
     const bool covering = paintsWholeClipOf(drawDelegate());
-    std::optional<TileBufferSlot::Buffer> reused = m_buffers->take(size);
-    const uint64_t reusedSerial = reused ? reused->serial : 0;
-    m_drawing = DrawnPicture { 0, ++m_nextSerial, 0, whole };
-    QImage image = m_buffers->makeImage(size, m_drawing.serial, reused);
+    m_drawing = DrawnPicture { 0, nextPictureSerial(), 0, whole };
+    // The memory drawn into, and the picture it holds already (0: none known).
+    QImage image;
+    uint64_t heldSerial = 0;
+    if (window) {
+        heldSerial = window->block->heldSerial(window->pixels);
+        image = TileBlock::window(window->block, window->pixels, m_drawing.serial);
+        m_drawingBlock = window->block;
+    } else {
+        std::optional<TileBufferSlot::Buffer> reused = m_buffers->take(size);
+        heldSerial = reused ? reused->serial : 0;
+        image = m_buffers->makeImage(size, m_drawing.serial, reused);
+        m_drawingBlock.reset();
+    }
     auto context = image.isNull() ? std::make_unique<TileContext>(m_rcInView.width(), m_rcInView.height(), false)
                                   : std::make_unique<TileContext>(std::move(image));
+    if (window && !context->pixels().isNull() && context->pixels().size() == window->pixels.size())
+        context->context().setWindowOf({ window->whole, window->pixels.topLeft() });
+    else
+        m_drawingBlock.reset();
     const ui::RefPtr<ui::Image> old = clip ? oldPicture() : nullptr;
     QPainter& painter = context->painter();
     painter.save();
@@ -271,7 +293,7 @@ std::unique_ptr<TileContext> PageTile::freshContext(const Rect* clip)
             copy -= innerPixels(*clip);
             // Memory holding the picture the old one was drawn over differs
             // from it only where that draw painted.
-            if (reused && oldIsDrawn && reusedSerial == m_drawn.base)
+            if (heldSerial != 0 && oldIsDrawn && heldSerial == m_drawn.base)
                 copy &= m_drawn.changed;
         }
         for (const QRect& part : copy)
@@ -284,6 +306,7 @@ std::unique_ptr<TileContext> PageTile::freshContext(const Rect* clip)
 void PageTile::noteDrawn(const ui::Image& picture)
 {
     m_drawn = m_drawing;
+    m_drawnBlock = m_drawingBlock;
     m_drawn.cacheKey = picture.qimage().cacheKey();
 }
 
@@ -339,11 +362,20 @@ std::optional<TilePicture> PageTile::tryDrawContent(bool apply)
 
 std::unique_ptr<TileContext> PageTile::prepareContext(const Rect& rect)
 {
+    return prepareClipContext(beginBatchDraw(rect), nullptr);
+}
+
+Rect PageTile::beginBatchDraw(const Rect& rect)
+{
     const Rect pending = getSafeNeedRedrawRectForDrawing();
-    const Rect clip = roundOutAtScale(unionRect(intersection(rect, m_rcInCanvas), pending), m_scale);
+    return roundOutAtScale(unionRect(intersection(rect, m_rcInCanvas), pending), m_scale);
+}
+
+std::unique_ptr<TileContext> PageTile::prepareClipContext(const Rect& clip, const BlockWindow* window)
+{
     const bool partial = clip != m_rcInCanvas;
     m_drawingClip = partial ? clip : m_rcInCanvas;
-    std::unique_ptr<TileContext> context = freshContext(partial ? &clip : nullptr);
+    std::unique_ptr<TileContext> context = freshContext(partial ? &clip : nullptr, window && window->block ? window : nullptr);
     beginCanvasDrawing(*context, partial ? &clip : nullptr);
     return context;
 }
@@ -362,6 +394,37 @@ ui::RefPtr<ui::Image> PageTile::endPrepareContext(std::unique_ptr<TileContext> c
     SyncLock::Holder hold(m_lock);
     setState(hasArea(m_rcNeedRedrawInCanvas) ? Dirty : Clean);
     return image;
+}
+
+ui::RefPtr<ui::Image> PageTile::compactedPicture(ui::RefPtr<ui::Image>& picture)
+{
+    const std::shared_ptr<TileBlock> block = m_drawnBlock.lock();
+    if (!block || !block->isSparse())
+        return nullptr;
+    const ui::RefPtr<ui::Image> shown = contents();
+    if (!shown || shown->qimage().cacheKey() != m_drawn.cacheKey) {
+        m_drawnBlock.reset();
+        return nullptr;
+    }
+    const QImage& pixels = shown->qimage();
+    std::optional<TileBufferSlot::Buffer> reused = m_buffers->take(pixels.size());
+    QImage copy = m_buffers->makeImage(pixels.size(), m_drawn.serial, reused);
+    if (copy.isNull())
+        return nullptr;
+    for (int y = 0; y < pixels.height(); ++y)
+        std::memcpy(copy.scanLine(y), pixels.constScanLine(y), size_t(pixels.width()) * 4);
+    ui::RefPtr<ui::Image> compacted = ui::Image::imageWithQImage(copy, shown->scale());
+    // The copy is the same picture: later draws over it know its pixels.
+    m_drawn.cacheKey = compacted->qimage().cacheKey();
+    m_drawnBlock.reset();
+    picture = shown;
+    return compacted;
+}
+
+void PageTile::replacePicture(const ui::RefPtr<ui::Image>& picture, ui::RefPtr<ui::Image> copy)
+{
+    if (contents().get() == picture.get())
+        setContents(std::move(copy));
 }
 
 void PageTile::applyContent(ui::RefPtr<ui::Image> image)

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/ui/Layer.h"
 #include "webview/tiles/SyncLock.h"
+#include "webview/tiles/TileBlock.h"
 #include "webview/tiles/TileBufferSlot.h"
 #include "webview/tiles/TileContext.h"
 
@@ -88,6 +89,17 @@ public:
     // Batch draw: a context ready for the page painter (canvas coordinates,
     // clipped to the pending part unless the whole tile is drawn).
     std::unique_ptr<TileContext> prepareContext(const ui::Rect& rect);
+    // Batch draw in two steps, for a batch laid out in one block: the clip of
+    // the draw (the tile is Drawing from here on), then a context over the
+    // tile's window of the block.
+    struct BlockWindow {
+        std::shared_ptr<TileBlock> block;
+        QImage whole; // the block as one image (TileBlock::whole)
+        QRect pixels; // in the block
+    };
+    ui::Rect beginBatchDraw(const ui::Rect& rect);
+    // Without a window the bitmap is the tile's own, as `prepareContext` makes it.
+    std::unique_ptr<TileContext> prepareClipContext(const ui::Rect& clip, const BlockWindow* window);
     // Ends a batch draw; with `makeImage` answers the picture drawn.
     ui::RefPtr<ui::Image> endPrepareContext(std::unique_ptr<TileContext> context, bool makeImage);
 
@@ -110,6 +122,12 @@ public:
     // Main thread: the packed picture back in place, as it was.
     void unparkPicture();
     bool isPictureParked();
+    // Render thread: when the shown picture is a window of a block whose other
+    // windows mostly ended, a copy of it in the tile's own memory, to take
+    // its place (`replacePicture`); null otherwise.
+    ui::RefPtr<ui::Image> compactedPicture(ui::RefPtr<ui::Image>& picture);
+    // Main thread: `copy` takes the place of `picture` while that is still shown.
+    void replacePicture(const ui::RefPtr<ui::Image>& picture, ui::RefPtr<ui::Image> copy);
     // Frees the memory kept for the next draw (the tile is idle).
     void dropKeptBuffer() { m_buffers->drop(); }
     // Tests: whether memory is kept for the next draw.
@@ -129,7 +147,7 @@ private:
     // of an earlier picture when one came back. A partial draw gets the old
     // picture's pixels but for those a covering draw paints again, and of
     // those only the ones the memory does not hold already.
-    std::unique_ptr<TileContext> freshContext(const ui::Rect* clip);
+    std::unique_ptr<TileContext> freshContext(const ui::Rect* clip, const BlockWindow* window = nullptr);
     // The clip's pixels in the bitmap: wholly inside it, and touched by it.
     QRect innerPixels(const ui::Rect& clip) const;
     QRect outerPixels(const ui::Rect& clip) const;
@@ -178,5 +196,8 @@ private:
     std::shared_ptr<TileBufferSlot> m_buffers;
     DrawnPicture m_drawn;
     DrawnPicture m_drawing;
-    uint64_t m_nextSerial = 0;
+    // Render thread: the block the last picture drawn (or the one in
+    // progress) is a window of.
+    std::weak_ptr<TileBlock> m_drawnBlock;
+    std::weak_ptr<TileBlock> m_drawingBlock;
 };

@@ -1,6 +1,7 @@
 #include "webview/tiles/TileBatchPainter.h"
 
 #include <QImage>
+#include <QRegion>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -57,6 +58,29 @@ QImage scratchOf(const QSize& size)
                   QImage::Format_ARGB32_Premultiplied);
 }
 
+// When every context is a window of one image, each placed in it as in the
+// batch: that image's part under the batch area (null otherwise).
+QImage sharedTarget(const std::vector<ui::GraphicsContext*>& contexts, const std::vector<Placement>& placements, const QRect& area)
+{
+    const std::optional<ui::GraphicsContext::Window>& first = contexts.front()->windowOf();
+    if (!first || first->whole.isNull())
+        return QImage();
+    const QImage& whole = first->whole;
+    // The whole image's pixel of the batch's (0, 0).
+    const QPoint origin = first->origin + placements.front().shift;
+    for (size_t i = 1; i < contexts.size(); ++i) {
+        const std::optional<ui::GraphicsContext::Window>& window = contexts[i]->windowOf();
+        if (!window || window->whole.constBits() != whole.constBits() || window->origin + placements[i].shift != origin)
+            return QImage();
+    }
+    const QRect target = area.translated(origin);
+    if (!whole.rect().contains(target) || whole.format() != QImage::Format_ARGB32_Premultiplied)
+        return QImage();
+    // Over the same memory: painting it paints the windows.
+    uchar* data = const_cast<uchar*>(whole.constBits()) + size_t(target.y()) * size_t(whole.bytesPerLine()) + size_t(target.x()) * 4;
+    return QImage(data, target.width(), target.height(), whole.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+}
+
 } // namespace
 
 void TileBatchPainter::dropScratch()
@@ -88,6 +112,7 @@ void TileBatchPainter::paint(const std::vector<ui::GraphicsContext*>& contexts, 
     }
     std::vector<Placement> placements;
     QRect area; // in the batch's pixels, (0, 0) at canvas (0, 0)
+    QRegion clips;
     for (ui::GraphicsContext* context : contexts) {
         std::optional<Placement> p = placementOf(*context);
         if (!p || (!placements.empty() && std::fabs(p->scale - placements.front().scale) > 1e-9)) {
@@ -96,11 +121,26 @@ void TileBatchPainter::paint(const std::vector<ui::GraphicsContext*>& contexts, 
             return;
         }
         area |= p->device.translated(-p->shift);
+        clips += p->device.translated(-p->shift);
         placements.push_back(*p);
     }
     if (area.isEmpty())
         return;
     const double scale = placements.front().scale;
+    const QRectF canvas(area.x() / scale, area.y() / scale, area.width() / scale, area.height() / scale);
+    if (paintsWholeClip) {
+        // Windows of one block: painted in place, nothing to copy.
+        QImage target = sharedTarget(contexts, placements, area);
+        if (!target.isNull()) {
+            QPainter painter(&target);
+            // The windows' pixels outside their clips keep their old picture.
+            if (clips != QRegion(area))
+                painter.setClipRegion(clips.translated(-area.topLeft()));
+            painter.setTransform(QTransform(scale, 0, 0, scale, -area.x(), -area.y()));
+            paintPage(painter, canvas.toAlignedRect());
+            return;
+        }
+    }
     struct InBatch {
         InBatch() { ++t_scratch.batches; }
         ~InBatch() { --t_scratch.batches; }
@@ -111,7 +151,6 @@ void TileBatchPainter::paint(const std::vector<ui::GraphicsContext*>& contexts, 
     {
         QPainter painter(&scratch);
         painter.setTransform(QTransform(scale, 0, 0, scale, -area.x(), -area.y()));
-        const QRectF canvas(area.x() / scale, area.y() / scale, area.width() / scale, area.height() / scale);
         paintPage(painter, canvas.toAlignedRect());
     }
     for (size_t i = 0; i < contexts.size(); ++i) {

@@ -9,7 +9,8 @@
 
 // Paints a batch of tile contexts with one page paint: the union of their
 // clips is painted once into a scratch image at the batch's scale, and each
-// tile's part is copied into its context. A page paint has a fixed cost per
+// tile's part is copied into its context; contexts that are windows of one
+// image placed as in the batch (a tile block) are painted through it in place. A page paint has a fixed cost per
 // call, so a batch of small tiles costs about one paint of its area. A batch
 // whose contexts differ in scale, or are not a plain scale and a whole-pixel
 // shift, is painted context by context. For page painters on the engine thread.

@@ -77,6 +77,7 @@ void TiledPageLayer::close()
     m_zoomTimer = 0;
     m_zoomScrollView = nullptr;
     cleanUp();
+    m_blockPool->close();
 }
 
 void TiledPageLayer::cleanUp()
@@ -458,6 +459,7 @@ void TiledPageLayer::dropKeptBuffers()
         for (auto& [col, item] : cols)
             if (item)
                 item->dropKeptBuffer();
+    m_blockPool->drop();
 }
 
 void TiledPageLayer::removeAllPageTiles()

@@ -4,6 +4,7 @@
 #include "platform/ui/Layer.h"
 #include "webview/tiles/PageTile.h"
 #include "webview/tiles/SyncLock.h"
+#include "webview/tiles/TileBlock.h"
 #include "webview/tiles/TilePicturePacker.h"
 #include "webview/tiles/TileRenderThread.h"
 
@@ -174,6 +175,9 @@ public:
     int checkPageTilesAndRefresh(const ui::Rect& gridRect, bool useExclude);
     bool tryRefreshLayer(int row, int col);
     bool tryRefreshLayer(PageTile* tile);
+    // Render thread, when idle: one on-screen tile whose picture keeps a
+    // mostly unused batch block alive gets a copy in its own memory.
+    bool compactOnePicture();
     ui::RefPtr<PageTile> getSafeRetainLayer(int row, int col);
     void getScreenRect(ui::Rect& inVirtual, ui::Rect& inCanvas, ui::Rect& virtualBounds);
     ui::Size getTileSize() { return tileSize(); }
@@ -196,6 +200,9 @@ public:
     void invalidateRect(const ui::Rect& rect, uint64_t raisedBeforePaint = RectRegion::kUnknownPaint);
     void invalidateScreenAndRemoveOtherLayer();
     uint32_t lastInvalidateTime() const { return m_lastInvalidateTime; }
+
+    // Tests: the batch blocks kept for the next batches.
+    int keptBlockCount() { return m_blockPool->keptCount(); }
 
     // Tests: called on the render thread after each tile a batch collects,
     // and when a pass has found nothing left and is about to pause.
@@ -236,6 +243,8 @@ private:
     std::atomic<WebContentDrawDelegate*> m_contentDrawDelegate { nullptr };
     std::atomic<bool> m_requestExit { false };
     TilePicturePacker m_picturePacker;
+    // Batches of several tiles are painted into one block each.
+    std::shared_ptr<TileBlockPool> m_blockPool = std::make_shared<TileBlockPool>();
     RenderNotifyDelegate* m_renderDelegate = nullptr;
     std::function<void(PassPoint)> m_passObserver;
 };

@@ -3,6 +3,8 @@
 
 #include "webview/tiles/TiledPageLayer.h"
 
+#include "webview/tiles/TileBatchLayout.h"
+
 #include "foundation/thread/ShellThread.h"
 
 #include <thread>
@@ -20,7 +22,7 @@ bool TiledPageLayer::svc(TileRenderThread& thread)
         getScreenRect(inVirtual, inCanvas, virtualBounds);
         checkPageTilesAndRefresh(inVirtual, false);
     }
-    if (!m_requestExit && !haveLayerNeedRepaint() && !m_picturePacker.packOne()) {
+    if (!m_requestExit && !haveLayerNeedRepaint() && !m_picturePacker.packOne() && !compactOnePicture()) {
         if (m_passObserver)
             m_passObserver(PassPoint::BeforePause);
         thread.pause();
@@ -57,10 +59,17 @@ int TiledPageLayer::syncRefreshLayersEx()
 
     struct Entry {
         RefPtr<PageTile> tile;
+        Rect clip;
         std::unique_ptr<TileContext> context;
     };
     std::vector<Entry> batch;
-    std::vector<ui::GraphicsContext*> contexts;
+    auto collect = [&](RefPtr<PageTile> item) {
+        const Rect pending = item->getAndResetInvalidateRect();
+        const Rect clip = item->beginBatchDraw(pending);
+        batch.push_back({ std::move(item), clip, nullptr });
+        if (m_passObserver)
+            m_passObserver(PassPoint::TileCollected);
+    };
     bool walked = true;
     for (int row = range.rowFirst; row <= range.rowLast && walked; ++row) {
         for (int col = range.colFirst; col <= range.colLast; ++col) {
@@ -71,17 +80,36 @@ int TiledPageLayer::syncRefreshLayersEx()
             RefPtr<PageTile> item = getSafeRetainLayer(row, col);
             if (!item || (item->state() != PageTile::Dirty && item->state() != PageTile::DirtySync))
                 continue;
-            const Rect pending = item->getAndResetInvalidateRect();
-            std::unique_ptr<TileContext> context = item->prepareContext(pending);
-            contexts.push_back(&context->context());
-            batch.push_back({ std::move(item), std::move(context) });
-            if (m_passObserver)
-                m_passObserver(PassPoint::TileCollected);
+            collect(std::move(item));
         }
     }
 
     uint64_t stamp = 0;
     if (walked && !m_requestExit) {
+        // Several tiles share one block laid out as the batch, so the page
+        // paints them once where their pictures live.
+        std::optional<TileBatchLayout> layout;
+        std::shared_ptr<TileBlock> block;
+        if (batch.size() > 1) {
+            std::vector<const PageTile*> tiles;
+            std::vector<Rect> clips;
+            for (const Entry& entry : batch) {
+                tiles.push_back(entry.tile.get());
+                clips.push_back(entry.clip);
+            }
+            layout = TileBatchLayout::of(tiles, clips);
+            if (layout)
+                block = m_blockPool->take(layout->block, layout->scale);
+        }
+        const QImage whole = block ? TileBlock::whole(block) : QImage();
+        std::vector<ui::GraphicsContext*> contexts;
+        for (size_t i = 0; i < batch.size(); ++i) {
+            Entry& entry = batch[i];
+            const PageTile::BlockWindow window { block, whole, block ? layout->tiles[i] : QRect() };
+            entry.context = entry.tile->prepareClipContext(entry.clip, &window);
+            contexts.push_back(&entry.context->context());
+        }
+        block.reset();
         if (WebContentDrawDelegate* painter = m_contentDrawDelegate.load()) {
             painter->drawLayerInContextArray(*this, contexts);
             stamp = painter->lastPaintStamp();
@@ -102,6 +130,26 @@ int TiledPageLayer::syncRefreshLayersEx()
         ShellThread::instance().performSync([&] { post_applyPageTiles(message); });
     }
     return int(batch.size());
+}
+
+bool TiledPageLayer::compactOnePicture()
+{
+    std::vector<RefPtr<PageTile>> tiles;
+    {
+        SyncLock::Holder hold(m_lockSafeLayer);
+        for (const auto& [row, cols] : m_pageTilesList)
+            for (const auto& [col, item] : cols)
+                if (item)
+                    tiles.emplace_back(item);
+    }
+    for (const RefPtr<PageTile>& tile : tiles) {
+        RefPtr<ui::Image> shown;
+        if (RefPtr<ui::Image> copy = tile->compactedPicture(shown)) {
+            platform::RunLoop::main().post([tile, shown, copy] { tile->replacePicture(shown, copy); });
+            return true;
+        }
+    }
+    return false;
 }
 
 bool TiledPageLayer::tryRefreshLayer(PageTile* tile)

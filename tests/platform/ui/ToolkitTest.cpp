@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "platform/core/Clock.h"
 #include "platform/core/RunLoop.h"
@@ -345,6 +347,72 @@ TEST_F(ToolkitTest, UserDefaultsSurviveAReloadAndABrokenFileReadsEmpty)
     f.close();
     d.setFile(path);
     EXPECT_FALSE(d.contains("ScreenLocked"));
+    d.reset();
+}
+
+// The forced writes of a run of settings become one at the last hold's end;
+// none of the values is lost, and a write asked for outside a hold is made.
+TEST_F(ToolkitTest, HeldUserDefaultsWritesBecomeOneAtTheLastHoldsEnd)
+{
+    const QString path = QString::fromStdString(dir.file("held/defaults.json"));
+    UserDefaults& d = UserDefaults::standard();
+    d.setFile(path);
+    auto onDisk = [&](const char* key) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object().value(QLatin1String(key)).toVariant() : QVariant();
+    };
+    {
+        UserDefaults::WriteHold outer(d);
+        d.setBool(true, "ScreenLocked");
+        EXPECT_TRUE(d.synchronize());
+        {
+            UserDefaults::WriteHold inner(d);
+            d.setInteger(3, "AvailableOrientation");
+            d.synchronize();
+        }
+        EXPECT_FALSE(QFile::exists(path)) << "still held by the outer hold";
+        d.setDouble(0.5, "Brightness");
+    }
+    EXPECT_EQ(onDisk("ScreenLocked"), QVariant(true));
+    EXPECT_EQ(onDisk("AvailableOrientation").toInt(), 3);
+    EXPECT_EQ(onDisk("Brightness").toDouble(), 0.5) << "set after the last held write, before the hold ended";
+    d.setBool(false, "ScreenLocked");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_EQ(onDisk("ScreenLocked"), QVariant(false));
+    d.reset();
+}
+
+// The same value stored again asks for no write (the file another writer
+// left stays); a changed one, or the same value of another type, is written.
+TEST_F(ToolkitTest, UserDefaultsWriteOnlyAChangedValue)
+{
+    const QString path = QString::fromStdString(dir.file("same/defaults.json"));
+    UserDefaults& d = UserDefaults::standard();
+    d.setFile(path);
+    d.setBool(false, "FullScreen");
+    d.setInteger(3, "Count");
+    ASSERT_TRUE(d.synchronize());
+    auto replaceFile = [&] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"marker\": true}");
+    };
+    auto marked = [&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains("marker");
+    };
+    replaceFile();
+    d.setBool(false, "FullScreen");
+    d.setInteger(3, "Count");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_TRUE(marked()) << "nothing changed, nothing written";
+    d.setInteger(0, "FullScreen");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_FALSE(marked()) << "another type is a change";
+    replaceFile();
+    d.setBool(true, "FullScreen");
+    ASSERT_TRUE(d.synchronize());
+    EXPECT_FALSE(marked());
     d.reset();
 }
 

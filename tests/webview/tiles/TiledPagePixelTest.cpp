@@ -166,6 +166,16 @@ TEST_F(TiledPageTest, TheIdleSweepLetsTheBatchScratchGoAndTheNextBatchPaintsRigh
         EnginePage::engine()->performSync([&] { bytes = TileBatchPainter::scratchBytes(); });
         return bytes;
     };
+    // Only the visible part of the screen's tiles is dirty now, and they
+    // stick out past it sideways: such a batch paints through the scratch.
+    auto repaintScreen = [&] {
+        const int whole = notices.whole;
+        layer->setNeedsDisplay();
+        ASSERT_TRUE(pumpUntil([&] { return notices.whole > whole; }));
+        ASSERT_TRUE(waitForIdle(*layer));
+        drainMain();
+    };
+    repaintScreen();
     ASSERT_GT(scratchBytes(), 0u) << "the screen was painted in batches";
     platform::Clock::advance(1.5);
     drainMain();
@@ -174,11 +184,7 @@ TEST_F(TiledPageTest, TheIdleSweepLetsTheBatchScratchGoAndTheNextBatchPaintsRigh
     drainMain();
     EXPECT_EQ(scratchBytes(), 0u);
 
-    const int whole = notices.whole;
-    layer->setNeedsDisplay();
-    ASSERT_TRUE(pumpUntil([&] { return notices.whole > whole; }));
-    ASSERT_TRUE(waitForIdle(*layer));
-    drainMain();
+    repaintScreen();
     EXPECT_GT(scratchBytes(), 0u);
     auto [composed, direct] = composedAndDirect(2.0, offset);
     EXPECT_EQ(differingPixels(composed, direct), 0);
