@@ -19,8 +19,16 @@ const char kScript[] = R"JS((function(root) {
     for (var up = node.parentNode; up && up.nodeType === 1; up = up.parentNode) {
       var name = up.localName;
       if (name === 'a') {
-        if (!links) links = Array.prototype.slice.call(doc.getElementsByTagName('a'));
-        out.push([node.data, count + 1, links.indexOf(up), up.getAttribute('href') || '']);
+        if (!links) {
+          // Each link's index found once: looking every text's link up in
+          // the list made a page of many links cost links × texts.
+          links = new Map();
+          var all = doc.getElementsByTagName('a');
+          for (var i = 0; i < all.length; ++i)
+            links.set(all[i], i);
+        }
+        var index = links.get(up);
+        out.push([node.data, count + 1, index === undefined ? -1 : index, up.getAttribute('href') || '']);
         break;
       }
       if (name === 'body' || name === 'card' || ++others >= 10)
