@@ -13,6 +13,7 @@ GraphicsContext::GraphicsContext(QImage& target, double scale)
         target = target.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     m_ownedPainter = std::make_unique<QPainter>(&target);
     m_painter = m_ownedPainter.get();
+    m_clipIsItsBox = true;
     m_painter->setRenderHint(QPainter::Antialiasing, true);
     m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
     m_painter->scale(m_scale, m_scale);
@@ -59,10 +60,16 @@ void GraphicsContext::rotateCTM(double radians) { m_painter->rotate(radians * 18
 void GraphicsContext::concatCTM(const AffineTransform& t) { m_painter->setWorldTransform(t, true); }
 AffineTransform GraphicsContext::ctm() const { return m_painter->worldTransform(); }
 
-void GraphicsContext::clipToRect(const Rect& r) { m_painter->setClipRect(r, Qt::IntersectClip); }
+void GraphicsContext::clipToRect(const Rect& r)
+{
+    if (m_painter->worldTransform().type() > QTransform::TxScale)
+        m_clipIsItsBox = false;
+    m_painter->setClipRect(r, Qt::IntersectClip);
+}
 
 void GraphicsContext::clipToPath()
 {
+    m_clipIsItsBox = false;
     m_painter->setClipPath(m_path, Qt::IntersectClip);
     m_path = QPainterPath();
 }

@@ -57,6 +57,9 @@ public:
     void clipToRect(const Rect& r);
     void clipToPath();
     Rect clipBoundingBox() const;
+    // The clip is all its bounding box: only rects clipped to, each under a
+    // transform that keeps edges on the axes (false once unsure).
+    bool clipIsItsBox() const { return m_clipIsItsBox; }
 
     void setFillColor(const Color& c);
     void setStrokeColor(const Color& c);
@@ -99,6 +102,7 @@ private:
     std::unique_ptr<QImage> m_ownedImage;
     std::unique_ptr<QPainter> m_ownedPainter;
     QPainter* m_painter = nullptr;
+    bool m_clipIsItsBox = false;
     double m_scale = 1.0;
     std::optional<Window> m_window;
     QPainterPath m_path;

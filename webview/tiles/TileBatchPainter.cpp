@@ -1,5 +1,7 @@
 #include "webview/tiles/TileBatchPainter.h"
 
+#include "webview/tiles/PixelRowCopy.h"
+
 #include <QImage>
 #include <QRegion>
 #include <cmath>
@@ -81,6 +83,33 @@ QImage sharedTarget(const std::vector<ui::GraphicsContext*>& contexts, const std
     return QImage(data, target.width(), target.height(), whole.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
 }
 
+// Copies the scratch's pixels at `from` into the context's pixels `device`
+// straight, when that is what drawing them in copy mode would do: the
+// context's own image, its clip that rect, nothing faded. The target was
+// last shown repaints ago, out of the cache: its stores go around it.
+bool copyInto(ui::GraphicsContext& context, const QRect& device, const QImage& scratch, const QPoint& from)
+{
+    QPainter& painter = context.painter();
+    QPaintDevice* target = painter.device();
+    if (!target || target->devType() != QInternal::Image || !context.clipIsItsBox() || painter.opacity() != 1.0)
+        return false;
+    const QImage& image = *static_cast<QImage*>(target);
+    if (image.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QRect rect = device & image.rect();
+    const QPoint source = from + (rect.topLeft() - device.topLeft());
+    if (rect.isEmpty())
+        return true;
+    if (!scratch.rect().contains(QRect(source, rect.size())))
+        return false;
+    // The painter's own memory (a window of a block shares it: no detach).
+    uchar* bits = const_cast<uchar*>(image.constBits()) + size_t(rect.y()) * size_t(image.bytesPerLine()) + size_t(rect.x()) * 4;
+    const uchar* src = scratch.constBits() + size_t(source.y()) * size_t(scratch.bytesPerLine()) + size_t(source.x()) * 4;
+    pixelrows::copyStreaming(reinterpret_cast<uint32_t*>(bits), size_t(image.bytesPerLine()), reinterpret_cast<const uint32_t*>(src),
+                             size_t(scratch.bytesPerLine()), rect.width(), rect.height());
+    return true;
+}
+
 } // namespace
 
 void TileBatchPainter::dropScratch()
@@ -155,6 +184,8 @@ void TileBatchPainter::paint(const std::vector<ui::GraphicsContext*>& contexts, 
     }
     for (size_t i = 0; i < contexts.size(); ++i) {
         const Placement& p = placements[i];
+        if (copyInto(*contexts[i], p.device, scratch, p.device.topLeft() - p.shift - area.topLeft()))
+            continue;
         QPainter& painter = contexts[i]->painter();
         painter.save();
         painter.resetTransform();
