@@ -780,7 +780,7 @@ void CWebView::notifyViewState(int type)
     case 1:
         postCurrentURL();
         // The frame view renders the whole view into the picture here.
-        events().pageShown();
+        events().pageShown(StringCell { currentURL() });
         break;
     case 3:
         postBackForwardChanged(0);

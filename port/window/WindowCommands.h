@@ -38,7 +38,7 @@ enum Id : int32_t {
     Download = 37,             // DownloadRecord
     ContextMenu = 38,          // ContextMenuRecord
     ShellRequest = 41,         // ShellRequestRecord
-    PageShown = 42,            // the view was rendered with a shown page: visit statistics, content size
+    PageShown = 42,            // StringCell {the shown page's address}: the view was rendered with it: visit statistics, content size
     CurrentAddress = 44,       // StringPair {display address, empty}
     FileOrMediaPanel = 46,     // MediaPanelRecord
     IconReady = 47,

@@ -37,7 +37,7 @@ struct ShellCommand;
     OPTIONAL(Download, download, DownloadRecord) \
     RECORD(ContextMenu, contextMenu, ContextMenuRecord) \
     RECORD(ShellRequest, shellRequest, ShellRequestRecord) \
-    NONE(PageShown, pageShown) \
+    RECORD(PageShown, pageShown, StringCell) \
     RECORD(CurrentAddress, currentAddress, StringPair) \
     RECORD(FileOrMediaPanel, fileOrMediaPanel, MediaPanelRecord) \
     NONE(IconReady, iconReady) \

@@ -15,6 +15,10 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,18 +36,26 @@ using LocalPageJourney = Journey;
 
 TEST_F(LocalPageJourney, AnUnreachableAddressShowsTheErrorPageAndItsRetryLoadsAgain)
 {
-    // A port nobody listens on, taken from the system and given back.
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    const quint16 port = server.serverPort();
-    server.close();
-    const QString address = QStringLiteral("http://127.0.0.1:%1/gone").arg(port);
+    // A port held by a socket bound but not listening: a connection to it is
+    // refused, and no other process can take the port before the retry (a
+    // port given back and listened on again later could be taken meanwhile).
+    const int held = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_in bound {};
+    bound.sin_family = AF_INET;
+    bound.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof bound;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&bound), sizeof bound), 0);
+    ASSERT_EQ(::getsockname(held, reinterpret_cast<sockaddr*>(&bound), &length), 0);
+    const QString address = QStringLiteral("http://127.0.0.1:%1/gone").arg(ntohs(bound.sin_port));
 
+    QTcpServer server;
     openAddress(address);
     const std::optional<QRect> retry = waitForColour(kRetryButton, 400, pageArea());
     ASSERT_TRUE(retry) << visibleTexts().join(QLatin1Char('|')).toStdString();
     // Now the address answers: the retry goes to the failed address.
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, port));
+    ASSERT_EQ(::listen(held, 8), 0);
+    ASSERT_TRUE(server.setSocketDescriptor(held));
     tap(*retry);
     // Polled: the server belongs to no thread's loop here.
     EXPECT_TRUE(waitFor([&] { return server.waitForNewConnection(0) || server.hasPendingConnections(); }));

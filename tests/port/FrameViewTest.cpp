@@ -31,7 +31,20 @@ QImage paintTile(CWebView* window, const QPoint& at, float scale)
     return image;
 }
 
-class FrameView : public ViewTest { };
+class FrameView : public ViewTest {
+protected:
+    // A shown tab's window on the test clock, its view the screen's, with
+    // the long page committed.
+    CWebView* openOnTheTestClockAndLoad()
+    {
+        platform::Clock::useTestClock();
+        CWebView* window = open(&shell);
+        send(window, 82, 1);
+        onEngine([&] { window->view().setViewRect(QRect(0, 0, 768, 1024)); });
+        EXPECT_TRUE(load(window, kLongPage));
+        return window;
+    }
+};
 
 TEST_F(FrameView, ATileFarBelowTheScreenPaintsAtAnyScale)
 {
@@ -162,11 +175,8 @@ TEST_F(FrameView, TheWaitingAnimationStopsAtTheFirstNonEmptyRepaint)
 
 TEST_F(FrameView, FitScaleHalfASecondAfterTheCommit)
 {
-    platform::Clock::useTestClock();
-    CWebView* window = open(&shell);
-    send(window, 82, 1);
-    onEngine([&] { window->view().setViewRect(QRect(0, 0, 768, 1024)); });
-    ASSERT_TRUE(load(window, kLongPage));
+    CWebView* window = openOnTheTestClockAndLoad();
+    ASSERT_FALSE(HasFailure());
     FrameViewState* view = window->frameView();
     bool timing = false;
     onEngine([&] {
@@ -199,11 +209,8 @@ TEST_F(FrameView, FitScaleHalfASecondAfterTheCommit)
 // the shell's first scale has reached the window (a busy main thread).
 TEST_F(FrameView, TheFitOfADesktopPageUsesTheWidthItLaysOutAt)
 {
-    platform::Clock::useTestClock();
-    CWebView* window = open(&shell);
-    send(window, 82, 1);
-    onEngine([&] { window->view().setViewRect(QRect(0, 0, 768, 1024)); });
-    ASSERT_TRUE(load(window, kLongPage));
+    CWebView* window = openOnTheTestClockAndLoad();
+    ASSERT_FALSE(HasFailure());
     FrameViewState* view = window->frameView();
     onEngine([] { platform::Clock::advance(0.51); QCoreApplication::processEvents(); });
     onEngine([] { QCoreApplication::processEvents(); });

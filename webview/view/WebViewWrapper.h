@@ -116,7 +116,9 @@ public:
     static constexpr double kEngineQuestionTimeout = EngineWindowProxy::kQuestionTimeout;
 
 private:
-    void pageVisitStatistics(bool readAhead);
+    // Counts a visit of the engine window's current page, or of the page
+    // a notice names when it names one.
+    void pageVisitStatistics(bool readAhead, const QString* shownAddress = nullptr);
     void contentSize();
 
     // IWindowEvents: the window's events, on the main thread.
@@ -131,7 +133,7 @@ private:
     void searchWithText(const StringCell& text) override;
     void download(const DownloadRecord* download) override;
     void contextMenu(const ContextMenuRecord& menu) override;
-    void pageShown() override;
+    void pageShown(const StringCell& shown) override;
     void currentAddress(const StringPair& address) override;
     void fileOrMediaPanel(const MediaPanelRecord& panel) override;
     void iconReady() override;

@@ -48,7 +48,7 @@ void loadImageFailed()
 
 } // namespace
 
-void WebViewWrapper::pageVisitStatistics(bool readAhead)
+void WebViewWrapper::pageVisitStatistics(bool readAhead, const QString* shownAddress)
 {
     if (!m_window)
         return;
@@ -56,7 +56,7 @@ void WebViewWrapper::pageVisitStatistics(bool readAhead)
     if (!state.hasWindow)
         return;
     IWebViewShellServices& services = WebViewShellServices::get();
-    services.addVisitedUrl(state.address, state.documentFlag, readAhead);
+    services.addVisitedUrl(shownAddress ? *shownAddress : state.address, state.documentFlag, readAhead);
     if (state.pluginFlag)
         services.setPluginCrashMarker(true);
     else if (WebViewWrapperDelegate* view = delegate(); view && !view->hasPluginViews())
@@ -192,9 +192,12 @@ void WebViewWrapper::contextMenu(const ContextMenuRecord& menu)
         view->showContextMenu(menu);
 }
 
-void WebViewWrapper::pageShown()
+void WebViewWrapper::pageShown(const StringCell& shown)
 {
-    pageVisitStatistics(false);
+    // The page the notice was raised for: handled late on a busy main thread,
+    // the engine's current page can be the next one already, which its own
+    // notice counts.
+    pageVisitStatistics(false, &shown.text);
     contentSize();
 }
 

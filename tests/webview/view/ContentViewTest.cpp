@@ -144,6 +144,9 @@ TEST_F(ContentView, AnEmptyBatchDoesNotWaitForTheEngine)
     EXPECT_EQ(CoreThreadContext::instance().flags() & CoreThreadContext::PaintingFlag, 0u);
     letGo = true;
     renderThread.join();
+    // The held call reads letGo until it sees it: it must end while letGo
+    // still lives (under load it had not looked yet when the test returned).
+    porttest::onEngine([] {});
 }
 
 // A tap: touch-down at once, touch-up 0.3 s after the finger lifted.

@@ -276,3 +276,18 @@ TEST_F(WindowCommands, AnOlderContentSizeAnswerDoesNotUndoANewerOne)
     deliver(view->wrapper(), wcmd::ContentSizeChanged, nullptr);
     EXPECT_GT(view->scrollView()->contentSize().height(), 2000);
 }
+
+// A page-shown notice handled late (a busy main thread) finds the engine on
+// the next page already: the visit is counted for the page the notice names,
+// since the next page's own notice counts that one.
+TEST_F(WindowCommands, APageShownNoticeCountsThePageItWasRaisedFor)
+{
+    VqWebView* view = makeView();
+    ASSERT_TRUE(load(view->coreWebView(), QStringLiteral("<p>next</p>"), QUrl(QStringLiteral("http://next.test/"))));
+    settle();
+    RecordingShellServices& services = WebViewShellServices::recorder();
+    services.clear();
+    EXPECT_TRUE(deliver(view->wrapper(), wcmd::PageShown, new StringCell { QStringLiteral("http://shown.test/page") }));
+    ASSERT_FALSE(services.calls().isEmpty());
+    EXPECT_EQ(services.calls()[0].toStdString(), "visited http://shown.test/page 0 0");
+}
