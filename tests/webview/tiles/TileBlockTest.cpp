@@ -148,9 +148,6 @@ protected:
 TEST_F(TileBlockLayerTest, BatchesPaintedInPlaceShowEveryPartAsLastPainted)
 {
     // Canvas rectangles (zoom 2: view = canvas × 2 − the offset), each
-    // repainted in its own colour, as one batch of the tiles under it. The
-    // repeats come back to the memory of the batch before the last.
-    // Canvas rectangles (zoom 2: view = canvas × 2 − the offset), each
     // repainted in its own colour, as one batch of the tiles under it; a
     // batch spans the screen's width, so its tiles share a block. The
     // repeats come back to the memory of the batch before the last.
