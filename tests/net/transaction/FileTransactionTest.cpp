@@ -313,7 +313,9 @@ TEST(FileTransaction, ATilePaintWaitsLongerAfterTheEngineWorkedBetweenTurns)
 {
     testsupport::TempDir dir;
     const QString path = writeFile(dir, "long.html", 40 * 262144);
+    constexpr double kWork = 0.030;
     QStringList log;
+    double workEnded = 0, painted = 0;
     std::thread worker, painter;
     transtest::onEngineThread([&] {
         struct Observer : transtest::RecordingObserver {
@@ -334,13 +336,17 @@ TEST(FileTransaction, ATilePaintWaitsLongerAfterTheEngineWorkedBetweenTurns)
             if (piece == 1) {
                 worker = askFromAnotherThread(ReentryThreadCmd::Kind::Work, [&] {
                     log << QStringLiteral("work");
-                    const double until = platform::Clock::monotonic() + 0.030;
+                    const double until = platform::Clock::monotonic() + kWork;
                     while (platform::Clock::monotonic() < until) { }
+                    workEnded = platform::Clock::monotonic();
                     worked = true;
                 });
             } else if (worked && !paintAskedAt) {
                 paintAskedAt = piece;
-                painter = askFromAnotherThread(ReentryThreadCmd::Kind::TilePaint, [&] { log << QStringLiteral("paint"); });
+                painter = askFromAnotherThread(ReentryThreadCmd::Kind::TilePaint, [&] {
+                    log << QStringLiteral("paint");
+                    painted = platform::Clock::monotonic();
+                });
             }
         };
         BaseTransaction* t = new FileTransaction(ResourceRequest(QUrl::fromLocalFile(path)), &observer);
@@ -354,10 +360,13 @@ TEST(FileTransaction, ATilePaintWaitsLongerAfterTheEngineWorkedBetweenTurns)
     const int work = int(log.indexOf(QStringLiteral("work")));
     const int paint = int(log.indexOf(QStringLiteral("paint")));
     ASSERT_GE(work, 0);
-    // Held for 4 × 30 ms at least: far more than the budget's two pieces
-    // after the one it was asked at, unless the file ended first.
-    const int piecesBeforePaint = int(log.mid(work, paint - work).count(QStringLiteral("data")));
-    EXPECT_TRUE(piecesBeforePaint >= 6 || paint == log.size() - 1) << qPrintable(log.join('|'));
+    ASSERT_GT(paint, work);
+    // Held for 4 × 30 ms at least from the turn's start, which came after the
+    // work: far more than the budget's two pieces, unless the file ended first.
+    // (Timed, not counted in pieces: on a busy machine a piece takes longer.)
+    const double hold = FileTransaction::kPaintWaitPerEngineTime * kWork;
+    EXPECT_TRUE(painted - workEnded >= hold || paint == log.size() - 1)
+        << painted - workEnded << " s: " << qPrintable(log.join('|'));
 }
 
 TEST(FileTransaction, PathDropsSchemeQueryAndFragment)
