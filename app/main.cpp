@@ -13,6 +13,7 @@
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "hooks/documents/TextCodecProbe.h"
+#include "net/http/TlsLibraryPreload.h"
 #include "platform/core/DebugLog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Presenter.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
 
     int code = 1;
     {
+        TlsLibraryPreload tlsPreload;
         LaunchServices services;
         RootController::setShowsGuide(options.snapshotPath.isEmpty());
         BrisendaAppDelegate delegate(services);
