@@ -6,17 +6,62 @@
 
 namespace ui {
 
-GraphicsContext::GraphicsContext(QImage& target, double scale)
+GraphicsContext::GraphicsContext(QImage& target, double scale, Begin begin)
     : m_scale(scale > 0 ? scale : 1.0)
 {
     if (target.format() != QImage::Format_ARGB32_Premultiplied)
         target = target.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    m_ownedPainter = std::make_unique<QPainter>(&target);
-    m_painter = m_ownedPainter.get();
+    m_target = &target;
     m_clipIsItsBox = true;
-    m_painter->setRenderHint(QPainter::Antialiasing, true);
-    m_painter->setRenderHint(QPainter::SmoothPixmapTransform, true);
-    m_painter->scale(m_scale, m_scale);
+    Noted first;
+    first.transform.scale(m_scale, m_scale);
+    first.hints = QPainter::Antialiasing | QPainter::SmoothPixmapTransform;
+    m_noted.push_back(std::move(first));
+    if (begin == Begin::Now)
+        beginPainter();
+}
+
+void GraphicsContext::beginPainter()
+{
+    m_ownedPainter = std::make_unique<QPainter>(m_target);
+    m_painter = m_ownedPainter.get();
+    // As the painter would be had it begun with the context: the same
+    // transformations, clips and save levels, each clip under its own.
+    for (size_t level = 0; level < m_noted.size(); ++level) {
+        const Noted& noted = m_noted[level];
+        if (level > 0)
+            m_painter->save();
+        m_painter->setRenderHint(QPainter::Antialiasing, noted.hints.testFlag(QPainter::Antialiasing));
+        m_painter->setRenderHint(QPainter::SmoothPixmapTransform, noted.hints.testFlag(QPainter::SmoothPixmapTransform));
+        const size_t inherited = level > 0 ? m_noted[level - 1].clips.size() : 0;
+        for (size_t i = inherited; i < noted.clips.size(); ++i) {
+            m_painter->setWorldTransform(noted.clips[i].second);
+            m_painter->setClipRect(noted.clips[i].first, Qt::IntersectClip);
+        }
+        m_painter->setWorldTransform(noted.transform);
+    }
+    m_noted.clear();
+}
+
+QImage* GraphicsContext::targetImage() const
+{
+    if (m_target)
+        return m_target;
+    QPaintDevice* device = m_painter->device();
+    return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+}
+
+double GraphicsContext::alpha() const
+{
+    return m_painter ? m_painter->opacity() : 1.0;
+}
+
+void GraphicsContext::setRenderHint(QPainter::RenderHint hint, bool on)
+{
+    if (m_painter)
+        m_painter->setRenderHint(hint, on);
+    else
+        m_noted.back().hints.setFlag(hint, on);
 }
 
 GraphicsContext::GraphicsContext(QPainter& painter)
@@ -51,31 +96,72 @@ RefPtr<Image> GraphicsContext::makeImage() const
     return Image::imageWithQImage(m_ownedImage->copy(), m_scale);
 }
 
-void GraphicsContext::saveGState() { m_painter->save(); }
-void GraphicsContext::restoreGState() { m_painter->restore(); }
+void GraphicsContext::saveGState()
+{
+    if (m_painter)
+        m_painter->save();
+    else
+        m_noted.push_back(m_noted.back());
+}
 
-void GraphicsContext::translateCTM(double tx, double ty) { m_painter->translate(tx, ty); }
-void GraphicsContext::scaleCTM(double sx, double sy) { m_painter->scale(sx, sy); }
-void GraphicsContext::rotateCTM(double radians) { m_painter->rotate(radians * 180.0 / M_PI); }
-void GraphicsContext::concatCTM(const AffineTransform& t) { m_painter->setWorldTransform(t, true); }
-AffineTransform GraphicsContext::ctm() const { return m_painter->worldTransform(); }
+void GraphicsContext::restoreGState()
+{
+    if (m_painter)
+        m_painter->restore();
+    else if (m_noted.size() > 1)
+        m_noted.pop_back();
+}
+
+void GraphicsContext::translateCTM(double tx, double ty)
+{
+    if (m_painter)
+        m_painter->translate(tx, ty);
+    else
+        m_noted.back().transform.translate(tx, ty);
+}
+
+void GraphicsContext::scaleCTM(double sx, double sy)
+{
+    if (m_painter)
+        m_painter->scale(sx, sy);
+    else
+        m_noted.back().transform.scale(sx, sy);
+}
+
+void GraphicsContext::rotateCTM(double radians) { painter().rotate(radians * 180.0 / M_PI); }
+void GraphicsContext::concatCTM(const AffineTransform& t) { painter().setWorldTransform(t, true); }
+AffineTransform GraphicsContext::ctm() const { return m_painter ? m_painter->worldTransform() : m_noted.back().transform; }
 
 void GraphicsContext::clipToRect(const Rect& r)
 {
-    if (m_painter->worldTransform().type() > QTransform::TxScale)
+    if (ctm().type() > QTransform::TxScale)
         m_clipIsItsBox = false;
-    m_painter->setClipRect(r, Qt::IntersectClip);
+    if (m_painter)
+        m_painter->setClipRect(r, Qt::IntersectClip);
+    else
+        m_noted.back().clips.emplace_back(r, m_noted.back().transform);
 }
 
 void GraphicsContext::clipToPath()
 {
     m_clipIsItsBox = false;
-    m_painter->setClipPath(m_path, Qt::IntersectClip);
+    painter().setClipPath(m_path, Qt::IntersectClip);
     m_path = QPainterPath();
 }
 
 Rect GraphicsContext::clipBoundingBox() const
 {
+    if (!m_painter) {
+        // As the painter answers: the clips' boxes met in device pixels,
+        // mapped back through the transformation.
+        const Noted& now = m_noted.back();
+        Rect box(0, 0, m_target->width(), m_target->height());
+        for (size_t i = 0; i < now.clips.size(); ++i) {
+            const Rect r = now.clips[i].second.mapRect(now.clips[i].first);
+            box = i == 0 ? r : box & r;
+        }
+        return now.transform.inverted().mapRect(box);
+    }
     if (m_painter->hasClipping())
         return m_painter->clipBoundingRect();
     QPaintDevice* device = m_painter->device();
@@ -86,8 +172,8 @@ Rect GraphicsContext::clipBoundingBox() const
 void GraphicsContext::setFillColor(const Color& c) { m_fill = QBrush(c); }
 void GraphicsContext::setStrokeColor(const Color& c) { m_stroke.setColor(c); }
 void GraphicsContext::setLineWidth(double w) { m_stroke.setWidthF(w); }
-void GraphicsContext::setAlpha(double a) { m_painter->setOpacity(std::clamp(a, 0.0, 1.0)); }
-void GraphicsContext::setShouldAntialias(bool on) { m_painter->setRenderHint(QPainter::Antialiasing, on); }
+void GraphicsContext::setAlpha(double a) { painter().setOpacity(std::clamp(a, 0.0, 1.0)); }
+void GraphicsContext::setShouldAntialias(bool on) { painter().setRenderHint(QPainter::Antialiasing, on); }
 
 void GraphicsContext::setFillPattern(const RefPtr<Image>& image)
 {
@@ -101,40 +187,40 @@ void GraphicsContext::setFillPattern(const RefPtr<Image>& image)
 
 void GraphicsContext::setCopyBlend(bool copy)
 {
-    m_painter->setCompositionMode(copy ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
+    painter().setCompositionMode(copy ? QPainter::CompositionMode_Source : QPainter::CompositionMode_SourceOver);
 }
 
-void GraphicsContext::fillRect(const Rect& r) { m_painter->fillRect(r, m_fill); }
+void GraphicsContext::fillRect(const Rect& r) { painter().fillRect(r, m_fill); }
 
 void GraphicsContext::strokeRect(const Rect& r)
 {
-    m_painter->save();
-    m_painter->setPen(m_stroke);
-    m_painter->setBrush(Qt::NoBrush);
-    m_painter->drawRect(r);
-    m_painter->restore();
+    painter().save();
+    painter().setPen(m_stroke);
+    painter().setBrush(Qt::NoBrush);
+    painter().drawRect(r);
+    painter().restore();
 }
 
 void GraphicsContext::clearRect(const Rect& r)
 {
-    m_painter->save();
-    m_painter->setCompositionMode(QPainter::CompositionMode_Clear);
-    m_painter->fillRect(r, Qt::transparent);
-    m_painter->restore();
+    painter().save();
+    painter().setCompositionMode(QPainter::CompositionMode_Clear);
+    painter().fillRect(r, Qt::transparent);
+    painter().restore();
 }
 
 void GraphicsContext::fillEllipseInRect(const Rect& r)
 {
     QPainterPath p;
     p.addEllipse(r);
-    m_painter->fillPath(p, m_fill);
+    painter().fillPath(p, m_fill);
 }
 
 void GraphicsContext::strokeEllipseInRect(const Rect& r)
 {
     QPainterPath p;
     p.addEllipse(r);
-    m_painter->strokePath(p, m_stroke);
+    painter().strokePath(p, m_stroke);
 }
 
 void GraphicsContext::beginPath() { m_path = QPainterPath(); }
@@ -147,13 +233,13 @@ void GraphicsContext::closePath() { m_path.closeSubpath(); }
 
 void GraphicsContext::fillPath()
 {
-    m_painter->fillPath(m_path, m_fill);
+    painter().fillPath(m_path, m_fill);
     m_path = QPainterPath();
 }
 
 void GraphicsContext::strokePath()
 {
-    m_painter->strokePath(m_path, m_stroke);
+    painter().strokePath(m_path, m_stroke);
     m_path = QPainterPath();
 }
 
@@ -165,13 +251,13 @@ void GraphicsContext::drawImage(const Rect& r, const Image& image)
         drawNinePatch(r, image);
         return;
     }
-    m_painter->drawImage(r, image.qimage());
+    painter().drawImage(r, image.qimage());
 }
 
 void GraphicsContext::drawImage(const Rect& r, const QImage& image)
 {
     if (!r.isEmpty() && !image.isNull())
-        m_painter->drawImage(r, image);
+        painter().drawImage(r, image);
 }
 
 void GraphicsContext::drawNinePatch(const Rect& r, const Image& image)
@@ -201,7 +287,7 @@ void GraphicsContext::drawNinePatch(const Rect& r, const Image& image)
         for (int col = 0; col < 3; ++col) {
             if (sw[col] <= 0 || sh[row] <= 0 || dw[col] <= 0 || dh[row] <= 0)
                 continue;
-            m_painter->drawImage(Rect(dx[col], dy[row], dw[col], dh[row]), px,
+            painter().drawImage(Rect(dx[col], dy[row], dw[col], dh[row]), px,
                                  QRectF(sx[col], sy[row], sw[col], sh[row]));
         }
     }
@@ -218,16 +304,16 @@ void GraphicsContext::drawLinearGradient(const std::vector<Color>& colors, const
                                          : (colors.size() == 1 ? 0.0 : double(i) / double(colors.size() - 1));
         g.setColorAt(std::clamp(at, 0.0, 1.0), colors[i]);
     }
-    m_painter->fillRect(clipBoundingBox(), QBrush(g));
+    painter().fillRect(clipBoundingBox(), QBrush(g));
 }
 
 void GraphicsContext::drawText(const QString& text, const Rect& r, const QFont& font, const Color& color, int flags)
 {
-    m_painter->save();
-    m_painter->setFont(font);
-    m_painter->setPen(color);
-    m_painter->drawText(r, flags, text);
-    m_painter->restore();
+    painter().save();
+    painter().setFont(font);
+    painter().setPen(color);
+    painter().drawText(r, flags, text);
+    painter().restore();
 }
 
 } // namespace ui

@@ -18,9 +18,14 @@ namespace ui {
 // context's scale maps points to pixels. Usable on any thread, one thread at a time.
 class GraphicsContext {
 public:
+    // When the painter over an image begins: at once, or on the first call
+    // that draws (or asks for it). Until then the transformation, the clips
+    // and the save stack are only noted: a context whose pixels are written
+    // another way (a batch's copy) costs no painter.
+    enum class Begin { Now, OnFirstUse };
     // Draws into target (converted to premultiplied ARGB when it is not);
     // target must outlive the context.
-    explicit GraphicsContext(QImage& target, double scale = 1.0);
+    explicit GraphicsContext(QImage& target, double scale = 1.0, Begin begin = Begin::Now);
     // Borrows a painter that is already active (the compositor's).
     explicit GraphicsContext(QPainter& painter);
     ~GraphicsContext();
@@ -43,7 +48,17 @@ public:
     void setWindowOf(Window window) { m_window = std::move(window); }
     const std::optional<Window>& windowOf() const { return m_window; }
 
-    QPainter& painter() { return *m_painter; }
+    QPainter& painter()
+    {
+        if (!m_painter)
+            beginPainter();
+        return *m_painter;
+    }
+    // The image drawn into, when the target is one.
+    QImage* targetImage() const;
+    // The opacity drawing has now.
+    double alpha() const;
+    void setRenderHint(QPainter::RenderHint hint, bool on);
 
     void saveGState();
     void restoreGState();
@@ -98,8 +113,19 @@ public:
 
 private:
     void drawNinePatch(const Rect& r, const Image& image);
+    void beginPainter();
+
+    // One level of the save stack while the painter waits: what the painter
+    // would hold, replayed into it when it begins.
+    struct Noted {
+        AffineTransform transform;
+        std::vector<std::pair<Rect, AffineTransform>> clips; // each with the transform it was set under
+        QPainter::RenderHints hints;
+    };
 
     std::unique_ptr<QImage> m_ownedImage;
+    QImage* m_target = nullptr;
+    std::vector<Noted> m_noted; // only while the painter of m_target waits
     std::unique_ptr<QPainter> m_ownedPainter;
     QPainter* m_painter = nullptr;
     bool m_clipIsItsBox = false;

@@ -272,16 +272,23 @@ std::unique_ptr<TileContext> PageTile::freshContext(const Rect* clip, const Bloc
     else
         m_drawingBlock.reset();
     const ui::RefPtr<ui::Image> old = clip ? oldPicture() : nullptr;
-    QPainter& painter = context->painter();
-    painter.save();
-    painter.resetTransform();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // The context's painter begins only when pixels are drawn here.
+    QPainter* begun = nullptr;
+    auto painter = [&]() -> QPainter& {
+        if (!begun) {
+            begun = &context->painter();
+            begun->save();
+            begun->resetTransform();
+            begun->setCompositionMode(QPainter::CompositionMode_Source);
+        }
+        return *begun;
+    };
     if (!clip || !old || old->qimage().size() != size) {
         // A covering whole-tile draw paints every pixel; else start transparent.
         if (clip || !covering)
-            painter.fillRect(whole, Qt::transparent);
+            painter().fillRect(whole, Qt::transparent);
         if (clip && old)
-            painter.drawImage(QRectF(whole), old->qimage());
+            painter().drawImage(QRectF(whole), old->qimage());
     } else {
         const QImage& pixels = old->qimage();
         const bool oldIsDrawn = pixels.cacheKey() == m_drawn.cacheKey;
@@ -297,9 +304,10 @@ std::unique_ptr<TileContext> PageTile::freshContext(const Rect* clip, const Bloc
                 copy &= m_drawn.changed;
         }
         for (const QRect& part : copy)
-            painter.drawImage(part.topLeft(), pixels, part);
+            painter().drawImage(part.topLeft(), pixels, part);
     }
-    painter.restore();
+    if (begun)
+        begun->restore();
     return context;
 }
 

@@ -21,8 +21,7 @@ struct Placement {
 
 std::optional<Placement> placementOf(ui::GraphicsContext& context)
 {
-    QPainter& painter = context.painter();
-    const QTransform t = painter.worldTransform();
+    const QTransform t = context.ctm();
     if (t.type() > QTransform::TxScale || std::fabs(t.m11() - t.m22()) > 1e-9 || t.m11() <= 0)
         return std::nullopt;
     if (!whole(t.dx()) || !whole(t.dy()))
@@ -89,11 +88,10 @@ QImage sharedTarget(const std::vector<ui::GraphicsContext*>& contexts, const std
 // last shown repaints ago, out of the cache: its stores go around it.
 bool copyInto(ui::GraphicsContext& context, const QRect& device, const QImage& scratch, const QPoint& from)
 {
-    QPainter& painter = context.painter();
-    QPaintDevice* target = painter.device();
-    if (!target || target->devType() != QInternal::Image || !context.clipIsItsBox() || painter.opacity() != 1.0)
+    const QImage* target = context.targetImage();
+    if (!target || !context.clipIsItsBox() || context.alpha() != 1.0)
         return false;
-    const QImage& image = *static_cast<QImage*>(target);
+    const QImage& image = *target;
     if (image.format() != QImage::Format_ARGB32_Premultiplied)
         return false;
     const QRect rect = device & image.rect();

@@ -37,11 +37,13 @@ TileContext::TileContext(QImage image)
 
 void TileContext::begin()
 {
-    m_context = std::make_unique<ui::GraphicsContext>(m_image, m_screenScale);
+    // A batch mostly copies a tile's pixels in: its painter begins only when
+    // something draws through it.
+    m_context = std::make_unique<ui::GraphicsContext>(m_image, m_screenScale, ui::GraphicsContext::Begin::OnFirstUse);
     // The engine paints a tile as it paints into a fresh painter: the same
     // image scaling and edges as one direct paint of the area.
-    m_context->painter().setRenderHint(QPainter::Antialiasing, false);
-    m_context->painter().setRenderHint(QPainter::SmoothPixmapTransform, false);
+    m_context->setRenderHint(QPainter::Antialiasing, false);
+    m_context->setRenderHint(QPainter::SmoothPixmapTransform, false);
     ++s_live;
 }
 
