@@ -1,5 +1,7 @@
 #include "browser/pages/IWebViewAgent.h"
 
+#include <utility>
+
 #include "browser/agents/FaviconAgent.h"
 #include "browser/data/ISettingAgent.h"
 #include "browser/pages/PageFileWriter.h"
@@ -107,11 +109,25 @@ bool IWebViewAgent::saveVisitInfo()
 void IWebViewAgent::delayRemoveVisitInfo(std::function<void()> removed)
 {
     platform::RefPtr<IWebViewAgent> keep(this);
-    platform::RunLoop::main().addOneShot(kSaveDelay, [keep, removed] {
+    m_removeTimer = platform::RunLoop::main().addOneShot(kSaveDelay, [keep, removed] {
+        keep->m_removeTimer = 0;
         keep->removeVisitInfo();
         if (removed)
             removed();
     });
+}
+
+void IWebViewAgent::settleVisitInfo()
+{
+    // The timers hold the agent: the caller's reference keeps it while they go.
+    auto& loop = platform::RunLoop::main();
+    if (const platform::RunLoop::TimerId pending = std::exchange(m_removeTimer, 0)) {
+        removeVisitInfo();
+        loop.cancelTimer(pending);
+    } else if (const platform::RunLoop::TimerId pending = m_saveTimer) {
+        saveVisitInfo();
+        loop.cancelTimer(pending);
+    }
 }
 
 bool IWebViewAgent::removeVisitInfo()

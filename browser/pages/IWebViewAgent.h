@@ -71,6 +71,8 @@ public:
     // `removed` runs once the file is gone.
     void delayRemoveVisitInfo(std::function<void()> removed = {});
     bool removeVisitInfo();
+    // At teardown: a save or removal still waiting for its timer happens now.
+    void settleVisitInfo();
     QString visitFileName() const;
     // The bytes of the visit file for the record as it stands.
     static QByteArray visitInfoBytes(const QString& url, const QString& title, int index, bool active, bool homePage);
@@ -127,6 +129,7 @@ private:
     WebPropertyPtr m_webProperty;
     QString m_downloadurl;
     platform::RunLoop::TimerId m_saveTimer = 0;
+    platform::RunLoop::TimerId m_removeTimer = 0;
     bool m_bLoadAfterActivated = false;
     bool m_bHasAlreadyCapture = false;
     uint64_t m_wholeScreenRenders = 0;

@@ -2,6 +2,7 @@
 
 #include "browser/data/ISettingAgent.h"
 #include "browser/pages/PageAddress.h"
+#include "browser/pages/PageFileWriter.h"
 #include "browser/pages/PageNotices.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/files/AppFolders.h"
@@ -50,10 +51,19 @@ PageManager::~PageManager()
         agent->detachPage();
         if (removeFiles)
             agent->removeVisitInfo();
+        else
+            agent->settleVisitInfo();
         if (ui::View* view = agent->webView())
             view->removeFromSuperview();
     }
     m_viewList.clear();
+    // A page changed or closed just before the quit: the next launch must
+    // not bring back what the user left.
+    for (const AgentPtr& closed : m_closing)
+        closed->settleVisitInfo();
+    m_closing.clear();
+    // The process may end without static teardown (an engine that never stops).
+    PageFileWriter::instance().flush();
     if (g_current == this)
         g_current = nullptr;
 }
@@ -178,7 +188,10 @@ bool PageManager::findWebAgent(int tag) const
 int PageManager::makeTag() const
 {
     int tag = 1;
-    while (findWebAgent(tag) || std::find(m_closingTags.begin(), m_closingTags.end(), tag) != m_closingTags.end())
+    auto closing = [this](int tag) {
+        return std::any_of(m_closing.begin(), m_closing.end(), [tag](const AgentPtr& a) { return a->webProperty()->tag() == tag; });
+    };
+    while (findWebAgent(tag) || closing(tag))
         ++tag;
     return tag;
 }
@@ -356,10 +369,9 @@ void PageManager::closePage(int index)
     agent->webProperty()->setActive(false);
     agent->pageClosed(index);
     agent->detachPage();
-    const int tag = agent->webProperty()->tag();
-    m_closingTags.push_back(tag);
-    agent->delayRemoveVisitInfo(m_lifetime.guard([this, tag] {
-        m_closingTags.erase(std::find(m_closingTags.begin(), m_closingTags.end(), tag));
+    m_closing.push_back(agent);
+    agent->delayRemoveVisitInfo(m_lifetime.guard([this, closed = agent.get()] {
+        m_closing.erase(std::find_if(m_closing.begin(), m_closing.end(), [closed](const AgentPtr& a) { return a.get() == closed; }));
     }));
     if (ui::View* view = agent->webView()) {
         if (m_lastPushFromView == view)

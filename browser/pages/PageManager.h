@@ -86,9 +86,9 @@ private:
     void sendProgress(float progress);
 
     std::vector<AgentPtr> m_viewList;
-    // Tags of closed pages whose visit file is still to go: not given again
-    // until then (the tab bar and the files know a page by its tag).
-    std::vector<int> m_closingTags;
+    // Closed pages whose visit file is still to go: their tags are not given
+    // again until then (the tab bar and the files know a page by its tag).
+    std::vector<AgentPtr> m_closing;
     IWebViewAgent* m_activeAgent = nullptr;
     ui::View* m_parentView;
     ui::View* m_lastPushFromView = nullptr;

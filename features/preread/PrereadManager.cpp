@@ -321,7 +321,7 @@ std::optional<NextPageLink> PrereadManager::findNextLink(QWebFrame& frame)
     const std::optional<Found> best = bestLink(frame);
     if (!best)
         return std::nullopt;
-    return NextPageLink { best->hit.link, frame.baseUrl().resolved(QUrl(best->hit.href.trimmed())), best->hit.nodeCount };
+    return NextPageLink { best->hit.link, frame.baseUrl().resolved(QUrl(best->hit.href.trimmed())), linkTextNodeCount(frame, best->hit.place) };
 }
 
 void PrereadManager::findCandidate()
@@ -332,9 +332,10 @@ void PrereadManager::findCandidate()
     m_documentLink.reset();
     if (!best)
         return;
-    m_documentLink = NextPageLink { best->hit.link, frame->baseUrl().resolved(QUrl(best->hit.href.trimmed())), best->hit.nodeCount };
+    const int nodeCount = linkTextNodeCount(*frame, best->hit.place);
+    m_documentLink = NextPageLink { best->hit.link, frame->baseUrl().resolved(QUrl(best->hit.href.trimmed())), nodeCount };
     if (!m_candidate || m_candidate->documentUrl != documentUrl || m_candidate->rank >= best->rank)
-        m_candidate = Candidate { best->hit.link, best->rank, best->hit.nodeCount, documentUrl };
+        m_candidate = Candidate { best->hit.link, best->rank, nodeCount, documentUrl };
 }
 
 void PrereadManager::scheduleEvaluation()

@@ -170,7 +170,7 @@ void ReentryThreadHelper::waitUntil(const std::function<bool()>& done, const std
         bool hasQueued;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_state = 1;
+            m_state = kWaiting;
             if (!done() && !m_signalled) {
                 // The other side usually answers (or calls back) within
                 // microseconds: watch for it briefly before falling asleep.

@@ -116,6 +116,8 @@ public:
     int notifyCount() const;
     size_t queuedCount() const;
     int state() const;
+    // state() while the thread is in waitUntil (not running a command it serves).
+    static constexpr int kWaiting = 1;
     // Condition waits entered by waitUntil so far.
     uint64_t waitCount() const;
 

@@ -25,6 +25,7 @@
 #include "foundation/languages/LanguageImpl.h"
 #include "foundation/startup/WebCoreShell.h"
 #include "foundation/thread/EngineCommandQueue.h"
+#include "foundation/thread/ReentryThreadHelper.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "hooks/documents/TextCodecProbe.h"
 #include "platform/core/Clock.h"
@@ -240,6 +241,7 @@ void Journey::start(const QString& address)
     platform::Clock::useTestClock(1000.0, platform::Clock::now());
     m_advanceListener = platform::Clock::addAdvanceListener([this] { m_lastAdvanceMs = steadyMs(); });
     m_lastAdvanceMs = steadyMs();
+    m_mainWaiter = &ReentryThreadHelper::waiterForCurrentThread();
     m_clockKeeper = std::thread([this] { keepClock(); });
     m_services = std::make_unique<LaunchServices>();
     m_delegate = std::make_unique<BrisendaAppDelegate>(*m_services);
@@ -260,10 +262,49 @@ ui::View* Journey::addressFieldView()
 
 ui::Window& Journey::window() { return *m_delegate->window(); }
 
-void Journey::tap(ui::Point at) { m_input->tap(at); }
-void Journey::longPress(ui::Point at, double seconds) { m_input->longPress(at, seconds); }
-void Journey::drag(ui::Point from, ui::Point to, double seconds) { m_input->drag(from, to, seconds); }
-void Journey::pinch(ui::Point centre, double fromDistance, double toDistance) { m_input->pinch(centre, fromDistance, toDistance); }
+// While a finger is on the glass the driver's steps say how long it stays;
+// a main thread merely slow under load must not stretch a tap into a long press.
+class Journey::Gesture {
+public:
+    explicit Gesture(Journey& journey)
+        : m_journey(journey)
+    {
+        m_journey.m_inGesture = true;
+    }
+    ~Gesture()
+    {
+        m_journey.m_lastAdvanceMs = steadyMs();
+        m_journey.m_inGesture = false;
+    }
+
+private:
+    Journey& m_journey;
+};
+
+void Journey::tap(ui::Point at)
+{
+    Gesture gesture(*this);
+    m_input->tap(at);
+}
+
+void Journey::longPress(ui::Point at, double seconds)
+{
+    Gesture gesture(*this);
+    m_input->longPress(at, seconds);
+}
+
+void Journey::drag(ui::Point from, ui::Point to, double seconds)
+{
+    Gesture gesture(*this);
+    m_input->drag(from, to, seconds);
+}
+
+void Journey::pinch(ui::Point centre, double fromDistance, double toDistance)
+{
+    Gesture gesture(*this);
+    m_input->pinch(centre, fromDistance, toDistance);
+}
+
 void Journey::type(const QString& text) { m_input->typeText(text); }
 void Journey::key(ui::Key k) { m_input->pressKey(k); }
 void Journey::pass(double seconds) { m_input->wait(seconds); }
@@ -272,6 +313,11 @@ void Journey::keepClock()
 {
     while (!m_stopClockKeeper.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // In a gesture only a wait of the main thread (a bounded question) counts.
+        if (m_inGesture.load() && m_mainWaiter->state() != ReentryThreadHelper::kWaiting) {
+            m_lastAdvanceMs = steadyMs();
+            continue;
+        }
         const int64_t quiet = steadyMs() - m_lastAdvanceMs.load();
         if (quiet >= 100)
             platform::Clock::advance(quiet / 1000.0);

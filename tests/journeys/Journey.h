@@ -22,6 +22,7 @@
 #include "tests/support/TempDir.h"
 
 class BrisendaAppDelegate;
+class ReentryThreadHelper;
 class LaunchServices;
 
 namespace ui {
@@ -175,9 +176,12 @@ private:
     // Moves the test clock at real pace while the main thread is held in a
     // user action (a bounded question inside a tap); waits move it themselves.
     void keepClock();
+    class Gesture;
     std::thread m_clockKeeper;
     std::atomic<bool> m_stopClockKeeper { false };
     std::atomic<int64_t> m_lastAdvanceMs { 0 };
+    std::atomic<bool> m_inGesture { false };
+    ReentryThreadHelper* m_mainWaiter = nullptr;
     int m_advanceListener = -1;
 };
 

@@ -247,6 +247,26 @@ TEST_F(Restore, SavedPagesComeBackInOrderAndLoadWhenShown)
     EXPECT_EQ(pages().currentPageIndex(), 2);
 }
 
+// The user leaves a page and closes another just before quitting, inside
+// the 0.5 s the files wait: the next launch shows what they left.
+TEST_F(Restore, WhatChangedJustBeforeTheQuitComesBack)
+{
+    ui::UserDefaults::standard().setBool(true, QStringLiteral("hasLaunched"));
+    ui::UserDefaults::standard().setBool(true, QStringLiteral("StartupOpenPage"));
+    openPages(3);
+    advance(0.5);
+    ASSERT_TRUE(QFile::exists(tmp(QStringLiteral("LastPages/2.link"))));
+    page(0)->visit(QStringLiteral("http://later/"));
+    page(0)->didFinishLoad();
+    pages().closePage(1);
+    advance(0.2);
+    relaunch();
+    EXPECT_EQ(testsupport::readBytes(tmp(QStringLiteral("LastPages/1.link"))), QByteArray("http://later/\r\n\r\n0\r\n0\r\n0"));
+    EXPECT_FALSE(QFile::exists(tmp(QStringLiteral("LastPages/2.link"))));
+    ASSERT_TRUE(pages().restoreLastPages());
+    EXPECT_EQ(urls(), QStringList({ "http://later/", "http://p2/" }));
+}
+
 TEST_F(Restore, SwitchedOffOrFirstLaunchStartsClean)
 {
     for (bool firstLaunch : { true, false }) {
