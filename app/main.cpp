@@ -7,12 +7,14 @@
 #include "app/LaunchServices.h"
 #include "app/MallocArenas.h"
 #include "app/SnapshotReadiness.h"
+#include "browser/pages/PageFileWriter.h"
 #include "browser/root/RootController.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/startup/WebCoreShell.h"
 #include "foundation/thread/EngineCommandQueue.h"
 #include "foundation/thread/WebCoreWorkerThread.h"
 #include "hooks/documents/TextCodecProbe.h"
+#include "net/http/TlsLibraryPreload.h"
 #include "platform/core/DebugLog.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Presenter.h"
@@ -87,6 +89,7 @@ int main(int argc, char** argv)
 
     int code = 1;
     {
+        TlsLibraryPreload tlsPreload;
         LaunchServices services;
         RootController::setShowsGuide(options.snapshotPath.isEmpty());
         BrisendaAppDelegate delegate(services);
@@ -110,6 +113,9 @@ int main(int argc, char** argv)
         }
         application.setDelegate(nullptr);
     }
+    // What the pages and the history handed to the file writer is on disk
+    // before the engine is stopped, which may end the process at once.
+    PageFileWriter::instance().flush();
     // The tile render threads end first: one still painting during the static
     // teardown paints with a drawing library that is being torn down. Their
     // last paints may still wait for the engine, which is running here.

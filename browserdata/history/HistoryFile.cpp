@@ -39,8 +39,15 @@ HistoryFile::HistoryFile(const QString& path)
 {
 }
 
+void HistoryFile::settle() const
+{
+    if (m_writeBehind && !m_path.isEmpty())
+        m_writeBehind->settle(m_path);
+}
+
 bool HistoryFile::read(int maxRecords, double now, HistoryList& out) const
 {
+    settle();
     if (m_path.isEmpty() || !fileExists(m_path))
         return true;
     UniformDataHandler file;
@@ -73,19 +80,38 @@ QByteArray HistoryFile::recordBytes(const HistoryRecord& record)
     return bytes;
 }
 
+QByteArray HistoryFile::fileBytes(const HistoryList& records)
+{
+    QByteArray bytes(kHeader);
+    for (const auto& record : records)
+        bytes += recordBytes(*record);
+    return bytes;
+}
+
 bool HistoryFile::write(const HistoryList& records) const
 {
     if (m_path.isEmpty())
         return false;
-    QByteArray bytes(kHeader);
-    for (const auto& record : records)
-        bytes += recordBytes(*record);
-    return writeWholeFile(m_path, bytes);
+    if (!m_writeBehind)
+        return writeWholeFile(m_path, fileBytes(records));
+    m_writeBehind->write(m_path, fileBytes(records));
+    return true;
+}
+
+bool HistoryFile::writeNow(const HistoryList& records) const
+{
+    if (m_path.isEmpty())
+        return false;
+    settle();
+    return writeWholeFile(m_path, fileBytes(records));
 }
 
 bool HistoryFile::writeEmpty() const
 {
-    return !m_path.isEmpty() && writeWholeFile(m_path, QByteArray());
+    if (m_path.isEmpty())
+        return false;
+    settle();
+    return writeWholeFile(m_path, QByteArray());
 }
 
 QByteArray HistoryFile::formatTime(double time)

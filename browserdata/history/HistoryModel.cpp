@@ -32,9 +32,11 @@ HistoryPaths HistoryPaths::fromResourceConfig()
     };
 }
 
-bool HistoryModel::create(HistoryManager& handle)
+bool HistoryModel::create(HistoryManager& handle, IHistoryWriteBehind* writeBehind)
 {
     handle.model = std::make_unique<HistoryModel>(HistoryPaths::fromResourceConfig());
+    // Before the load: it reads after the writes an earlier model handed over.
+    handle.model->setWriteBehind(writeBehind);
     return handle.model->load();
 }
 
@@ -48,6 +50,13 @@ HistoryModel::HistoryModel(const HistoryPaths& paths)
 }
 
 HistoryModel::~HistoryModel() = default;
+
+void HistoryModel::setWriteBehind(IHistoryWriteBehind* writeBehind)
+{
+    m_mainFile.setWriteBehind(writeBehind);
+    m_journalFile.setWriteBehind(writeBehind);
+    m_readModeFile.setWriteBehind(writeBehind);
+}
 
 bool HistoryModel::isIgnoredUrl(const QString& url)
 {
@@ -130,7 +139,7 @@ bool HistoryModel::persistVisit()
         return m_journalFile.write(m_journal);
     // Main file first: should emptying the journal then fail, its visits
     // are counted twice at the next load, never lost.
-    if (!m_mainFile.write(m_general) || !m_journalFile.writeEmpty())
+    if (!m_mainFile.writeNow(m_general) || !m_journalFile.writeEmpty())
         return false;
     m_journal.clear();
     return true;
@@ -177,7 +186,7 @@ bool HistoryModel::clear()
     m_readMode.clear();
     m_journal.clear();
     bool ok = m_journalFile.writeEmpty();
-    ok = m_mainFile.write(m_general) && ok;
+    ok = m_mainFile.writeNow(m_general) && ok;
     ok = m_readModeFile.writeEmpty() && ok;
     return ok;
 }

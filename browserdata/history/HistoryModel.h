@@ -34,20 +34,27 @@ struct HistoryPaths {
 // rewrites the main file and empties the journal, and every read-mode change
 // rewrites the read-mode file. A failed write keeps the old file and answers
 // false; the change stays in memory and the next change writes it again.
+// Given a write-behind, the journal and read-mode rewrites go to it and
+// answer true; a compaction and clearing still write at once (after what
+// was handed over), so a failed main file still keeps the journal.
 class HistoryModel {
 public:
     static constexpr int kMaxRecordsRead = 100;
     static constexpr int kMaxListed = 99;
     static constexpr int kCompactionVisits = 20;
 
-    // Builds the paths, makes the model, hands it to the handle, loads it.
-    static bool create(HistoryManager& handle);
+    // Builds the paths, makes the model, hands it to the handle, loads it;
+    // the model writes through writeBehind when one is given (not owned).
+    static bool create(HistoryManager& handle, IHistoryWriteBehind* writeBehind = nullptr);
 
     // Loads the typed-address list; the history lists stay empty until load().
     explicit HistoryModel(const HistoryPaths& paths);
     ~HistoryModel();
     HistoryModel(const HistoryModel&) = delete;
     HistoryModel& operator=(const HistoryModel&) = delete;
+
+    // Every file's writes through it from now on; not owned.
+    void setWriteBehind(IHistoryWriteBehind* writeBehind);
 
     // Reads the main file, merges the journal into it and reads the read-mode
     // file, each independently of the others. Creates no file. False when an

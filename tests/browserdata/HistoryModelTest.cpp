@@ -1,4 +1,5 @@
 #include "browserdata/history/HistoryModel.h"
+#include "foundation/files/WholeFileWriter.h"
 #include "tests/browserdata/BrowserDataTest.h"
 
 #include <QStringList>
@@ -17,6 +18,25 @@ QByteArray rec(const char* name, const char* url, const char* countAndTime)
 }
 
 QString site(int i) { return QStringLiteral("http://s%1.com/").arg(i); }
+
+// Holds the writes handed over until a file is settled, then writes that
+// file's in order.
+class HeldWrites : public IHistoryWriteBehind {
+public:
+    void write(const QString& path, QByteArray bytes) override { held.push_back({ path, std::move(bytes) }); }
+    void settle(const QString& path) override
+    {
+        for (auto it = held.begin(); it != held.end();) {
+            if (it->first == path) {
+                writeWholeFile(it->first, it->second);
+                it = held.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::vector<std::pair<QString, QByteArray>> held;
+};
 
 class HistoryModelTest : public BrowserDataTest {
 protected:
@@ -315,6 +335,37 @@ TEST_F(HistoryModelTest, AFailedWriteKeepsTheOldFileAndTheNextVisitWritesAgain)
     EXPECT_EQ(model->journalCount(), 0);
     EXPECT_EQ(readBytes(journal()), QByteArray());
     EXPECT_TRUE(readBytes(mainFile()).startsWith(kHeader + rec("T", "http://s21.com/", "1;1700000000")));
+}
+
+TEST_F(HistoryModelTest, WritesHandedOverLandBeforeTheirFileIsReadOrCompacted)
+{
+    HeldWrites writes;
+    HistoryManager handle;
+    ASSERT_TRUE(HistoryModel::create(handle, &writes));
+    HistoryModel& model = *handle.model;
+    ASSERT_TRUE(model.addHistory(QStringLiteral("A"), QStringLiteral("http://a.com/")));
+    ASSERT_TRUE(model.addReadModeHistory(QStringLiteral("R"), QStringLiteral("http://r.com/2"), QStringLiteral("http://r.com/1")));
+    EXPECT_FALSE(exists(journal())) << "the visit waits for the write-behind";
+    EXPECT_FALSE(exists(readMode()));
+    ASSERT_EQ(writes.held.size(), 2u);
+
+    // A model made meanwhile reads what was handed over.
+    HistoryManager second;
+    ASSERT_TRUE(HistoryModel::create(second, &writes));
+    EXPECT_EQ(urls(second.model->generalItems()), QStringList({ "http://a.com/" }));
+    EXPECT_EQ(urls(second.model->readModeItems()), QStringList({ "http://r.com/2" }));
+    EXPECT_TRUE(writes.held.empty());
+
+    // The 20th visit rewrites the main file at once and empties the journal
+    // only after the journal's held rewrites.
+    for (int i = 2; i <= 19; ++i)
+        ASSERT_TRUE(model.addHistory(QStringLiteral("T"), site(i)));
+    EXPECT_EQ(readBytes(journal()), kHeader + rec("A", "http://a.com/", "1;1700000000")) << "the later rewrites are held";
+    ASSERT_TRUE(model.addHistory(QStringLiteral("T"), site(20)));
+    EXPECT_TRUE(writes.held.empty());
+    EXPECT_EQ(readBytes(journal()), QByteArray());
+    EXPECT_TRUE(readBytes(mainFile()).startsWith(kHeader + rec("T", "http://s20.com/", "1;1700000000")));
+    EXPECT_EQ(model.journalCount(), 0);
 }
 
 TEST_F(HistoryModelTest, TypedAddressesAreReadUpToThirty)
