@@ -2,7 +2,6 @@
 
 #include "browser/data/ISettingAgent.h"
 #include "browser/pages/PageAddress.h"
-#include "browser/pages/PageFileWriter.h"
 #include "browser/pages/PageNotices.h"
 #include "foundation/bus/GlobalController.h"
 #include "foundation/files/AppFolders.h"
@@ -62,8 +61,6 @@ PageManager::~PageManager()
     for (const AgentPtr& closed : m_closing)
         closed->settleVisitInfo();
     m_closing.clear();
-    // The process may end without static teardown (an engine that never stops).
-    PageFileWriter::instance().flush();
     if (g_current == this)
         g_current = nullptr;
 }

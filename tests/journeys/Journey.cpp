@@ -20,6 +20,7 @@
 
 #include "app/BrisendaAppDelegate.h"
 #include "app/LaunchServices.h"
+#include "browser/pages/PageFileWriter.h"
 #include "foundation/files/AppFolders.h"
 #include "foundation/files/VqFileUtil.h"
 #include "foundation/languages/LanguageImpl.h"
@@ -598,6 +599,8 @@ void Journey::quit()
     application.setDelegate(nullptr);
     m_delegate.reset();
     m_services.reset();
+    // As main() does: what was handed to the file writer is on disk first.
+    PageFileWriter::instance().flush();
     // A child's peer belongs to the test's own process: it stays up.
     m_peer.stop();
     // Nothing runs destructors past here: the child's own unused folders go now.
