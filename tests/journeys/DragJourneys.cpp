@@ -48,7 +48,9 @@ TEST_P(DragJourney, APageThatGrewAfterLoadingScrollsWithTheFinger)
     const QRect moved = after.boxOf(kGrey, 8, pageArea());
     EXPECT_TRUE(moved.isEmpty() || moved.top() <= band.top() - distance + 2)
         << "the band went from " << band.top() << " to " << moved.top() << " at zoom " << GetParam();
-    EXPECT_GT(after.fractionNear(QRect(0, 300, 768, 600), kBlue, 8), 0.9) << "the added part is shown";
+    // The part the drag brought in is drawn tile by tile once the page rests.
+    EXPECT_TRUE(waitFor([&] { return picture().fractionNear(QRect(0, 300, 768, 600), kBlue, 8) > 0.9; }))
+        << "the added part is shown";
 }
 
 INSTANTIATE_TEST_SUITE_P(Zooms, DragJourney, ::testing::Values(0.0, 2.0), [](const ::testing::TestParamInfo<double>& info) {
