@@ -8,6 +8,7 @@
 
 #include <QWebElement>
 #include <QWebFrame>
+#include <QWebSettings>
 
 FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion)
     : QObject(&page)
@@ -23,8 +24,14 @@ FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion
     // a move inside the document shows only the address.
     connect(main, &QWebFrame::provisionalLoad, this, [this] { m_provisional = true; });
     connect(main, &QWebFrame::urlChanged, this, [this] {
-        if (!m_provisional)
+        if (!m_provisional) {
+            // A move inside the document. With scripts on, the page's own
+            // listener shows the anchor (a history push does not scroll);
+            // without scripts it can only be a move to an anchor.
+            if (!m_companion && !m_page.settings()->testAttribute(QWebSettings::JavascriptEnabled))
+                m_window.view().showAnchor();
             return;
+        }
         m_provisional = false;
         applyDesktopWidth();
         if (!m_companion) {

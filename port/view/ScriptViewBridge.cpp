@@ -89,6 +89,5 @@ QString ScriptViewBridge::scriptPart()
     to(r.left, r.top);
   };
   window.addEventListener('hashchange', anchor, false);
-  window.addEventListener('load', anchor, false);
 })(window.__vqView);)JS");
 }

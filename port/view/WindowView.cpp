@@ -111,8 +111,10 @@ void WindowView::attach(WebPageVq& page, bool companion)
     // turns into a download is laid out too, and the shell's questions then
     // cross the download's own round trip.
     QObject::connect(main, &QWebFrame::loadFinished, view, [this](bool ok) {
-        if (ok)
-            m_window.notifyViewState(1);
+        if (!ok)
+            return;
+        showAnchor();
+        m_window.notifyViewState(1);
     });
     if (!m_window.isActive())
         timers->deferTimers();
@@ -443,6 +445,44 @@ void WindowView::scriptScrollTo(const QPoint& position)
             page->mainFrame()->evaluateJavaScript(QStringLiteral(
                 "(function () { var e = document.createEvent('UIEvents'); e.initEvent('scroll', true, false); document.dispatchEvent(e); })();"));
     }, Qt::QueuedConnection);
+}
+
+namespace {
+
+// A CSS string holding the text as it stands.
+QString cssString(const QString& text)
+{
+    QString out = QStringLiteral("\"");
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+            out += QLatin1Char('\\');
+            out += c;
+        } else if (c.unicode() < 0x20 || c.unicode() == 0x7f) {
+            out += QStringLiteral("\\%1 ").arg(c.unicode(), 0, 16);
+        } else {
+            out += c;
+        }
+    }
+    return out + QLatin1Char('"');
+}
+
+} // namespace
+
+void WindowView::showAnchor()
+{
+    if (!m_window.page())
+        return;
+    // The engine scrolls to the anchor itself, but its viewport spans the
+    // page, so only the shell's position can show it; scripts off too.
+    QWebFrame* main = m_window.page()->mainFrame();
+    const QString name = main->url().fragment(QUrl::FullyDecoded);
+    if (name.isEmpty())
+        return;
+    QWebElement target = main->findFirstElement(QStringLiteral("[id=%1]").arg(cssString(name)));
+    if (target.isNull())
+        target = main->findFirstElement(QStringLiteral("[name=%1]").arg(cssString(name)));
+    if (!target.isNull())
+        scriptScrollTo(target.geometry().topLeft());
 }
 
 void WindowView::scrollToPoint(const QPoint& viewDelta)

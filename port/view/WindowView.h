@@ -105,6 +105,8 @@ public:
     void needTouchEvents(bool listening);
     // A script moved the page (scrollTo, scrollBy, an in-page anchor).
     void scriptScrollTo(const QPoint& position);
+    // A loaded document whose address names an anchor is shown there.
+    void showAnchor();
 
 private:
     void zoomToBlock(const QPoint& viewPoint);

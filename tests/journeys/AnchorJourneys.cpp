@@ -73,6 +73,16 @@ TEST_P(AnchorJourney, ALinkToAnAnchorShowsTheAnchor)
     expectTheBlockAtTheTop();
 }
 
+// The engine follows the link itself with the user's scripts off; the
+// anchor is shown all the same.
+TEST_P(AnchorJourney, WithScriptsOffALinkToAnAnchorShowsTheAnchor)
+{
+    presetScriptsOff();
+    start();
+    tapTheLink();
+    expectTheBlockAtTheTop();
+}
+
 // A typed address with an anchor opens at it.
 TEST_P(AnchorJourney, ATypedAddressWithAnAnchorShowsTheAnchor)
 {

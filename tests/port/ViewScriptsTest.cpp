@@ -4,6 +4,7 @@
 #include "port/view/TimerDeferral.h"
 
 #include <QWebFrame>
+#include <QWebSettings>
 #include <gtest/gtest.h>
 
 using namespace viewtest;
@@ -113,6 +114,40 @@ TEST_F(ViewScripts, AnInPageAnchorMovesTheShell)
     eval(window, "location.hash = '#there'");
     ASSERT_TRUE(pumpMainUntil([&] { return !shell.scrolled().empty(); }));
     EXPECT_EQ(shell.scrolled().back().y(), 2000);
+}
+
+// A document loaded at an address naming an anchor is shown there, with
+// scripts on or off: the element of that id, else of that name.
+TEST_F(ViewScripts, ADocumentOpensAtTheAnchorItsAddressNames)
+{
+    struct Case {
+        const char* fragment;
+        bool scripts;
+        int y;
+    } cases[] = {
+        { "there", true, 2000 },
+        { "there", false, 2000 },
+        { "named", false, 3000 },
+        { "a%22b%5Cc%0Ad", false, 4000 }, // a"b\c and a line break
+        { "missing", false, 0 },
+    };
+    CWebView* window = openLaidOut();
+    // Each its own document: the same address with another anchor is a move inside it.
+    int page = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        onEngine([&] { window->page()->settings()->setAttribute(QWebSettings::JavascriptEnabled, c.scripts); });
+        ASSERT_TRUE(load(window, QStringLiteral("<body style='margin:0'><div style='height:2000px'></div><div id=there>t</div>"
+                                                "<div style='position:absolute;top:3000px'><a name=named style='display:block'>n</a></div>"
+                                                "<div style='position:absolute;top:4000px' id='a&quot;b\\c&#10;d'>q</div>"
+                                                "<div style='height:6000px'></div></body>"),
+                         QUrl(QStringLiteral("http://%1.test/#").arg(++page) + QLatin1String(c.fragment))));
+        settle();
+        int y = -1;
+        onEngine([&] { y = window->pictureOwner().scrollPosition().y(); });
+        EXPECT_EQ(y, c.y);
+        onEngine([&] { window->view().setScrollPosition(QPoint(0, 0)); });
+    }
 }
 
 TEST_F(ViewScripts, InactiveTabsPostponeTheirTimers)
