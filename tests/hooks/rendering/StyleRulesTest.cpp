@@ -386,6 +386,7 @@ TEST(StyleRules, ElementsNoRuleCanGiveAZIndexOrUnderlineAreNotReadAndEndTheSame)
         const char* property; // of #w, computed, after the pass
         const char* value;
         bool filtered; // fewer elements read than the page has
+        const char* userSheet = "";
     };
     const Case cases[] = {
         { "a class", "<style>.bar{position:fixed;z-index:10}</style><div class=bar id=w>b</div><p>p</p>", "position", "absolute", true },
@@ -413,6 +414,8 @@ TEST(StyleRules, ElementsNoRuleCanGiveAZIndexOrUnderlineAreNotReadAndEndTheSame)
         { "an author's underline", "<style>p .u:first-child{text-decoration:underline}</style><p><span class=u id=w>u</span></p>",
             "text-decoration", "none", true },
         { "an underline attribute", "<svg><text id=w y='10' text-decoration='underline'>t</text></svg>", "text-decoration", "none", true },
+        { "a rule of the user sheet", "<style>.usr{position:fixed}</style><div class=usr id=w>u</div><p>p</p>", "position", "absolute", true,
+            ".usr{z-index:5}" },
         { "a rule whose subject needs nothing", "<style>:not(.plain){z-index:3}div{position:fixed}</style><div id=w>d</div>",
             "position", "absolute", false },
         { "an animated z-index", "<style>@keyframes k{from{z-index:7}to{z-index:7}}#w{position:fixed;animation:k 100s}</style>"
@@ -422,6 +425,7 @@ TEST(StyleRules, ElementsNoRuleCanGiveAZIndexOrUnderlineAreNotReadAndEndTheSame)
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
             HookedPage run;
+            run.page->setUserStyleSheetPart(QStringLiteral("test.case"), QString::fromUtf8(c.userSheet));
             const bool quirks = QByteArray(c.name).contains("quirks");
             ASSERT_TRUE(run.setHtml(QString::fromUtf8(quirks ? "" : "<!DOCTYPE html>") + QString::fromUtf8(c.html), QUrl("http://rules.test/")));
             QWebFrame* f = run.frame();
