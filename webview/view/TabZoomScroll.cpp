@@ -135,11 +135,12 @@ void TabZoomScroll::onContentSizeChanged(ui::Size size, ui::Point offset)
     }
     if (w < 50 && h < 50)
         return;
-    // Both questions wait for the engine and serve the main loop meanwhile:
+    // The question waits for the engine and serves the main loop meanwhile:
     // a newer notice handled in that wait has applied its size and zoom,
     // which this older one must not undo.
-    const bool thumbnail = wrapper()->isThumbnailMode();
-    const bool local = wrapper()->isInHomePage();
+    const WebViewWrapper::ZoomState state = wrapper()->zoomState();
+    const bool thumbnail = state.thumbnailMode;
+    const bool local = state.onLocalPage;
     if (notice != m_sizeNotices)
         return;
     const double W = scrollView()->bounds().width();
