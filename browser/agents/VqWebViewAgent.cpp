@@ -41,19 +41,17 @@ void VqWebViewAgent::updateStatus()
 
 void VqWebViewAgent::fetchProperty()
 {
-    // Each question waits for the engine and serves the window's later
+    // The question waits for the engine and serves the window's later
     // notifications; one of them may fetch again, later and so newer: the
     // values read here are then older and stay unapplied.
     const unsigned fetch = ++m_fetches;
-    const bool canForward = m_webView->canGoForward();
-    const bool canBack = m_webView->canGoBack();
-    const bool readMode = m_webView->isInSmartReader();
+    const EngineWindowProxy::NavigationState state = m_webView->navigationState();
     if (fetch != m_fetches)
         return;
     WebProperty* p = webProperty();
-    p->setCanGoForward(canForward);
-    p->setCanGoBack(canBack);
-    p->setReadMode(readMode);
+    p->setCanGoForward(state.canGoForward);
+    p->setCanGoBack(state.canGoBack);
+    p->setReadMode(state.inSmartReader);
 }
 
 bool VqWebViewAgent::fetchPropertyStillCurrent()
@@ -75,8 +73,9 @@ void VqWebViewAgent::loadUrl(const QString& url, const QString&)
     p->setUrl(address);
     p->setState(1);
     markLoadStarted();
-    p->setCanGoForward(m_webView->canGoForward());
-    p->setCanGoBack(m_webView->canGoBack());
+    const EngineWindowProxy::NavigationState state = m_webView->navigationState();
+    p->setCanGoForward(state.canGoForward);
+    p->setCanGoBack(state.canGoBack);
     p->setHomePage(PageManager::isHomePageUrl(address));
     p->setIcon(getFavoriteIcon(address));
     if (p->isHomePage())

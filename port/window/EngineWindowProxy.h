@@ -95,6 +95,19 @@ public:
     bool isOnLocalPage() const;
     QPoint inputOrigin() const;
     bool isThumbnailMode() const;
+    // Answers that are read together, in one question: each question waits
+    // for the engine's current step (a piece of a page being read, say).
+    struct NavigationState {
+        bool canGoBack = false;
+        bool canGoForward = false;
+        bool inSmartReader = false;
+    };
+    NavigationState navigationState() const;
+    struct ZoomState {
+        bool thumbnailMode = false;
+        bool onLocalPage = false;
+    };
+    ZoomState zoomState() const;
     QRect viewRect() const;
     struct ContentGeometry {
         int width = 0;

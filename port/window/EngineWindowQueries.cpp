@@ -45,6 +45,33 @@ bool EngineWindowProxy::canGoForward() const
     return answer;
 }
 
+EngineWindowProxy::NavigationState EngineWindowProxy::navigationState() const
+{
+    NavigationState state;
+    askState([&] {
+        if (!CWebView::isLive(m_window))
+            return;
+        if (m_window->page()) {
+            state.canGoBack = m_window->page()->history()->canGoBack();
+            state.canGoForward = m_window->page()->history()->canGoForward();
+        }
+        state.inSmartReader = m_window->isInSmartReader();
+    });
+    return state;
+}
+
+EngineWindowProxy::ZoomState EngineWindowProxy::zoomState() const
+{
+    ZoomState state;
+    askState([&] {
+        if (!CWebView::isLive(m_window))
+            return;
+        state.thumbnailMode = m_window->page() && m_window->view().isThumbnailMode();
+        state.onLocalPage = m_window->currentURL().startsWith(QLatin1String("ext:lp:lp_"), Qt::CaseSensitive);
+    });
+    return state;
+}
+
 bool EngineWindowProxy::isInSmartReader() const
 {
     bool answer = false;

@@ -61,6 +61,13 @@ constexpr int kQuitLimitMs = 10000;
 // Test-clock time moved per idle turn of a wait: the clock keeps pace with
 // the engine thread, which runs on real time.
 constexpr double kIdleStep = 0.02;
+// How long the main thread's wait runs on real time before the clock keeper
+// moves the test clock: a short wait is only slow (its question is answered),
+// and inside a finger's press moving the clock would turn a tap into a long
+// press on a busy machine; a question to a stuck engine still reaches its
+// time-out (2 s) through the moved clock.
+constexpr int64_t kQuietMs = 100;
+constexpr int64_t kQuietInGestureMs = 1500;
 
 int64_t steadyMs()
 {
@@ -320,7 +327,7 @@ void Journey::keepClock()
             continue;
         }
         const int64_t quiet = steadyMs() - m_lastAdvanceMs.load();
-        if (quiet >= 100)
+        if (quiet >= (m_inGesture.load() ? kQuietInGestureMs : kQuietMs))
             platform::Clock::advance(quiet / 1000.0);
     }
 }

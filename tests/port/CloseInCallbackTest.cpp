@@ -132,5 +132,6 @@ TEST_F(CloseInCallback, ALoadPostedDuringTheAlertRunsAfterIt)
     ASSERT_TRUE(waitOnMain([&] { return alertReturned.load(); }));
     EXPECT_EQ(runsWhenAlertReturned.load(), 0);
     ASSERT_TRUE(pumpMainUntil([&] { return LoadStandIn::runs() == 1; }));
+    onEngine([] {}); // the load counts while it runs; its payload goes when it ends
     EXPECT_EQ(CountedRecord::live(), 0);
 }

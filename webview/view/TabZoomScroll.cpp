@@ -135,11 +135,12 @@ void TabZoomScroll::onContentSizeChanged(ui::Size size, ui::Point offset)
     }
     if (w < 50 && h < 50)
         return;
-    // Both questions wait for the engine and serve the main loop meanwhile:
+    // The question waits for the engine and serves the main loop meanwhile:
     // a newer notice handled in that wait has applied its size and zoom,
     // which this older one must not undo.
-    const bool thumbnail = wrapper()->isThumbnailMode();
-    const bool local = wrapper()->isInHomePage();
+    const WebViewWrapper::ZoomState state = wrapper()->zoomState();
+    const bool thumbnail = state.thumbnailMode;
+    const bool local = state.onLocalPage;
     if (notice != m_sizeNotices)
         return;
     const double W = scrollView()->bounds().width();
@@ -159,19 +160,22 @@ void TabZoomScroll::onContentSizeChanged(ui::Size size, ui::Point offset)
     if (thumbnail || f < scrollView()->minimumZoomScale() || !m_tab.isNewPage())
         scrollView()->setMinimumZoomScale(f);
     scrollView()->setMaximumZoomScale(local ? f : kMaximumZoom);
-    if ((thumbnail || local) && scrollView()->zoomScale() != f) {
+    const bool zooms = (thumbnail || local) && scrollView()->zoomScale() != f;
+    if (zooms)
         scrollView()->setZoomScale(f);
-        zoomView();
-    }
     contentView()->resetTileSize(*scrollView());
     // The engine's offset is the shell's own as last told (where a drag
     // began, before a zoom or a shift of the shell's own) unless the engine
-    // moved the page itself: only that news moves the view.
+    // moved the page itself (an anchor, a script): only that news moves the
+    // view, and before the zoom below tells the engine the view's offset,
+    // which would put the engine back where the view stood.
     const QPoint engineOffset(int(std::trunc(offset.x())), int(std::trunc(offset.y())));
     if (engineOffset != m_toldOffset && !scrollView()->isDragging() && !scrollView()->isDecelerating()) {
         didScroll(offset);
         m_toldOffset = engineOffset; // the view follows: both agree on it now
     }
+    if (zooms)
+        zoomView();
 }
 
 void TabZoomScroll::updateZoomScale(double s)

@@ -171,6 +171,7 @@ bool VqWebView::canGoBack() { return m_webView->canGoBack(); }
 bool VqWebView::canGoForward() { return m_webView->canGoForward(); }
 bool VqWebView::isInSmartReader() { return m_webView && m_webView->isInSmartReader(); }
 bool VqWebView::isInHomePage() { return m_webView && m_webView->isInHomePage(); }
+EngineWindowProxy::NavigationState VqWebView::navigationState() { return m_webView ? m_webView->navigationState() : EngineWindowProxy::NavigationState {}; }
 void VqWebView::updateSettings(uint32_t changedGroups) { m_webView->updateSettings(changedGroups); }
 void VqWebView::cleanUserData(int kinds) { m_webView->cleanUserData(kinds); }
 void VqWebView::lockMyNaviAt(int index) { m_webView->myNaviOperation(0, index, QString(), QString(), false, nullptr); }

@@ -5,6 +5,7 @@
 #include "platform/ui/controls/AlertView.h"
 #include "platform/ui/controls/ImagePickerController.h"
 #include "platform/ui/controls/PopoverController.h"
+#include "port/window/EngineWindowProxy.h"
 #include "webview/tiles/TiledPageLayer.h"
 #include "webview/view/IWebViewMenuHost.h"
 #include "webview/view/WebViewWrapperDelegate.h"
@@ -77,6 +78,8 @@ public:
     bool canGoForward();
     bool isInSmartReader();
     bool isInHomePage();
+    // The three answers above, from one question.
+    EngineWindowProxy::NavigationState navigationState();
     // The settings groups to apply again (the settings store's group bits).
     void updateSettings(uint32_t changedGroups);
     void cleanUserData(int kinds);

@@ -274,6 +274,8 @@ bool WebViewWrapper::hasPluginContent()
 }
 
 bool WebViewWrapper::isThumbnailMode() { return m_engine.isThumbnailMode(); }
+WebViewWrapper::NavigationState WebViewWrapper::navigationState() { return m_engine.navigationState(); }
+WebViewWrapper::ZoomState WebViewWrapper::zoomState() { return m_engine.zoomState(); }
 
 void WebViewWrapper::storeViewFrame(int width, int height)
 {

@@ -98,6 +98,10 @@ public:
     QPoint inputOrigin();
     bool hasPluginContent();
     bool isThumbnailMode();
+    using NavigationState = EngineWindowProxy::NavigationState;
+    NavigationState navigationState();
+    using ZoomState = EngineWindowProxy::ZoomState;
+    ZoomState zoomState();
     void storeViewFrame(int width, int height);
     using ContentGeometry = EngineWindowProxy::ContentGeometry;
     ContentGeometry contentsSizeAndOffset();

@@ -113,6 +113,27 @@ TEST_F(ZoomScroll, AnOlderSizeNoticeDoesNotUndoANewerOneHandledWhileItAsked)
     EXPECT_EQ(scroll->contentSize(), ui::Size(768, 1500));
 }
 
+// The engine moved the new page itself (to an anchor) before its size came,
+// when the view could not follow yet. The size notice that fits the page
+// then shows the page there and leaves the engine there: the zoom it tells
+// the engine carries the engine's own offset, not the view's old top.
+TEST_F(ZoomScroll, TheFitOfANewPageKeepsWhereTheEngineMovedIt)
+{
+    ASSERT_TRUE(load(view->coreWebView(), QStringLiteral("<body style='margin:0'><div style='width:1536px;height:6000px'></div></body>"),
+                     QUrl(QStringLiteral("http://anchor.test/#far"))));
+    settle();
+    setFitToWidth(true);
+    view->didCommitForNewPage();
+    CWebView* window = view->coreWebView();
+    porttest::onEngine([&] { window->view().scriptScrollTo(QPoint(0, 3000)); });
+    view->didScroll(ui::Point(0, 3000)); // the view still has the screen's size
+    view->onContentSizeChanged(ui::Size(1536, 6000), ui::Point(0, 3000));
+    EXPECT_DOUBLE_EQ(scroll->zoomScale(), 0.5);
+    EXPECT_EQ(scroll->contentOffset(), ui::Point(0, 1500));
+    // Asked after the zoom, in the engine's own order.
+    EXPECT_EQ(view->wrapper()->contentsSizeAndOffset().y, 3000);
+}
+
 // The rectangle sent with a zoom moves only beyond 10 units.
 TEST_F(ZoomScroll, FrameRectangleHysteresis)
 {
