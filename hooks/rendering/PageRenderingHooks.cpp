@@ -50,6 +50,23 @@ bool holdsUntouchedEmptyDocument(const QWebFrame& frame)
     return root.findFirst(QStringLiteral("head *, body *")).isNull() && root.toPlainText().isEmpty();
 }
 
+// The text of a user style sheet given as a data address, as the page sets
+// it; none when it is given otherwise.
+std::optional<QString> userStyleSheetText(const QUrl& sheet)
+{
+    if (sheet.isEmpty())
+        return QString();
+    if (sheet.scheme() != QLatin1String("data"))
+        return std::nullopt;
+    const QByteArray address = sheet.toEncoded();
+    const int comma = address.indexOf(',');
+    if (comma < 0)
+        return std::nullopt;
+    const QByteArray head = address.left(comma);
+    const QByteArray body = QByteArray::fromPercentEncoding(address.mid(comma + 1));
+    return QString::fromUtf8(head.endsWith(";base64") ? QByteArray::fromBase64(body) : body);
+}
+
 } // namespace
 
 PageRenderingHooks::PageRenderingHooks(WebPageVq& page)
@@ -135,6 +152,7 @@ StylePass::Inputs PageRenderingHooks::passInputs() const
         || m_page.mainFrame()->url().scheme().compare(QLatin1String("ext"), Qt::CaseInsensitive) == 0;
     in.tinyImageHostSuffixes = bundleList("TinyImageHostSuffixes");
     in.tinyImageHostPrefixes = bundleList("TinyImageHostPrefixes");
+    in.userStyleSheet = userStyleSheetText(m_page.settings()->userStyleSheetUrl());
     if (record) {
         if (auto* marks = static_cast<const ReadAheadMarks*>(record->extras[int(FrameRecord::Slot::ReadAhead)].get())) {
             in.readAheadLinks = marks->links;

@@ -2,6 +2,7 @@
 
 #include "hooks/rendering/PluginPlaceholder.h"
 #include "hooks/rendering/ReadAheadMarks.h"
+#include "hooks/rendering/StyleReadFilter.h"
 #include "hooks/rendering/TextColourRemap.h"
 #include "port/util/ClickFocus.h"
 #include "engine/page/VisitedLinks.h"
@@ -241,6 +242,7 @@ void StylePass::restore()
 void StylePass::run(QWebFrame& frame, const Inputs& inputs)
 {
     restore();
+    m_readElements = 0;
     // Every value is read before any is written: a written colour would be
     // inherited and mapped a second time.
     // A deque: growing it copies no element handles.
@@ -294,6 +296,7 @@ StylePass::FrameState StylePass::frameState(QWebFrame& frame, const Inputs& inpu
     state.address = frame.url().toString();
     state.base = frame.baseUrl();
     state.clickedLinks = VisitedLinks::instance().hasLinksUnder(state.address);
+    state.reads = std::make_shared<const StyleReadFilter>(StyleReadFilter::of(frame, inputs.userStyleSheet));
     return state;
 }
 
@@ -445,11 +448,18 @@ bool StylePass::extend(QWebFrame& frame, const Inputs& inputs, bool complete)
 {
     if (!m_walk.valid)
         return false;
-    if (writesColours(inputs, m_walk.frame) || !frame.childFrames().isEmpty() || !sameInputs(inputs, m_walk.inputs)
-        || !sameFrameState(frameState(frame, m_walk.inputs), m_walk.frame)) {
+    m_readElements = 0;
+    if (writesColours(inputs, m_walk.frame) || !frame.childFrames().isEmpty() || !sameInputs(inputs, m_walk.inputs)) {
         m_walk.valid = false;
         return false;
     }
+    FrameState now = frameState(frame, m_walk.inputs);
+    if (!sameFrameState(now, m_walk.frame)) {
+        m_walk.valid = false;
+        return false;
+    }
+    // What the parser added may match rules the walk so far did not need.
+    m_walk.frame.reads = std::move(now.reads);
     std::deque<Write> writes;
     m_walk.valid = walkOn(frame.documentElement(), false, complete, false, writes);
     apply(writes);
@@ -462,8 +472,12 @@ std::optional<StylePass::Context> StylePass::visit(const QWebElement& e, const C
     const Names& n = names();
     const QString tag = e.tagName();
     // Both position rules need a z-index other than 0 (auto counts as 0),
-    // which most elements do not have: the position is read only then.
-    const QString z = computed(e, n.zIndex);
+    // which most elements do not have: the position is read only then. Nor
+    // can most have an underline of their own: the first read of an
+    // element's computed style costs more than the rest of its visit.
+    const bool reads = !frame.reads || frame.reads->mayDeclare(e, tag);
+    m_readElements += reads ? 1 : 0;
+    const QString z = reads ? computed(e, n.zIndex) : QString();
     const int zIndex = z == QLatin1String("auto") ? 0 : z.toInt();
     if (zIndex != 0) {
         const QString position = computed(e, n.position);
@@ -476,7 +490,7 @@ std::optional<StylePass::Context> StylePass::visit(const QWebElement& e, const C
                 out.push_back({ e, QStringLiteral("position"), QStringLiteral("absolute !important") });
         }
     }
-    if (in.linkUnderline == 0 && hasUnderline(computed(e, n.textDecoration)))
+    if (reads && in.linkUnderline == 0 && hasUnderline(computed(e, n.textDecoration)))
         out.push_back({ e, QStringLiteral("text-decoration"), QStringLiteral("none !important") });
 
     Context here = parent;

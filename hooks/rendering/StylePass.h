@@ -6,11 +6,13 @@
 #include <QUrl>
 #include <QWebElement>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class PluginFactoryVq;
 class QWebFrame;
+class StyleReadFilter;
 
 // The style corrections that need an element's computed style: overlays
 // hidden, fixed bars kept in the flow, the author's underlines (link
@@ -36,6 +38,10 @@ public:
         // it has loaded.
         QList<QWebElement> readAheadLinks;
         bool readAheadLoaded = false;
+        // The page's user style sheet: its rules count among those that can
+        // give an element the values the pass reads (read anew each time, so
+        // no reason to start again); none when its text is not known.
+        std::optional<QString> userStyleSheet = QString();
     };
 
     // Runs over the frame and its child frames.
@@ -56,6 +62,9 @@ public:
     // Gives back every value an earlier run replaced.
     void restore();
     size_t writtenCount() const { return m_saved.size(); }
+    // Elements whose z-index the last run or extension read (every element
+    // where the style sheets could not tell which can have one).
+    int readElements() const { return m_readElements; }
 
     // "rgb(r, g, b)" or "rgba(r, g, b, a)" as AARRGGBB; "transparent" is 0.
     static std::optional<QRgb> parseCssColour(const QString& text);
@@ -82,6 +91,9 @@ private:
         QString address;
         QUrl base;
         bool clickedLinks = false; // links were recorded under this address
+        // Which elements the z-index and underline are read of; made anew for
+        // each run and extension, and no part of the state compared.
+        std::shared_ptr<const StyleReadFilter> reads;
     };
     // One element on the path from the document to the last element walked.
     struct Level {
@@ -125,4 +137,5 @@ private:
     std::vector<Write> m_saved; // the page's values, in the order replaced
     QHash<QRgb, QString> m_colourValues;
     Walk m_walk;
+    int m_readElements = 0;
 };

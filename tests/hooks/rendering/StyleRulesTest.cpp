@@ -374,4 +374,73 @@ TEST(StyleRules, ElementsArrivingDuringTheLoadGetWhatARunFromScratchGives)
     }
 }
 
+// The pass reads the z-index and the underline only of the elements a rule
+// declaring one can match; each page ends as a pass that reads every element
+// leaves it (scripts off: the sheets cannot be read). The written element
+// shows the case reaches the rules.
+TEST(StyleRules, ElementsNoRuleCanGiveAZIndexOrUnderlineAreNotReadAndEndTheSame)
+{
+    struct Case {
+        const char* name;
+        const char* html;
+        const char* property; // of #w, computed, after the pass
+        const char* value;
+        bool filtered; // fewer elements read than the page has
+        const char* userSheet = "";
+    };
+    const Case cases[] = {
+        { "a class", "<style>.bar{position:fixed;z-index:10}</style><div class=bar id=w>b</div><p>p</p>", "position", "absolute", true },
+        { "an inherited z-index", "<style>.p{position:fixed;z-index:3}.p>.k{position:fixed;z-index:inherit}</style>"
+                                  "<div class=p><div class=k id=w>k</div><div>d</div></div>", "position", "absolute", true },
+        { "all inherited", "<style>.p{position:fixed;z-index:3}.q{all:inherit}</style><div class=p><div class=q id=w>q</div></div>",
+            "position", "absolute", true },
+        { "important values", "<style>#w{position:fixed!important;z-index:10!important}div{z-index:auto}</style><div id=w>b</div>",
+            "position", "absolute", true },
+        { "media rules", "<style>@media (min-width:1px){div.m{position:fixed;z-index:2}}@media print{span{position:fixed;z-index:2}}"
+                         "</style><div class=m id=w>m</div><span>s</span>", "position", "absolute", true },
+        { "a supports rule", "<style>@supports (display:block){[data-bar]{position:fixed;z-index:2}}</style><div data-bar id=w>s</div>",
+            "position", "absolute", true },
+        { "an inline style", "<div id=w style='position:fixed;z-index:4'>i</div><p>p</p>", "position", "absolute", true },
+        { "a style set by script", "<div id=w>s</div><script>document.getElementById('w').style.cssText='position:fixed;z-index:5'</script>",
+            "position", "absolute", true },
+        { "a class set by script", "<style>.late{position:fixed;z-index:6}</style><div id=w>s</div>"
+                                   "<script>document.getElementById('w').className='late'</script>", "position", "absolute", true },
+        { "a rule added by script", "<style></style><div id=w>s</div><script>document.styleSheets[0].insertRule("
+                                    "'div#w{position:fixed;z-index:6}',0)</script>", "position", "absolute", true },
+        { "a descendant selector", "<style>.wrap span{position:fixed;z-index:2}</style><div class=wrap><span id=w>s</span></div>",
+            "position", "absolute", true },
+        { "a class in another case, quirks mode", "<style>.BAR{position:fixed;z-index:3}</style><div class='x bar' id=w>b</div>",
+            "position", "absolute", true },
+        { "an author's underline", "<style>p .u:first-child{text-decoration:underline}</style><p><span class=u id=w>u</span></p>",
+            "text-decoration", "none", true },
+        { "an underline attribute", "<svg><text id=w y='10' text-decoration='underline'>t</text></svg>", "text-decoration", "none", true },
+        { "a rule of the user sheet", "<style>.usr{position:fixed}</style><div class=usr id=w>u</div><p>p</p>", "position", "absolute", true,
+            ".usr{z-index:5}" },
+        { "a rule whose subject needs nothing", "<style>:not(.plain){z-index:3}div{position:fixed}</style><div id=w>d</div>",
+            "position", "absolute", false },
+        { "an animated z-index", "<style>@keyframes k{from{z-index:7}to{z-index:7}}#w{position:fixed;animation:k 100s}</style>"
+                                 "<div id=w>a</div>", "position", "absolute", false },
+    };
+    transtest::onEngineThread([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            HookedPage run;
+            run.page->setUserStyleSheetPart(QStringLiteral("test.case"), QString::fromUtf8(c.userSheet));
+            const bool quirks = QByteArray(c.name).contains("quirks");
+            ASSERT_TRUE(run.setHtml(QString::fromUtf8(quirks ? "" : "<!DOCTYPE html>") + QString::fromUtf8(c.html), QUrl("http://rules.test/")));
+            QWebFrame* f = run.frame();
+            PageRenderingHooks& hooks = PageRenderingHooks::of(*run.page);
+            hooks.runPasses();
+            EXPECT_EQ(css(f, "#w", c.property), QLatin1String(c.value));
+            const int elements = f->findAllElements(QStringLiteral("*")).count() + 1; // and the root
+            EXPECT_EQ(hooks.pass().readElements() < elements, c.filtered) << hooks.pass().readElements() << " of " << elements;
+            const std::string filtered = inlineStyles(f);
+            run.page->settings()->setAttribute(QWebSettings::JavascriptEnabled, false);
+            hooks.runPasses();
+            EXPECT_EQ(hooks.pass().readElements(), elements);
+            EXPECT_EQ(filtered, inlineStyles(f));
+        }
+    });
+}
+
 } // namespace
