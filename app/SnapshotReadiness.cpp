@@ -5,19 +5,43 @@
 #include "platform/ui/Layer.h"
 #include "port/RectRegion.h"
 #include "webview/tiles/TileFadeIn.h"
+#include "webview/view/TabZoomScroll.h"
 
 namespace {
 
-// Asks the page for a render of its whole screen; false when it has no
-// tiles to render (the render would never come).
-bool askForWholeScreenRender(IWebViewAgent& agent)
+TiledPageLayer* tiledLayerOf(IWebViewAgent& agent)
 {
     auto* page = dynamic_cast<VqWebViewAgent*>(&agent);
-    TiledPageLayer* layer = page ? page->vqWebView()->tiledLayer() : nullptr;
-    if (!layer || layer->tilePositions().empty())
+    return page ? page->vqWebView()->tiledLayer() : nullptr;
+}
+
+// Asks the page for a render of its whole screen; false when it has nothing
+// to render (the render would never come). A layer a new page has cleared
+// gets its tiles back from a whole-screen mark, as showing it does.
+bool askForWholeScreenRender(IWebViewAgent& agent)
+{
+    TiledPageLayer* layer = tiledLayerOf(agent);
+    if (!layer)
         return false;
-    layer->setNeedsDisplayInRegion(RectRegion(layer->rectScreenInCanvas().toAlignedRect()));
-    return true;
+    if (layer->tilePositions().empty())
+        layer->setNeedsDisplay();
+    else
+        layer->setNeedsDisplayInRegion(RectRegion(layer->rectScreenInCanvas().toAlignedRect()));
+    return !layer->tilePositions().empty();
+}
+
+// The page's tiles show the screen at the view's zoom, drawn since the ask:
+// the ask marked them all, and a mark keeps a tile dirty until a draw that
+// began after it.
+bool screenShownAsAsked(IWebViewAgent& agent)
+{
+    auto* page = dynamic_cast<VqWebViewAgent*>(&agent);
+    TiledPageLayer* layer = tiledLayerOf(agent);
+    if (!layer)
+        return true;
+    const double zoom = page->vqWebView()->zoomScroll().getCurrentScale();
+    const double apart = zoom - double(layer->scale());
+    return !layer->hasZoomTimer() && apart > -0.0001 && apart < 0.0001 && layer->screenDrawn();
 }
 
 } // namespace
@@ -40,9 +64,16 @@ bool SnapshotReadiness::ready()
     const bool ended = ui::Layer::finishAllAnimations() > 0;
     if (ui::Layer::animationsRunning())
         return false;
-    if (m_asked && !ended && active->wholeScreenRenders() > m_rendersAtAsk)
-        return true;
-    m_rendersAtAsk = active->wholeScreenRenders();
-    m_asked = true;
-    return !askForWholeScreenRender(*active);
+    // An ended animation may have moved what the page shows, and a layer
+    // cleared since the ask (a new page came) has nothing the ask marked:
+    // both ask anew.
+    TiledPageLayer* layer = tiledLayerOf(*active);
+    if (ended || (layer && layer->tilePositions().empty()))
+        m_asked = false;
+    if (!m_asked) {
+        m_rendersAtAsk = active->wholeScreenRenders();
+        m_asked = true;
+        return !askForWholeScreenRender(*active);
+    }
+    return active->wholeScreenRenders() > m_rendersAtAsk && screenShownAsAsked(*active);
 }

@@ -59,16 +59,27 @@ bool Presenter::displayAvailable()
     return true;
 }
 
-bool Presenter::writeSnapshot(const QString& path)
+void Presenter::servePosted()
 {
     auto& loop = platform::RunLoop::main();
-    // Let start-up work that was posted finish first (bounded: a repeating
-    // timer that is always due must not hold the snapshot forever).
+    // Bounded: a repeating timer that is always due must not hold the
+    // snapshot forever.
     for (int i = 0; i < 1000 && loop.serveOnce(); ++i) { }
+}
+
+bool Presenter::saveComposed(const QString& path)
+{
     Window* window = Window::keyWindow();
     if (!window)
         return false;
     return Compositor::compose(*window).save(path, "PNG");
+}
+
+bool Presenter::writeSnapshot(const QString& path)
+{
+    // Let start-up work that was posted finish first.
+    servePosted();
+    return saveComposed(path);
 }
 
 int Presenter::run()
@@ -82,17 +93,29 @@ int Presenter::run()
                 return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
             };
             const double deadline = realSeconds() + m_options.snapshotTimeout;
-            // In short slices, each ending in a plain pass, so that timers
-            // that came due while the wait slept are fired too.
-            while (!(ready = m_options.snapshotReady())) {
-                const double left = deadline - realSeconds();
-                if (left <= 0)
+            for (;;) {
+                // In short slices, each ending in a plain pass, so that timers
+                // that came due while the wait slept are fired too.
+                while (!(ready = m_options.snapshotReady())) {
+                    const double left = deadline - realSeconds();
+                    if (left <= 0)
+                        break;
+                    loop.serveOnce();
+                    ready = loop.runUntil(m_options.snapshotReady, std::min(left, 0.05));
+                }
+                if (!ready)
                     break;
-                loop.serveOnce();
-                ready = loop.runUntil(m_options.snapshotReady, std::min(left, 0.05));
+                // Work posted before the judgement (a new content size, a
+                // zoom) is applied first, and the picture waits for what it
+                // changed as well.
+                servePosted();
+                if (m_options.snapshotReady())
+                    break;
             }
         }
-        if (!writeSnapshot(m_options.snapshotPath))
+        // Judged ready right after serving: nothing is left to apply first.
+        const bool confirmed = ready && m_options.snapshotReady;
+        if (!(confirmed ? saveComposed(m_options.snapshotPath) : writeSnapshot(m_options.snapshotPath)))
             return 1;
         return ready ? 0 : kSnapshotTimedOut;
     }

@@ -41,6 +41,9 @@ public:
     static bool writeSnapshot(const QString& path);
 
 private:
+    // Serves the main run loop until nothing is left to run now.
+    static void servePosted();
+    static bool saveComposed(const QString& path);
     int runWindowed();
     int runHeadless();
 

@@ -514,6 +514,22 @@ int TiledPageLayer::countTiles(const TileMap& map)
 }
 
 int TiledPageLayer::layerCount() const { return countTiles(m_pageTilesList); }
+
+bool TiledPageLayer::screenDrawn()
+{
+    const Rect screen = rectScreenInCanvas();
+    bool any = false;
+    for (const auto& [row, cols] : m_pageTilesList) {
+        for (const auto& [col, item] : cols) {
+            if (!item || !meets(item->rcInCanvas(), screen))
+                continue;
+            if (item->state() != PageTile::Clean || !item->contents())
+                return false;
+            any = true;
+        }
+    }
+    return any;
+}
 int TiledPageLayer::backgroundLayerCount() const { return countTiles(m_pageTilesListInBackground); }
 
 std::vector<std::pair<int, int>> TiledPageLayer::tilePositions() const

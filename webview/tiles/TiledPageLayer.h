@@ -127,6 +127,9 @@ public:
     void unparkTilePictures();
     int layerCount() const;
     int backgroundLayerCount() const;
+    // Main thread: every tile over the visible area shows a picture and has
+    // nothing marked left to draw; false when no tile lies there.
+    bool screenDrawn();
     PageTile* getBackgroundPageTile(int row, int col) const;
     // Render thread: any on-screen tile in state 0 or 1.
     bool haveLayerNeedRepaint();

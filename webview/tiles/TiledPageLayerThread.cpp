@@ -202,6 +202,11 @@ void TiledPageLayer::post_applyPageTiles(const BatchMessage& message)
     bool whole = false;
     for (const TilePicture& item : message.pageTiles) {
         item.layer->takePicture(item);
+        // A tile a zoom or a reset took off the screen while the batch was
+        // painted shows nothing of the screen now (it was drawn at the old
+        // scale): its picture makes no whole-screen render.
+        if (getPageTile(item.layer->row(), item.layer->col()) != item.layer.get())
+            continue;
         const Rect tile = item.layer->rcInView();
         if (tile.y() + tile.height() > screen.y() + screen.height() - 10 && tile.x() + tile.width() > screen.x() + screen.width() - 10)
             whole = true;

@@ -5,7 +5,9 @@
 #include "webview/tiles/SyncEvent.h"
 #include "webview/tiles/TileContext.h"
 
+#include <functional>
 #include <map>
+#include <utility>
 
 using namespace webviewtest;
 using ui::Point;
@@ -149,6 +151,37 @@ TEST_F(RenderLoopTest, CloseWhileABatchCollectsPaintsAndAppliesNothing)
         EXPECT_FALSE(tile->contents());
     EXPECT_EQ(TileContext::liveCount(), 0);
     EXPECT_EQ(layer->layerCount(), 0);
+}
+
+// Runs `duringFirstBatch` on the main thread while its first batch of tiles
+// is painted, then paints as the recording painter does.
+class PainterThatWaitsOnce : public RecordingPainter {
+public:
+    void drawLayerInContextArray(TiledPageLayer& layer, const std::vector<ui::GraphicsContext*>& contexts) override
+    {
+        RecordingPainter::drawLayerInContextArray(layer, contexts);
+        if (!contexts.empty() && duringFirstBatch)
+            ShellThread::instance().performSync(std::exchange(duringFirstBatch, nullptr));
+    }
+    std::function<void()> duringFirstBatch;
+};
+
+TEST_F(RenderLoopTest, AScreenBatchAZoomTookOffTheScreenIsNoWholeScreenRender)
+{
+    PainterThatWaitsOnce zoomed;
+    layer->setContentDrawDelegate(&zoomed);
+    zoomed.duringFirstBatch = [&] { scroller->zoomTo(2.0); };
+    layer->setNeedsDisplay();
+    ASSERT_TRUE(waitForIdle(*layer));
+    drainMain();
+    // The old scale's pictures went to tiles behind the new ones; only the
+    // new scale's screen makes the whole-screen render.
+    EXPECT_EQ(notices.calls, (std::vector<std::string> { "sync", "whole" }));
+    for (const auto& [row, col] : layer->tilePositions()) {
+        EXPECT_EQ(layer->getPageTile(row, col)->scale(), 2.0f) << row << "," << col;
+        EXPECT_TRUE(layer->getPageTile(row, col)->contents()) << row << "," << col;
+    }
+    layer->setContentDrawDelegate(&painter);
 }
 
 TEST_F(RenderLoopTest, EndingAllLayersStopsEveryRenderThreadPaintingOrAsleep)
