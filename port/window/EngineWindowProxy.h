@@ -114,6 +114,9 @@ public:
         int height = 0;
         int x = 0;
         int y = 0;
+        // False when the engine was held past the question's bound: the
+        // size is unknown, not 0 × 0.
+        bool answered = false;
     };
     ContentGeometry contentsSizeAndOffset() const;
     // The fixed viewport scale, or the zoom when there is none.

@@ -14,11 +14,12 @@
 
 namespace {
 
-// Reads engine state only (runs no page script).
-void askState(const std::function<void()>& call)
+// Reads engine state only (runs no page script). False when the engine did
+// not answer in time: the call never ran.
+bool askState(const std::function<void()>& call)
 {
     platform::assertMainThread();
-    WebCoreWorkerThread::globalWebCoreThread()->performSyncFor(call, EngineWindowProxy::kQuestionTimeout, ReentryThreadCmd::Kind::StateQuestion);
+    return WebCoreWorkerThread::globalWebCoreThread()->performSyncFor(call, EngineWindowProxy::kQuestionTimeout, ReentryThreadCmd::Kind::StateQuestion);
 }
 
 // The call may still run after the wait was given up: it keeps what it
@@ -118,11 +119,14 @@ QRect EngineWindowProxy::viewRect() const
 EngineWindowProxy::ContentGeometry EngineWindowProxy::contentsSizeAndOffset() const
 {
     ContentGeometry geometry;
-    askState([&] {
+    geometry.answered = askState([&] {
         if (!CWebView::isLive(m_window) || !m_window->page())
             return;
         const WindowView::ContentsSizeAndOffset size = m_window->view().contentsSizeAndOffset();
-        geometry = { size.width, size.height, size.scrollX, size.scrollY };
+        geometry.width = size.width;
+        geometry.height = size.height;
+        geometry.x = size.scrollX;
+        geometry.y = size.scrollY;
     });
     return geometry;
 }

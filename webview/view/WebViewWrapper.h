@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/thread/EngineCommandIds.h"
 #include "foundation/thread/IThreadCmdHandler.h"
+#include "platform/core/Lifetime.h"
 #include "port/window/EngineWindowProxy.h"
 #include "port/window/IWindowHandler.h"
 #include "port/window/WindowEvents.h"
@@ -124,6 +125,9 @@ private:
     // a notice names when it names one.
     void pageVisitStatistics(bool readAhead, const QString* shownAddress = nullptr);
     void contentSize();
+    // A size question the engine did not answer is asked again once the
+    // engine is past what held it.
+    void askContentSizeWhenTheEngineIsFree();
 
     // IWindowEvents: the window's events, on the main thread.
     void progress(const ProgressRecord& progress) override;
@@ -166,6 +170,8 @@ private:
     EngineWindowProxy m_engine;
     bool m_engineSetUp = false;
     uint64_t m_contentSizeQuestions = 0; // main thread
+    bool m_contentSizeRetryPending = false; // main thread
+    platform::Lifetime m_lifetime;
     std::atomic<WebViewWrapperDelegate*> m_view { nullptr };
     std::atomic<bool> m_viewShown { false };
 };

@@ -2,6 +2,8 @@
 
 #include "foundation/device/DeviceHelpers.h"
 #include "foundation/thread/ShellCommand.h"
+#include "foundation/thread/WebCoreWorkerThread.h"
+#include "platform/core/RunLoop.h"
 #include "platform/core/ThreadChecks.h"
 #include "port/RectRegion.h"
 #include "port/window/CWebView.h"
@@ -71,8 +73,26 @@ void WebViewWrapper::contentSize()
     const ContentGeometry geometry = contentsSizeAndOffset();
     if (question != m_contentSizeQuestions)
         return;
+    if (!geometry.answered) {
+        askContentSizeWhenTheEngineIsFree();
+        return;
+    }
     if (WebViewWrapperDelegate* view = delegate())
         view->onContentSizeChanged(ui::Size(geometry.width, geometry.height), ui::Point(geometry.x, geometry.y));
+}
+
+void WebViewWrapper::askContentSizeWhenTheEngineIsFree()
+{
+    if (m_contentSizeRetryPending)
+        return;
+    m_contentSizeRetryPending = true;
+    // Behind what held the engine in its inbox: by the time this comes back,
+    // the engine takes questions again.
+    auto retry = m_lifetime.guard([this] {
+        m_contentSizeRetryPending = false;
+        contentSize();
+    });
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([retry] { platform::RunLoop::main().post(retry); });
 }
 
 bool WebViewWrapper::handle(ShellCommand* record)

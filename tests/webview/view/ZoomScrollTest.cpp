@@ -1,5 +1,6 @@
 #include "tests/webview/view/TabViewTestSupport.h"
 
+#include "foundation/thread/ShellCommand.h"
 #include "port/view/FrameViewState.h"
 #include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
@@ -111,6 +112,36 @@ TEST_F(ZoomScroll, AnOlderSizeNoticeDoesNotUndoANewerOneHandledWhileItAsked)
     EXPECT_DOUBLE_EQ(scroll->zoomScale(), 0.5);
     EXPECT_DOUBLE_EQ(scroll->minimumZoomScale(), 0.5);
     EXPECT_EQ(scroll->contentSize(), ui::Size(768, 1500));
+}
+
+// A size notice whose question the held engine left unanswered past its
+// bound knows no size: the page keeps what it shows, and takes its real size
+// once the engine is free again.
+TEST_F(ZoomScroll, ASizeQuestionTheHeldEngineLeftUnansweredIsAskedAgain)
+{
+    struct TestClock {
+        TestClock() { platform::Clock::useTestClock(platform::Clock::monotonic(), platform::Clock::now()); }
+        ~TestClock() { platform::Clock::useRealClock(); }
+    } clock;
+    ASSERT_TRUE(load(view->coreWebView(), QStringLiteral("<body style='margin:0'><div style='width:900px;height:2000px'></div></body>")));
+    settle();
+    view->onContentSizeChanged(ui::Size(768, 3000), ui::Point(0, 0)); // what the view shows
+    ASSERT_EQ(scroll->contentSize(), ui::Size(768, 3000));
+    view->wrapper()->setDelegate(view);
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([released] { released.wait(); });
+    platform::RunLoop::main().post([] { platform::Clock::advance(2 * EngineWindowProxy::kQuestionTimeout); });
+    ShellCommand notice;
+    notice.type = wcmd::ContentSizeChanged;
+    notice.handler = view->wrapper();
+    EXPECT_TRUE(view->wrapper()->handle(&notice));
+    EXPECT_EQ(scroll->contentSize(), ui::Size(768, 3000)) << "no answer cleared the page";
+
+    release.set_value();
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return scroll->contentSize() == ui::Size(900, 2000); }, 30))
+        << scroll->contentSize().width() << "x" << scroll->contentSize().height();
 }
 
 // The engine moved the new page itself (to an anchor) before its size came,
