@@ -166,8 +166,11 @@ void WindowView::setViewRect(const QRect& rect)
 
 void WindowView::setFrameAndZoom(const QRect& frame, float zoom)
 {
+    // The shell lays the page out at this zoom and shows it so: that is the
+    // scale a later zoom's anchor is read at, or a fit that keeps the scale
+    // would move the page by the difference.
     if (m_window.pictureImage())
-        m_window.pictureImage()->setScale(m_window.viewRect().size(), zoom, { .evenWhenWidthLocked = true });
+        m_window.pictureImage()->setScale(m_window.viewRect().size(), zoom, { .evenWhenWidthLocked = true, .alsoBaseScale = true });
     m_zoom = zoom;
     if (FrameViewState* view = m_window.frameView())
         view->geometry().setLayoutSize(frame.size());

@@ -48,4 +48,48 @@ TEST_F(WindowRepaint, AChangeBelowTheScreenIsInTheRepaintRegion)
         << shell.repaintedRegion().boundingRect().y();
 }
 
+// The window's fit with the shell's picture image, on the test clock.
+using PictureFit = WindowRepaint;
+
+// 3000 px of page: blocks whose edges the fit's anchor can land between.
+const QString kLongPage = QStringLiteral(
+    "<html><body style='margin:0;background:#0000ff'>"
+    "<div style='height:2100px;background:#ff0000'></div>"
+    "<div style='height:900px'></div></body></html>");
+
+// A first page whose load ends before its fit: the shell already shows it at
+// the fit scale, scrolled to an anchor, so the fit changes neither the scale
+// nor where the page stands, wherever the anchor is.
+TEST_F(PictureFit, AFitAtTheScaleTheShellAlreadyShowsKeepsThePageWhereItIs)
+{
+    const float fit = 768.0f / 900.0f; // a desktop page lays out 900 wide
+    const QPoint anchors[] = { QPoint(0, 0), QPoint(0, 1000), QPoint(0, 1700) };
+    for (const QPoint& anchor : anchors) {
+        SCOPED_TRACE(anchor.y());
+        platform::Clock::useTestClock();
+        CWebView* window = open(&shell);
+        send(window, 82, 1);
+        onEngine([&] { window->view().setViewRect(QRect(0, 0, 768, 1024)); });
+        ASSERT_TRUE(load(window, kLongPage));
+        onEngine([&] {
+            window->view().setFrameAndZoom(QRect(0, 0, 900, 1200), fit);
+            window->view().setScrollPosition(anchor);
+        });
+        settle();
+        onEngine([] { platform::Clock::advance(0.51); QCoreApplication::processEvents(); });
+        onEngine([] { QCoreApplication::processEvents(); });
+        ASSERT_TRUE(window->frameView()->fitDone());
+        QPoint scroll;
+        float scale = 0;
+        onEngine([&] {
+            scroll = window->pictureOwner().scrollPosition();
+            scale = window->pictureImage()->scale();
+        });
+        EXPECT_NEAR(scale, fit, 1e-4);
+        // Across, the fit lines the touched block's left edge up as any zoom does.
+        EXPECT_EQ(scroll.y(), anchor.y());
+        close(window);
+    }
+}
+
 } // namespace
