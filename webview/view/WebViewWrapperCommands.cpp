@@ -83,7 +83,9 @@ void WebViewWrapper::contentSize()
 
 void WebViewWrapper::askContentSizeWhenTheEngineIsFree()
 {
-    if (m_contentSizeRetryPending)
+    WebCoreWorkerThread* engine = WebCoreWorkerThread::globalWebCoreThread();
+    // A thread that winds down answers no question again.
+    if (m_contentSizeRetryPending || !engine->acceptsCalls())
         return;
     m_contentSizeRetryPending = true;
     // Behind what held the engine in its inbox: by the time this comes back,
@@ -92,7 +94,7 @@ void WebViewWrapper::askContentSizeWhenTheEngineIsFree()
         m_contentSizeRetryPending = false;
         contentSize();
     });
-    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([retry] { platform::RunLoop::main().post(retry); });
+    engine->performOnThread([retry] { platform::RunLoop::main().post(retry); });
 }
 
 bool WebViewWrapper::handle(ShellCommand* record)
