@@ -52,11 +52,11 @@ bool Presenter::displayAvailable()
 {
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         return false;
+    // Started once and kept for the window: started again after a stop, the
+    // video library now and then gives up on X and falls back to its
+    // off-screen driver, whose window nobody sees.
     const SdlLibrary* sdl = SdlLibrary::get();
-    if (!sdl || sdl->InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
-    sdl->QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
+    return sdl && sdl->InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 void Presenter::servePosted()
@@ -136,8 +136,9 @@ int Presenter::runHeadless()
 
 int Presenter::runWindowed()
 {
+    // Video was started by displayAvailable(); the teardown stops it.
     const SdlLibrary* calls = SdlLibrary::get();
-    if (!calls || calls->InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!calls)
         return runHeadless();
     const SdlLibrary& sdl = *calls;
     m_sdl = std::make_unique<Sdl>(Sdl { sdl });

@@ -28,7 +28,8 @@ public:
     explicit Presenter(Options options);
     ~Presenter();
 
-    // True when SDL can open a video display here.
+    // True when SDL can open a video display here; video is then left
+    // started for the window.
     static bool displayAvailable();
 
     // Returns the process exit code: with a snapshot 0 written, 1 not
