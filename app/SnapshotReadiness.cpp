@@ -9,10 +9,16 @@
 
 namespace {
 
-TiledPageLayer* tiledLayerOf(IWebViewAgent& agent)
+VqWebView* viewOf(IWebViewAgent& agent)
 {
     auto* page = dynamic_cast<VqWebViewAgent*>(&agent);
-    return page ? page->vqWebView()->tiledLayer() : nullptr;
+    return page ? page->vqWebView() : nullptr;
+}
+
+TiledPageLayer* tiledLayerOf(IWebViewAgent& agent)
+{
+    VqWebView* view = viewOf(agent);
+    return view ? view->tiledLayer() : nullptr;
 }
 
 // Asks the page for a render of its whole screen; false when it has nothing
@@ -35,11 +41,11 @@ bool askForWholeScreenRender(IWebViewAgent& agent)
 // began after it.
 bool screenShownAsAsked(IWebViewAgent& agent)
 {
-    auto* page = dynamic_cast<VqWebViewAgent*>(&agent);
-    TiledPageLayer* layer = tiledLayerOf(agent);
+    VqWebView* view = viewOf(agent);
+    TiledPageLayer* layer = view ? view->tiledLayer() : nullptr;
     if (!layer)
         return true;
-    const double zoom = page->vqWebView()->zoomScroll().getCurrentScale();
+    const double zoom = view->zoomScroll().getCurrentScale();
     const double apart = zoom - double(layer->scale());
     return !layer->hasZoomTimer() && apart > -0.0001 && apart < 0.0001 && layer->screenDrawn();
 }

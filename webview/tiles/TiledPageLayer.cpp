@@ -530,6 +530,7 @@ bool TiledPageLayer::screenDrawn()
     }
     return any;
 }
+
 int TiledPageLayer::backgroundLayerCount() const { return countTiles(m_pageTilesListInBackground); }
 
 std::vector<std::pair<int, int>> TiledPageLayer::tilePositions() const
