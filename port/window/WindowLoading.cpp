@@ -96,7 +96,16 @@ bool WindowLoading::loadURL(const QString& argument)
         ExtPrefixTable::instance().set(frame, QString::fromLatin1(url.toEncoded()), extPrefix);
     m_loadState = 3;
     RequestRoles::instance().markOwnLoad(frame, url);
+    const QUrl shown = frame->url();
     frame->load(request);
+    // A move to an anchor of the shown document starts no load (the engine
+    // starts a real one at once): the load the shell counts for the typed
+    // address ends here, or the tab would show it loading for ever.
+    if (m_loadState == 3 && url.hasFragment() && !shown.isEmpty()
+        && frame->url().adjusted(QUrl::RemoveFragment) == shown.adjusted(QUrl::RemoveFragment)) {
+        postShownTitle(frame);
+        postProgress(3, 1.0f, m_receivedBytes, QStringLiteral("Finish Loading"));
+    }
     if (m_window.pictureImage())
         m_window.pictureImage()->invalidate(QRect(QPoint(), m_window.viewRect().size()), WebViewImage::Flush::NextTurn);
     return true;

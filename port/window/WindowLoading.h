@@ -78,6 +78,9 @@ public:
     void preReadDone();
     void didReceiveTitle(QWebFrame* frame, const QString& title);
     QString mainFrameTitle() const;
+    // The shown document's title (its address when it has none) and address
+    // to the shell, as at the end of a load.
+    void postShownTitle(QWebFrame* frame);
     // The error page's HTML for a failed load of the frame; false when the
     // failure shows none (a cancellation, code 256, no template, not the
     // tab page's main frame).

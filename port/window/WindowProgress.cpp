@@ -64,10 +64,11 @@ void WindowLoading::notifyProgress(QWebFrame* frame, int n)
             if (m_window.existingWaitingAnimation() && m_window.existingWaitingAnimation()->isAnimating())
                 m_window.existingWaitingAnimation()->stopAnimation(false);
             postProgress(3, 1.0f, m_receivedBytes, QStringLiteral("Finish Loading"));
+            if (mainFrameTitle().isEmpty())
+                postShownTitle(frame);
+            else
+                m_window.postCurrentURL();
             const QString display = m_window.currentURL();
-            if (mainFrameTitle().isEmpty() && !display.startsWith(QLatin1String("ext:")))
-                didReceiveTitle(frame, QUrl::fromPercentEncoding(display.toUtf8()));
-            m_window.postCurrentURL();
             // The visit the shell asked to count (command 105, operation 7).
             const QString pending = m_window.pageFeatures().pendingMyNaviUrl();
             if (!pending.isNull() && !display.isEmpty()) {
@@ -147,6 +148,18 @@ void WindowLoading::didReceiveTitle(QWebFrame* frame, const QString& title)
     if (!isTabMainFrame(frame))
         return;
     m_window.events().titleAndAddress(TitleRecord { title, m_window.currentURL() });
+}
+
+void WindowLoading::postShownTitle(QWebFrame* frame)
+{
+    // A page without a title is named by its address.
+    const QString title = mainFrameTitle();
+    const QString display = m_window.currentURL();
+    if (!title.isEmpty())
+        didReceiveTitle(frame, title);
+    else if (!display.startsWith(QLatin1String("ext:")))
+        didReceiveTitle(frame, QUrl::fromPercentEncoding(display.toUtf8()));
+    m_window.postCurrentURL();
 }
 
 QString WindowLoading::mainFrameTitle() const

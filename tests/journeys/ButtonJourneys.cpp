@@ -1,4 +1,5 @@
 #include "tests/journeys/Journey.h"
+#include "tests/journeys/FixtureColours.h"
 
 #include "browser/tabbar/TabView.h"
 #include "foundation/languages/LanguageImpl.h"
@@ -113,6 +114,52 @@ TEST_F(Buttons, BackForwardRefreshAndStop)
     ASSERT_TRUE(stop);
     tap(windowRect(*stop));
     EXPECT_TRUE(waitFor([&] { return rightButtonShows("toolbar/top_toolbar_input_refresh_nor.png"); }));
+}
+
+// A move inside the shown page, typed or tapped, and back from it, each end
+// at rest: the stop button turns back to refresh. (anchor-links.html: a
+// green link to #here, a teal block far down the page.)
+TEST_F(Buttons, AMoveInsideThePageEndsAtRest)
+{
+    const QString page = url("/journeys/anchor-links.html");
+    const auto atRest = [&] { return rightButtonShows("toolbar/top_toolbar_input_refresh_nor.png"); };
+    const auto blockAtTop = [&] {
+        const QRect box = picture().boxOf(journey::colours::kTeal, 8, pageArea());
+        return !box.isEmpty() && std::abs(box.top() - pageArea().top()) <= 2;
+    };
+    const auto linkShown = [&] { return picture().fractionNear(QRect(470, 185, 100, 80), journey::colours::kGreen, 8) > 0.9; };
+    openAddress(page);
+    ASSERT_TRUE(waitFor([&] { return linkShown() && atRest(); }));
+    pass(1.0);
+
+    // The field, tapped, holds the whole address with the caret at its end:
+    // typed text is appended to it.
+    const auto typeAtTheEnd = [&](const char* text) {
+        tap(addressField());
+        pass(0.5);
+        type(QString::fromLatin1(text));
+        key(ui::Key::Return);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        QString address;
+        std::function<bool()> shown;
+    } steps[] = {
+        { "a tapped in-page link", [&] { tap(ui::Point(520, 225)); }, page + QStringLiteral("#here"), blockAtTop },
+        // (Back inside the page keeps the shown position: only the bar is judged.)
+        { "back from it", [&] { tap(kBack); }, page, [] { return true; } },
+        { "a typed anchor", [&] { typeAtTheEnd("#here"); }, page + QStringLiteral("#here"), blockAtTop },
+        { "a typed anchor of no element", [&] { typeAtTheEnd("abcxy"); }, page + QStringLiteral("#hereabcxy"), blockAtTop },
+        { "back from that", [&] { tap(kBack); }, page + QStringLiteral("#here"), [] { return true; } },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_TRUE(waitFor([&] { return step.shown() && fieldShows(step.address) && atRest(); }))
+            << "the field shows " << field()->text().toStdString() << (atRest() ? ", at rest" : ", loading") << "; " << texts();
+        pass(1.0);
+    }
 }
 
 // The bookmarks button opens the bookmarks and history panel, the menu
