@@ -4,6 +4,7 @@
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/controls/Keyboard.h"
 
+#include <QFontMetricsF>
 #include <algorithm>
 
 namespace ui {
@@ -11,6 +12,7 @@ namespace ui {
 namespace {
 constexpr double ClearButtonSize = 19;
 constexpr double SideMargin = 6;
+constexpr double CaretWidth = 2;
 
 double borderInset(TextBorderStyle style)
 {
@@ -39,7 +41,56 @@ void TextField::setText(const QString& text)
 {
     m_editor.buffer().setText(text);
     updateSideViews();
+}
+
+void TextField::setSelectedRange(TextRange range)
+{
+    m_editor.buffer().setSelection(range);
+    keepCaretInView();
+}
+
+QString TextField::shownText() const
+{
+    return m_traits.secureTextEntry ? QString(text().size(), QChar(0x25CF)) : text();
+}
+
+double TextField::caretAdvance() const
+{
+    const TextRange selection = selectedRange();
+    return QFontMetricsF(m_font.qfont()).horizontalAdvance(shownText().left(selection.end()));
+}
+
+void TextField::keepCaretInView()
+{
+    // As little as it takes: the caret at the right edge when it runs past
+    // it, at the left when it goes back before the shown part, and no
+    // empty room after the text's end.
+    const double width = editingRectForBounds(bounds()).width() - CaretWidth;
+    if (!m_editing || width <= 0) {
+        m_textScroll = 0;
+    } else {
+        const double caret = caretAdvance();
+        const double whole = QFontMetricsF(m_font.qfont()).horizontalAdvance(shownText());
+        double scroll = std::min(m_textScroll, std::max(0.0, whole - width));
+        if (caret - scroll > width)
+            scroll = caret - width;
+        if (caret < scroll)
+            scroll = caret;
+        m_textScroll = std::max(0.0, scroll);
+    }
     setNeedsDisplay();
+}
+
+Rect TextField::caretRect() const
+{
+    if (!m_editing || selectedRange().length > 0)
+        return {};
+    const Rect r = editingRectForBounds(bounds());
+    const double line = QFontMetricsF(m_font.qfont()).height();
+    const double top = m_verticalAlignment == ContentVerticalAlignment::Center ? r.top() + (r.height() - line) / 2
+        : m_verticalAlignment == ContentVerticalAlignment::Bottom              ? r.bottom() - line
+                                                                               : r.top();
+    return Rect(r.left() + caretAdvance() - m_textScroll, top, CaretWidth, line);
 }
 
 bool TextField::viewShown(TextFieldViewMode mode) const
@@ -97,7 +148,7 @@ void TextField::updateSideViews()
         m_rightView->setHidden(!viewShown(m_rightViewMode));
         m_rightView->setFrame(rightViewRectForBounds(bounds()));
     }
-    setNeedsDisplay();
+    keepCaretInView();
 }
 
 void TextField::layoutSubviews() { updateSideViews(); }
@@ -296,15 +347,27 @@ void TextField::drawRect(GraphicsContext& context, const Rect&)
     flags |= m_verticalAlignment == ContentVerticalAlignment::Center ? Qt::AlignVCenter
         : m_verticalAlignment == ContentVerticalAlignment::Bottom    ? Qt::AlignBottom
                                                                      : Qt::AlignTop;
-    if (hasText()) {
-        const QString shown = m_traits.secureTextEntry ? QString(text().size(), QChar(0x25CF)) : text();
-        context.drawText(shown, m_editing ? editingRectForBounds(b) : textRectForBounds(b), m_font.qfont(), m_textColor, flags);
+    if (hasText() && m_editing && m_textScroll > 0) {
+        // Moved sideways: the text from its start, cut at the rectangle.
+        const Rect r = editingRectForBounds(b);
+        const double whole = QFontMetricsF(m_font.qfont()).horizontalAdvance(shownText());
+        context.saveGState();
+        context.clipToRect(r);
+        context.drawText(shownText(), Rect(r.left() - m_textScroll, r.top(), std::max(r.width() + m_textScroll, whole + CaretWidth), r.height()),
+            m_font.qfont(), m_textColor, (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft);
+        context.restoreGState();
+    } else if (hasText()) {
+        context.drawText(shownText(), m_editing ? editingRectForBounds(b) : textRectForBounds(b), m_font.qfont(), m_textColor, flags);
     } else if (!m_placeholder.isEmpty()) {
         context.drawText(m_placeholder, placeholderRectForBounds(b), m_font.qfont(), rgba(178, 178, 178), flags);
     }
     if (isClearButtonShown()) {
         context.setFillColor(rgba(178, 178, 178));
         context.fillEllipseInRect(clearButtonRectForBounds(b));
+    }
+    if (const Rect caret = caretRect(); !caret.isEmpty()) {
+        context.setFillColor(rgba(66, 107, 242));
+        context.fillRect(caret);
     }
 }
 

@@ -34,11 +34,11 @@ public:
     // Set in code: no delegate question, no editing-changed event.
     void setText(const QString& text);
     TextRange selectedRange() const { return m_editor.buffer().selection(); }
-    void setSelectedRange(TextRange range) { m_editor.buffer().setSelection(range); }
+    void setSelectedRange(TextRange range);
     QString placeholder() const { return m_placeholder; }
     void setPlaceholder(const QString& text) { m_placeholder = text; setNeedsDisplay(); }
     Font font() const { return m_font; }
-    void setFont(const Font& font) { m_font = font; setNeedsDisplay(); }
+    void setFont(const Font& font) { m_font = font; keepCaretInView(); }
     Color textColor() const { return m_textColor; }
     void setTextColor(const Color& color) { m_textColor = color; setNeedsDisplay(); }
     TextAlignment textAlignment() const { return m_alignment; }
@@ -82,6 +82,12 @@ public:
     void setAutocapitalizationType(TextAutocapitalizationType type) { m_traits.autocapitalizationType = type; }
 
     bool isEditing() const { return m_editing; }
+    // While editing, the text scrolls sideways to keep the caret in its
+    // rectangle: how far it is moved to the left, in points.
+    double textScroll() const { return m_textScroll; }
+    // The caret where it is drawn, in the field's own coordinates; empty
+    // when not editing or when a range is selected.
+    Rect caretRect() const;
 
     // Geometry; subclasses move the text by overriding the rectangles.
     virtual Rect borderRectForBounds(const Rect& bounds) const { return bounds; }
@@ -119,6 +125,10 @@ protected:
 private:
     bool viewShown(TextFieldViewMode mode) const;
     void updateSideViews();
+    void keepCaretInView();
+    // The caret's distance from the text's start, in points.
+    double caretAdvance() const;
+    QString shownText() const;
     bool shouldChange(TextRange range, const QString& replacement);
     void changed();
     void clear();
@@ -140,6 +150,7 @@ private:
     TextFieldViewMode m_rightViewMode = TextFieldViewMode::Never;
     TextInputTraits m_traits;
     bool m_editing = false;
+    double m_textScroll = 0;
     bool m_leavingWindow = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Compositor.h"
 #include "platform/ui/InputDriver.h"
 #include "platform/ui/NotificationCenter.h"
 #include "platform/ui/Window.h"
@@ -12,6 +13,10 @@
 #include "platform/ui/controls/TextView.h"
 
 #include <gtest/gtest.h>
+
+#include <QColor>
+#include <QFontMetricsF>
+#include <functional>
 
 #include "GuiApp.h"
 
@@ -227,6 +232,74 @@ TEST_F(TextFieldTest, ClearButtonAndSideViewsFollowTheirModes)
     EXPECT_EQ(field->text(), "");
     EXPECT_FALSE(field->isClearButtonShown()); // nothing left to clear
     EXPECT_EQ(recorder.calls.back(), "editingChanged");
+}
+
+// While editing, the text moves sideways so that the caret stays in the
+// field: at the end of a text longer than the field, after typing there,
+// and after the caret is moved back. The caret is drawn, with the text
+// before it beside it.
+TEST_F(TextFieldTest, TheCaretStaysInViewWhileEditing)
+{
+    const QString address = QStringLiteral("http://docs.example.org/3.11/library/functions/builtins/reference/manual/pages/section/index");
+    field->setFont(Font::systemFontOfSize(16));
+    field->setContentVerticalAlignment(ContentVerticalAlignment::Center);
+    field->setClearButtonMode(TextFieldViewMode::WhileEditing);
+    field->setText(address);
+    ASSERT_GT(QFontMetricsF(field->font().qfont()).horizontalAdvance(address), 2 * 300);
+    EXPECT_EQ(field->textScroll(), 0) << "not editing: the text's start shows";
+    ASSERT_TRUE(field->becomeFirstResponder());
+
+    const int end = int(address.size()) + 5; // after ".html" is typed
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        int caret;
+        // How the text stands: -1 at its start, 0 moved as before, 1 moved further on.
+        int moved;
+    } steps[] = {
+        { "at the end of the whole address", [] {}, int(address.size()), 1 },
+        { "after typing at the end", [&] { driver->typeText(".html"); }, end, 1 },
+        { "back by a few characters", [&] { field->setSelectedRange({ end - 4, 0 }); }, end - 4, 0 },
+        { "back to the start", [&] { field->setSelectedRange({ 0, 0 }); }, 0, -1 },
+        { "forward again, near the end", [&] { field->setSelectedRange({ end - 10, 0 }); }, end - 10, 1 },
+        { "after a backspace there", [&] { driver->pressKey(Key::Backspace); }, end - 11, 0 },
+        { "at the end of a short text", [&] { field->setText(QStringLiteral("a.org")); }, 5, -1 },
+    };
+    double before = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(field->selectedRange(), (TextRange { step.caret, 0 }));
+        const Rect text = field->editingRectForBounds(field->bounds());
+        const Rect caret = field->caretRect();
+        ASSERT_FALSE(caret.isEmpty());
+        EXPECT_GE(caret.left(), text.left());
+        EXPECT_LE(caret.right(), text.right());
+        if (step.moved < 0)
+            EXPECT_EQ(field->textScroll(), 0);
+        else if (step.moved == 0)
+            EXPECT_EQ(field->textScroll(), before);
+        else
+            EXPECT_GT(field->textScroll(), before);
+        before = field->textScroll();
+
+        // The picture: the caret's colour where the caret is, and the text's
+        // dark strokes in the few points before it.
+        const QImage shown = Compositor::compose(*window);
+        const double scale = shown.width() / 768.0;
+        const QPointF at = field->convertPointToView(caret.center(), nullptr);
+        EXPECT_EQ(QColor(shown.pixel(int(at.x() * scale), int(at.y() * scale))), QColor(66, 107, 242));
+        if (step.caret > 0) {
+            bool stroke = false;
+            for (int x = int((at.x() - 9) * scale); x < int((at.x() - 1) * scale); ++x)
+                for (int y = int((at.y() - 6) * scale); y < int((at.y() + 6) * scale); ++y)
+                    stroke = stroke || qGray(shown.pixel(x, y)) < 100;
+            EXPECT_TRUE(stroke) << "no text beside the caret";
+        }
+    }
+    field->resignFirstResponder();
+    EXPECT_EQ(field->textScroll(), 0);
+    EXPECT_TRUE(field->caretRect().isEmpty());
 }
 
 TEST_F(TextFieldTest, LeavingTheWindowEndsEditingEvenWhenTheDelegateRefuses)
