@@ -62,23 +62,32 @@ double TextField::caretAdvance() const
 
 void TextField::keepCaretInView()
 {
+    m_textScrollStale = true;
+    setNeedsDisplay();
+}
+
+double TextField::textScroll() const
+{
+    if (!m_textScrollStale)
+        return m_textScroll;
+    m_textScrollStale = false;
     // As little as it takes: the caret at the right edge when it runs past
     // it, at the left when it goes back before the shown part, and no
     // empty room after the text's end.
     const double width = editingRectForBounds(bounds()).width() - CaretWidth;
     if (!m_editing || width <= 0) {
         m_textScroll = 0;
-    } else {
-        const double caret = caretAdvance();
-        const double whole = QFontMetricsF(m_font.qfont()).horizontalAdvance(shownText());
-        double scroll = std::min(m_textScroll, std::max(0.0, whole - width));
-        if (caret - scroll > width)
-            scroll = caret - width;
-        if (caret < scroll)
-            scroll = caret;
-        m_textScroll = std::max(0.0, scroll);
+        return 0;
     }
-    setNeedsDisplay();
+    const double caret = caretAdvance();
+    const double whole = QFontMetricsF(m_font.qfont()).horizontalAdvance(shownText());
+    double scroll = std::min(m_textScroll, std::max(0.0, whole - width));
+    if (caret - scroll > width)
+        scroll = caret - width;
+    if (caret < scroll)
+        scroll = caret;
+    m_textScroll = std::max(0.0, scroll);
+    return m_textScroll;
 }
 
 Rect TextField::caretRect() const
@@ -90,7 +99,7 @@ Rect TextField::caretRect() const
     const double top = m_verticalAlignment == ContentVerticalAlignment::Center ? r.top() + (r.height() - line) / 2
         : m_verticalAlignment == ContentVerticalAlignment::Bottom              ? r.bottom() - line
                                                                                : r.top();
-    return Rect(r.left() + caretAdvance() - m_textScroll, top, CaretWidth, line);
+    return Rect(r.left() + caretAdvance() - textScroll(), top, CaretWidth, line);
 }
 
 bool TextField::viewShown(TextFieldViewMode mode) const
@@ -347,13 +356,14 @@ void TextField::drawRect(GraphicsContext& context, const Rect&)
     flags |= m_verticalAlignment == ContentVerticalAlignment::Center ? Qt::AlignVCenter
         : m_verticalAlignment == ContentVerticalAlignment::Bottom    ? Qt::AlignBottom
                                                                      : Qt::AlignTop;
-    if (hasText() && m_editing && m_textScroll > 0) {
+    const double scroll = textScroll();
+    if (hasText() && m_editing && scroll > 0) {
         // Moved sideways: the text from its start, cut at the rectangle.
         const Rect r = editingRectForBounds(b);
         const double whole = QFontMetricsF(m_font.qfont()).horizontalAdvance(shownText());
         context.saveGState();
         context.clipToRect(r);
-        context.drawText(shownText(), Rect(r.left() - m_textScroll, r.top(), std::max(r.width() + m_textScroll, whole + CaretWidth), r.height()),
+        context.drawText(shownText(), Rect(r.left() - scroll, r.top(), std::max(r.width() + scroll, whole + CaretWidth), r.height()),
             m_font.qfont(), m_textColor, (flags & ~Qt::AlignHorizontal_Mask) | Qt::AlignLeft);
         context.restoreGState();
     } else if (hasText()) {

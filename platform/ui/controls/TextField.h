@@ -84,7 +84,7 @@ public:
     bool isEditing() const { return m_editing; }
     // While editing, the text scrolls sideways to keep the caret in its
     // rectangle: how far it is moved to the left, in points.
-    double textScroll() const { return m_textScroll; }
+    double textScroll() const;
     // The caret where it is drawn, in the field's own coordinates; empty
     // when not editing or when a range is selected.
     Rect caretRect() const;
@@ -150,7 +150,9 @@ private:
     TextFieldViewMode m_rightViewMode = TextFieldViewMode::Never;
     TextInputTraits m_traits;
     bool m_editing = false;
-    double m_textScroll = 0;
+    // Worked out when next asked (fonts need the GUI), from where it stood.
+    mutable double m_textScroll = 0;
+    mutable bool m_textScrollStale = false;
     bool m_leavingWindow = false;
 };
 
