@@ -8,7 +8,8 @@ class QObject;
 // between its turns meanwhile: the first layout then covers the first pieces
 // only, and the engine lays a long text block out whole again at the load's
 // end anyway, so every piece delivered before that first layout is laid out
-// twice. The wait ends at the first layout or after a short while.
+// twice. The wait ends once the document is laid out at the shell's zoom, or
+// after a short while.
 class IFirstLayoutWait {
 public:
     // Null until the port registers; engine thread only.

@@ -31,16 +31,32 @@ FirstLayoutHold::FirstLayoutHold()
 
 FirstLayoutHold::~FirstLayoutHold()
 {
-    laidOut();
+    end();
 }
 
 void FirstLayoutHold::committed()
 {
     m_waiting = true;
+    m_laidOut = false;
+    m_zoomed = false;
     m_timer.startOneShot(kLongestSeconds);
 }
 
 void FirstLayoutHold::laidOut()
+{
+    m_laidOut = true;
+    if (m_zoomed)
+        end();
+}
+
+void FirstLayoutHold::zoomed()
+{
+    m_zoomed = true;
+    if (m_laidOut)
+        end();
+}
+
+void FirstLayoutHold::end()
 {
     m_waiting = false;
     m_timer.stop();

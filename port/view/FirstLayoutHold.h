@@ -4,9 +4,11 @@
 #include <functional>
 #include <vector>
 
-// The deliveries that wait for the first layout of a main frame's new
-// document (see IFirstLayoutWait): from its commit until that layout, at most
-// kLongestSeconds. Engine thread only.
+// The deliveries that wait for a main frame's new document to be laid out
+// at the shell's zoom (see IFirstLayoutWait): from its commit until both its
+// first layout and the shell's first frame-and-zoom have come, at most
+// kLongestSeconds. A first layout made for a paint before the zoom is done
+// again by the zoom, over everything delivered in between. Engine thread only.
 class FirstLayoutHold {
 public:
     static constexpr double kLongestSeconds = 0.15;
@@ -19,6 +21,7 @@ public:
 
     void committed();
     void laidOut();
+    void zoomed();
     // True while waiting: goOn is then called once the wait ends.
     bool hold(std::function<void()> goOn);
 
@@ -26,9 +29,12 @@ public:
     static void registerWaits();
 
 private:
-    void timerFired(Timer<FirstLayoutHold>*) { laidOut(); }
+    void end();
+    void timerFired(Timer<FirstLayoutHold>*) { end(); }
 
     bool m_waiting = false;
+    bool m_laidOut = false;
+    bool m_zoomed = false;
     std::vector<std::function<void()>> m_held;
     Timer<FirstLayoutHold> m_timer;
 };

@@ -25,7 +25,8 @@ public:
     WholeContentsViewport& geometry() { return *m_geometry; }
     const WholeContentsViewport& geometry() const { return *m_geometry; }
     WebPageVq& page() const { return m_page; }
-    // Large local files of the main frame wait for its new document's first layout.
+    // Large local files of the main frame wait for its new document's first
+    // layout at the shell's zoom.
     FirstLayoutHold& firstLayoutHold() { return m_firstLayoutHold; }
 
     bool isThumbnailMode() const { return m_thumbnailMode; }
