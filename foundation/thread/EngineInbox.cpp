@@ -1,5 +1,7 @@
 #include "foundation/thread/EngineInbox.h"
 
+#include "foundation/thread/EngineCommand.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <algorithm>
@@ -37,6 +39,11 @@ private:
 
 EngineInbox::~EngineInbox()
 {
+    // Records never run go with what they own.
+    for (size_t i = m_next; i < m_taken.size(); ++i)
+        delete m_taken[i].record;
+    for (Entry& entry : m_calls)
+        delete entry.record;
     delete m_notifier;
     delete m_wakeObject;
     if (m_wakeFd >= 0)
@@ -70,17 +77,32 @@ void EngineInbox::attach()
     });
 }
 
-void EngineInbox::post(std::function<void()> call)
+template<typename Fill>
+void EngineInbox::append(Fill fill)
 {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_calls.push_back(std::move(call));
+        fill(m_calls.emplace_back());
+        // Only posters write it, and only under the lock: no read-modify-write.
+        m_posts.store(m_posts.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
-    m_posts.fetch_add(1, std::memory_order_acq_rel);
-    // Pairs with beforeBlocking: either the engine sees this call before it
-    // blocks, or this sees it asleep and wakes it.
-    if (m_asleep.load())
+    // Pairs with beforeBlocking through the lock: either the engine's check
+    // for posts comes after this post, or its flag came before this read and
+    // this sees it asleep and wakes it. One wake-up per sleep: the poster
+    // that takes the flag writes it; later posters see the loop awake, and
+    // the loop looks for posts again before it next blocks.
+    if (m_asleep.load(std::memory_order_relaxed) && m_asleep.exchange(false))
         wakeLoop();
+}
+
+void EngineInbox::post(std::function<void()> call)
+{
+    append([&](Entry& entry) { entry.call = std::move(call); });
+}
+
+void EngineInbox::postRecord(EngineCommand* record)
+{
+    append([&](Entry& entry) { entry.record = record; });
 }
 
 void EngineInbox::postWake(std::function<void()> call)
@@ -103,34 +125,55 @@ uint64_t EngineInbox::workPending() const
     return uint64_t(std::max<int64_t>(pending - wakes, 0));
 }
 
+namespace {
+
+// Storage a burst grew beyond this is given back once the burst has run.
+constexpr size_t kKeptEntries = 4096;
+
+} // namespace
+
 void EngineInbox::drain()
 {
-    size_t budget = m_taken.size();
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        budget += m_calls.size();
-    }
     // Only what was queued when the drain began: a steady stream of posts
     // from other threads must not keep the loop from its timers. The calls
     // are taken over a batch per lock, so a poster seldom meets the lock
     // held; a nested drain goes on with the same batch, so order holds.
-    for (; budget > 0; --budget) {
-        if (m_taken.empty()) {
+    size_t budget = 0;
+    for (bool first = true;; first = false) {
+        if (m_next == m_taken.size()) {
+            if (m_taken.capacity() > kKeptEntries)
+                std::vector<Entry>().swap(m_taken);
+            m_taken.clear();
+            m_next = 0;
             std::lock_guard<std::mutex> lock(m_mutex);
+            if (first)
+                budget = m_calls.size();
             m_taken.swap(m_calls);
+        } else if (first) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            budget = m_taken.size() - m_next + m_calls.size();
         }
-        if (m_taken.empty())
-            return; // a nested drain ran them
-        std::function<void()> call = std::move(m_taken.front());
-        m_taken.pop_front();
+        if (budget == 0 || m_next == m_taken.size())
+            return; // all run, or a nested drain ran them
+        Entry entry = std::move(m_taken[m_next]);
+        ++m_next;
         ++m_runs;
-        call();
+        --budget;
+        run(entry);
     }
+}
+
+void EngineInbox::run(Entry& entry)
+{
+    if (entry.record)
+        m_runRecord(entry.record);
+    else
+        entry.call();
 }
 
 bool EngineInbox::empty()
 {
-    if (!m_taken.empty())
+    if (m_next != m_taken.size())
         return false;
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_calls.empty();

@@ -1,9 +1,11 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
+#include <vector>
+
+struct EngineCommand;
 
 class QObject;
 class QSocketNotifier;
@@ -25,6 +27,12 @@ public:
     void attach();
     // Any thread.
     void post(std::function<void()> call);
+    // A fire-and-forget engine command: the record itself is the entry, so
+    // the post allocates nothing of its own. It runs through the record
+    // runner, in order with the calls; one never run is deleted with the inbox.
+    void postRecord(EngineCommand* record);
+    // Before the first postRecord: runs (and frees) a posted record.
+    void setRecordRunner(std::function<void(EngineCommand*)> run) { m_runRecord = std::move(run); }
     // A post that only wakes a re-entrant command queued elsewhere (which
     // may have run already): it is no work of its own for workPending.
     void postWake(std::function<void()> call);
@@ -41,21 +49,35 @@ public:
     void setBeforeSleep(std::function<void()> hook) { m_beforeSleep = std::move(hook); }
 
 private:
+    // A posted call, or a posted record (then `call` is empty).
+    struct Entry {
+        EngineCommand* record = nullptr;
+        std::function<void()> call;
+    };
+
+    template<typename Fill>
+    void append(Fill fill);
+    void run(Entry& entry);
     void beforeBlocking();
     void clearWake();
     void wakeLoop();
     bool empty();
 
-    std::mutex m_mutex;
-    std::deque<std::function<void()>> m_calls;
-    // Engine thread only: calls taken over from m_calls in one lock, older
-    // than everything still there; drains run these first.
-    std::deque<std::function<void()>> m_taken;
-    std::atomic<uint64_t> m_posts { 0 };
-    uint64_t m_runs = 0; // engine thread only
-    std::atomic<int64_t> m_wakesPending { 0 }; // below 0 while a wake-up that ran is still being counted
+    // What the posting threads touch, together: one line moves per post.
+    alignas(64) std::mutex m_mutex;
+    std::vector<Entry> m_calls;
+    std::atomic<uint64_t> m_posts { 0 }; // written under m_mutex
     // True from just before the loop may block until it is awake again.
     std::atomic<bool> m_asleep { false };
+    // Engine thread only, apart from the posters' line: the entries taken
+    // over from m_calls in one lock, older than everything still there;
+    // drains run them first, from m_next on. The two vectors trade places,
+    // so a steady stream of posts reuses their storage.
+    alignas(64) std::vector<Entry> m_taken;
+    size_t m_next = 0;
+    uint64_t m_runs = 0;
+    alignas(64) std::atomic<int64_t> m_wakesPending { 0 }; // below 0 while a wake-up that ran is still being counted
+    std::function<void(EngineCommand*)> m_runRecord;
     int m_wakeFd = -1;
     QSocketNotifier* m_notifier = nullptr;
     QObject* m_wakeObject = nullptr;

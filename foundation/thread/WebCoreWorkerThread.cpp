@@ -70,6 +70,7 @@ WebCoreWorkerThread* WebCoreWorkerThread::globalWebCoreThread()
 WebCoreWorkerThread::WebCoreWorkerThread()
     : ReentryThread("WebCoreWorker")
 {
+    m_inbox.setRecordRunner([this](EngineCommand* record) { processPosted(record); });
 }
 
 void WebCoreWorkerThread::start()
@@ -273,14 +274,15 @@ bool WebCoreWorkerThread::performSyncUnless(std::function<void()> call, std::fun
 
 void WebCoreWorkerThread::sendCommand(EngineCommand* record)
 {
-    auto command = Command::commandWithThreadCmd(record);
     if (isCurrentThread()) {
-        processCommand(command);
+        processPosted(record);
         return;
     }
     if (EngineCommandQueue::isPageCommandType(record->type))
         CoreThreadContext::instance().setFlags(CoreThreadContext::PageCommandPendingFlag);
-    deliver([this, command] { processCommand(command); });
+    // The record is the inbox entry: nothing else is allocated for it.
+    m_inbox.postRecord(record);
+    m_reentry.wake();
 }
 
 bool WebCoreWorkerThread::sendSyncCommand(EngineCommand* record)
@@ -341,10 +343,20 @@ void WebCoreWorkerThread::sendSyncCriticalCommand(EngineCommand* record)
 
 void WebCoreWorkerThread::processCommand(const std::shared_ptr<Command>& command)
 {
-    EngineCommand* record = command->threadCmd();
+    processRecord(command->threadCmd());
+}
+
+void WebCoreWorkerThread::processRecord(EngineCommand* record)
+{
     if (EngineCommandQueue::isPageCommandType(record->type))
         CoreThreadContext::instance().clearFlags(CoreThreadContext::PageCommandPendingFlag);
     EngineCommandQueue::instance().dispatch(record);
+}
+
+void WebCoreWorkerThread::processPosted(EngineCommand* record)
+{
+    processRecord(record);
+    delete record;
 }
 
 void WebCoreWorkerThread::processSyncCmd(const ReentryThreadCmdPtr& command)

@@ -100,6 +100,9 @@ protected:
 private:
     void initWebCore();
     void stopInternal();
+    void processRecord(EngineCommand* record);
+    // A posted record: run, then freed with what it still owns.
+    void processPosted(EngineCommand* record);
     void deliver(std::function<void()> call);
     // Before the event loop blocks: serves posts that arrive within a short
     // window after a synchronous call, spinning instead of sleeping.

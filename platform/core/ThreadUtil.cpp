@@ -16,8 +16,10 @@ pid_t currentThreadTid()
 
 bool isMainThread()
 {
-    // On Linux the main thread's id is the process id.
-    return currentThreadTid() == ::getpid();
+    // On Linux the main thread's id is the process id. Asked on every
+    // cross-thread send, and getpid is a system call: once per thread.
+    thread_local const bool isMain = currentThreadTid() == ::getpid();
+    return isMain;
 }
 
 void setCurrentThreadName(const char* name)

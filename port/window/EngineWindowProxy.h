@@ -106,6 +106,9 @@ public:
     struct ZoomState {
         bool thumbnailMode = false;
         bool onLocalPage = false;
+        // False when the engine was held past the question's bound: neither
+        // flag is known.
+        bool answered = false;
     };
     ZoomState zoomState() const;
     QRect viewRect() const;

@@ -64,7 +64,7 @@ EngineWindowProxy::NavigationState EngineWindowProxy::navigationState() const
 EngineWindowProxy::ZoomState EngineWindowProxy::zoomState() const
 {
     ZoomState state;
-    askState([&] {
+    state.answered = askState([&] {
         if (!CWebView::isLive(m_window))
             return;
         state.thumbnailMode = m_window->page() && m_window->view().isThumbnailMode();

@@ -143,6 +143,12 @@ void TabZoomScroll::onContentSizeChanged(ui::Size size, ui::Point offset)
     const bool local = state.onLocalPage;
     if (notice != m_sizeNotices)
         return;
+    if (!state.answered) {
+        // Not knowing whether the page is fitted or locked is no answer:
+        // the whole step is done again, size first, once the engine is free.
+        wrapper()->askContentSizeWhenTheEngineIsFree();
+        return;
+    }
     const double W = scrollView()->bounds().width();
     const double H = scrollView()->bounds().height();
     const double z = scrollView()->zoomScale();

@@ -106,6 +106,10 @@ public:
     void storeViewFrame(int width, int height);
     using ContentGeometry = EngineWindowProxy::ContentGeometry;
     ContentGeometry contentsSizeAndOffset();
+    // The content-size step, whose question to the engine (the size, or the
+    // tab's own questions on it) went unanswered, is done again, size first,
+    // once the engine is past what held it.
+    void askContentSizeWhenTheEngineIsFree();
     // The fixed viewport scale, or the zoom when there is none (window command 88).
     float viewportZoom();
     using VisitState = EngineWindowProxy::VisitState;
@@ -125,9 +129,6 @@ private:
     // a notice names when it names one.
     void pageVisitStatistics(bool readAhead, const QString* shownAddress = nullptr);
     void contentSize();
-    // A size question the engine did not answer is asked again once the
-    // engine is past what held it.
-    void askContentSizeWhenTheEngineIsFree();
 
     // IWindowEvents: the window's events, on the main thread.
     void progress(const ProgressRecord& progress) override;

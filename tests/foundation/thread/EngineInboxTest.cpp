@@ -1,9 +1,13 @@
 #include "tests/foundation/thread/ThreadTestSupport.h"
 
+#include "foundation/thread/EngineInbox.h"
+
 #include <QTimer>
 #include <chrono>
 #include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -66,6 +70,89 @@ TEST(EngineInbox, AStreamOfPostsDoesNotKeepTheEngineFromItsTimers)
     engine()->performSync([] { });
     engine()->performSync([] { });
     EXPECT_GT(chain.load(), 0);
+}
+
+// An inbox of its own, drained by the test thread: posted calls and posted
+// records, its two kinds of entry, run in one order. Each step posts its
+// entries ('c' a call, 'r' a record) and drains once; a call marked 'n'
+// drains again from inside itself, as a re-entrant wait does; a call marked
+// 'p' posts one call more while it runs, which waits for the next drain.
+struct InboxCase {
+    const char* name;
+    std::vector<std::string> steps;
+    std::string ran; // the entries in the order they ran, by number; '|' ends a drain
+};
+
+class InboxOrder : public ::testing::TestWithParam<InboxCase> { };
+
+TEST_P(InboxOrder, CallsAndRecordsRunInTheOrderPosted)
+{
+    EngineInbox inbox;
+    std::string ran;
+    inbox.setRecordRunner([&](EngineCommand* record) {
+        ran += char('0' + record->value);
+        delete record;
+    });
+    int number = 0;
+    std::function<void(char)> postOne = [&](char kind) {
+        const char id = char('0' + number++);
+        if (kind == 'r') {
+            auto* record = new EngineCommand;
+            record->value = id - '0';
+            inbox.postRecord(record);
+            return;
+        }
+        inbox.post([&, id, kind] {
+            ran += id;
+            if (kind == 'n')
+                inbox.drain();
+            if (kind == 'p')
+                postOne('c');
+        });
+    };
+    for (const std::string& step : GetParam().steps) {
+        for (char kind : step)
+            postOne(kind);
+        inbox.drain();
+        ran += '|';
+    }
+    EXPECT_EQ(ran, GetParam().ran);
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineInbox, InboxOrder,
+    ::testing::Values(InboxCase { "Mixed", { "crrcr" }, "01234|" },
+        InboxCase { "OverSeveralDrains", { "rc", "cr", "", "r" }, "01|23||4|" },
+        InboxCase { "NestedDrainGoesOnWithTheBatch", { "rnrcr" }, "01234|" },
+        InboxCase { "NestedDrainFirst", { "nrr", "cr" }, "012|34|" },
+        InboxCase { "APostDuringADrainWaitsForTheNext", { "rpr", "" }, "012|3|" }),
+    [](const ::testing::TestParamInfo<InboxCase>& info) { return std::string(info.param.name); });
+
+// Records still queued when the inbox goes (the thread ended first) are
+// freed with what they own: those posted during the last drain and after it.
+TEST(EngineInbox, RecordsNeverRunAreFreedWithTheInbox)
+{
+    using threadtest::CountedPayload;
+    using threadtest::makeCommand;
+    const int liveBefore = CountedPayload::live().load();
+    int ran = 0;
+    {
+        EngineInbox inbox;
+        inbox.setRecordRunner([&](EngineCommand* record) {
+            ++ran;
+            delete record;
+        });
+        inbox.postRecord(makeCommand(2, new CountedPayload));
+        inbox.post([&] {
+            inbox.postRecord(makeCommand(2, new CountedPayload));
+            inbox.postRecord(makeCommand(2, new CountedPayload));
+        });
+        inbox.drain();
+        inbox.postRecord(makeCommand(2, new CountedPayload));
+        EXPECT_EQ(ran, 1);
+        EXPECT_EQ(CountedPayload::live().load(), liveBefore + 3);
+    }
+    EXPECT_EQ(ran, 1);
+    EXPECT_EQ(CountedPayload::live().load(), liveBefore);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "webview/view/TileBackdropScrollView.h"
 #include "webview/view/VqWebContentView.h"
 
+#include <cmath>
 #include <future>
 
 using namespace tabtest;
@@ -142,6 +143,38 @@ TEST_F(ZoomScroll, ASizeQuestionTheHeldEngineLeftUnansweredIsAskedAgain)
     release.set_value();
     EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return scroll->contentSize() == ui::Size(900, 2000); }, 30))
         << scroll->contentSize().width() << "x" << scroll->contentSize().height();
+}
+
+// The size is known but the held engine left the zoom-state question
+// unanswered: that is no news of "no fit, no lock". The view keeps what it
+// shows and fits the page once the engine is free again.
+TEST_F(ZoomScroll, AZoomStateQuestionTheHeldEngineLeftUnansweredIsAskedAgain)
+{
+    struct TestClock {
+        TestClock() { platform::Clock::useTestClock(platform::Clock::monotonic(), platform::Clock::now()); }
+        ~TestClock() { platform::Clock::useRealClock(); }
+    } clock;
+    ASSERT_TRUE(load(view->coreWebView(), QStringLiteral("<body style='margin:0'><div style='width:900px;height:2000px'></div></body>")));
+    settle();
+    setFitToWidth(true);
+    view->onContentSizeChanged(ui::Size(768, 3000), ui::Point(0, 0)); // what the view shows
+    ASSERT_EQ(scroll->contentSize(), ui::Size(768, 3000));
+    ASSERT_EQ(scroll->zoomScale(), 1.0);
+    view->wrapper()->setDelegate(view);
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([released] { released.wait(); });
+    platform::RunLoop::main().post([] { platform::Clock::advance(2 * EngineWindowProxy::kQuestionTimeout); });
+    view->onContentSizeChanged(ui::Size(900, 2000), ui::Point(0, 0)); // the size, as answered
+    EXPECT_EQ(scroll->contentSize(), ui::Size(768, 3000)) << "an unanswered zoom state applied the size unfitted";
+    EXPECT_EQ(scroll->zoomScale(), 1.0);
+
+    release.set_value();
+    const double fit = 768.0 / 900.0;
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return std::fabs(scroll->zoomScale() - fit) < 1e-9; }, 30)) << scroll->zoomScale();
+    EXPECT_DOUBLE_EQ(scroll->minimumZoomScale(), fit);
+    EXPECT_EQ(scroll->contentSize().width(), 768);
 }
 
 // The engine moved the new page itself (to an anchor) before its size came,
