@@ -5,6 +5,7 @@
 #include "port/view/DesktopLayoutWidth.h"
 #include "port/window/CWebView.h"
 #include "port/view/WindowView.h"
+#include "port/window/PictureImageOwnerVq.h"
 
 #include <QWebElement>
 #include <QWebFrame>
@@ -38,6 +39,9 @@ FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion
             m_firstLayoutHold.committed();
         applyDesktopWidth();
         if (!m_companion) {
+            // A new document's view starts at its origin, wherever the last
+            // one stood.
+            m_window.pictureOwner().scrollTo(QPoint(0, 0));
             m_window.view().didCommitNewPage();
             applyScaleForNewPage();
         }

@@ -409,6 +409,18 @@ bool Journey::settle()
     return waitFor([] { return !ui::Layer::animationsRunning(); });
 }
 
+bool Journey::atRest()
+{
+    QImage last;
+    int still = 0;
+    return waitFor([&] {
+        const QImage now = picture().image;
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 10;
+    });
+}
+
 bool Journey::waitForPixel(ui::Point at, QRgb colour, int tolerance)
 {
     return waitFor([&] { return near(picture().at(int(at.x()), int(at.y())), colour, tolerance); });

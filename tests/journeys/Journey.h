@@ -92,6 +92,9 @@ protected:
     std::optional<QRect> waitForColour(QRgb colour, int minimumPixels = 16, const QRect& area = QRect());
     // Until no view animation runs any more (a sheet has come or gone).
     bool settle();
+    // Until the picture holds still over a few turns of the clock (a fling
+    // has come to rest).
+    bool atRest();
     // Until the pixel shows the colour.
     bool waitForPixel(ui::Point at, QRgb colour, int tolerance = 24);
     // Until a visible view shows the text and nothing moves any more; the

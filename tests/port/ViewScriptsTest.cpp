@@ -97,6 +97,23 @@ TEST_F(ViewScripts, ScriptScrollingFollowsTheShellsPosition)
     EXPECT_EQ(eval(window, "[window.innerWidth, window.innerHeight]").toList(), QVariantList({ 768, 1024 }));
 }
 
+// A new document opens at its top, wherever the last one stood: its own
+// scripts read that from the start, and the shell hears it with its size.
+TEST_F(ViewScripts, ANewDocumentStartsAtItsTop)
+{
+    CWebView* window = openLaidOut();
+    ASSERT_TRUE(load(window, "<body style='margin:0'><div style='height:5000px'></div></body>", QUrl("http://first.test/")));
+    onEngine([&] { window->view().setScrollPosition(QPoint(0, 2000)); });
+    ASSERT_EQ(eval(window, "window.scrollY").toInt(), 2000);
+    ASSERT_TRUE(load(window, "<head><script>window.early = scrollX + ',' + scrollY;</script></head>"
+                             "<body style='margin:0'><div style='height:5000px'></div></body>", QUrl("http://second.test/")));
+    EXPECT_EQ(eval(window, "window.early").toString().toStdString(), "0,0");
+    EXPECT_EQ(eval(window, "window.scrollY").toInt(), 0);
+    WindowView::ContentsSizeAndOffset size;
+    onEngine([&] { size = window->view().contentsSizeAndOffset(); });
+    EXPECT_EQ(size.scrollY, 0);
+}
+
 TEST_F(ViewScripts, BeforeTheShellsViewThePageReadsItsOwnViewport)
 {
     CWebView* window = open(&shell);
