@@ -186,7 +186,8 @@ void Journey::SetUp()
     // A user who has seen the first-run guide and the new-tab tip: both cover the window.
     if (presetsTheGuideSeen())
         presetUserDefault(QStringLiteral("NewUserGuideHasShown"), true);
-    presetUserDefault(QStringLiteral("NewCreateWindowTipHasShown"), true);
+    if (presetsTheTipSeen())
+        presetUserDefault(QStringLiteral("NewCreateWindowTipHasShown"), true);
     if (startsItself())
         start();
 }

@@ -71,6 +71,8 @@ protected:
     virtual bool startsItself() const { return true; }
     // SetUp presets the first-run guide as seen unless a journey is about it.
     virtual bool presetsTheGuideSeen() const { return true; }
+    // And the new-tab tip, unless a journey is about it.
+    virtual bool presetsTheTipSeen() const { return true; }
 
     // Input at window points; each moves the test clock by its own duration.
     void tap(ui::Point at);
