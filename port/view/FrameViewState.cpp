@@ -5,6 +5,7 @@
 #include "port/view/DesktopLayoutWidth.h"
 #include "port/window/CWebView.h"
 #include "port/view/WindowView.h"
+#include "port/window/PictureImageOwnerVq.h"
 
 #include <QWebElement>
 #include <QWebFrame>
@@ -35,6 +36,7 @@ FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion
         m_provisional = false;
         applyDesktopWidth();
         if (!m_companion) {
+            m_window.pictureOwner().newFrameView();
             m_window.view().didCommitNewPage();
             applyScaleForNewPage();
         }

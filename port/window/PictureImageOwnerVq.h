@@ -32,6 +32,9 @@ public:
     QPoint scrollPosition() const override { return m_scrollPosition; }
     void scrollTo(const QPoint& position) override { m_scrollPosition = position; }
     void animateScroll(const QPoint&, const QPoint& to) override { m_scrollPosition = to; }
+    // A committed page has a frame view of its own, at its origin: the last
+    // page's offset is not this one's.
+    void newFrameView() { m_scrollPosition = QPoint(); }
     QSize contentsSize() const override;
     QSize frameSize() const override;
     bool widthLocked() const override { return m_widthLocked; }

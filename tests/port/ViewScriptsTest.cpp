@@ -150,6 +150,25 @@ TEST_F(ViewScripts, ADocumentOpensAtTheAnchorItsAddressNames)
     }
 }
 
+// The last document's scroll offset is not the next one's: a document
+// without an anchor starts at its top, and its scripts see that from the start.
+TEST_F(ViewScripts, ANewDocumentStartsAtItsTop)
+{
+    CWebView* window = openLaidOut();
+    ASSERT_TRUE(load(window, "<body style='margin:0'><div style='height:6000px'></div></body>", QUrl(QStringLiteral("http://first.test/"))));
+    settle();
+    onEngine([&] { window->view().setScrollPosition(QPoint(0, 2500)); });
+    int y = -1;
+    onEngine([&] { y = window->pictureOwner().scrollPosition().y(); });
+    ASSERT_EQ(y, 2500);
+    ASSERT_TRUE(load(window, "<body style='margin:0'><script>window.early = window.scrollY;</script><div style='height:6000px'></div></body>",
+                     QUrl(QStringLiteral("http://next.test/"))));
+    settle();
+    onEngine([&] { y = window->pictureOwner().scrollPosition().y(); });
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(eval(window, "window.early").toInt(), 0);
+}
+
 TEST_F(ViewScripts, InactiveTabsPostponeTheirTimers)
 {
     platform::Clock::useTestClock();
