@@ -331,7 +331,7 @@ bool StylePass::writesColours(const Inputs& inputs, const FrameState& frame)
     return inputs.night || inputs.imagesOff || frame.clickedLinks;
 }
 
-bool StylePass::allowsGoingOn(const QWebElement& e, const QString& tag, bool sheets, bool scriptsOff)
+bool StylePass::allowsGoingOn(const QString& tag, const AttributeNames& names, bool sheets, bool scriptsOff)
 {
     // Frames have passes of their own; a style sheet can change any element
     // walked before it.
@@ -345,11 +345,9 @@ bool StylePass::allowsGoingOn(const QWebElement& e, const QString& tag, bool she
     // cannot be told from the parser's.
     if (isTag(tag, QLatin1String("script")))
         return false;
-    if (e.hasAttributes()) {
-        for (const QString& name : e.attributeNames()) {
-            if (name.startsWith(QLatin1String("on"), Qt::CaseInsensitive))
-                return false;
-        }
+    for (const QString& name : names.get()) {
+        if (name.startsWith(QLatin1String("on"), Qt::CaseInsensitive))
+            return false;
     }
     return true;
 }
@@ -367,9 +365,11 @@ bool StylePass::walkOn(const QWebElement& root, bool writeAll, bool complete, bo
             return;
         level.closed = true;
         if (!level.written) {
-            for (Write& write : level.held)
-                out.push_back(std::move(write));
-            level.held.clear();
+            if (level.held) {
+                for (Write& write : *level.held)
+                    out.push_back(std::move(write));
+                level.held.reset();
+            }
             level.written = true;
         }
         if (!level.descend)
@@ -378,12 +378,16 @@ bool StylePass::walkOn(const QWebElement& root, bool writeAll, bool complete, bo
     auto enter = [&](const QWebElement& e, const Context& parent, bool closed) {
         if (e != root)
             ++w.elements;
+        const QString tag = e.tagName();
+        const AttributeNames names(e);
         if (looking && allowed)
-            allowed = allowsGoingOn(e, e.tagName(), sheets, scriptsOff);
+            allowed = allowsGoingOn(tag, names, sheets, scriptsOff);
         Level level;
         level.element = e;
         level.written = closed || writeAll;
-        const std::optional<Context> here = visit(e, parent, w.frame, level.written ? out : level.held);
+        if (!level.written)
+            level.held = std::make_unique<std::deque<Write>>();
+        const std::optional<Context> here = visit(e, tag, names, parent, w.frame, level.written ? out : *level.held);
         level.descend = here.has_value();
         if (here)
             level.here = *here;
@@ -410,8 +414,9 @@ bool StylePass::walkOn(const QWebElement& root, bool writeAll, bool complete, bo
         if (level.closed)
             continue;
         if (!level.written) {
-            level.held.clear();
-            const std::optional<Context> here = visit(level.element, i == 0 ? Context() : w.path[i - 1].here, w.frame, level.held);
+            level.held = std::make_unique<std::deque<Write>>();
+            const std::optional<Context> here = visit(level.element, level.element.tagName(), AttributeNames(level.element),
+                i == 0 ? Context() : w.path[i - 1].here, w.frame, *level.held);
             if (here.has_value() != level.descend)
                 return false;
             if (here)
@@ -466,18 +471,18 @@ bool StylePass::extend(QWebFrame& frame, const Inputs& inputs, bool complete)
     return m_walk.valid;
 }
 
-std::optional<StylePass::Context> StylePass::visit(const QWebElement& e, const Context& parent, const FrameState& frame, std::deque<Write>& out)
+std::optional<StylePass::Context> StylePass::visit(const QWebElement& e, const QString& tag, const AttributeNames& attributeNames,
+    const Context& parent, const FrameState& frame, std::deque<Write>& out)
 {
     const Inputs& in = *frame.inputs;
     const Names& n = names();
-    const QString tag = e.tagName();
     // Both position rules need a z-index other than 0 (auto counts as 0),
     // which most elements do not have: the position is read only then. Nor
     // can most have an underline of their own: the first read of an
     // element's computed style costs more than the rest of its visit.
-    const bool reads = !frame.reads || frame.reads->mayDeclare(e, tag);
-    m_readElements += reads ? 1 : 0;
-    const QString z = reads ? computed(e, n.zIndex) : QString();
+    const StyleReadFilter::Reads reads = frame.reads ? frame.reads->reads(e, tag, attributeNames) : StyleReadFilter::Reads();
+    m_readElements += reads.zIndex ? 1 : 0;
+    const QString z = reads.zIndex ? computed(e, n.zIndex) : QString();
     const int zIndex = z == QLatin1String("auto") ? 0 : z.toInt();
     if (zIndex != 0) {
         const QString position = computed(e, n.position);
@@ -490,7 +495,7 @@ std::optional<StylePass::Context> StylePass::visit(const QWebElement& e, const C
                 out.push_back({ e, QStringLiteral("position"), QStringLiteral("absolute !important") });
         }
     }
-    if (reads && in.linkUnderline == 0 && hasUnderline(computed(e, n.textDecoration)))
+    if (reads.underline && in.linkUnderline == 0 && hasUnderline(computed(e, n.textDecoration)))
         out.push_back({ e, QStringLiteral("text-decoration"), QStringLiteral("none !important") });
 
     Context here = parent;
@@ -560,7 +565,7 @@ std::optional<StylePass::Context> StylePass::visit(const QWebElement& e, const C
 
 void StylePass::collect(const QWebElement& e, const Context& parent, const FrameState& frame, std::deque<Write>& out)
 {
-    const std::optional<Context> here = visit(e, parent, frame, out);
+    const std::optional<Context> here = visit(e, e.tagName(), AttributeNames(e), parent, frame, out);
     if (!here)
         return;
     for (QWebElement child = e.firstChild(); !child.isNull(); child = child.nextSibling())

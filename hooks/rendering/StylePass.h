@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class AttributeNames;
 class PluginFactoryVq;
 class QWebFrame;
 class StyleReadFilter;
@@ -103,7 +104,8 @@ private:
         bool closed = false;    // the parser has gone past it
         bool written = false;   // its values are written
         bool descend = true;    // its children are walked
-        std::deque<Write> held; // its values while not written
+        // Its values while not written; made only for such a level.
+        std::unique_ptr<std::deque<Write>> held;
     };
     // The main frame's walk, kept between a run and its extensions.
     struct Walk {
@@ -118,7 +120,7 @@ private:
     static bool sameFrameState(const FrameState& a, const FrameState& b);
     FrameState frameState(QWebFrame& frame, const Inputs& inputs) const;
     // False when the element rules going on out (scripts, handlers, sheets, frames).
-    static bool allowsGoingOn(const QWebElement& element, const QString& tag, bool sheets, bool scriptsOff);
+    static bool allowsGoingOn(const QString& tag, const AttributeNames& names, bool sheets, bool scriptsOff);
     // Walks on in document order from the path kept; false when going on is
     // ruled out. An element's values are written once it is closed, or at
     // once with writeAll; complete closes every element. Style sheets are
@@ -129,7 +131,8 @@ private:
     void collectFrame(QWebFrame& frame, const Inputs& inputs, std::deque<Write>& out);
     void collect(const QWebElement& element, const Context& parent, const FrameState& frame, std::deque<Write>& out);
     // The element's own values; the context of its children, none when they are skipped.
-    std::optional<Context> visit(const QWebElement& element, const Context& parent, const FrameState& frame, std::deque<Write>& out);
+    std::optional<Context> visit(const QWebElement& element, const QString& tag, const AttributeNames& names, const Context& parent,
+        const FrameState& frame, std::deque<Write>& out);
 
     void apply(std::deque<Write>& writes);
     const QString& colourValue(QRgb colour);

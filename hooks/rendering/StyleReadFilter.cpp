@@ -7,19 +7,26 @@
 
 namespace {
 
-// Answers "*" (every element) or a key a line: "t type", "i id", "c class",
+// Answers "*" (every element) or a key a line, after the value it is for
+// ("z" the z-index, "u" the underline): "t type", "i id", "c class",
 // "a attribute". Rules are read whatever their media, so a key is never
 // missing when the media changes; the engine's own underlined elements and
 // the inline and presentational values are keys of their own.
 const char kKeysScript[] = R"JS((function (userSheet) {
-    var declares = /z-index|text-decoration|text-underline|text-line-through|text-overline/;
-    var keys = ['a style', 'a text-decoration', 'a z-index', 't a', 't area', 't link', 't ins', 't u'];
+    var zIndex = /z-index/;
+    var underline = /text-decoration|text-underline|text-line-through|text-overline/;
+    var keys = ['z a style', 'u a style', 'u a text-decoration', 'z a z-index', 'u t a', 'u t area', 'u t link', 'u t ins', 'u t u'];
+    // The values the declarations name: "z", "u", both or none.
     function relevant(style) {
+        var values = '';
         for (var k = 0; style && k < style.length; ++k) {
-            if (declares.test(style.item(k)))
-                return true;
+            var name = style.item(k);
+            if (values.indexOf('z') < 0 && zIndex.test(name))
+                values += 'z';
+            if (values.indexOf('u') < 0 && underline.test(name))
+                values += 'u';
         }
-        return false;
+        return values;
     }
     // The index after the bracket or parenthesis group that starts at i; -1 when it does not end.
     function skipGroup(text, i) {
@@ -128,7 +135,8 @@ const char kKeysScript[] = R"JS((function (userSheet) {
             return false;
         for (var i = 0; i < rules.length; ++i) {
             var rule = rules[i];
-            if (rule.style && relevant(rule.style)) {
+            var values = rule.style ? relevant(rule.style) : '';
+            if (values) {
                 // A keyframe (an animation can set the value on any element) or a page rule has no subject.
                 var list = rule.selectorText !== undefined && rule.type === 1 ? selectors(rule.selectorText) : null;
                 if (!list)
@@ -137,7 +145,8 @@ const char kKeysScript[] = R"JS((function (userSheet) {
                     var key = subjectKey(list[k]);
                     if (!key)
                         return false;
-                    keys.push(key);
+                    for (var v = 0; v < values.length; ++v)
+                        keys.push(values.charAt(v) + ' ' + key);
                 }
             }
             if (rule.type === 3 && (!rule.styleSheet || !addRules(rule.styleSheet.cssRules)))
@@ -218,19 +227,22 @@ StyleReadFilter StyleReadFilter::of(QWebFrame& frame, const std::optional<QStrin
     if (keys.isEmpty() || keys == QLatin1String("*"))
         return filter;
     for (const QString& line : keys.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.size() < 3 || line[1] != QLatin1Char(' '))
+        if (line.size() < 5 || line[1] != QLatin1Char(' ') || line[3] != QLatin1Char(' '))
             return filter;
-        const QString name = line.mid(2);
-        switch (line[0].unicode()) {
+        Keys* keySet = line[0] == QLatin1Char('z') ? &filter.m_zIndex : line[0] == QLatin1Char('u') ? &filter.m_underline : nullptr;
+        if (!keySet)
+            return filter;
+        const QString name = line.mid(4);
+        switch (line[2].unicode()) {
         case 't':
-            if (!filter.m_types.contains(name, Qt::CaseInsensitive))
-                filter.m_types << name;
+            if (!keySet->types.contains(name, Qt::CaseInsensitive))
+                keySet->types << name;
             break;
-        case 'i': filter.m_ids.insert(name.toLower()); break;
-        case 'c': filter.m_classes.insert(name.toLower()); break;
+        case 'i': keySet->ids.insert(name.toLower()); break;
+        case 'c': keySet->classes.insert(name.toLower()); break;
         case 'a':
-            if (!filter.m_attributes.contains(name, Qt::CaseInsensitive))
-                filter.m_attributes << name;
+            if (!keySet->attributes.contains(name, Qt::CaseInsensitive))
+                keySet->attributes << name;
             break;
         default: return filter;
         }
@@ -239,39 +251,68 @@ StyleReadFilter StyleReadFilter::of(QWebFrame& frame, const std::optional<QStrin
     return filter;
 }
 
-bool StyleReadFilter::mayDeclare(const QWebElement& e, const QString& tag) const
+bool StyleReadFilter::Keys::hasType(const QString& tag) const
 {
-    if (m_every)
-        return true;
-    for (const QString& type : m_types) {
+    for (const QString& type : types) {
         if (type.size() == tag.size() && type.compare(tag, Qt::CaseInsensitive) == 0)
             return true;
     }
-    if (!e.hasAttributes())
-        return false;
-    // One list of names costs less than a question for each.
-    const QStringList names = e.attributeNames();
+    return false;
+}
+
+bool StyleReadFilter::Keys::hasAttribute(const QStringList& names) const
+{
     for (const QString& name : names) {
-        for (const QString& attribute : m_attributes) {
+        for (const QString& attribute : attributes) {
             if (name.size() == attribute.size() && name.compare(attribute, Qt::CaseInsensitive) == 0)
                 return true;
         }
     }
+    return false;
+}
+
+const QStringList& AttributeNames::get() const
+{
+    if (!m_names)
+        m_names = m_element.hasAttributes() ? m_element.attributeNames() : QStringList();
+    return *m_names;
+}
+
+StyleReadFilter::Reads StyleReadFilter::reads(const QWebElement& e, const QString& tag, const AttributeNames& attributeNames) const
+{
+    if (m_every)
+        return { true, true };
+    Reads out { m_zIndex.hasType(tag), m_underline.hasType(tag) };
+    if (out.zIndex && out.underline)
+        return out;
+    // One list of names costs less than a question for each.
+    const QStringList& names = attributeNames.get();
+    if (names.isEmpty())
+        return out;
+    out.zIndex = out.zIndex || m_zIndex.hasAttribute(names);
+    out.underline = out.underline || m_underline.hasAttribute(names);
     // In quirks mode ids and classes match in any case: compared folded.
-    if (!m_ids.isEmpty() && names.contains(QStringLiteral("id"), Qt::CaseInsensitive)
-        && containsFolded(m_ids, e.attribute(QStringLiteral("id")).trimmed()))
-        return true;
-    if (!m_classes.isEmpty() && names.contains(QStringLiteral("class"), Qt::CaseInsensitive)) {
-        const QString classes = e.attribute(QStringLiteral("class"));
-        for (int i = 0; i < classes.size();) {
-            while (i < classes.size() && isAsciiSpace(classes[i]))
+    const bool ids = (!out.zIndex && !m_zIndex.ids.isEmpty()) || (!out.underline && !m_underline.ids.isEmpty());
+    if (ids && names.contains(QStringLiteral("id"), Qt::CaseInsensitive)) {
+        const QString id = e.attribute(QStringLiteral("id")).trimmed();
+        out.zIndex = out.zIndex || containsFolded(m_zIndex.ids, id);
+        out.underline = out.underline || containsFolded(m_underline.ids, id);
+    }
+    const bool classes = (!out.zIndex && !m_zIndex.classes.isEmpty()) || (!out.underline && !m_underline.classes.isEmpty());
+    if (classes && names.contains(QStringLiteral("class"), Qt::CaseInsensitive)) {
+        const QString list = e.attribute(QStringLiteral("class"));
+        for (int i = 0; i < list.size() && !(out.zIndex && out.underline);) {
+            while (i < list.size() && isAsciiSpace(list[i]))
                 ++i;
             const int start = i;
-            while (i < classes.size() && !isAsciiSpace(classes[i]))
+            while (i < list.size() && !isAsciiSpace(list[i]))
                 ++i;
-            if (i > start && containsFolded(m_classes, start == 0 && i == classes.size() ? classes : classes.mid(start, i - start)))
-                return true;
+            if (i == start)
+                continue;
+            const QString name = start == 0 && i == list.size() ? list : list.mid(start, i - start);
+            out.zIndex = out.zIndex || containsFolded(m_zIndex.classes, name);
+            out.underline = out.underline || containsFolded(m_underline.classes, name);
         }
     }
-    return false;
+    return out;
 }

@@ -8,6 +8,7 @@
 
 #include "platform/ui/Event.h"
 #include "platform/ui/NotificationCenter.h"
+#include "platform/ui/UserDefaults.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -111,6 +112,8 @@ void Application::terminate()
     if (m_delegate)
         m_delegate->willTerminate();
     NotificationCenter::defaultCenter().post(ApplicationWillTerminateNotification);
+    // What the handlers set last goes to disk with the rest.
+    UserDefaults::standard().synchronize();
 }
 
 void Application::sendEvent(Event& event)

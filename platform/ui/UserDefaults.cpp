@@ -1,5 +1,7 @@
 #include "platform/ui/UserDefaults.h"
 
+#include "platform/core/RunLoop.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -40,13 +42,25 @@ void UserDefaults::setObject(const QVariant& value, const QString& key)
     if (it != m_values.constEnd() && it->userType() == value.userType() && *it == value)
         return;
     m_values.insert(key, value);
-    m_dirty = true;
+    changed();
 }
 
 void UserDefaults::removeObjectForKey(const QString& key)
 {
     if (m_values.remove(key))
-        m_dirty = true;
+        changed();
+}
+
+void UserDefaults::changed()
+{
+    m_dirty = true;
+    if (m_writePosted)
+        return;
+    m_writePosted = true;
+    platform::RunLoop::main().postDeferred(m_life.guard([this] {
+        m_writePosted = false;
+        synchronize();
+    }));
 }
 
 bool UserDefaults::synchronize()

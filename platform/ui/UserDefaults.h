@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/core/Lifetime.h"
+
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -7,6 +9,9 @@ namespace ui {
 
 // The user-defaults store: switches only the user interface needs, kept in
 // one file (JSON) that synchronize() writes whole through a temporary file.
+// A change is also written on its own, at the main loop's next outer turn
+// (many changes, one write), and when the application terminates: callers
+// that set a switch and never synchronize lose nothing at a quit or a kill.
 // Main thread only.
 class UserDefaults {
 public:
@@ -50,11 +55,15 @@ public:
     void reset();
 
 private:
+    void changed();
+
     QString m_path;
     QVariantMap m_values;
     bool m_dirty = false;
     int m_holds = 0;
     bool m_heldWrite = false; // a synchronize() came during a hold
+    bool m_writePosted = false;
+    platform::Lifetime m_life;
 };
 
 } // namespace ui

@@ -36,7 +36,9 @@ FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion
         m_provisional = false;
         applyDesktopWidth();
         if (!m_companion) {
-            m_window.pictureOwner().newFrameView();
+            // A new document's view starts at its origin, wherever the last
+            // one stood.
+            m_window.pictureOwner().scrollTo(QPoint(0, 0));
             m_window.view().didCommitNewPage();
             applyScaleForNewPage();
         }

@@ -413,12 +413,9 @@ void WindowView::setScrollPosition(const QPoint& position)
 {
     if (!m_window.page())
         return;
-    const QSize contents = m_window.page()->mainFrame()->contentsSize();
-    const QSize visible = visibleContentRect().size();
-    const QPoint max(std::max(0, contents.width() - visible.width()), std::max(0, contents.height() - visible.height()));
-    const QPoint clamped(std::clamp(position.x(), 0, max.x()), std::clamp(position.y(), 0, max.y()));
-    const bool moved = clamped != m_window.pictureOwner().scrollPosition();
-    m_window.pictureOwner().scrollTo(clamped);
+    const QPoint before = m_window.pictureOwner().scrollPosition();
+    m_window.pictureOwner().scrollTo(position);
+    const bool moved = m_window.pictureOwner().scrollPosition() != before;
     if (IReaderMode* reader = moved ? IReaderMode::reader() : nullptr)
         reader->viewScrolled(m_window);
     if (moved)
@@ -431,13 +428,10 @@ void WindowView::scriptScrollTo(const QPoint& position)
     if (!m_window.page())
         return;
     const QPoint before = m_window.pictureOwner().scrollPosition();
-    const QSize contents = m_window.page()->mainFrame()->contentsSize();
-    const QSize visible = visibleContentRect().size();
-    const QPoint max(std::max(0, contents.width() - visible.width()), std::max(0, contents.height() - visible.height()));
-    const QPoint clamped(std::clamp(position.x(), 0, max.x()), std::clamp(position.y(), 0, max.y()));
+    m_window.pictureOwner().scrollTo(position);
+    const QPoint clamped = m_window.pictureOwner().scrollPosition();
     if (clamped == before)
         return;
-    m_window.pictureOwner().scrollTo(clamped);
     if (IReaderMode* reader = IReaderMode::reader())
         reader->viewScrolled(m_window);
     m_window.events().scrolled(PointCell { clamped });

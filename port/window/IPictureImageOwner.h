@@ -48,8 +48,9 @@ public:
     // The frame view. The engine frame never scrolls under the whole-contents
     // viewport: its own scroll position is what a flush translates by.
     virtual QPoint frameScrollPosition() const = 0;
-    // The page's scroll position as the shell shows it, and moving it (the
-    // animated form ends at `to`).
+    // The page's scroll position as the shell shows it, and moving it
+    // within the contents, as a frame view does (the animated form ends at
+    // `to`).
     virtual QPoint scrollPosition() const = 0;
     virtual void scrollTo(const QPoint& position) = 0;
     virtual void animateScroll(const QPoint& from, const QPoint& to) = 0;

@@ -9,6 +9,7 @@
 #include "port/window/WebViewImage.h"
 
 #include <QWebFrame>
+#include <algorithm>
 #include <cmath>
 
 bool PictureImageOwnerVq::hasHandler() const
@@ -72,6 +73,14 @@ QRect PictureImageOwnerVq::visibleContentsRect() const
     const float scale = (image && image->scale() > 0) ? image->scale() : 1.0f;
     const QSize view = m_window.viewRect().size();
     return QRect(0, 0, int(std::ceil(view.width() / scale)), int(std::ceil(view.height() / scale)));
+}
+
+QPoint PictureImageOwnerVq::withinContents(const QPoint& position) const
+{
+    const QSize contents = contentsSize();
+    const QSize visible = visibleContentsRect().size();
+    const QPoint max(std::max(0, contents.width() - visible.width()), std::max(0, contents.height() - visible.height()));
+    return QPoint(std::clamp(position.x(), 0, max.x()), std::clamp(position.y(), 0, max.y()));
 }
 
 QWebPage* PictureImageOwnerVq::page() const

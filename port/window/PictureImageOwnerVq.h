@@ -30,11 +30,10 @@ public:
     QWebPage* companionPage() const override;
     QPoint frameScrollPosition() const override;
     QPoint scrollPosition() const override { return m_scrollPosition; }
-    void scrollTo(const QPoint& position) override { m_scrollPosition = position; }
-    void animateScroll(const QPoint&, const QPoint& to) override { m_scrollPosition = to; }
-    // A committed page has a frame view of its own, at its origin: the last
-    // page's offset is not this one's.
-    void newFrameView() { m_scrollPosition = QPoint(); }
+    // Kept within the contents, as a frame view keeps its own: from the
+    // origin to the contents less the visible rectangle.
+    void scrollTo(const QPoint& position) override { m_scrollPosition = withinContents(position); }
+    void animateScroll(const QPoint&, const QPoint& to) override { m_scrollPosition = withinContents(to); }
     QSize contentsSize() const override;
     QSize frameSize() const override;
     bool widthLocked() const override { return m_widthLocked; }
@@ -51,6 +50,8 @@ public:
     QPoint previewOffset() const { return m_previewOffset; }
 
 private:
+    QPoint withinContents(const QPoint& position) const;
+
     CWebView& m_window;
     QPoint m_scrollPosition;
     bool m_widthLocked = false;

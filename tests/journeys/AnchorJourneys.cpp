@@ -146,20 +146,6 @@ const NewPageCase kNewPages[] = {
 
 class NewPageJourney : public PageOpening, public ::testing::WithParamInterface<NewPageCase> {
 protected:
-    // Until the picture holds still over a few turns of the clock (a fling
-    // has come to rest).
-    bool atRest()
-    {
-        QImage last;
-        int still = 0;
-        return waitFor([&] {
-            const QImage now = picture().image;
-            still = now == last ? still + 1 : 0;
-            last = now;
-            return still >= 10;
-        });
-    }
-
     // Where the page area shows a link; none while it shows too little of one.
     std::optional<QRect> shownLink()
     {

@@ -3,6 +3,9 @@
 
 #include <QPainter>
 
+#include <cstdlib>
+#include <string>
+
 #include "platform/ui/Image.h"
 #include "platform/ui/View.h"
 #include "platform/ui/controls/TextField.h"
@@ -73,6 +76,33 @@ TEST_F(BrowsingJourney, ATypedAddressShowsItsPageAndTheButtonTurnsFromStopToRelo
     ASSERT_TRUE(waitFor([&] { return picture().fractionNear(QRect(0, 120, 768, 880), kSlowGreen, 8) > 0.99; }));
     ASSERT_TRUE(waitFor([&] { return buttonIcon() == 0; }));
     EXPECT_TRUE(waitForRequest("/slow"));
+}
+
+// A link tapped far down a page opens its page at the top, not where the
+// last page stood.
+TEST_F(BrowsingJourney, ALinkTappedFarDownAPageOpensItsPageAtTheTop)
+{
+    openAddress(url("/journeys/far-link.html"));
+    ASSERT_TRUE(waitForColour(kGrey, 400));
+    pass(1.0);
+    drag(ui::Point(384, 950), ui::Point(384, 250), 1.0);
+    ASSERT_TRUE(atRest());
+    const std::optional<QRect> link = waitForColour(kBlue, 400);
+    ASSERT_TRUE(link);
+    tap(*link);
+    ASSERT_TRUE(waitForRequest("/journeys/top-block.html"));
+    // The page's top block stands whole under the bars, at the fitted zoom.
+    const auto atTop = [&] {
+        const QRect box = picture().boxOf(kPurple, 8, pageArea());
+        return !box.isEmpty() && std::abs(box.top() - pageArea().top()) <= 2 && std::abs(box.height() - 200 * 768.0 / 900.0) <= 3;
+    };
+    const auto shown = [&] {
+        const QRect box = picture().boxOf(kPurple, 8, pageArea());
+        return "the block shows at y " + std::to_string(box.top()) + ", " + std::to_string(box.height()) + " high";
+    };
+    EXPECT_TRUE(waitFor(atTop)) << shown();
+    pass(1.0);
+    EXPECT_TRUE(waitFor(atTop)) << "a second later " << shown();
 }
 
 } // namespace

@@ -8,19 +8,6 @@ using namespace journey::colours;
 
 // 0: the page as it opens, fitted to the screen; otherwise the zoom pinched to.
 class DragJourney : public Journey, public ::testing::WithParamInterface<double> {
-protected:
-    // Until the picture holds still over a few turns of the clock.
-    bool atRest()
-    {
-        QImage last;
-        int still = 0;
-        return waitFor([&] {
-            const QImage now = picture().image;
-            still = now == last ? still + 1 : 0;
-            last = now;
-            return still >= 10;
-        });
-    }
 };
 
 // The page grows after it has loaded (its script adds to it): the drag

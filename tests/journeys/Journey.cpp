@@ -186,7 +186,8 @@ void Journey::SetUp()
     // A user who has seen the first-run guide and the new-tab tip: both cover the window.
     if (presetsTheGuideSeen())
         presetUserDefault(QStringLiteral("NewUserGuideHasShown"), true);
-    presetUserDefault(QStringLiteral("NewCreateWindowTipHasShown"), true);
+    if (presetsTheTipSeen())
+        presetUserDefault(QStringLiteral("NewCreateWindowTipHasShown"), true);
     if (startsItself())
         start();
 }
@@ -407,6 +408,18 @@ std::optional<QRect> Journey::waitForColour(QRgb colour, int minimumPixels, cons
 bool Journey::settle()
 {
     return waitFor([] { return !ui::Layer::animationsRunning(); });
+}
+
+bool Journey::atRest()
+{
+    QImage last;
+    int still = 0;
+    return waitFor([&] {
+        const QImage now = picture().image;
+        still = now == last ? still + 1 : 0;
+        last = now;
+        return still >= 10;
+    });
 }
 
 bool Journey::waitForPixel(ui::Point at, QRgb colour, int tolerance)

@@ -71,6 +71,8 @@ protected:
     virtual bool startsItself() const { return true; }
     // SetUp presets the first-run guide as seen unless a journey is about it.
     virtual bool presetsTheGuideSeen() const { return true; }
+    // And the new-tab tip, unless a journey is about it.
+    virtual bool presetsTheTipSeen() const { return true; }
 
     // Input at window points; each moves the test clock by its own duration.
     void tap(ui::Point at);
@@ -92,6 +94,9 @@ protected:
     std::optional<QRect> waitForColour(QRgb colour, int minimumPixels = 16, const QRect& area = QRect());
     // Until no view animation runs any more (a sheet has come or gone).
     bool settle();
+    // Until the picture holds still over a few turns of the clock (a fling
+    // has come to rest).
+    bool atRest();
     // Until the pixel shows the colour.
     bool waitForPixel(ui::Point at, QRgb colour, int tolerance = 24);
     // Until a visible view shows the text and nothing moves any more; the

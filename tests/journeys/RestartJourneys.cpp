@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QUrl>
 
+#include "browser/tabbar/TabView.h"
 #include "foundation/languages/LanguageImpl.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/controls/TextField.h"
 
 namespace {
@@ -165,6 +167,58 @@ TEST_F(GuideThenKill, TheGuidePassedStaysPassed)
     ASSERT_TRUE(waitFor([&] { return addressFieldView() != nullptr; }));
     pass(2.0);
     EXPECT_FALSE(textBox(first)) << visibleTexts().join(QLatin1Char('|')).toStdString();
+    quit();
+}
+
+// The new-tab tip closed by its button stays closed at the next start,
+// whether the browser was quit at once after or killed by the system.
+class NewTabTipThenRestart : public Restart {
+protected:
+    bool presetsTheTipSeen() const override { return false; }
+};
+
+TEST_F(NewTabTipThenRestart, TheTipClosedStaysClosed)
+{
+    // Odd runs close the tip, the even run after each opens a tab again.
+    if (!inQuittingChild()) {
+        {
+            SCOPED_TRACE("quit at once");
+            expectTheChildQuits(1);
+            expectTheChildQuits(2);
+        }
+        presetUserDefault(QStringLiteral("NewCreateWindowTipHasShown"), false);
+        {
+            SCOPED_TRACE("killed");
+            expectTheChildIsKilled(3);
+            expectTheChildQuits(4);
+        }
+        return;
+    }
+    start();
+    ASSERT_TRUE(waitFor([&] { return addressFieldView() != nullptr; }));
+    pass(1.0);
+    ui::View* strip = findView([](ui::View& v) { return dynamic_cast<TabView*>(&v) != nullptr; });
+    ASSERT_TRUE(strip);
+    // Each tab in the strip shows the start page's title; the restart restores the earlier runs' tabs.
+    auto tabs = [&] { return visibleTexts().count(QStringLiteral("Home")); };
+    const int before = tabs();
+    tap(windowRect(*static_cast<TabView*>(strip)->addButton()));
+    const QString tip = LanguageImpl::localizedString(QStringLiteral("NewPageTip"));
+    if (childRun() % 2 == 1) {
+        ASSERT_TRUE(waitForText(tip)) << visibleTexts().join(QLatin1Char('|')).toStdString();
+        pass(0.5);
+        ui::View* close = findView([&](ui::View& v) { return dynamic_cast<ui::Button*>(&v) && windowRect(v).contains(QPoint(703, 80)); });
+        ASSERT_TRUE(close);
+        tap(windowRect(*close));
+        ASSERT_TRUE(waitFor([&] { return !textBox(tip); }));
+        if (childRun() == 1)
+            quit();
+        awaitTheKill();
+    }
+    EXPECT_TRUE(waitFor([&] { return tabs() == before + 1; }))
+        << visibleTexts().join(QLatin1Char('|')).toStdString();
+    pass(2.0);
+    EXPECT_FALSE(textBox(tip)) << visibleTexts().join(QLatin1Char('|')).toStdString();
     quit();
 }
 

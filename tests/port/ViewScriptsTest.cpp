@@ -97,6 +97,23 @@ TEST_F(ViewScripts, ScriptScrollingFollowsTheShellsPosition)
     EXPECT_EQ(eval(window, "[window.innerWidth, window.innerHeight]").toList(), QVariantList({ 768, 1024 }));
 }
 
+// A new document opens at its top, wherever the last one stood: its own
+// scripts read that from the start, and the shell hears it with its size.
+TEST_F(ViewScripts, ANewDocumentStartsAtItsTop)
+{
+    CWebView* window = openLaidOut();
+    ASSERT_TRUE(load(window, "<body style='margin:0'><div style='height:5000px'></div></body>", QUrl("http://first.test/")));
+    onEngine([&] { window->view().setScrollPosition(QPoint(0, 2000)); });
+    ASSERT_EQ(eval(window, "window.scrollY").toInt(), 2000);
+    ASSERT_TRUE(load(window, "<head><script>window.early = scrollX + ',' + scrollY;</script></head>"
+                             "<body style='margin:0'><div style='height:5000px'></div></body>", QUrl("http://second.test/")));
+    EXPECT_EQ(eval(window, "window.early").toString().toStdString(), "0,0");
+    EXPECT_EQ(eval(window, "window.scrollY").toInt(), 0);
+    WindowView::ContentsSizeAndOffset size;
+    onEngine([&] { size = window->view().contentsSizeAndOffset(); });
+    EXPECT_EQ(size.scrollY, 0);
+}
+
 TEST_F(ViewScripts, BeforeTheShellsViewThePageReadsItsOwnViewport)
 {
     CWebView* window = open(&shell);
@@ -148,25 +165,6 @@ TEST_F(ViewScripts, ADocumentOpensAtTheAnchorItsAddressNames)
         EXPECT_EQ(y, c.y);
         onEngine([&] { window->view().setScrollPosition(QPoint(0, 0)); });
     }
-}
-
-// The last document's scroll offset is not the next one's: a document
-// without an anchor starts at its top, and its scripts see that from the start.
-TEST_F(ViewScripts, ANewDocumentStartsAtItsTop)
-{
-    CWebView* window = openLaidOut();
-    ASSERT_TRUE(load(window, "<body style='margin:0'><div style='height:6000px'></div></body>", QUrl(QStringLiteral("http://first.test/"))));
-    settle();
-    onEngine([&] { window->view().setScrollPosition(QPoint(0, 2500)); });
-    int y = -1;
-    onEngine([&] { y = window->pictureOwner().scrollPosition().y(); });
-    ASSERT_EQ(y, 2500);
-    ASSERT_TRUE(load(window, "<body style='margin:0'><script>window.early = window.scrollY;</script><div style='height:6000px'></div></body>",
-                     QUrl(QStringLiteral("http://next.test/"))));
-    settle();
-    onEngine([&] { y = window->pictureOwner().scrollPosition().y(); });
-    EXPECT_EQ(y, 0);
-    EXPECT_EQ(eval(window, "window.early").toInt(), 0);
 }
 
 TEST_F(ViewScripts, InactiveTabsPostponeTheirTimers)

@@ -122,6 +122,9 @@ void TabZoomScroll::clearContents()
     scrollView()->setMinimumZoomScale(1.0);
     scrollView()->setZoomScale(1.0);
     contentView()->resetTileSize(*scrollView());
+    // From a zoomed page whose top was shown the offset does not move, so no
+    // scroll tells the tiles of the new zoom: they would keep tiling at the old.
+    contentView()->scrollViewDidEndZooming(*scrollView(), scrollView()->zoomScale());
 }
 
 void TabZoomScroll::onContentSizeChanged(ui::Size size, ui::Point offset)

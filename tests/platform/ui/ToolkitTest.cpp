@@ -416,6 +416,38 @@ TEST_F(ToolkitTest, UserDefaultsWriteOnlyAChangedValue)
     d.reset();
 }
 
+// A switch set by a caller that never synchronizes still reaches the file:
+// at the main loop's next turn, or when the application terminates first.
+TEST_F(ToolkitTest, AUserDefaultNobodySynchronizesReachesTheFile)
+{
+    const QString path = QString::fromStdString(dir.file("auto/defaults.json"));
+    UserDefaults& d = UserDefaults::standard();
+    auto onDisk = [&](const char* key) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object().value(QLatin1String(key)).toVariant() : QVariant();
+    };
+    const struct {
+        const char* how;
+        std::function<void()> after;
+    } cases[] = {
+        { "the loop's next turn", [&] { wait(0); } },
+        { "terminate", [&] { Application::shared().terminate(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QFile::remove(path);
+        d.setFile(path);
+        d.setBool(true, "NewCreateWindowTipHasShown");
+        d.setInteger(2, "QuickPanelLayoutLeft");
+        EXPECT_FALSE(QFile::exists(path)) << "written at once, not at the loop's turn";
+        c.after();
+        EXPECT_EQ(onDisk("NewCreateWindowTipHasShown"), QVariant(true));
+        EXPECT_EQ(onDisk("QuickPanelLayoutLeft").toInt(), 2);
+        wait(0);
+    }
+    d.reset();
+}
+
 TEST_F(ToolkitTest, RotationAsksTheRootControllerAndTurnsItsView)
 {
     class Turning : public ViewController {

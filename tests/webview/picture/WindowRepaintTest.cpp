@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 using namespace viewtest;
 
 namespace {
@@ -88,6 +90,49 @@ TEST_F(PictureFit, AFitAtTheScaleTheShellAlreadyShowsKeepsThePageWhereItIs)
         EXPECT_NEAR(scale, fit, 1e-4);
         // Across, the fit lines the touched block's left edge up as any zoom does.
         EXPECT_EQ(scroll.y(), anchor.y());
+        close(window);
+    }
+}
+
+// A first page whose fit comes before the shell has shown it fitted (the
+// shell is slow to start): the fit centres what the page showed at scale 1,
+// which at the fit scale reaches beyond the contents. The page stands where
+// a view can stand, and its scripts read that.
+TEST_F(PictureFit, AFitBeforeTheShellsZoomLeavesThePageWithinItsContents)
+{
+    // The page area under the bars; the page lays out 900 wide, fitted at
+    // 768 / 900, so 900 × 1084 of it shows.
+    const QSize view(768, 925);
+    struct Case {
+        const char* name;
+        int shownAt; // y at scale 1
+        QPoint fitted;
+    } cases[] = {
+        { "at the top", 0, QPoint(0, 0) },
+        { "at the end", 3000 - 925, QPoint(0, 3000 - 1084) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Clock::useTestClock();
+        CWebView* window = open(&shell);
+        send(window, 82, 1);
+        onEngine([&] { window->view().setViewRect(QRect(QPoint(0, 0), view)); });
+        ASSERT_TRUE(load(window, kLongPage));
+        onEngine([&] { window->view().setScrollPosition(QPoint(0, c.shownAt)); });
+        settle();
+        onEngine([] { platform::Clock::advance(0.51); QCoreApplication::processEvents(); });
+        onEngine([] { QCoreApplication::processEvents(); });
+        ASSERT_TRUE(window->frameView()->fitDone());
+        std::string scroll, seen;
+        onEngine([&] {
+            ASSERT_NEAR(window->pictureImage()->scale(), 768.0f / 900.0f, 1e-4);
+            const QPoint at = window->pictureOwner().scrollPosition();
+            scroll = std::to_string(at.x()) + "," + std::to_string(at.y());
+            seen = window->page()->mainFrame()->evaluateJavaScript(QStringLiteral("scrollX + ',' + scrollY")).toString().toStdString();
+        });
+        const std::string fitted = std::to_string(c.fitted.x()) + "," + std::to_string(c.fitted.y());
+        EXPECT_EQ(scroll, fitted);
+        EXPECT_EQ(seen, fitted) << "what the page's scripts read";
         close(window);
     }
 }

@@ -198,6 +198,25 @@ TEST_F(ZoomScroll, TheFitOfANewPageKeepsWhereTheEngineMovedIt)
     EXPECT_EQ(view->wrapper()->contentsSizeAndOffset().y, 3000);
 }
 
+// A new page after a zoomed one whose top the user was at: the zoom goes
+// back to 1 while the offset stays at the top. The tiles follow the zoom
+// all the same, or the new page would be tiled at the old zoom and not shown.
+TEST_F(ZoomScroll, ANewPageAfterAZoomedOneIsTiledAtItsOwnZoom)
+{
+    view->onContentSizeChanged(ui::Size(768, 3000), ui::Point(0, 0));
+    scroll->setMaximumZoomScale(6);
+    scroll->setZoomScale(2);
+    view->zoomScroll().zoomView();
+    scroll->setContentOffset(ui::Point(0, 0));
+    ASSERT_EQ(view->tiledLayer()->scale(), 2.0f);
+
+    view->didCommitForNewPage();
+    view->onContentSizeChanged(ui::Size(768, 2000), ui::Point(0, 0));
+    EXPECT_EQ(scroll->zoomScale(), 1.0);
+    EXPECT_EQ(view->tiledLayer()->scale(), 1.0f);
+    EXPECT_EQ(view->tiledLayer()->rectScreenInCanvas(), ui::Rect(ui::Point(0, 0), scroll->bounds().size()));
+}
+
 // The rectangle sent with a zoom moves only beyond 10 units.
 TEST_F(ZoomScroll, FrameRectangleHysteresis)
 {
