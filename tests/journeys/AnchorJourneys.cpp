@@ -120,10 +120,10 @@ TEST_P(AnchorRestart, TheRestoredPageShowsTheAnchor)
 }
 
 // scrolled-links.html: a grey band at its top and, from 1200 page pixels
-// down, long links: a blue one to top-marked.html (a desktop page, fitted)
-// and an orange one to top-marked-narrow.html (at zoom 1); scrolled-links-narrow.html the same,
-// made for small screens. Each target has a purple block at its top and a
-// teal one far down.
+// down, long links: a blue one to top-block.html (a desktop page, fitted)
+// and an orange one to top-block-narrow.html (at zoom 1), each with a purple
+// block at its top; scrolled-links-narrow.html the same, made for small
+// screens. (A drag on a fitted page to a fitted one is a browsing journey.)
 struct NewPageCase {
     const char* name;
     const char* from;
@@ -136,12 +136,11 @@ struct NewPageCase {
 void PrintTo(const NewPageCase& c, std::ostream* out) { *out << c.name; }
 
 const NewPageCase kNewPages[] = {
-    { "FittedToFitted", "/journeys/scrolled-links.html", false, kBlue, "/journeys/top-marked.html", 768.0 / 900.0 },
-    { "FittedToZoomOne", "/journeys/scrolled-links.html", false, kOrange, "/journeys/top-marked-narrow.html", 1.0 },
-    { "ZoomOneToFitted", "/journeys/scrolled-links-narrow.html", false, kBlue, "/journeys/top-marked.html", 768.0 / 900.0 },
-    { "ZoomOneToZoomOne", "/journeys/scrolled-links-narrow.html", false, kOrange, "/journeys/top-marked-narrow.html", 1.0 },
-    { "DraggedToFitted", "/journeys/scrolled-links.html", true, kBlue, "/journeys/top-marked.html", 768.0 / 900.0 },
-    { "DraggedToZoomOne", "/journeys/scrolled-links-narrow.html", true, kOrange, "/journeys/top-marked-narrow.html", 1.0 },
+    { "FittedToFitted", "/journeys/scrolled-links.html", false, kBlue, "/journeys/top-block.html", 768.0 / 900.0 },
+    { "FittedToZoomOne", "/journeys/scrolled-links.html", false, kOrange, "/journeys/top-block-narrow.html", 1.0 },
+    { "ZoomOneToFitted", "/journeys/scrolled-links-narrow.html", false, kBlue, "/journeys/top-block.html", 768.0 / 900.0 },
+    { "ZoomOneToZoomOne", "/journeys/scrolled-links-narrow.html", false, kOrange, "/journeys/top-block-narrow.html", 1.0 },
+    { "DraggedToZoomOne", "/journeys/scrolled-links-narrow.html", true, kOrange, "/journeys/top-block-narrow.html", 1.0 },
 };
 
 class NewPageJourney : public PageOpening, public ::testing::WithParamInterface<NewPageCase> {
