@@ -1,6 +1,7 @@
 #include "net/transaction/DataLoadHandler.h"
 #include "net/transaction/BaseTransaction.h"
 #include "net/transaction/ErrorTransaction.h"
+#include "net/transaction/IFirstLayoutWait.h"
 #include "net/transaction/ResourceHandle.h"
 #include "net/transaction/TransactionFactory.h"
 #include "platform/core/ThreadChecks.h"
@@ -81,4 +82,10 @@ void DataLoadHandler::didReportProgress(int32_t, int32_t, int32_t, int32_t, int3
 void DataLoadHandler::transactionGone()
 {
     m_transaction = nullptr;
+}
+
+bool DataLoadHandler::holdsDelivery(std::function<void()> goOn)
+{
+    IFirstLayoutWait* wait = IFirstLayoutWait::current();
+    return wait && m_frame && wait->holdUntilFirstLayout(m_frame.data(), std::move(goOn));
 }

@@ -36,6 +36,8 @@ public:
     // Load-progress reports go to the frame's engine window once it exists.
     void didReportProgress(int32_t kind, int32_t value1, int32_t value2, int32_t total, int32_t done) override;
     void transactionGone() override;
+    // While the frame's new document awaits its first layout.
+    bool holdsDelivery(std::function<void()> goOn) override;
 
 private:
     ResourceHandle* m_handle;

@@ -184,6 +184,10 @@ void FileTransaction::readPieces()
     // costs far more than the pieces of a budget. Questions of the main thread
     // that only read state are answered between pieces, neither held nor
     // ending the turn.
+    // A document not laid out yet waits after its first turn: what it holds
+    // then is laid out for the first picture, and again at the load's end.
+    if (m_lastTurnEnd >= 0 && heldByObserver())
+        return;
     const double budget = deliveryBudget();
     const double start = platform::Clock::monotonic();
     const double engineTime = m_lastTurnEnd < 0 ? 0 : start - m_lastTurnEnd;
@@ -205,6 +209,10 @@ void FileTransaction::readPieces()
         const bool paintWaits = waiting.tilePaints || (context.flags() & CoreThreadContext::PaintingFlag) != 0;
         if (budget <= 0 || otherWork || (paintWaits && spent >= paintHold)) {
             armWorkTimer();
+            m_lastTurnEnd = platform::Clock::monotonic();
+            return;
+        }
+        if (heldByObserver()) {
             m_lastTurnEnd = platform::Clock::monotonic();
             return;
         }
@@ -315,6 +323,15 @@ void FileTransaction::sendErrorPage(Message message)
     }
     if (m_observer)
         m_observer->didFail(errorFor(FileErrorTexts::text(message)));
+}
+
+bool FileTransaction::heldByObserver()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    return m_observer && m_observer->holdsDelivery([this, alive] {
+        if (!alive.expired() && m_state == Reading)
+            armWorkTimer();
+    });
 }
 
 void FileTransaction::leaveQueue()

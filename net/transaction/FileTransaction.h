@@ -12,7 +12,8 @@
 // with budget 0); a tile paint alone is held longer, and the main thread's
 // state questions are answered between pieces. At most eight
 // read at once (TransactionQueue). A disk-cache copy that cannot be read falls
-// back to the network.
+// back to the network. Past its first turn a delivery waits while its
+// observer holds it (a document that awaits its first layout).
 class FileTransaction : public TimerDrivenTransaction {
 public:
     static constexpr int64_t kPieceSize = 262144;
@@ -56,6 +57,9 @@ private:
     void startNetworkFallback();
     void sendErrorPage(FileErrorTexts::Message message);
     void leaveQueue();
+    // Past the first turn: true when the observer holds the delivery; the
+    // work timer is armed again when it lets go.
+    bool heldByObserver();
     ResourceError errorFor(const QString& description) const;
 
     QString m_path;
@@ -71,5 +75,6 @@ private:
     double m_lastTurnEnd = -1; // seconds; -1 before the first turn
     BaseTransaction* m_httpFallback = nullptr;
     QUrl m_requestedUrl;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // for go-on calls
     bool m_fromCache = false;
 };

@@ -3,6 +3,7 @@
 #include "net/transaction/ResourceRequest.h"
 #include "net/transaction/ResourceResponse.h"
 #include <cstdint>
+#include <functional>
 
 // Receiver of one transaction's events, always on the engine thread and never
 // from inside the transaction's start, cancel or release. Order per
@@ -22,6 +23,14 @@ public:
     virtual void didReportProgress(int32_t kind, int32_t value1, int32_t value2, int32_t total, int32_t done) = 0;
     // The transaction is being destroyed; forget the pointer to it.
     virtual void transactionGone() = 0;
+    // A delivery in several turns asks before its next one: true when it
+    // should wait (the document it feeds awaits its first layout); goOn is
+    // then called once when it may go on.
+    virtual bool holdsDelivery(std::function<void()> goOn)
+    {
+        (void)goOn;
+        return false;
+    }
 
 protected:
     ~ITransactionObserver() = default;

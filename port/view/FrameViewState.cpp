@@ -20,6 +20,7 @@ FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion
     , m_thumbnailMode(!companion)
     , m_fitTimer(this, &FrameViewState::fitTimerFired)
 {
+    FirstLayoutHold::registerWaits();
     QWebFrame* main = page.mainFrame();
     // A new document always shows a provisional load before its address;
     // a move inside the document shows only the address.
@@ -34,6 +35,8 @@ FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion
             return;
         }
         m_provisional = false;
+        if (!m_companion)
+            m_firstLayoutHold.committed();
         applyDesktopWidth();
         if (!m_companion) {
             // A new document's view starts at its origin, wherever the last
@@ -44,6 +47,7 @@ FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion
         }
     });
     // A frameset or an image document shows itself once it is parsed.
+    connect(main, &QWebFrame::initialLayoutCompleted, this, [this] { m_firstLayoutHold.laidOut(); });
     connect(main, &QWebFrame::initialLayoutCompleted, this, &FrameViewState::applyDesktopWidth);
     connect(main, &QWebFrame::loadFinished, this, &FrameViewState::applyDesktopWidth);
     connect(main, &QWebFrame::contentsSizeChanged, this, [this](const QSize& size) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/thread/Timer.h"
+#include "port/view/FirstLayoutHold.h"
 
 #include <QObject>
 #include <QRect>
@@ -24,6 +25,9 @@ public:
     WholeContentsViewport& geometry() { return *m_geometry; }
     const WholeContentsViewport& geometry() const { return *m_geometry; }
     WebPageVq& page() const { return m_page; }
+    // Large local files of the main frame wait for its new document's first
+    // layout at the shell's zoom.
+    FirstLayoutHold& firstLayoutHold() { return m_firstLayoutHold; }
 
     bool isThumbnailMode() const { return m_thumbnailMode; }
     // Stores the flag without any other effect.
@@ -62,4 +66,5 @@ private:
     // The width the page asks to lay out at beyond the screen's (desktop pages); 0 for none.
     int m_desktopWidth = 0;
     Timer<FrameViewState> m_fitTimer;
+    FirstLayoutHold m_firstLayoutHold;
 };

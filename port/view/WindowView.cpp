@@ -172,8 +172,10 @@ void WindowView::setFrameAndZoom(const QRect& frame, float zoom)
     if (m_window.pictureImage())
         m_window.pictureImage()->setScale(m_window.viewRect().size(), zoom, { .evenWhenWidthLocked = true, .alsoBaseScale = true });
     m_zoom = zoom;
-    if (FrameViewState* view = m_window.frameView())
+    if (FrameViewState* view = m_window.frameView()) {
         view->geometry().setLayoutSize(frame.size());
+        view->firstLayoutHold().zoomed();
+    }
     if (FrameViewState* view = m_window.companionFrameView())
         view->geometry().setLayoutSize(frame.size());
 }

@@ -369,6 +369,64 @@ TEST(FileTransaction, ATilePaintWaitsLongerAfterTheEngineWorkedBetweenTurns)
         << painted - workEnded << " s: " << qPrintable(log.join('|'));
 }
 
+// A document that awaits its first layout holds a long file after its first
+// turn: nothing more comes, however many turns pass, until it lets go; then
+// the rest. An observer that never holds gets the file without a pause.
+TEST(FileTransaction, AHoldingObserverGetsNoMorePiecesUntilItLetsGo)
+{
+    testsupport::TempDir dir;
+    const QString path = writeFile(dir, "long.html", 12 * 262144);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray whole = file.readAll();
+    for (const bool holds : { true, false }) {
+        SCOPED_TRACE(holds ? "holds once" : "never holds");
+        transtest::onEngineThread([&] {
+            struct Observer : transtest::RecordingObserver {
+                bool holds = false;
+                int asked = 0;
+                int pieces = 0;
+                std::function<void()> goOn;
+                void didReceiveData(const char* bytes, int32_t length, int32_t received) override
+                {
+                    transtest::RecordingObserver::didReceiveData(bytes, length, received);
+                    ++pieces;
+                    // Past the 8 ms budget after a piece or two.
+                    const double until = platform::Clock::monotonic() + 0.005;
+                    while (platform::Clock::monotonic() < until) { }
+                }
+                bool holdsDelivery(std::function<void()> call) override
+                {
+                    ++asked;
+                    if (!holds || goOn)
+                        return false;
+                    goOn = std::move(call);
+                    return true;
+                }
+            } observer;
+            observer.holds = holds;
+            BaseTransaction* t = new FileTransaction(ResourceRequest(QUrl::fromLocalFile(path)), &observer);
+            t->start();
+            if (holds) {
+                EXPECT_TRUE(transtest::serveUntil([&] { return bool(observer.goOn); }));
+                const int heldAt = observer.pieces;
+                EXPECT_GE(heldAt, 1);
+                EXPECT_LT(heldAt, 12);
+                transtest::serveTurns();
+                EXPECT_EQ(observer.pieces, heldAt);
+                EXPECT_FALSE(observer.ended);
+                std::exchange(observer.goOn, [] { })();
+            }
+            EXPECT_TRUE(transtest::serveUntil([&] { return observer.ended; }));
+            EXPECT_GE(observer.asked, 1);
+            EXPECT_EQ(observer.data, whole);
+            EXPECT_EQ(observer.events.last(), QStringLiteral("finish"));
+            t->release();
+            transtest::serveTurns();
+        });
+    }
+}
+
 TEST(FileTransaction, PathDropsSchemeQueryAndFragment)
 {
     const struct {
