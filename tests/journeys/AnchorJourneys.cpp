@@ -1,6 +1,7 @@
 #include "tests/journeys/Journey.h"
 #include "tests/journeys/FixtureColours.h"
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -9,10 +10,36 @@ namespace {
 using journey::Journey;
 using namespace journey::colours;
 
-// anchor-links.html: three links at its top, each to a block 200 page
-// pixels high far down a page: blue to anchored.html#far (a desktop page,
-// fitted to the screen), orange to anchored-narrow.html#far (a page made
-// for small screens, at zoom 1), green to #here on its own page.
+// A page opens where a user expects it: at the anchor its address names,
+// else at its top. Blocks 200 page pixels high mark both places.
+class PageOpening : public Journey {
+protected:
+    bool startsItself() const override { return false; }
+
+    // The block stands whole at the top of the page, under the bars, at the
+    // page's zoom, and stays there once the page has settled (a first page's
+    // fit comes half a second after it is shown).
+    void expectTheBlockAtTheTop(QRgb block, double zoom)
+    {
+        const auto atTop = [&] {
+            const QRect box = picture().boxOf(block, 8, pageArea());
+            return !box.isEmpty() && std::abs(box.top() - pageArea().top()) <= 2
+                && std::abs(box.height() - 200 * zoom) <= 3;
+        };
+        const auto shown = [&] {
+            const QRect box = picture().boxOf(block, 8, pageArea());
+            return "the block shows at y " + std::to_string(box.top()) + ", " + std::to_string(box.height()) + " high";
+        };
+        EXPECT_TRUE(waitFor(atTop)) << shown();
+        pass(1.0);
+        EXPECT_TRUE(waitFor(atTop)) << "after the fit " << shown();
+    }
+};
+
+// anchor-links.html: three links at its top, each to a block far down a
+// page: blue to anchored.html#far (a desktop page, fitted to the screen),
+// orange to anchored-narrow.html#far (a page made for small screens, at
+// zoom 1), green to #here on its own page.
 struct AnchorCase {
     const char* name;
     QRgb link;
@@ -29,31 +56,11 @@ const AnchorCase kOtherPages[] = {
 };
 const AnchorCase kInPage = { "InPage", kGreen, kTeal, nullptr, 768.0 / 900.0 };
 
-class AnchorJourney : public Journey, public ::testing::WithParamInterface<AnchorCase> {
+class AnchorJourney : public PageOpening, public ::testing::WithParamInterface<AnchorCase> {
 protected:
-    bool startsItself() const override { return false; }
+    void expectTheBlockAtTheTop() { PageOpening::expectTheBlockAtTheTop(GetParam().block, GetParam().zoom); }
 
-    // The anchored block stands whole at the top of the page, under the
-    // bars, at the page's zoom, and stays there once the page has settled
-    // (a first page's fit comes half a second after it is shown).
-    void expectTheBlockAtTheTop()
-    {
-        const QRgb block = GetParam().block;
-        const auto atTop = [&] {
-            const QRect box = picture().boxOf(block, 8, pageArea());
-            return !box.isEmpty() && std::abs(box.top() - pageArea().top()) <= 2
-                && std::abs(box.height() - 200 * GetParam().zoom) <= 3;
-        };
-        const auto shown = [&] {
-            const QRect box = picture().boxOf(block, 8, pageArea());
-            return "the block shows at y " + std::to_string(box.top()) + ", " + std::to_string(box.height()) + " high";
-        };
-        EXPECT_TRUE(waitFor(atTop)) << shown();
-        pass(1.0);
-        EXPECT_TRUE(waitFor(atTop)) << "after the fit " << shown();
-    }
-
-    void tapTheLink()
+void tapTheLink()
     {
         openAddress(url("/journeys/anchor-links.html"));
         const std::optional<QRect> link = waitForColour(GetParam().link, 400);
@@ -112,9 +119,95 @@ TEST_P(AnchorRestart, TheRestoredPageShowsTheAnchor)
     quit();
 }
 
-std::string caseName(const ::testing::TestParamInfo<AnchorCase>& info) { return info.param.name; }
+// scrolled-links.html: a grey band at its top and, from 1200 page pixels
+// down, long links: a blue one to top-block.html (a desktop page, fitted)
+// and an orange one to top-block-narrow.html (at zoom 1), each with a purple
+// block at its top; scrolled-links-narrow.html the same, made for small
+// screens. (A drag on a fitted page to a fitted one is a browsing journey.)
+struct NewPageCase {
+    const char* name;
+    const char* from;
+    bool dragged; // scrolled down by the finger, else opened at the links' anchor
+    QRgb link;
+    const char* target;
+    double zoom; // the target's as shown
+};
 
-INSTANTIATE_TEST_SUITE_P(Pages, AnchorJourney, ::testing::Values(kOtherPages[0], kOtherPages[1], kInPage), caseName);
-INSTANTIATE_TEST_SUITE_P(Pages, AnchorRestart, ::testing::ValuesIn(kOtherPages), caseName);
+void PrintTo(const NewPageCase& c, std::ostream* out) { *out << c.name; }
+
+const NewPageCase kNewPages[] = {
+    { "FittedToFitted", "/journeys/scrolled-links.html", false, kBlue, "/journeys/top-block.html", 768.0 / 900.0 },
+    { "FittedToZoomOne", "/journeys/scrolled-links.html", false, kOrange, "/journeys/top-block-narrow.html", 1.0 },
+    { "ZoomOneToFitted", "/journeys/scrolled-links-narrow.html", false, kBlue, "/journeys/top-block.html", 768.0 / 900.0 },
+    { "ZoomOneToZoomOne", "/journeys/scrolled-links-narrow.html", false, kOrange, "/journeys/top-block-narrow.html", 1.0 },
+    { "DraggedToZoomOne", "/journeys/scrolled-links-narrow.html", true, kOrange, "/journeys/top-block-narrow.html", 1.0 },
+};
+
+class NewPageJourney : public PageOpening, public ::testing::WithParamInterface<NewPageCase> {
+protected:
+    // Where the page area shows a link; none while it shows too little of one.
+    std::optional<QRect> shownLink()
+    {
+        const QRect box = picture().boxOf(GetParam().link, 8, pageArea());
+        if (box.height() < 100)
+            return std::nullopt;
+        return box;
+    }
+
+    // The user is far down the first page, with its links in view.
+    void scrollDownTheFirstPage()
+    {
+        const QString from = QString::fromLatin1(GetParam().from);
+        if (GetParam().dragged) {
+            openAddress(url(from));
+            ASSERT_TRUE(waitForColour(kGrey, 400));
+            pass(1.0);
+            // As a user does: drags until the links come into view.
+            for (int drags = 0; drags < 6 && !shownLink(); ++drags) {
+                drag(ui::Point(384, 900), ui::Point(384, 200), 1.0);
+                ASSERT_TRUE(atRest());
+            }
+            // A tap while the fling's tail still runs only stops it.
+            pass(3.0);
+        } else {
+            openAddress(url(from + QStringLiteral("#links")));
+            ASSERT_TRUE(waitForColour(GetParam().link, 400));
+            pass(1.0);
+        }
+        ASSERT_TRUE(waitFor([&] { return shownLink().has_value(); })) << "the links are in view";
+        ASSERT_TRUE(picture().boxOf(kGrey, 8, pageArea()).isEmpty()) << "the page's top is out of view";
+    }
+
+    void expectTheTopOfTheTarget() { expectTheBlockAtTheTop(kPurple, GetParam().zoom); }
+};
+
+// A link without an anchor, tapped far down a page, opens its page at the top.
+TEST_P(NewPageJourney, ALinkTappedFarDownAPageOpensItsPageAtTheTop)
+{
+    start();
+    scrollDownTheFirstPage();
+    const std::optional<QRect> link = shownLink();
+    ASSERT_TRUE(link);
+    tap(*link);
+    ASSERT_TRUE(waitForRequest(QString::fromLatin1(GetParam().target)));
+    expectTheTopOfTheTarget();
+}
+
+// An address without an anchor, typed over a page scrolled far down, opens at its top.
+TEST_P(NewPageJourney, AnAddressTypedOverAScrolledPageOpensAtTheTop)
+{
+    start();
+    scrollDownTheFirstPage();
+    replaceAddress(url(QString::fromLatin1(GetParam().target)));
+    ASSERT_TRUE(waitForRequest(QString::fromLatin1(GetParam().target)));
+    expectTheTopOfTheTarget();
+}
+
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Pages, AnchorJourney, ::testing::Values(kOtherPages[0], kOtherPages[1], kInPage), caseName<AnchorCase>);
+INSTANTIATE_TEST_SUITE_P(Pages, AnchorRestart, ::testing::ValuesIn(kOtherPages), caseName<AnchorCase>);
+INSTANTIATE_TEST_SUITE_P(Pages, NewPageJourney, ::testing::ValuesIn(kNewPages), caseName<NewPageCase>);
 
 } // namespace
