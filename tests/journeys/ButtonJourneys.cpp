@@ -162,6 +162,29 @@ TEST_F(Buttons, AMoveInsideThePageEndsAtRest)
     }
 }
 
+// Typing at the end of an address longer than the field: the field shows
+// the caret, beside the typed text, at its right end.
+TEST_F(Buttons, TheFieldShowsTheCaretAtTheEndOfALongAddress)
+{
+    const QString page = url("/journeys/anchor-links.html#") + QString(80, QLatin1Char('a'));
+    openAddress(page);
+    ASSERT_TRUE(waitFor([&] { return fieldShows(page) && rightButtonShows("toolbar/top_toolbar_input_refresh_nor.png"); }));
+    pass(1.0);
+    tap(addressField());
+    pass(0.5);
+    type(QStringLiteral("xyz"));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(field() && field()->text().endsWith(QStringLiteral("axyz")));
+    const QRect shown = windowRect(*field());
+    const QRect caret = picture().boxOf(qRgb(66, 107, 242), 8, shown);
+    ASSERT_FALSE(caret.isEmpty()) << "no caret in the field";
+    EXPECT_GT(caret.left(), shown.center().x());
+    EXPECT_LT(caret.right(), shown.right());
+    // The typed letters stand just before it.
+    const QRect beside(caret.left() - 24, caret.top(), 22, caret.height());
+    EXPECT_GT(picture().distinctColours(beside), 3);
+}
+
 // The bookmarks button opens the bookmarks and history panel, the menu
 // button the settings menu.
 TEST_F(Buttons, BookmarksAndMenuOpenTheirPanels)
