@@ -3,6 +3,7 @@
 #include "engine/page/WebPageVq.h"
 #include "engine/page/WholeContentsViewport.h"
 #include "port/view/DesktopLayoutWidth.h"
+#include "port/view/HistoryScrollMemory.h"
 #include "port/window/CWebView.h"
 #include "port/view/WindowView.h"
 #include "port/window/PictureImageOwnerVq.h"
@@ -21,6 +22,8 @@ FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion
     , m_fitTimer(this, &FrameViewState::fitTimerFired)
 {
     FirstLayoutHold::registerWaits();
+    if (!companion)
+        m_historyScroll = new HistoryScrollMemory(window, page);
     QWebFrame* main = page.mainFrame();
     // A new document always shows a provisional load before its address;
     // a move inside the document shows only the address.

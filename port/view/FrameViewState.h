@@ -6,6 +6,7 @@
 #include <QRect>
 
 class CWebView;
+class HistoryScrollMemory;
 class QWebFrame;
 class WebPageVq;
 class WholeContentsViewport;
@@ -28,6 +29,8 @@ public:
     // Large local files of the main frame wait for its new document's first
     // layout at the shell's zoom.
     FirstLayoutHold& firstLayoutHold() { return m_firstLayoutHold; }
+    // Where the tab's page stood, kept in its history; none for the companion.
+    HistoryScrollMemory* historyScroll() const { return m_historyScroll; }
 
     bool isThumbnailMode() const { return m_thumbnailMode; }
     // Stores the flag without any other effect.
@@ -67,4 +70,5 @@ private:
     int m_desktopWidth = 0;
     Timer<FrameViewState> m_fitTimer;
     FirstLayoutHold m_firstLayoutHold;
+    HistoryScrollMemory* m_historyScroll = nullptr;
 };

@@ -4,6 +4,8 @@
 #include "port/window/WindowLoading.h"
 #include "port/window/CWebView.h"
 #include "port/window/WindowEventSender.h"
+#include "port/view/FrameViewState.h"
+#include "port/view/HistoryScrollMemory.h"
 #include "net/transaction/IProxyRoute.h"
 #include "port/pagefeatures/IHomeTabList.h"
 #include "foundation/base/AbsentPart.h"
@@ -210,6 +212,8 @@ bool WindowLoading::goBack()
     if (!m_window.isPageCreated() || !canGoBack())
         return false;
     prepareHistoryStep();
+    if (FrameViewState* view = m_window.frameView(); view && view->historyScroll())
+        view->historyScroll()->historyStepStarted();
     m_window.page()->history()->back();
     m_window.reloadIfUnloaded();
     m_window.postBackForwardChanged(8);
@@ -225,6 +229,8 @@ bool WindowLoading::goForward()
         return false;
     prepareHistoryStep();
     if (forward) {
+        if (FrameViewState* view = m_window.frameView(); view && view->historyScroll())
+            view->historyScroll()->historyStepStarted();
         m_window.page()->history()->forward();
         m_window.reloadIfUnloaded();
         m_window.postBackForwardChanged(9);

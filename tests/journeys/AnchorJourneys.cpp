@@ -123,7 +123,9 @@ TEST_P(AnchorRestart, TheRestoredPageShowsTheAnchor)
 // down, long links: a blue one to top-block.html (a desktop page, fitted)
 // and an orange one to top-block-narrow.html (at zoom 1), each with a purple
 // block at its top; scrolled-links-narrow.html the same, made for small
-// screens. (A drag on a fitted page to a fitted one is a browsing journey.)
+// screens, and on both a teal mark from 1300 to 1900 page pixels down
+// beside the links. (A drag on a fitted page to a fitted one is a browsing
+// journey.)
 struct NewPageCase {
     const char* name;
     const char* from;
@@ -155,11 +157,14 @@ protected:
     }
 
     // The user is far down the first page, with its links in view.
-    void scrollDownTheFirstPage()
+    void scrollDownTheFirstPage(bool overAShownPage = false)
     {
         const QString from = QString::fromLatin1(GetParam().from);
         if (GetParam().dragged) {
-            openAddress(url(from));
+            if (overAShownPage)
+                replaceAddress(url(from));
+            else
+                openAddress(url(from));
             ASSERT_TRUE(waitForColour(kGrey, 400));
             pass(1.0);
             // As a user does: drags until the links come into view.
@@ -203,11 +208,84 @@ TEST_P(NewPageJourney, AnAddressTypedOverAScrolledPageOpensAtTheTop)
     expectTheTopOfTheTarget();
 }
 
+// The toolbar's back and forward buttons.
+const ui::Point kBack(26, 78);
+const ui::Point kForward(78, 78);
+
+// A page dragged far down and left comes back by back or forward where the
+// user left it: its link and its mark at the same places in the window.
+class BackForwardJourney : public NewPageJourney {
+protected:
+    struct Shown {
+        QRect link;
+        QRect mark;
+    };
+
+    Shown shown() { return { picture().boxOf(GetParam().link, 8, pageArea()), picture().boxOf(kTeal, 8, pageArea()) }; }
+
+    static bool near(const QRect& a, const QRect& b)
+    {
+        return std::abs(a.top() - b.top()) <= 3 && std::abs(a.bottom() - b.bottom()) <= 3;
+    }
+
+    static std::string rows(const QRect& box) { return std::to_string(box.top()) + " to " + std::to_string(box.bottom()); }
+
+    void expectWhereItWasLeft(const Shown& left)
+    {
+        const auto same = [&] {
+            const Shown now = shown();
+            return near(now.link, left.link) && near(now.mark, left.mark);
+        };
+        const auto describe = [&] {
+            const Shown now = shown();
+            return "the link shows at y " + rows(now.link) + ", the mark at " + rows(now.mark) + "; left at " + rows(left.link) + " and "
+                + rows(left.mark);
+        };
+        EXPECT_TRUE(waitFor(same)) << describe();
+        pass(1.0);
+        EXPECT_TRUE(waitFor(same)) << "after the fit " << describe();
+        EXPECT_TRUE(picture().boxOf(kGrey, 8, pageArea()).isEmpty()) << "the page's top is out of view";
+    }
+};
+
+const NewPageCase kLeftPages[] = {
+    { "Fitted", "/journeys/scrolled-links.html", true, kBlue, "/journeys/top-block.html", 768.0 / 900.0 },
+    { "ZoomOne", "/journeys/scrolled-links-narrow.html", true, kOrange, "/journeys/top-block-narrow.html", 1.0 },
+};
+
+TEST_P(BackForwardJourney, BackShowsThePageWhereItWasLeft)
+{
+    start();
+    scrollDownTheFirstPage();
+    const Shown left = shown();
+    ASSERT_FALSE(left.mark.isEmpty()) << "the mark is in view";
+    tap(left.link);
+    ASSERT_TRUE(waitForRequest(QString::fromLatin1(GetParam().target)));
+    expectTheTopOfTheTarget();
+    tap(kBack);
+    expectWhereItWasLeft(left);
+}
+
+TEST_P(BackForwardJourney, ForwardShowsThePageWhereItWasLeft)
+{
+    start();
+    openAddress(url(QString::fromLatin1(GetParam().target)));
+    expectTheTopOfTheTarget();
+    scrollDownTheFirstPage(true);
+    const Shown left = shown();
+    ASSERT_FALSE(left.mark.isEmpty()) << "the mark is in view";
+    tap(kBack);
+    expectTheTopOfTheTarget();
+    tap(kForward);
+    expectWhereItWasLeft(left);
+}
+
 template <typename Case>
 std::string caseName(const ::testing::TestParamInfo<Case>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Pages, AnchorJourney, ::testing::Values(kOtherPages[0], kOtherPages[1], kInPage), caseName<AnchorCase>);
 INSTANTIATE_TEST_SUITE_P(Pages, AnchorRestart, ::testing::ValuesIn(kOtherPages), caseName<AnchorCase>);
 INSTANTIATE_TEST_SUITE_P(Pages, NewPageJourney, ::testing::ValuesIn(kNewPages), caseName<NewPageCase>);
+INSTANTIATE_TEST_SUITE_P(Pages, BackForwardJourney, ::testing::ValuesIn(kLeftPages), caseName<NewPageCase>);
 
 } // namespace
