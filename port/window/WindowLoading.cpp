@@ -86,8 +86,12 @@ bool WindowLoading::loadURL(const QString& argument)
         }
         // The address wrappers are the shell's own loads; commands follow
         // the internal-command rule.
-        if (extPrefix.isEmpty() && !isInternalCommandUrl(address, QString()))
+        if (extPrefix.isEmpty() && !isInternalCommandUrl(address, QString())) {
+            // Refused: the page shown stays, and the load the shell counted
+            // for the address ends on it.
+            endCountedLoadOnShownPage(frame);
             return false;
+        }
         address = m_window.settings()->parseCommandUrl(address);
     }
     address = completeTypedAddress(address, true);
@@ -104,10 +108,8 @@ bool WindowLoading::loadURL(const QString& argument)
     // starts a real one at once): the load the shell counts for the typed
     // address ends here, or the tab would show it loading for ever.
     if (m_loadState == 3 && url.hasFragment() && !shown.isEmpty()
-        && frame->url().adjusted(QUrl::RemoveFragment) == shown.adjusted(QUrl::RemoveFragment)) {
-        postShownTitle(frame);
-        postProgress(3, 1.0f, m_receivedBytes, QStringLiteral("Finish Loading"));
-    }
+        && frame->url().adjusted(QUrl::RemoveFragment) == shown.adjusted(QUrl::RemoveFragment))
+        endCountedLoadOnShownPage(frame);
     if (m_window.pictureImage())
         m_window.pictureImage()->invalidate(QRect(QPoint(), m_window.viewRect().size()), WebViewImage::Flush::NextTurn);
     return true;

@@ -81,6 +81,10 @@ public:
     // The shown document's title (its address when it has none) and address
     // to the shell, as at the end of a load.
     void postShownTitle(QWebFrame* frame);
+    // A typed address that starts no load of its own (a move to an anchor of
+    // the shown document, a refused command): the shell set the tab loading
+    // for it, and the shown page's title, address and finish end that.
+    void endCountedLoadOnShownPage(QWebFrame* frame);
     // The error page's HTML for a failed load of the frame; false when the
     // failure shows none (a cancellation, code 256, no template, not the
     // tab page's main frame).

@@ -162,6 +162,12 @@ void WindowLoading::postShownTitle(QWebFrame* frame)
     m_window.postCurrentURL();
 }
 
+void WindowLoading::endCountedLoadOnShownPage(QWebFrame* frame)
+{
+    postShownTitle(frame);
+    postProgress(3, 1.0f, m_receivedBytes, QStringLiteral("Finish Loading"));
+}
+
 QString WindowLoading::mainFrameTitle() const
 {
     return m_window.page() ? m_window.page()->mainFrame()->title() : QString();

@@ -162,6 +162,23 @@ TEST_F(Buttons, AMoveInsideThePageEndsAtRest)
     }
 }
 
+// A typed internal address the browser refuses loads nothing: the page shown
+// stays, and the bar comes back to rest on its address.
+TEST_F(Buttons, ARefusedInternalAddressEndsAtRestOnThePageShown)
+{
+    const QString page = url("/journeys/titled.html");
+    const auto atRest = [&] { return rightButtonShows("toolbar/top_toolbar_input_refresh_nor.png"); };
+    openAddress(page);
+    ASSERT_TRUE(waitFor([&] { return shows(kTitledBlue) && fieldShows(page) && atRest(); }));
+    pass(1.0);
+    replaceAddress(QStringLiteral("ext:nothing-of-ours"));
+    EXPECT_TRUE(waitFor([&] { return fieldShows(page) && atRest(); }))
+        << "the field shows " << field()->text().toStdString() << (atRest() ? ", at rest" : ", loading");
+    // Once the field's suggestions have gone from over it.
+    EXPECT_TRUE(waitFor([&] { return shows(kTitledBlue); }));
+    EXPECT_TRUE(textBox(QStringLiteral("Titled page")));
+}
+
 // Typing at the end of an address longer than the field: the field shows
 // the caret, beside the typed text, at its right end.
 TEST_F(Buttons, TheFieldShowsTheCaretAtTheEndOfALongAddress)
