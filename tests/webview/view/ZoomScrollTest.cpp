@@ -30,6 +30,21 @@ protected:
         porttest::onEngine([&] { window->frameView()->setThumbnailMode(on, QRect()); });
         ASSERT_EQ(view->wrapper()->isThumbnailMode(), on);
     }
+    struct TestClock {
+        TestClock() { platform::Clock::useTestClock(platform::Clock::monotonic(), platform::Clock::now()); }
+        ~TestClock() { platform::Clock::useRealClock(); }
+    };
+    // The engine thread stays in a wait until the promise is kept, and the
+    // first posted step moves the test clock past a question's bound: the
+    // questions asked meanwhile are given up.
+    std::promise<void> holdTheEngineAndOutwaitItsQuestions()
+    {
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        WebCoreWorkerThread::globalWebCoreThread()->performOnThread([released] { released.wait(); });
+        platform::RunLoop::main().post([] { platform::Clock::advance(2 * EngineWindowProxy::kQuestionTimeout); });
+        return release;
+    }
     // Serves the main loop until an animated change is over.
     void finishAnimation(const std::function<bool()>& done)
     {
@@ -120,20 +135,14 @@ TEST_F(ZoomScroll, AnOlderSizeNoticeDoesNotUndoANewerOneHandledWhileItAsked)
 // once the engine is free again.
 TEST_F(ZoomScroll, ASizeQuestionTheHeldEngineLeftUnansweredIsAskedAgain)
 {
-    struct TestClock {
-        TestClock() { platform::Clock::useTestClock(platform::Clock::monotonic(), platform::Clock::now()); }
-        ~TestClock() { platform::Clock::useRealClock(); }
-    } clock;
+    TestClock clock;
     ASSERT_TRUE(load(view->coreWebView(), QStringLiteral("<body style='margin:0'><div style='width:900px;height:2000px'></div></body>")));
     settle();
     view->onContentSizeChanged(ui::Size(768, 3000), ui::Point(0, 0)); // what the view shows
     ASSERT_EQ(scroll->contentSize(), ui::Size(768, 3000));
     view->wrapper()->setDelegate(view);
 
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([released] { released.wait(); });
-    platform::RunLoop::main().post([] { platform::Clock::advance(2 * EngineWindowProxy::kQuestionTimeout); });
+    std::promise<void> release = holdTheEngineAndOutwaitItsQuestions();
     ShellCommand notice;
     notice.type = wcmd::ContentSizeChanged;
     notice.handler = view->wrapper();
@@ -150,10 +159,7 @@ TEST_F(ZoomScroll, ASizeQuestionTheHeldEngineLeftUnansweredIsAskedAgain)
 // shows and fits the page once the engine is free again.
 TEST_F(ZoomScroll, AZoomStateQuestionTheHeldEngineLeftUnansweredIsAskedAgain)
 {
-    struct TestClock {
-        TestClock() { platform::Clock::useTestClock(platform::Clock::monotonic(), platform::Clock::now()); }
-        ~TestClock() { platform::Clock::useRealClock(); }
-    } clock;
+    TestClock clock;
     ASSERT_TRUE(load(view->coreWebView(), QStringLiteral("<body style='margin:0'><div style='width:900px;height:2000px'></div></body>")));
     settle();
     setFitToWidth(true);
@@ -162,10 +168,7 @@ TEST_F(ZoomScroll, AZoomStateQuestionTheHeldEngineLeftUnansweredIsAskedAgain)
     ASSERT_EQ(scroll->zoomScale(), 1.0);
     view->wrapper()->setDelegate(view);
 
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    WebCoreWorkerThread::globalWebCoreThread()->performOnThread([released] { released.wait(); });
-    platform::RunLoop::main().post([] { platform::Clock::advance(2 * EngineWindowProxy::kQuestionTimeout); });
+    std::promise<void> release = holdTheEngineAndOutwaitItsQuestions();
     view->onContentSizeChanged(ui::Size(900, 2000), ui::Point(0, 0)); // the size, as answered
     EXPECT_EQ(scroll->contentSize(), ui::Size(768, 3000)) << "an unanswered zoom state applied the size unfitted";
     EXPECT_EQ(scroll->zoomScale(), 1.0);
