@@ -49,8 +49,9 @@ FrameViewState::FrameViewState(CWebView& window, WebPageVq& page, bool companion
             applyScaleForNewPage();
         }
     });
-    // A frameset or an image document shows itself once it is parsed.
+    // Held deliveries of a large local file wait for this first layout.
     connect(main, &QWebFrame::initialLayoutCompleted, this, [this] { m_firstLayoutHold.laidOut(); });
+    // A frameset or an image document shows itself once it is parsed.
     connect(main, &QWebFrame::initialLayoutCompleted, this, &FrameViewState::applyDesktopWidth);
     connect(main, &QWebFrame::loadFinished, this, &FrameViewState::applyDesktopWidth);
     connect(main, &QWebFrame::contentsSizeChanged, this, [this](const QSize& size) {
